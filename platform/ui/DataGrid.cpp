@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -61,6 +62,8 @@ class TDBGridLink : public data::TDataLink {
   void DataSetScrolled(int) override { FGrid.SyncToDataSet(); }
   void RecordChanged(data::TField*) override { Repaint(); }
   void EditingChanged() override;
+  // Before a post: the text still in a cell's editor goes to its field.
+  void UpdateData() override { FGrid.CommitEditor(); }
 
  private:
   void Changed() {
@@ -118,7 +121,16 @@ class TLookupDelegate : public QStyledItemDelegate {
   explicit TLookupDelegate(TDBGrid& grid) : QStyledItemDelegate(&grid), FGrid(grid) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const TGridColumn& c = FGrid.Columns()[index.column()];
-    if (!c.IsLookup()) return QStyledItemDelegate::createEditor(parent, option, index);
+    if (!c.IsLookup()) {
+      QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+      // the first key typed puts the record in edit mode, as typing does
+      if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        TDBGrid* grid = &FGrid;
+        const int row = index.row();
+        QObject::connect(line, &QLineEdit::textEdited, grid, [grid, row, line] { grid->EditorEdited(row, line); });
+      }
+      return editor;
+    }
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("LookupEditor"));
     TDataSetItemModel rows;
@@ -156,8 +168,10 @@ void TDBGridLink::EditingChanged() {
     FGrid.FInsertRow = std::min(current, FGrid.FRows.rowCount());
     FGrid.FModel->InsertRow(FGrid.FInsertRow);
     FGrid.FSyncing = true;
-    FGrid.setCurrentIndex(FGrid.FModel->index(FGrid.FInsertRow, std::max(0, FGrid.currentIndex().column())));
+    FGrid.setCurrentIndex(FGrid.FModel->index(FGrid.FInsertRow, 0));
     FGrid.FSyncing = false;
+    // the new row takes the keys (the insert is mostly clicked on the navigator)
+    if (FGrid.isVisible()) FGrid.setFocus(Qt::OtherFocusReason);
   } else if (!DataSetEditing(ds)) {
     FGrid.ScheduleReload();
   }
@@ -277,7 +291,9 @@ void TDBGrid::RowChosen(int row) {
     if (!ds || !ds->Active()) return;
     if (DataSetEditing(ds)) {
       if (LiveRow(row)) return;
-      ds->Post();
+      // a new row left untouched is dropped, any other edit posted
+      if (ds->State() == TDataSetState::dsInsert && !ds->Modified()) ds->Cancel();
+      else ds->Post();
       return;  // the rows are read again; the position stays on the posted record
     }
     const QString key = FRows.Key(row);
@@ -285,6 +301,30 @@ void TDBGrid::RowChosen(int row) {
       ds->Locate(FKeyField.toStdString(), KeyValue(*ds, FKeyField, key), 0);
     }
   });
+}
+
+void TDBGrid::EditorEdited(int row, QLineEdit* editor) {
+  GridGuarded([&] {
+    data::TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || LiveRow(row)) return;
+    // the rows repainted on the change of state would put the field's
+    // stored text back into the editor
+    const QString typed = editor->text();
+    const int cursor = editor->cursorPosition();
+    if (DataSetEditing(ds)) ds->Post();
+    RowChosen(row);
+    if (!ds->IsEmpty()) ds->Edit();
+    else ds->Insert();
+    if (editor->text() != typed) {
+      editor->setText(typed);
+      editor->setCursorPosition(cursor);
+    }
+  });
+}
+
+void TDBGrid::CommitEditor() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
 }
 
 void TDBGrid::SetCell(int row, int column, const QString& text) {
@@ -385,7 +425,12 @@ void TDBNavigator::BtnClick(TButton which) {
       ds->Delete();
       break;
     case nbEdit: ds->Edit(); break;
-    case nbPost: ds->Post(); break;
+    case nbPost:
+      // a new record nobody typed into is dropped rather than saved empty
+      ds->UpdateRecord();
+      if (ds->State() == TDataSetState::dsInsert && !ds->Modified()) ds->Cancel();
+      else ds->Post();
+      break;
     case nbCancel: ds->Cancel(); break;
     case nbRefresh: ds->Refresh(); break;
   }

@@ -17,7 +17,10 @@
 // TDBNavigator: ten flat buttons (first, prior, next, last, insert,
 // delete, edit, post, cancel, refresh) acting on the dataset of its data
 // source, enabled by its state; Hints are their tool tips; a delete asks
-// "¿Borrar registro?" only while ConfirmDelete is set.
+// "¿Borrar registro?" only while ConfirmDelete is set. A post takes the
+// text of an open cell editor first; a new record that nothing was typed
+// into is cancelled instead of posted (also when the grid's cursor leaves
+// it). An insert puts the grid's focus on the new row.
 //
 // Errors of the dataset raised from a click or an edit go to the
 // application's catch point (TApplication::HandleException).
@@ -25,6 +28,7 @@
 // Threads: main thread only.
 
 #include <QAbstractTableModel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QToolButton>
 #include <QWidget>
@@ -83,6 +87,13 @@ class TDBGrid : public QTableView {
   int RowCount() const;
   // Reads the rows again now.
   void Reload();
+  // The text of an open cell editor goes to its field (the dataset asks
+  // for it before every post).
+  void CommitEditor();
+  // A key typed in Editor, the editor of a cell of row Row: its record goes
+  // to edit mode (insert mode on an empty dataset), posting another
+  // pending edit first; the editor keeps what was typed.
+  void EditorEdited(int row, QLineEdit* editor);
 
  private:
   friend class TDBGridModel;

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QListWidget>
+#include <QMenu>
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
+#include "app/records/ui/QuenzInfoOperacionesForm.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/InfoHeader.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/ClientesFiles.h"
@@ -46,6 +51,43 @@ TEST_F(DocumentPickerTest, AnOpenerPicksAnInvoiceThroughTheRegistry) {
   EXPECT_EQ(picked->Series, "A");
   EXPECT_EQ(picked->Kind, 11);
   EXPECT_GT(picked->InternalNumber, 0);
+}
+
+// The lines of a sales document, where the company keeps automatic charges
+// and authorised persons, name the authorised person of each line in a
+// column titled with the program's authorised-person label.
+TEST_F(DocumentPickerTest, TheLinesOfAnInvoiceShowTheAuthorisedPersonColumn) {
+  auto made = shell::MakeWindowAs<shell::IDocumentPicker>(shell::kSalesInquiryClass, nullptr);
+  ASSERT_TRUE(made);
+  shell::TDocumentPickerSettings settings;
+  settings.AllowedKinds = {11, 12};
+  settings.CheckedKinds = {11};
+  made.Window->SetPickerSettings(settings);
+  bool shown = false;
+  ui::testing::AnswerNextModal([&](QWidget& window) {
+    auto* list = dynamic_cast<records::TQuenzInfoOperacionesForm*>(&window);
+    if (!list) return ui::mrCancel;
+    for (int i = 0; i < list->ListItems->count() && i < static_cast<int>(list->OperationRows.size()); ++i)
+      if (!list->RowKeys[i].empty() && list->OperationRows[i].Document == "00012") list->ListItems->setCurrentRow(i);
+    QAction* lines = nullptr;
+    for (QAction* a : list->ToolMenu->actions())
+      if (ui::TagOf(a) == 50) lines = a;
+    EXPECT_NE(lines, nullptr);
+    if (!lines) return ui::mrCancel;
+    ui::testing::AnswerNextModal([&](QWidget& linesWindow) {
+      auto* items = dynamic_cast<records::TQuenzInfoForm*>(&linesWindow);
+      if (!items) return ui::mrCancel;
+      shown = true;
+      QStringList titles;
+      for (int c = 0; c < items->Titulos->Count(); ++c) titles << items->Titulos->Text(c).trimmed();
+      EXPECT_TRUE(titles.contains(QStringLiteral("Autorizados"))) << titles.join('|').toStdString();
+      return ui::mrCancel;
+    });
+    list->ItemsButtonClick(lines);
+    return ui::mrCancel;
+  });
+  made.Window->RunPicker();
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

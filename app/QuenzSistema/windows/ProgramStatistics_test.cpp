@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/reports/ui/QuenzEstad.h"
+#include "app/shell/data/DemoInventory.h"
 #include "app/shell/ui/ClientWindows.h"
+#include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowCatalogue.h"
 #include "platform/ui/ModalRun.h"
@@ -60,6 +64,43 @@ TEST_F(ProgramStatisticsTest, InformationWindowsOpenTheStatisticsWindowReadOnly)
     made.Window->OpenInquiry(true, "");
     EXPECT_TRUE(opened) << c.ClassName;
   }
+}
+
+// The statistics are the chosen record's: the row the list's cursor is on,
+// whichever rows the list painted after it. The demo's statistics of
+// ITEM001 hold 1 x (column + 1) in every row, ITEM002's 2 x (column + 1).
+TEST_F(ProgramStatisticsTest, TheStatisticsAreThoseOfTheRowTheCursorIsOn) {
+  auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kItemsWindowClass, nullptr);
+  ASSERT_TRUE(made);
+  bool opened = false;
+  ui::testing::AnswerNextModal([&](QWidget& w) {
+    auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
+    if (list == nullptr) return ui::mrCancel;
+    testing::SelectRow(*list, shell::kDemoItemWithLists);
+    const int chosen = list->ListItems->currentRow();
+    EXPECT_GE(chosen, 0);
+    EXPECT_LT(chosen + 1, list->ShownCount()) << "rows follow the chosen one";
+    // every row painted, the chosen one first and the others after it
+    list->ListItems->viewport()->repaint();
+    ui::testing::ProcessEvents();
+    ui::testing::AnswerNextModal([&](QWidget& s) {
+      auto* stats = dynamic_cast<reports::TQuenzEstad*>(&s);
+      opened = stats != nullptr;
+      if (!stats) return ui::mrCancel;
+      EXPECT_TRUE(stats->windowTitle().startsWith(QStringLiteral("ESTADISTICAS ITEM001 ")))
+          << stats->windowTitle().toStdString();
+      const std::vector<double> values = stats->Values();
+      EXPECT_FALSE(values.empty());
+      if (!values.empty()) EXPECT_EQ(values[0], 1.0);
+      return ui::mrCancel;
+    });
+    QObject statistics;  // the "Detalle" menu's statistics item
+    ui::SetTag(&statistics, 16);
+    list->ItemsButtonClick(&statistics);
+    return ui::mrCancel;
+  });
+  made.Window->OpenInquiry(true, "");
+  EXPECT_TRUE(opened);
 }
 
 }  // namespace

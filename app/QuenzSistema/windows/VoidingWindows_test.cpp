@@ -23,9 +23,11 @@
 #include "app/records/core/DemoOperations.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/DataModuleTrans.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
+#include "engine/components/TarvelTable.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "platform/data/Variant.h"
 #include "platform/ui/ModalRun.h"
@@ -180,6 +182,53 @@ TEST_P(VoidingWindowsTest, TheDemoInvoiceIsVoidedOnlyWithSIAReasonAndOutOfTraini
             shell::FolderSettings().DirectorioDatos + shell::FolderSettings().DirectorioAnulaciones);
   failing.Form.reset();
   EXPECT_EQ(shell::FolderSettings().DirectorioTablasHistoria, shell::FolderSettings().DirectorioDatos);
+}
+
+// The inquiry's "..." lists the voided documents from the archive's own
+// tables (which hold no sales or purchase line tables of their own); a
+// sales number typed while the session's width is longer than the one the
+// document was numbered with still finds it.
+TEST_P(VoidingWindowsTest, TheInquirysPickerReadsTheArchiveAndFindsAZeroFilledNumber) {
+  const int invoice = records::DemoDocumentNumber("00012");
+  ASSERT_GT(invoice, 0);
+  ASSERT_EQ(Void(maintenance::kVoidSale, invoice).Outcome, maintenance::TVoidOutcome::Done);
+  shell::SessionSettings().LongitudDocumento = 8;  // the program's width
+  auto inquiry = shell::MakeWindowAs<shell::IVoidedInquiry>(shell::kVoidedInquiryClass, nullptr);
+  ASSERT_TRUE(inquiry);
+  inquiry.Window->SetKind(1);
+  bool listed = false;
+  ui::testing::AnswerNextModal([&](QWidget& w) {
+    auto* number = ui::testing::Find<QLineEdit>(w, QStringLiteral("EditDocumento"));
+    auto* date = ui::testing::Find<QLabel>(w, QStringLiteral("Label1"));
+    // typed: looked up as "00000012", found as the archive's "00012"
+    number->setFocus();
+    QTest::keyClicks(number, QStringLiteral("12"));
+    emit number->editingFinished();
+    EXPECT_EQ(number->text(), QStringLiteral("00000012"));
+    EXPECT_TRUE(date->text().startsWith(QStringLiteral("Fecha   : "))) << date->text().toStdString();
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, QStringLiteral("ItemList"))->count(), 2);
+    // picked: the archive's documents are listed
+    number->clear();
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal([&](QWidget& picker) {
+      auto* list = ui::testing::Find<QListWidget>(picker, QStringLiteral("ListItems"));
+      listed = list->count() >= 1;
+      if (!listed) return ui::mrCancel;
+      list->setCurrentRow(0);
+      emit list->itemDoubleClicked(list->item(0));
+      return ui::mrOk;
+    });
+    ui::testing::Find<QPushButton>(w, QStringLiteral("DetalleOperaciones006"))->click();
+    for (const auto& m : ui::testing::ShownMessages()) ADD_FAILURE() << m.Text.toStdString();
+    EXPECT_EQ(number->text(), QStringLiteral("00012"));
+    EXPECT_TRUE(date->text().startsWith(QStringLiteral("Fecha   : "))) << date->text().toStdString();
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, QStringLiteral("ItemList"))->count(), 2);
+    return ui::mrCancel;
+  });
+  inquiry.Form->ShowModal();
+  inquiry.Form.reset();
+  EXPECT_TRUE(listed);
+  EXPECT_FALSE(shell::DataModuleTrans()->FTI_OPERACIONINV->Active()) << "the archive binding goes with the pick";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, VoidingWindowsTest, tarvel::testing::kBothSessionKinds,

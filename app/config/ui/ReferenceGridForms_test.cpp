@@ -10,6 +10,7 @@
 
 #include "app/config/ui/ConfigProgram_testutil.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/DataSet.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
@@ -108,6 +109,7 @@ TEST_F(ReferenceGridFormsTest, ClassificationsTakeTheSessionLabelAndABlankNameBe
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Clasificación"));
     EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 0"));
     Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
+    Type(w.DBGrid1, w.DBGrid1->currentIndex().row(), 0, QStringLiteral("   "));
     Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
     Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
     Type(w.DBGrid1, w.DBGrid1->currentIndex().row(), 0, QStringLiteral("Compras de bienes"));
@@ -119,6 +121,48 @@ TEST_F(ReferenceGridFormsTest, ClassificationsTakeTheSessionLabelAndABlankNameBe
   });
   EXPECT_EQ(Rows("Sclasificacion.DAT", {"FCL_CODIGO", "FCL_NOMBRE"}),
             (std::vector<std::string>{"1|Clasificación", "2|Compras de bienes"}));
+}
+
+// Typing into a cell and saving with the navigator's tick without leaving
+// the cell saves what was typed; "Insertar" puts the focus on the new row,
+// also the second time; a new row nothing was typed into is not saved.
+TEST_F(ReferenceGridFormsTest, TheTickSavesTheCellBeingTypedAndNoEmptyNewRow) {
+  AddInstitution("BANESCO", "", 1.5);
+  StartAndLogIn();
+  RunWindow<TQuenzMainFileInstitucionesForm>("Sistema_MenuInstitucion", [&](TQuenzMainFileInstitucionesForm& w) {
+    ui::TDBGrid* g = w.DBGrid1;
+    // Types Text into the current cell, opening its editor, and stays there.
+    auto typeHere = [&](int Column, const QString& Text) {
+      const QModelIndex cell = g->model()->index(g->currentIndex().row(), Column);
+      g->setCurrentIndex(cell);
+      g->edit(cell);
+      auto* editor = g->viewport()->findChild<QLineEdit*>();
+      ASSERT_NE(editor, nullptr);
+      editor->selectAll();
+      QTest::keyClicks(editor, Text);
+    };
+    for (const char* name : {"BANCARIBE", "MERCANTIL"}) {
+      SCOPED_TRACE(name);
+      Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
+      EXPECT_EQ(w.focusWidget(), g) << "the new row takes the keys";
+      EXPECT_EQ(w.DBGrid1->DataSet()->State(), data::TDataSetState::dsInsert);
+      typeHere(0, QString::fromLatin1(name));
+      Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+    }
+    // a new row left empty: the tick saves nothing
+    Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
+    EXPECT_EQ(w.focusWidget(), g);
+    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 3"));
+    // a phone typed over a stored row, saved without leaving the cell
+    g->setCurrentIndex(g->model()->index(0, 3));
+    typeHere(3, QStringLiteral("0212-5550000"));
+    EXPECT_TRUE(w.DBNavigator1->Button(ui::TDBNavigator::nbPost)->isEnabled()) << "typing edits the record";
+    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+    w.Close();
+  });
+  EXPECT_EQ(Rows("SInstitucion.DAT", {"FIF_DESCRIPCION", "FIF_TELEFONOSCONFORMACION"}),
+            (std::vector<std::string>{"BANESCO|", "BANCARIBE|0212-5550000", "MERCANTIL|"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/maintenance/core/VoidedInquiry.h"
 
+#include <utility>
+
 #include "app/maintenance/core/DocumentVoiding.h"
 #include "app/records/core/PaymentEntry.h"
 #include "app/shell/core/CommonRoutines.h"
@@ -7,6 +9,9 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/EngineTables.h"
+#include "app/shell/data/TableLayouts.h"
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/data/DataModuleTrans.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/os/DateTimeFormat.h"
@@ -64,12 +69,67 @@ int VoidedTypeCode(int Kind, int Item) {
   return Item == 1 ? 7 : 6;
 }
 
+namespace {
+std::string WithoutLeadingZeros(const std::string& Number) {
+  const std::size_t first = Number.find_first_not_of('0');
+  return first == std::string::npos ? std::string() : Number.substr(first);
+}
+}  // namespace
+
 std::int32_t FindVoidedDocument(int Kind, int Item, const std::string& Number) {
   PrepareVoidArchive();
   auto h = OpenVoidArchiveTable("SOperacionInv");
   h->SetIndexName("FTI_KEYDOCUMENTO");
-  if (!h->FindKey({TVariant(VoidedTypeCode(Kind, Item)), TVariant(1), TVariant(Number)})) return 0;
-  return h->FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  const int type = VoidedTypeCode(Kind, Item);
+  if (h->FindKey({TVariant(type), TVariant(1), TVariant(Number)})) return h->FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  if (Kind != 1) return 0;
+  const std::string wanted = WithoutLeadingZeros(Number);
+  if (wanted.empty()) return 0;
+  h->SetRange({TVariant(type), TVariant(1)}, {TVariant(type), TVariant(1)});
+  for (h->First(); !h->Eof(); h->Next())
+    if (WithoutLeadingZeros(h->FieldByName("FTI_DOCUMENTO")->AsString()) == wanted)
+      return h->FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+  return 0;
+}
+
+namespace {
+// The operation module's tables, each with the archive table it is bound to.
+std::vector<std::pair<TTarvelTable*, const char*>> ArchiveBindings() {
+  shell::TDataModuleTrans* trans = shell::DataModuleTrans();
+  return {{trans->FTI_OPERACIONINV, "SOperacionInv"}, {trans->FTI_ITEMINV, "SDetalleInv"},
+          {trans->FTI_ITEMSCOMP, "SDetalleInv"},      {trans->FTI_ITEMSVTA, "SDetalleInv"},
+          {trans->FTI_PARTES, "SDetallePartes"}};
+}
+}  // namespace
+
+TArchiveOperationTables::TArchiveOperationTables() {
+  PrepareVoidArchive();
+  const auto bindings = ArchiveBindings();
+  for (auto [table, base] : bindings)
+    if (table->Active()) FWereOpen.push_back({table, table->SessionName(), table->DatabaseName(), table->TableName()});
+  shell::DataModuleTrans()->TransCloseFiles();
+  shell::TSistemaFiles* sistema = shell::SistemaFiles();
+  try {
+    for (auto [table, base] : bindings)
+      sistema->OpenTable(table, shell::TableFileName(*shell::FindTableLayout(base)), VoidArchiveFolder(),
+                         sistema->k7DataBaseIV, true);
+  } catch (...) {
+    shell::DataModuleTrans()->TransCloseFiles();
+    throw;
+  }
+}
+
+TArchiveOperationTables::~TArchiveOperationTables() {
+  try {
+    shell::DataModuleTrans()->TransCloseFiles();
+    for (const TWasOpen& w : FWereOpen) {
+      w.Table->SetSessionName(w.Session);
+      w.Table->SetDatabaseName(w.Database);
+      w.Table->SetTableName(w.File);
+      w.Table->Open();
+    }
+  } catch (...) {
+  }
 }
 
 std::string VoidedPaymentTypeName(int Type, const std::string& LayAwayTitle) {

@@ -16,14 +16,43 @@
 
 #include "app/maintenance/core/VoidingRules.h"
 
+namespace tarvel {
+class TTarvelTable;
+}
+
 namespace tarvel::maintenance {
 
 // Kind 1 sales, 0 purchases; radio item 0 the invoice or purchase, 1 the
 // return.
 int VoidedTypeCode(int Kind, int Item);
 
-// The archive header of (type, 1, Number); 0 when none.
+// The archive header of (type, 1, Number); 0 when none. A sales number
+// zero-filled to another width than the session's (documents numbered
+// before the width changed) is found too: when the exact key is missing,
+// the archive's document of the type whose number equals Number once
+// leading zeros are ignored on both sides (the first in key order).
 std::int32_t FindVoidedDocument(int Kind, int Item, const std::string& Number);
+
+// The operation module's tables bound to the archive for this object's
+// life, so that the operations information window lists the voided
+// documents: headers on the archive's SOperacionInv, the lines of every
+// kind (sales, purchases, the rest) on its SDetalleInv, the parts on its
+// SDetallePartes. The module's tables that were open before are closed
+// first and opened again, where they were, when this goes.
+class TArchiveOperationTables {
+ public:
+  TArchiveOperationTables();
+  ~TArchiveOperationTables();
+  TArchiveOperationTables(const TArchiveOperationTables&) = delete;
+  TArchiveOperationTables& operator=(const TArchiveOperationTables&) = delete;
+
+ private:
+  struct TWasOpen {
+    TTarvelTable* Table = nullptr;
+    std::string Session, Database, File;
+  };
+  std::vector<TWasOpen> FWereOpen;
+};
 
 struct TVoidedItem {
   std::string Code, Description;

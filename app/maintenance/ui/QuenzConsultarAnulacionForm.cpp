@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <optional>
 
 #include "app/maintenance/core/DocumentVoiding.h"
+#include "app/maintenance/core/VoidedInquiry.h"
 #include "app/maintenance/ui/VoidingPicker.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -221,8 +223,13 @@ void TQuenzConsultarAnulacionForm::EditDocumentoExit() {
 void TQuenzConsultarAnulacionForm::DetalleOperaciones006Click() {
   // purchases start on the purchases, whichever kind is chosen
   const int kind = FKind == 1 ? VoidedTypeCode(FKind, std::max(0, RadioTipo->ItemIndex())) : 6;
-  const auto picked = PickVoidingDocument(this, FKind == 1, kind,
-                                          {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos", "Title_Apartados"});
+  std::optional<shell::TPickedDocument> picked;
+  {
+    // the picker lists the archive's own documents
+    const TArchiveOperationTables archive;
+    picked = PickVoidingDocument(this, FKind == 1, kind,
+                                 {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos", "Title_Apartados"});
+  }
   if (!picked) return;
   EditDocumento->setText(InquiryText(picked->Document));
   RadioTipo->SetItemIndex(picked->Kind == 12 || picked->Kind == 7 ? 1 : 0);

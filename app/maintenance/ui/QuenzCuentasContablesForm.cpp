@@ -129,6 +129,7 @@ void TQuenzCuentasContablesForm::ChooserClick(int Tag) {
   }
   auto concepts = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kBankConceptsWindowClass, this);
   if (!concepts) return;
+  concepts.Window->SetHideDetails(true);
   concepts.Window->OpenInquiry(true, "");
   const std::string chosen = concepts.Window->ChosenKey();
   concepts.Window->CloseInquiry();

@@ -80,6 +80,7 @@ void TQuenzHistorizarBancosForm::SeleccionarBanco() {
   auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kBanksWindowClass, this);
   if (!made) return;
   made.Form->SetCaption(QString::fromStdString(MenuTitleOf("Menu_Bancos", "&Bancos")));
+  made.Window->SetHideDetails(true);
   made.Window->OpenInquiry(true, "");
   const std::string key = made.Window->ChosenKey();
   if (!key.empty()) EditDesde->setText(QString::fromStdString(key));

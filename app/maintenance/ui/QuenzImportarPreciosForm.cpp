@@ -586,6 +586,7 @@ void TQuenzImportarPreciosForm::DetalleDesde006Click(int Tag) {
       auto made = shell::MakeWindowAs<shell::IInquiryWindow>(
           Tag == 2 ? shell::kCategoriesWindowClass : shell::kSuppliersWindowClass, this);
       if (!made) return;
+      made.Window->SetHideDetails(true);
       made.Window->OpenInquiry(true, "");
       const std::string key = made.Window->ChosenKey();
       if (!key.empty()) (Tag == 2 ? Edit_Categorias : Edit_Proveedor)->setText(PriceQ(key));

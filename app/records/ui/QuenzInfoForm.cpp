@@ -636,7 +636,6 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
       TextSearch->setEditText(InfoQ(FilterText));
       TextSearch->lineEdit()->selectAll();
     }
-    RowDescription.clear();
     const QColor back = Selected ? SelectionColour() : ListItems->palette().color(QPalette::Base);
     Painter.fillRect(Rect, back);
     const bool marked = MultiplePick && Row < static_cast<int>(RowKeys.size()) && MarkedKeys.count(RowKeys[Row]);
@@ -655,7 +654,6 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
       f.setBold(true);
       Painter.setFont(f);
     }
-    const int keyColumns = TwoKeyColumns ? 2 : 1;
     for (int i = 0; i < ColumnCount; ++i) {
       const int left = ColumnX[i];
       const int right = i + 1 < ColumnCount ? ColumnX[i + 1] - 4 : ListItems->width() - 4;
@@ -669,7 +667,6 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
       const QRect cell(left, Rect.top(), std::max(0, right - left), Rect.height());
       if (alignRight) Painter.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text.trimmed());
       else Painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, text);
-      if (i < keyColumns) RowDescription += RowTexts[Row][i].empty() ? std::string() : InfoQ(RowTexts[Row][i]).trimmed().toStdString() + " ";
     }
   } catch (...) {
     // drawing failures are dropped
@@ -677,6 +674,18 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
 }
 
 // ---- selection ----
+
+std::string TQuenzInfoForm::ChosenRowDescription() const {
+  const int row = ListItems->currentRow();
+  if (row < 0 || row >= FShownCount || row >= static_cast<int>(RowTexts.size())) return {};
+  const QListWidgetItem* item = ListItems->item(row);
+  if (!item || item->text() == QLatin1String("$")) return {};
+  std::string text;
+  const int keyColumns = std::min(TwoKeyColumns ? 2 : 1, static_cast<int>(RowTexts[row].size()));
+  for (int i = 0; i < keyColumns; ++i)
+    if (!RowTexts[row][i].empty()) text += InfoQ(RowTexts[row][i]).trimmed().toStdString() + " ";
+  return text;
+}
 
 void TQuenzInfoForm::SelectListRow(int Row) {
   if (Row >= 0 && Row < ListItems->count()) ListItems->setCurrentRow(Row);
@@ -969,12 +978,14 @@ bool TQuenzInfoForm::eventFilter(QObject* Watched, QEvent* Event) {
 void TQuenzInfoForm::BuildToolbar(QWidget* Owner, QToolBar* Bar, int Mode) {
   // Buttons are 65 x 38, wider when their caption (and a menu button's
   // arrow) needs it in the platform's font, so no caption is cut short.
+  // A tool bar shows or hides a button through the action that holds it
+  // (the button's own visibility is the tool bar's to set).
   auto addFront = [Bar](QToolButton* button) {
     QAction* first = Bar->actions().isEmpty() ? nullptr : Bar->actions().first();
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    if (first) Bar->insertWidget(first, button);
-    else Bar->addWidget(button);
+    QAction* holder = first ? Bar->insertWidget(first, button) : Bar->addWidget(button);
     button->setFixedSize(std::max(65, button->sizeHint().width()), 38);
+    return holder;
   };
   SalirButton = new QToolButton(Bar);
   SalirButton->setObjectName(QStringLiteral("SalirButton"));
@@ -1000,9 +1011,11 @@ void TQuenzInfoForm::BuildToolbar(QWidget* Owner, QToolBar* Bar, int Mode) {
       });
     }
     DetalleButton->setEnabled(Mode != 0);
-    const bool visible = !ToolMenu->isEmpty() && !HideDetailButton;
-    addFront(DetalleButton);
-    DetalleButton->setVisible(visible);
+    // a menu whose items are all hidden offers nothing either
+    const QList<QAction*> items = ToolMenu->actions();
+    const bool offered = std::any_of(items.begin(), items.end(), [](const QAction* a) { return a->isVisible(); });
+    const bool visible = offered && !HideDetailButton;
+    addFront(DetalleButton)->setVisible(visible);
     if (!visible) ListItems->setContextMenuPolicy(Qt::NoContextMenu);
   }
   if (Mode != 0 && !NoSearchIndex) {

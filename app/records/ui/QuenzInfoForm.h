@@ -148,6 +148,8 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   bool ListLocked = false;
   std::vector<std::string> SqlFieldList;
   std::vector<TNodoBuffer> LookupCache;
+  // The chosen row's key column texts (ChosenRowDescription), set when a
+  // record service needs them.
   std::string RowDescription;
   std::vector<double> StatisticsBuffer = std::vector<double>(3 * 17 * 21);
   bool SearchRequested = false;
@@ -239,6 +241,9 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   // (0..LastColumn) and the first LastColumn + 1 values of each of the
   // 3 x 17 rows of StatisticsBuffer; shown modally, nothing copied back.
   void ShowStatistics(const shell::TStatisticsRequest& Request);
+  // The texts of the key columns (one or two) of the row the list's cursor
+  // is on, each trimmed and followed by a blank; empty without a record row.
+  std::string ChosenRowDescription() const;
   // Switches the operation tables to an archived period the period chooser
   // ("TQuenzActiveMesesForm") gives ("HIST_" tables in its folder), or back
   // to current data when none is chosen while a period is active; then

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QString>
 #include <climits>
 
 #include "app/records/core/OperationRules.h"
@@ -185,6 +186,19 @@ void TQuenzInfoItemsForm::BuildColumnList() {
   AddColumn(ckLookup, "", "FI_CODIGO", "FI_DESCRIPCION;FI_CODIGO;FI_STATUS",
             "Sinventario" + shell::FolderSettings().SufijoTabla, 0, 0, MenuTitle("Menu_Inventario", "&Inventario"),
             "", "FDI_CODIGO");
+  if (SalesDocument) {
+    // the authorised person who bought each line, where the company keeps
+    // automatic charges and authorised persons
+    bool chargesEmpty = true, personsEmpty = true;
+    OpenLookupTable("Scargosfijos", "", chargesEmpty);
+    if (!chargesEmpty) OpenLookupTable("Sautorizados", "", personsEmpty);
+    if (!chargesEmpty && !personsEmpty) {
+      QString title = QString::fromStdString(session.NameAutorizados).toLower();
+      if (!title.isEmpty()) title[0] = title[0].toUpper();
+      AddColumn(ckLookup, "", "FCA_CODIGO", "FCA_DESCRIPCION;FCA_CEDULA;FCA_STATUS", "Sautorizados", 0, 40,
+                title.toStdString(), "", "FDI_AUTORIZADO");
+    }
+  }
   if (PendingQuantities) {
     AddColumn(ckNumberEdit, "", "", "", "", 0, 0, "Cantidad Original", "FDI_DECIMALES", "FDI_CANTIDAD");
     AddColumn(ckNumberEdit, "", "", "", "", 0, 0, "Cantidad Pendiente", "FDI_DECIMALESPEN", "FDI_CANTIDADPENDIENTE");

@@ -34,8 +34,10 @@ void TQuenzInfoForm::LoadStatistics() {
 }
 
 void TQuenzInfoForm::ShowStatistics(const shell::TStatisticsRequest& Request) {
-  // The chosen record's statistics (nothing else loads them for the view).
+  // The chosen record's statistics (nothing else loads them for the view),
+  // titled with the chosen row's key texts.
   LoadStatistics();
+  RowDescription = ChosenRowDescription();
   auto made = shell::MakeWindowAs<shell::IStatisticsWindow>(shell::kStatisticsWindowClass, this);
   if (!made) return;
   shell::TStatisticsSettings s;

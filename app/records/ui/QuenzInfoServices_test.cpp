@@ -127,15 +127,22 @@ TEST_F(InfoServicesTest, StatisticsHandOverTheFirstColumnsOfEachStoredRow) {
       for (int c = 0; c < 21; ++c) stored[(y * 17 + r) * 21 + c] = Mark(y, r, c);
   StoreStatistics("1", "C1", WriteStatisticsBlob(stored));
   StoreStatistics("2", "C2", WriteStatisticsBlob(stored));  // another type: not C2's statistics here
+  // the list's cursor on C1's row: the title is that row's key texts
+  ASSERT_TRUE(form->InitForm(form.get()));
+  form->TextSearchKeyPress();
+  int rowC1 = -1;
+  for (int i = 0; i < static_cast<int>(form->RowKeys.size()); ++i)
+    if (form->RowKeys[i] == "C1") rowC1 = i;
+  ASSERT_GE(rowC1, 0);
+  form->ListItems->setCurrentRow(rowC1);
   GoTo("C1");
-  form->RowDescription = "C1 Juan ";
   ui::testing::AnswerNextModal(ui::mrOk);
   form->ShowStatistics({.LastColumn = 3, .Mode = 0});
   ASSERT_EQ(HandedOver().Statistics.size(), 1u);
   const shell::TStatisticsSettings& s = HandedOver().Statistics[0];
   EXPECT_EQ(s.LastColumn, 3);
   EXPECT_EQ(s.Mode, 0);
-  EXPECT_EQ(s.Title, "C1 Juan ");
+  EXPECT_EQ(s.Title, "C1 ");
   EXPECT_EQ(s.CurrencyCaption, "Bolívares.");
   EXPECT_FALSE(s.Editable);
   EXPECT_EQ(s.ColumnTitles, (std::vector<std::string>{"Col0 $", "Col1 $", "Col2 $", "Col3 $"}));

@@ -25,6 +25,7 @@ class TQuenzInquiryForm : public TQuenzInfoForm, public shell::IInquiryWindow {
 
   // ---- IInquiryWindow
   void SetFilterText(const std::string& Filter) override { FFilterText = Filter; }
+  void SetHideDetails(bool Hide) override { HideDetailButton = Hide; }
   void OpenInquiry(bool Show, const std::string& TitleSuffix) override { RunInquiry(this, Show, TitleSuffix, ""); }
   void CloseInquiry() override { EndInquiry(); }
   std::string ChosenKey() const override { return FSelectedKey; }

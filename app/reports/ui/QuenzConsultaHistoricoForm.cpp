@@ -275,6 +275,7 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
     if (Clear) Edit->clear();
     auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, this);
     if (!made) return;
+    made.Window->SetHideDetails(true);
     made.Window->OpenInquiry(true, "");
     const std::string key = made.Window->ChosenKey();
     if (!key.empty()) Edit->setText(ToQ(key));

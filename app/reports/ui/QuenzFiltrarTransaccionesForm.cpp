@@ -295,7 +295,7 @@ TAccountingPick PickFromAccounting(QWidget* Owner, TTarvelTable* Table, const st
 void TQuenzFiltrarTransaccionesForm::BInfoProv006Click() {
   auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kSuppliersWindowClass, this);
   if (!made) return;
-  if (auto* info = dynamic_cast<records::TQuenzInfoForm*>(made.Form.get())) info->HideDetailButton = true;
+  made.Window->SetHideDetails(true);
   try {
     made.Window->OpenInquiry(true, "");
   } catch (...) {

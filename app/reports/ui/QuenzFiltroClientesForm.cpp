@@ -480,6 +480,7 @@ void TQuenzFiltroClientesForm::DetallarCliente006Click(QObject* Sender) {
   auto pick = [this](const char* ClassName) -> std::string {
     auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, this);
     if (!made) return "";
+    made.Window->SetHideDetails(true);
     made.Window->OpenInquiry(true, "");
     return made.Window->ChosenKey();
   };
@@ -496,6 +497,7 @@ void TQuenzFiltroClientesForm::DetallarCliente006Click(QObject* Sender) {
       if (!made) return;
       if (auto* persons = dynamic_cast<shell::IAuthorisedPersonsWindow*>(made.Form.get()))
         persons->SetClientCode(FCodigoCliente);
+      made.Window->SetHideDetails(true);
       made.Window->OpenInquiry(true, "");
       const std::string key = made.Window->ChosenKey();
       if (key.empty()) return;

@@ -291,6 +291,7 @@ void TQuenzFiltroOperacionesForm::MarkGroup(int GroupTag, int ItemTag) {
 void TQuenzFiltroOperacionesForm::DetalleClientes006Click() {
   auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kClientsWindowClass, this);
   if (!made) return;
+  made.Window->SetHideDetails(true);
   made.Window->OpenInquiry(true, "");
   const std::string key = made.Window->ChosenKey();
   if (!key.empty()) Edit_Clientes->setText(ToQ(key));

@@ -137,6 +137,23 @@ std::string TQuenzFiltroVentasForm::GroupingCaption() const {
   return "";
 }
 
+TFiltroHold::~TFiltroHold() { Release(); }
+
+TQuenzFiltroVentasForm* TFiltroHold::Make(bool IsCompras, int Kind, QWidget* Owner) {
+  Release();
+  FDisplaced = QuenzFiltroVentasForm();
+  FForm = TQuenzFiltroVentasForm::CreateFiltro(IsCompras, Kind, Owner);
+  QuenzFiltroVentasForm() = FForm;
+  return FForm.data();
+}
+
+void TFiltroHold::Release() {
+  if (QuenzFiltroVentasForm() == FForm) QuenzFiltroVentasForm() = FDisplaced;
+  FDisplaced = nullptr;
+  delete FForm.data();
+  FForm = nullptr;
+}
+
 TQuenzFiltroVentasForm* TQuenzFiltroVentasForm::CreateFiltro(bool IsCompras, int Kind, QWidget* Owner) {
   auto* form = ui::TForm::Create<TQuenzFiltroVentasForm>(Owner);
   form->Setup(IsCompras, Kind);
@@ -351,6 +368,7 @@ void TQuenzFiltroVentasForm::CheckDetalladoClick(QObject* Sender) {
 std::string TQuenzFiltroVentasForm::PickFrom(const char* ClassName) {
   auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, this);
   if (!made) return "";
+  made.Window->SetHideDetails(true);
   made.Window->OpenInquiry(true, "");
   return made.Window->ChosenKey();
 }
@@ -395,6 +413,7 @@ void TQuenzFiltroVentasForm::DetallarCliente006Click(QObject* Sender) {
       if (!made) return;
       if (auto* persons = dynamic_cast<shell::IAuthorisedPersonsWindow*>(made.Form.get()))
         persons->SetClientCode(EditCliente->text().toStdString());
+      made.Window->SetHideDetails(true);
       made.Window->OpenInquiry(true, "");
       const std::string key = made.Window->ChosenKey();
       if (key.empty()) return;

@@ -9,8 +9,10 @@
 // when it fills its block.
 //
 // Made once by the report window with CreateFiltro(purchases, kind,
-// owner) and kept in the program-wide QuenzFiltroVentasForm() until that
-// window closes; PrepareForShow(currency shown) before every modal show.
+// owner) and held by that window (TFiltroHold) until it closes; the
+// program-wide QuenzFiltroVentasForm() names the filter of the report
+// window made last that is still open. PrepareForShow(currency shown)
+// before every modal show.
 // The kind (the sales window's report group, or the purchases window's
 // kind) decides the rows (FilterRows in SalesReportBlock.h); hidden rows
 // shrink the window by 85 % of their height.
@@ -127,5 +129,26 @@ bool SalesUserFilterPermission();
 
 // The program-wide filter of the sales and purchases report windows.
 QPointer<TQuenzFiltroVentasForm>& QuenzFiltroVentasForm();
+
+// A report window's own filter. A report window can be opened from a
+// picker of another report window's filter while that filter is shown
+// modally, so no window frees a filter it did not make: Make frees this
+// hold's earlier filter, makes a new one and names it program-wide;
+// Release (also on destruction) frees it and names program-wide again the
+// filter it displaced, when that one still exists.
+class TFiltroHold {
+ public:
+  TFiltroHold() = default;
+  ~TFiltroHold();
+  TFiltroHold(const TFiltroHold&) = delete;
+  TFiltroHold& operator=(const TFiltroHold&) = delete;
+  TQuenzFiltroVentasForm* Make(bool IsCompras, int Kind, QWidget* Owner);
+  void Release();
+  TQuenzFiltroVentasForm* get() const { return FForm.data(); }
+
+ private:
+  QPointer<TQuenzFiltroVentasForm> FForm;
+  QPointer<TQuenzFiltroVentasForm> FDisplaced;
+};
 
 }  // namespace tarvel::reports

@@ -259,6 +259,7 @@ std::string TQuenzReportesFilterInventarioForm::PickMultiple(const char* ClassNa
   auto made = shell::MakeWindowAs<shell::IInquiryWindow>(ClassName, this);
   if (!made) return {};
   if (auto* picker = dynamic_cast<shell::IInfoPicker*>(made.Form.get())) picker->SetMultiplePick(true);
+  made.Window->SetHideDetails(true);
   made.Window->OpenInquiry(true, "");
   return made.Window->ChosenKey();
 }

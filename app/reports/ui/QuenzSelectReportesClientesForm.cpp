@@ -485,6 +485,7 @@ void TQuenzSelectReportesClientesForm::DetalleAutorizados006Click(QObject* Sende
   auto list = shell::MakeWindowAs<shell::IInquiryWindow>(clients ? shell::kClientsWindowClass
                                                                  : shell::kSuppliersWindowClass, this);
   if (!list) return;
+  list.Window->SetHideDetails(true);
   list.Window->OpenInquiry(true, "");
   const std::string key = list.Window->ChosenKey();
   if (key.empty()) return;

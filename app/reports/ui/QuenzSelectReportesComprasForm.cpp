@@ -122,7 +122,7 @@ TQuenzSelectReportesComprasForm::TQuenzSelectReportesComprasForm(QWidget* owner)
 
 TQuenzSelectReportesComprasForm::~TQuenzSelectReportesComprasForm() = default;
 
-TQuenzFiltroVentasForm* TQuenzSelectReportesComprasForm::Filtro() const { return QuenzFiltroVentasForm().data(); }
+TQuenzFiltroVentasForm* TQuenzSelectReportesComprasForm::Filtro() const { return FFiltro.get(); }
 
 std::array<QCheckBox*, kPurchaseTypeCount> TQuenzSelectReportesComprasForm::TypeBoxes() const {
   return {CheckOrdenCompra, CheckCompras, CheckNotasEntrega, CheckDevoluciones, CheckOrdenServicio};
@@ -175,8 +175,7 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
   GroupMonedas->setVisible(s.FlagMonedas && !s.MonedaDefecto.empty() && ComboMonedas->isEnabled());
   CheckCompuestos->hide();
   // 4.
-  if (QuenzFiltroVentasForm()) delete QuenzFiltroVentasForm().data();
-  QuenzFiltroVentasForm() = TQuenzFiltroVentasForm::CreateFiltro(true, FGrupoReporte, this);
+  FFiltro.Make(true, FGrupoReporte, this);
   Filtro()->BindClasificaciones();
   // 5, 6.
   SetupTypes();
@@ -477,10 +476,7 @@ void TQuenzSelectReportesComprasForm::FormShow() {
 }
 
 void TQuenzSelectReportesComprasForm::FormClose(ui::TCloseAction& Action) {
-  if (QuenzFiltroVentasForm()) {
-    delete QuenzFiltroVentasForm().data();
-    QuenzFiltroVentasForm() = nullptr;
-  }
+  FFiltro.Release();
   FItemList.reset();
   FFormatosLibro.clear();
   if (!FDesdeInfo) CloseModuleTables();

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/reports/core/PurchaseReportBlock.h"
+#include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/QuenzSelectReportesForm.h"
 #include "app/shell/ui/PurchaseWindows.h"
 
@@ -135,6 +136,7 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  TFiltroHold FFiltro;  // this window's filter
   void SetupTypes();
   void SetupKind();
   void SetupDaily();

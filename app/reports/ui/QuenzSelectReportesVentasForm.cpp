@@ -159,7 +159,7 @@ TQuenzSelectReportesVentasForm::TQuenzSelectReportesVentasForm(QWidget* owner) :
 
 TQuenzSelectReportesVentasForm::~TQuenzSelectReportesVentasForm() = default;
 
-TQuenzFiltroVentasForm* TQuenzSelectReportesVentasForm::Filtro() const { return QuenzFiltroVentasForm().data(); }
+TQuenzFiltroVentasForm* TQuenzSelectReportesVentasForm::Filtro() const { return FFiltro.get(); }
 
 std::array<QCheckBox*, kSalesTypeCount> TQuenzSelectReportesVentasForm::TypeBoxes() const {
   return {CheckPresupuestos, CheckFacturas, CheckFacturasLote, CheckApartados, CheckNotasEntrega, CheckPedidos,
@@ -209,8 +209,7 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   GroupMonedas->setVisible(shell::SessionSettings().FlagMonedas && !shell::SessionSettings().MonedaDefecto.empty() &&
                            ComboMonedas->isEnabled());
   // 5.
-  if (QuenzFiltroVentasForm()) delete QuenzFiltroVentasForm().data();
-  QuenzFiltroVentasForm() = TQuenzFiltroVentasForm::CreateFiltro(false, FGrupoReporte, this);
+  FFiltro.Make(false, FGrupoReporte, this);
   Filtro()->BindClasificaciones();
   // 6 to 9.
   SetupTypes();
@@ -545,10 +544,7 @@ void TQuenzSelectReportesVentasForm::FormShow() {
 }
 
 void TQuenzSelectReportesVentasForm::FormClose(ui::TCloseAction& Action) {
-  if (QuenzFiltroVentasForm()) {
-    delete QuenzFiltroVentasForm().data();
-    QuenzFiltroVentasForm() = nullptr;
-  }
+  FFiltro.Release();
   if (MachineQuery) {
     MachineQuery->Close();
     MachineQuery->UnPrepare();

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "app/reports/core/SalesReportBlock.h"
+#include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/QuenzSelectReportesForm.h"
 #include "app/shell/ui/ClientWindows.h"
 
@@ -150,6 +151,7 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  TFiltroHold FFiltro;  // this window's filter
   void SetupTypes();
   void SetupGroup();
   void SetupDaily();

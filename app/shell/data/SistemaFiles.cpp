@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/core/SessionSettings.h"
+#include "app/shell/core/UserErrorText.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"
 #include "app/shell/data/CostRecord.h"
@@ -233,12 +234,14 @@ bool TSistemaFiles::BindLocalDatabase(TTarvelDatabase& Database, const std::stri
 
 void TSistemaFiles::MissingTableAbort(const std::string& Path) {
   FTableMissing = true;
-  if (FMissingMessageShown) return;
+  if (EndOnMissingTable && FMissingMessageShown) return;
   ShowMessageDialog("El sistema no se encuentra instalado. El archivo  " + Path +
                         " de la aplicación no ha sido creado en el directorio " +
                         "especificado por el administrador de la aplicación." + "\r" +
                         "La aplicación no puede ser ejecutada.",
                     TMessageKind::Error, kButtonOK);
+  // a session under way is not thrown away for one window's table
+  if (!EndOnMissingTable) return;
   FMissingMessageShown = true;
   if (OnTerminate) OnTerminate();
 }
@@ -610,7 +613,7 @@ void TSistemaFiles::RecomputeLevelPrices(std::uint8_t* Record) {
 void TSistemaFiles::F_USUARIOSEditError(data::TDataSet*, data::EDatabaseError& E, data::TDataAction& Action) {
   SystemTimer.Enabled = false;
   if (OnRemoveMessageHook) OnRemoveMessageHook();
-  ShowMessageDialog(E.what(), TMessageKind::Error, kButtonOK);
+  ShowMessageDialog(UserErrorText(E.what()), TMessageKind::Error, kButtonOK);
   Action = data::TDataAction::daAbort;
 }
 

@@ -125,7 +125,13 @@ class TSistemaFiles : public data::TComponent {
   void ConfigInitConOpenFiles();
   void ConfigInitConCloseFiles();
 
+  // The missing-table message for Path. While EndOnMissingTable is set
+  // (start-up and each session start, before the log-in is through) it is
+  // shown once per run and the program is asked to end; while a session
+  // runs it is shown for each missing table and the program goes on (the
+  // table stays closed and the action that wanted it fails).
   void MissingTableAbort(const std::string& Path);
+  bool EndOnMissingTable = true;
   bool TableMissing() const { return FTableMissing; }
   bool MissingMessageShown() const { return FMissingMessageShown; }
 

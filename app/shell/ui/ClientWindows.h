@@ -47,6 +47,9 @@ class IInquiryWindow {
   // A table filter expression over the listed table (the clients window
   // applies it; the others ignore it).
   virtual void SetFilterText(const std::string& Filter) = 0;
+  // The "Detalle" button hidden: set by every window that opens the list
+  // as a picker, before OpenInquiry.
+  virtual void SetHideDetails(bool Hide) = 0;
   virtual void OpenInquiry(bool Show, const std::string& TitleSuffix) = 0;
   virtual void CloseInquiry() = 0;
   virtual std::string ChosenKey() const = 0;

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/shell/core/Exceptions.h"
+#include "app/shell/core/UserErrorText.h"
+#include "platform/data/DBError.h"
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/MessageDialog.h"
 
@@ -17,10 +19,13 @@ TExceptionHandler& Installed() {
 void DefaultHandler(std::exception_ptr Error) {
   try {
     std::rethrow_exception(Error);
+  } catch (const data::EAbort&) {
+    // ended on purpose: nothing is shown
   } catch (const ErrorMessages& e) {
     ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
   } catch (const std::exception& e) {
-    ui::MessageDlg(std::string("Se ha presentado un error durante la ejecución del programa : \rError : ") + e.what(),
+    ui::MessageDlg(std::string("Se ha presentado un error durante la ejecución del programa : \rError : ") +
+                       UserErrorText(e.what()),
                    ui::TMsgDlgType::mtError, ui::mbOK);
   }
 }

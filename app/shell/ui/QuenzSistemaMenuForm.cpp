@@ -17,6 +17,7 @@
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/core/UserErrorText.h"
 #include "app/shell/data/CompanyStartup.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/SistemaFiles.h"
@@ -31,6 +32,7 @@
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/base/EngineError.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/DBError.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileOps.h"
@@ -246,6 +248,7 @@ void TQuenzSistemaMenuForm::TimerLoadTimer() {
 void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
   try {
     TSistemaFiles& files = *SistemaFiles();
+    files.EndOnMissingTable = true;
     files.Connect(true);
     files.SistemaOpenFiles();
 
@@ -300,6 +303,7 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
 
     MenuBar1->SetMenu(&Menus().SistemaMenu);
     AssignMenuTags();
+    files.EndOnMissingTable = false;  // the session runs
 
     if (!session.NombreUsuario.empty()) {
       MenuStatusBar->SetPanelStyle(1, ui::TStatusBar::psText);
@@ -335,6 +339,13 @@ void TQuenzSistemaMenuForm::SetWindowCaption() {
 }
 
 void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
+  // an operation ended on purpose says nothing
+  try {
+    std::rethrow_exception(E);
+  } catch (const data::EAbort&) {
+    return;
+  } catch (...) {
+  }
   BeepExclamation();
   const std::string program = ProgramFileName();
   try {
@@ -342,11 +353,13 @@ void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
   } catch (const ETarvelEngineError& e) {
     ui::MessageDlg(kDatabaseErrorPrefix + program + "." + TSistemaFiles::ExtractErrorCode(e.what()),
                    ui::TMsgDlgType::mtError, ui::mbOK);
-    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + UserErrorText(e.what()), ui::TMsgDlgType::mtError,
+                   ui::mbOK);
   } catch (const ErrorMessages& e) {
     ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
   } catch (const std::exception& e) {
-    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + UserErrorText(e.what()), ui::TMsgDlgType::mtError,
+                   ui::mbOK);
   } catch (...) {
     ui::MessageDlg(kProgramErrorPrefix + program + "\rError : ", ui::TMsgDlgType::mtError, ui::mbOK);
   }
