@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,6 +140,11 @@ std::vector<std::uint8_t> WithHandles(const std::uint8_t* Body, std::size_t Size
   return out;
 }
 
+std::string ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -148,23 +155,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
-  TDataServerParams params;
-  params.Name = "Fuzz";
-  params.ConfigFileName = fuzz::ScratchFolder() + "/session.scf";
-  params.Limits.TimeoutMilliseconds = 300;
-  params.Limits.DeadSessionTimerMilliseconds = 600000;
-  TDataServer server(params);
-  TConfiguration& config = server.Config();
-  bool directoryError = false;
-  config.AddDatabase("Ventas", "", DatabaseFolder(), directoryError);
-  config.AddUser("Lector", "clave", "", false, 10);
-  config.AddDatabaseUser("Ventas", "Lector", 1);  // read only
+  // The shared server's configuration gets its database and its reader
+  // once; an input that changed the file (the configuration is written
+  // through) gets the first one back afterwards.
+  const std::string configFile = fuzz::ScratchFolder() + "/session.scf";
+  TDataServer& server = fuzz::SharedServer(fuzz::DispatchServerParams(configFile));
+  static std::string configured;
+  if (configured.empty()) {
+    TConfiguration& config = server.Config();
+    bool directoryError = false;
+    config.AddDatabase("Ventas", "", DatabaseFolder(), directoryError);
+    config.AddUser("Lector", "clave", "", false, 10);
+    config.AddDatabaseUser("Ventas", "Lector", 1);  // read only
+    configured = ReadFile(configFile);
+    if (configured.empty()) fuzz::Finding("the configuration was not written");
+  }
 
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 0;
   auto serverEnd = std::make_unique<TDataClientSocket>(pair[0], "127.0.0.1");
   auto clientEnd = std::make_unique<TDataClientSocket>(pair[1], "");
-  TServerThread handler(&server);
+  TServerThread& handler = fuzz::SharedHandler<TServerThread>();
   std::thread serving([&] {
     try {
       handler.Serve(*serverEnd);
@@ -243,5 +254,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   ::shutdown(pair[1], SHUT_WR);
   serving.join();
   draining.join();
+  fuzz::ResetServer(false);
+  if (ReadFile(configFile) != configured) {
+    std::ofstream(configFile, std::ios::binary | std::ios::trunc) << configured;
+    if (fuzz::RaisesEngineError([&] { server.Config().ReadFromFile(); }))
+      fuzz::Finding("the configuration cannot be read again");
+  }
   return 0;
 }
