@@ -1,7 +1,10 @@
 #pragma once
 // Feeds requests to one connection handler of the database server (the
 // data or the administrative dispatcher) over a socket pair, as a client
-// would send them.
+// would send them. The inputs of a process share one server and one
+// handler of each kind; each input is one connection, served in the
+// fuzzing thread once all its requests are written, and what it leaves in
+// the server (sessions, changed configuration) goes before the next.
 //
 // Input: byte 0 holds two flags (bit 0: log in first, with the default
 // administrator; bit 1: number the requests); then items of a 2-byte

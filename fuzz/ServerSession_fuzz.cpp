@@ -13,15 +13,12 @@
 // come back, no exception leaves the handler, no hang, no sanitizer
 // finding.
 
-#include <sys/socket.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/base/Cipher.h"
