@@ -2,15 +2,16 @@
 // (a INTEGER, b VARCHAR(20), c MEMO, primary key a, index on b) of 60
 // rows is made once; each input overwrites bytes of its data, index or
 // BLOB file (or cuts it), then opens the table and reads it: a table
-// cursor walks it forwards and backwards on each index, and SQL statements
-// search it by key, sort it and read its memos.
+// cursor walks it forwards and backwards on one of its indexes, and an SQL
+// statement searches it by key, sorts it or reads its memos.
 //
 // Checked for any input: every outcome is a result or an engine error; a
 // walk ends within the records the data file can hold; no sanitizer
 // finding, no hang.
 //
-// Input: byte 0 picks the file (bits 0-1: data, index, BLOB) and whether
-// it is cut (bit 2: at the first change's offset); then changes of a
+// Input: byte 0 picks the file (bits 0-1: data, index, BLOB), whether it
+// is cut (bit 2: at the first change's offset), the index of the walk
+// (bits 3-4) and the statement (bits 5-7); then changes of a
 // 2-byte offset (modulo the file's size), a 1-byte length and the bytes
 // written there.
 #include <algorithm>
@@ -136,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (static_cast<int>(i) == chosen && !bytes.empty()) {
       bool first = true;
       std::size_t pos = 1;
-      while (pos + 3 <= Size) {
+      while (pos + 3 <= Size && !bytes.empty()) {
         const std::size_t offset = (static_cast<std::size_t>(Data[pos]) | static_cast<std::size_t>(Data[pos + 1]) << 8) %
                                    bytes.size();
         const std::size_t length = std::min<std::size_t>(Data[pos + 2], Size - pos - 3);
@@ -159,19 +160,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TDataDirectory* directory = nullptr;
   if (RaisesEngineError([&] { directory = session.OpenDataDirectory("Damaged", t.Text, false, false, true); }))
     return 0;
-  for (std::uint8_t index = 0; index <= 2; ++index) {
-    RaisesEngineError([&] {
-      TDataCursor cursor(directory, false);
-      cursor.SetTableName("t");
-      cursor.OpenCursor(false, false);
-      if (index > 0) cursor.SetIndexPos(index);
-      Walk(cursor, most);
-    });
-  }
-  for (const char* sql : {"SELECT * FROM t WHERE a = 49", "SELECT a, b FROM t WHERE a BETWEEN 10 AND 40",
-                          "SELECT * FROM t WHERE b = 'nombre 7'", "SELECT b, c FROM t ORDER BY b DESC",
-                          "SELECT COUNT(*), MAX(c) FROM t"})
-    RaisesEngineError([&] { RunSql(directory, sql, most); });
+  const std::uint8_t index = static_cast<std::uint8_t>((Data[0] >> 3) % 3);
+  RaisesEngineError([&] {
+    TDataCursor cursor(directory, false);
+    cursor.SetTableName("t");
+    cursor.OpenCursor(false, false);
+    if (index > 0) cursor.SetIndexPos(index);
+    Walk(cursor, most);
+  });
+  static const char* const kStatements[] = {
+      "SELECT * FROM t WHERE a = 49", "SELECT a, b FROM t WHERE a BETWEEN 10 AND 40",
+      "SELECT * FROM t WHERE b = 'nombre 7'", "SELECT b, c FROM t ORDER BY b DESC", "SELECT COUNT(*), MAX(c) FROM t"};
+  RaisesEngineError([&] { RunSql(directory, kStatements[(Data[0] >> 5) % 5], most); });
   RaisesEngineError([&] { session.CloseDataDirectory(directory, true); });
   return 0;
 }
