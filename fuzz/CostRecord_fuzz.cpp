@@ -4,12 +4,16 @@
 // the record, and a record hidden again then restored gives its data
 // fields back byte for byte; its texts, written back as read, read the same.
 //
+// A record whose stored amounts leave the money range under the factor is
+// refused with the user's message and left as read.
+//
 // Input: the first byte picks the exchange factor (0 to 25.5) and the tax
 // switches; the rest is the stored record.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CostRecord.h"
@@ -26,7 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
   DataSettings().ActivarImpuesto2 = (Bytes[0] & 2) != 0;
   TRegCostosBuffer r{};
   std::memcpy(r.data(), Bytes + 1, std::min(Size - 1, kRegCostosSize));
-  ApplyPriceSelector(r.data());
+  // A record whose amounts leave the money range is refused with the
+  // user's message, and left as it was read.
+  bool refused = false;
+  try {
+    ApplyPriceSelector(r.data());
+  } catch (const ErrorMessages&) {
+    refused = true;
+  }
+  if (refused) {
+    TRegCostosBuffer restored{};
+    std::memcpy(restored.data(), Bytes + 1, std::min(Size - 1, kRegCostosSize));
+    RestorePriceRecord(restored.data());
+    if (restored != r) fuzz::Finding("a refused record was changed");
+  }
 
   std::int64_t sum = 0;
   for (int level = 1; level <= 6; ++level)
@@ -34,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
   (void)sum;
   const std::string codigo = GetCodigo(r.data());
   const std::string lote = GetLote(r.data());
-  if (codigo.size() > 2 * RegCostos::CodigoLength || lote.size() > 2 * RegCostos::LoteLength)
+  // A Windows-1252 character takes at most three bytes of UTF-8 (0x80 to
+  // 0x9F give characters from U+0152 to U+2122).
+  if (codigo.size() > 3 * RegCostos::CodigoLength || lote.size() > 3 * RegCostos::LoteLength)
     fuzz::Finding("a text read past its field");
 
   TRegCostosBuffer copy = r;

@@ -1,7 +1,10 @@
 #pragma once
 // Feeds requests to one connection handler of the database server (the
 // data or the administrative dispatcher) over a socket pair, as a client
-// would send them.
+// would send them. The inputs of a process share one server and one
+// handler of each kind; each input is one connection, served in the
+// fuzzing thread once all its requests are written, and what it leaves in
+// the server (sessions, changed configuration) goes before the next.
 //
 // Input: byte 0 holds two flags (bit 0: log in first, with the default
 // administrator; bit 1: number the requests); then items of a 2-byte
@@ -16,11 +19,16 @@
 // sanitizer finding.
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <span>
 #include <string>
 #include <vector>
 #include <thread>
@@ -29,22 +37,13 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/MD5.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ServerAdministration.h"
 #include "engine/server/DataServer.h"
 #include "engine/server/RemoteFrame.h"
 #include "engine/server/ServerSocket.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace tarvel::fuzz {
-
-// The folder every path of a request that makes folders is moved into.
-inline const std::string& ScratchFolder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/tarvel-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    return std::string(made != nullptr ? made : "/tmp/tarvel-fuzz");
-  }();
-  return folder;
-}
 
 // Requests that create folders at the path they carry (a database's path,
 // the server's temporary folder) get that path inside ScratchFolder(): the
@@ -85,47 +84,151 @@ inline std::vector<std::uint8_t> ConfineFolders(std::uint16_t Code, const std::u
   return out;
 }
 
+// The server the inputs of this process share, built on first use with
+// Params (a server starts two timer threads and reads its configuration:
+// too slow to do for every input). ResetServer puts back what an input may
+// have changed.
+struct TSharedServer {
+  TDataServer* Server = nullptr;
+  // The connection handlers of the server, one of each kind, used for one
+  // connection after the other as a listener's pool threads are (a
+  // handler's buffers are large: made once).
+  std::map<std::type_index, std::unique_ptr<TConnectionHandler>> Handlers;
+};
+
+inline TSharedServer& Shared() {
+  static TSharedServer shared;
+  return shared;
+}
+
+inline TDataServer& SharedServer(const TDataServerParams& Params) {
+  TSharedServer& shared = Shared();
+  if (shared.Server == nullptr) shared.Server = new TDataServer(Params);
+  return *shared.Server;
+}
+
+template <class THandler>
+THandler& SharedHandler() {
+  TSharedServer& shared = Shared();
+  std::unique_ptr<TConnectionHandler>& handler = shared.Handlers[std::type_index(typeid(THandler))];
+  if (!handler) handler = std::make_unique<THandler>(shared.Server);
+  return static_cast<THandler&>(*handler);
+}
+
+// What one input leaves in the shared server goes: its sessions (kept for
+// a reconnection once their connection ends), the clients' in-memory
+// tables, and the configuration it may have changed (read again from its
+// file, the defaults when there is none). A server still holding
+// administrative sessions (kept under their user after a log-in; the
+// server lists them to nobody) is built anew at the next input.
+// ReadConfiguration false: the caller puts the configuration back itself.
+inline void ResetServer(bool ReadConfiguration = true) {
+  TDataServer*& server = Shared().Server;
+  if (server == nullptr) return;
+  for (;;) {
+    TServerSessionInfo info;
+    if (!server->GetServerSessionInfo(1, info)) break;
+    if (!server->RemoveServerSession(info.SessionID)) Finding("a session of an ended connection stays");
+  }
+  server->RunDeadSessionSweep();
+  if (server->GetAdminSessionCount() > 0) {
+    Shared().Handlers.clear();
+    delete server;
+    server = nullptr;
+    return;
+  }
+  if (ReadConfiguration && RaisesEngineError([&] { server->Config().ReadFromFile(); }))
+    Finding("the server's configuration cannot be read again");
+}
+
+// The parameters of the dispatch targets' server: short time-outs, and no
+// pause of the client's address after failed log-ins (the inputs share
+// the server and must not change each other's answers).
+inline TDataServerParams DispatchServerParams(const std::string& ConfigFileName) {
+  TDataServerParams params;
+  params.Name = "Fuzz";
+  params.ConfigFileName = ConfigFileName;
+  params.Limits.TimeoutMilliseconds = 300;
+  params.Limits.DeadSessionTimerMilliseconds = 600000;
+  params.Limits.AddressFailureLimit = 0;
+  return params;
+}
+
+// One connection of a client to a handler, run in the calling thread:
+// the client's requests are all written first (the socket holds them),
+// then the handler serves them to their end, then the replies are read.
+// No thread is started: on a busy machine a hand-over between threads
+// costs more than a whole request.
+class TLoopback {
+ public:
+  TLoopback() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Finding("no socket pair");
+    // Room for the requests and the replies; a reply that does not fit
+    // waits this long, then the server takes the connection as lost.
+    const int room = 4 << 20;
+    const timeval wait{0, 500000};
+    for (int fd : pair) {
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
+    Server = std::make_unique<TDataClientSocket>(pair[0], "127.0.0.1");
+    Client = std::make_unique<TDataClientSocket>(pair[1], "");
+    FClientHandle = pair[1];
+  }
+
+  // Sends one frame unless the requests already fill the socket's room.
+  bool Send(std::span<const std::uint8_t> Frame) {
+    FSent += Frame.size();
+    if (FSent > kMostRequestBytes) return false;
+    return SendFrame(*Client, Frame);
+  }
+
+  // Serves what was sent, then reads every reply (each must be a frame the
+  // receive checks accept).
+  template <class THandler>
+  std::vector<std::vector<std::uint8_t>> Serve(TDataServer& Server_) {
+    ::shutdown(FClientHandle, SHUT_WR);
+    try {
+      (void)Server_;
+      SharedHandler<THandler>().Serve(*Server);
+    } catch (...) {
+      Finding("an exception left the connection handler");
+    }
+    Server->Close();
+    TReceiveOptions options;
+    options.TimeOutMilliseconds = 5000;
+    options.OwnSignature = GetDataEngine().SignatureDigest();
+    MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
+    std::vector<std::vector<std::uint8_t>> replies;
+    static std::vector<std::uint8_t> frame;
+    while (ReceiveFrame(*Client, options, frame) == TReceiveResult::Complete)
+      if (KeepReplies) replies.push_back(frame);
+    // The end of the connection, or bytes that are no frame.
+    std::uint8_t byte;
+    if (Client->IsOpen() && Client->WaitForData(0) && Client->ReadSome(&byte, 1) > 0)
+      Finding("the server sent something that is not a frame");
+    return replies;
+  }
+
+  std::unique_ptr<TDataClientSocket> Server;
+  std::unique_ptr<TDataClientSocket> Client;
+  // Serve answers the replies read only when this is set.
+  bool KeepReplies = false;
+
+ private:
+  static constexpr std::size_t kMostRequestBytes = 1 << 20;
+  std::size_t FSent = 0;
+  int FClientHandle = -1;
+};
+
 template <class THandler>
 void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
   if (Size == 0) return;
   TDataEngine& engine = GetDataEngine();
-  TDataServerParams params;
-  params.Name = "Fuzz";
-  params.ConfigFileName = "/nonexistent-fuzz-folder/fuzz.scf";
-  params.Limits.TimeoutMilliseconds = 300;
-  params.Limits.DeadSessionTimerMilliseconds = 600000;
-  TDataServer server(params);
-
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-  auto serverEnd = std::make_unique<TDataClientSocket>(pair[0], "127.0.0.1");
-  auto clientEnd = std::make_unique<TDataClientSocket>(pair[1], "");
-  THandler handler(&server);
-  std::thread serving([&] {
-    try {
-      handler.Serve(*serverEnd);
-    } catch (...) {
-      Finding("an exception left the connection handler");
-    }
-    serverEnd->Close();
-  });
-  // Replies are drained while requests go out, so neither side blocks.
-  std::thread draining([&] {
-    TReceiveOptions options;
-    options.TimeOutMilliseconds = 5000;
-    options.OwnSignature = engine.SignatureDigest();
-    MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
-    std::vector<std::uint8_t> frame;
-    for (;;) {
-      const TReceiveResult result = ReceiveFrame(*clientEnd, options, frame);
-      if (result == TReceiveResult::Complete) continue;
-      // The end of the connection, or bytes that are no frame.
-      std::uint8_t byte;
-      if (clientEnd->IsOpen() && clientEnd->WaitForData(0) && clientEnd->ReadSome(&byte, 1) > 0)
-        Finding("the server sent something that is not a frame");
-      break;
-    }
-  });
+  TDataServer& server = SharedServer(DispatchServerParams("/nonexistent-fuzz-folder/fuzz.scf"));
+  TLoopback connection;
 
   TMD5Digest digest;
   MD5String("plumbargine", digest);
@@ -137,7 +240,7 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
   const bool numbered = (Data[0] & 2) != 0;
   auto send = [&](std::uint16_t Code, const std::uint8_t* Body, std::size_t BodySize,
                   bool Raw) {
-    TFrameWriter writer;
+    static TFrameWriter writer;
     writer.BeginPack();
     if (Raw)
       writer.PackRaw({Body, BodySize});
@@ -150,7 +253,7 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
     options.RequestNumber = numbered ? ++number : 0;
     writer.EndPack(options);
     first = false;
-    SendFrame(*clientEnd, writer.Frame());
+    connection.Send(writer.Frame());
   };
   if ((Data[0] & 1) != 0) {
     std::vector<std::uint8_t> connect;
@@ -193,10 +296,9 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
     send(code, body.data(), body.size(), true);
     pos += n;
   }
-  ::shutdown(pair[1], SHUT_WR);
-  serving.join();
-  draining.join();
+  connection.Serve<THandler>(server);
   FreeCryptoData(cipher);
+  ResetServer();
 }
 
 }  // namespace tarvel::fuzz

@@ -9,8 +9,6 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/maintenance/core/DocumentTypes.h"
 #include "app/shell/core/Exceptions.h"
 #include "fuzz/FuzzSupport.h"
@@ -20,11 +18,10 @@ using namespace tarvel::maintenance;
 
 namespace {
 
-// One folder per fuzzing process, made once and rewritten for each input.
+// One folder in the process's scratch folder, rewritten for each input.
 const std::filesystem::path& MappingFolder() {
   static const std::filesystem::path folder = [] {
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("tarvel-fuzz-mapping-" + std::to_string(::getpid()));
+    std::filesystem::path p = std::filesystem::path(fuzz::ScratchFolder()) / "mapping";
     std::filesystem::create_directories(p);
     return p;
   }();

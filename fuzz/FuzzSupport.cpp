@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <map>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
@@ -25,6 +29,30 @@ void PrepareEngine() {
   engine.Initialize("tarvel.lck");
   engine.ReadLockRetries = engine.WriteLockRetries = engine.TransLockRetries = 1;
   engine.ReadLockWaitTime = engine.WriteLockWaitTime = engine.TransLockWaitTime = 1;
+}
+
+namespace {
+
+class TScratch {
+ public:
+  TScratch() {
+    const char* root = std::getenv("TMPDIR");
+    std::string pattern = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/tarvel-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) Finding("no temporary folder under " + pattern);
+    Folder = pattern;
+  }
+  ~TScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+  }
+  std::string Folder;
+};
+
+}  // namespace
+
+const std::string& ScratchFolder() {
+  static const TScratch scratch;
+  return scratch.Folder;
 }
 
 bool RaisesEngineError(const std::function<void()>& Body) {

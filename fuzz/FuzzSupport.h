@@ -42,6 +42,11 @@ bool RaisesEngineError(const std::function<void()>& Body);
 // The same, answering the engine error's message (empty when none).
 std::string EngineErrorOf(const std::function<void()>& Body);
 
+// This process's own folder under the temporary folder ($TMPDIR, else
+// /tmp), made on first use and removed with all it holds when the process
+// ends normally (a run that aborts on a finding leaves it for a look).
+const std::string& ScratchFolder();
+
 // Prints Why (and the stage) and aborts: libFuzzer records the input.
 [[noreturn]] void Finding(const std::string& Why);
 

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/reports/core/HistoryArchive.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -20,11 +18,10 @@ using namespace tarvel::reports;
 
 namespace {
 
-// One folder per fuzzing process, made once and rewritten for each input.
+// One folder in the process's scratch folder, rewritten for each input.
 const std::filesystem::path& SummaryFolder() {
   static const std::filesystem::path folder = [] {
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("tarvel-fuzz-summary-" + std::to_string(::getpid()));
+    std::filesystem::path p = std::filesystem::path(fuzz::ScratchFolder()) / "summary";
     std::filesystem::create_directories(p);
     return p;
   }();

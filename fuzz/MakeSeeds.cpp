@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,15 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/MD5.h"
+#include "engine/base/Cipher.h"
+#include "engine/base/Compression.h"
 #include "engine/expr/ExpPacking.h"
 #include "engine/files/BaseFile.h"
 #include "engine/files/Block.h"
 #include "engine/files/IndexFormat.h"
 #include "engine/files/Page.h"
 #include "engine/files/Record.h"
+#include "engine/server/ServerConfiguration.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/StreamTable.h"
 
@@ -355,6 +359,52 @@ int main(int argc, char** argv) {
     const std::string axes = "S\r\nM\r\nL\r\n" + std::string(1, '\0') + "Rojo\nAzul\nVerde\nNegro";
     Put("import_worksheet", "axes", WithPrefix({1, 3, 4}, TBytes(axes.begin(), axes.end())));
     Put("import_worksheet", "short-axis", WithPrefix({1, 5, 0}, TBytes(axes.begin(), axes.end())));
+  }
+  {
+    // The server's configuration file with a second user and a database,
+    // as the server writes it, and its plain body.
+    const std::string file = ScratchFolder() + "/seed.scf";
+    TConfiguration config;
+    config.SetConfigFile(file);
+    config.ReadFromFile();
+    bool directoryError = false;
+    config.AddUser("Lector", "clave", "Solo lectura", false, 10);
+    config.AddDatabase("Ventas", "Ventas del mes", ScratchFolder(), directoryError);
+    config.AddDatabaseUser("Ventas", "Lector", 1);
+    config.WriteToFile();
+    std::ifstream in(file, std::ios::binary);
+    const TBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Put("server_files", "configuration", WithPrefix({1}, bytes));
+    std::int64_t version = 0;
+    std::memcpy(&version, bytes.data(), 8);
+    TBytes body(bytes.begin() + 8, bytes.end());
+    TMD5Digest digest;
+    MD5String(TConfigurationSettings().Password, digest);
+    std::uint8_t key[16];
+    MD5DigestToBytes(digest, key);
+    void* state = nullptr;
+    std::int32_t stateSize = 0;
+    GetDataEngine().CryptoInit(key, 16, state, stateSize);
+    GetDataEngine().Decrypt(state, body.data(), static_cast<std::int32_t>(body.size()));
+    FreeCryptoData(state);
+    TBytes header(bytes.begin(), bytes.begin() + 8);
+    TBytes compressed = header;
+    compressed.insert(compressed.end(), body.begin(), body.end());
+    Put("server_files", "configuration-compressed", WithPrefix({2}, compressed));
+    void* plain = nullptr;
+    std::int32_t plainBytes = 0;
+    GetDataEngine().Decompress(body.data(), static_cast<std::int32_t>(body.size()), plain, plainBytes);
+    const auto* p = static_cast<const std::uint8_t*>(plain);
+    TBytes whole = header;
+    whole.insert(whole.end(), p, p + plainBytes);
+    Put("server_files", "configuration-plain", WithPrefix({3}, whole));
+    // server_configuration's first byte picks the version (5: 43200).
+    if (version == 43200) Put("server_configuration", "users-and-database", WithPrefix({5}, TBytes(p, p + plainBytes)));
+    FreeBuffer(plain);
+    Put("server_files", "settings",
+        WithPrefix({0}, Text("# server\r\nName=Ventas\r\nMainPort=12005\r\nEncryptedOnly=1\r\n"
+                             "ConfigFile=orvand.scf\r\nMaxFrameSize=1048576\r\nLoginTimeout=30\r\n")));
+    Put("server_files", "settings-refused", WithPrefix({0}, Text("Name=Ventas\nMainPort=doce\n")));
   }
   Put("data_header", "plain", DataFile(false, 3));
   Put("data_header", "encrypted", DataFile(true, 2));

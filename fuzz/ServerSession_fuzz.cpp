@@ -13,13 +13,12 @@
 // come back, no exception leaves the handler, no hang, no sanitizer
 // finding.
 
-#include <sys/socket.h>
-
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/base/Cipher.h"
@@ -48,65 +47,70 @@ TValue Fixed(T Value) {
 
 TValue Text(const std::string& S) { return TValue(S.begin(), S.end()); }
 
-// One end of the connection, sending requests and reading their replies in
-// step (before the random stream starts).
-class TPeer {
+// The frames of a client's requests, and what their replies say.
+class TRequests {
  public:
-  explicit TPeer(TDataClientSocket& Socket) : FSocket(Socket) {
+  TRequests() {
     TMD5Digest digest;
     MD5String("plumbargine", digest);
     std::int32_t size = 0;
     GetDataEngine().CryptoInit(&digest, sizeof digest, FCipher, size);
   }
-  ~TPeer() { FreeCryptoData(FCipher); }
-  void* Cipher() const { return FCipher; }
+  ~TRequests() { FreeCryptoData(FCipher); }
 
-  // The reply's result code, -1 when none came.
-  int Call(std::uint16_t Code, const std::vector<TValue>& Values) {
-    TFrameWriter writer;
-    writer.BeginPack();
-    for (const TValue& v : Values) writer.Pack(v.data(), static_cast<std::int32_t>(v.size()));
-    TFrameOptions options;
-    options.Code = Code;
-    options.PeerVersion = 43200;
-    writer.EndPack(options);
-    if (!SendFrame(FSocket, writer.Frame())) return -1;
-    TReceiveOptions receive;
-    receive.TimeOutMilliseconds = 5000;
-    receive.OwnSignature = GetDataEngine().SignatureDigest();
-    MD5String(TDataEngine::kDefaultSignature, receive.DefaultSignature);
-    if (ReceiveFrame(FSocket, receive, FReader.Buffer()) != TReceiveResult::Complete) return -1;
-    FReader.BeginUnpack(nullptr);
-    return FReader.Header().Code;
+  // A request of packed values.
+  std::vector<std::uint8_t> Frame(std::uint16_t Code, const std::vector<TValue>& Values) {
+    FWriter.BeginPack();
+    for (const TValue& v : Values) FWriter.Pack(v.data(), static_cast<std::int32_t>(v.size()));
+    return Finish(Code, 0);
   }
-  std::uint32_t NextHandle() {
-    std::uint32_t handle = 0;
-    FReader.Unpack(&handle, 4);
-    return handle;
+  // A request whose body is the values as packed by the input.
+  std::vector<std::uint8_t> Raw(std::uint16_t Code, const std::vector<std::uint8_t>& Body, std::uint32_t Number) {
+    FWriter.BeginPack();
+    FWriter.PackRaw({Body.data(), Body.size()});
+    return Finish(Code, Number);
   }
-  std::int32_t Login(const std::string& User, const std::string& Password) {
+  std::vector<std::uint8_t> Login(const std::string& User, const std::string& Password) {
     TValue block((User.size() + Password.size() + 2 + 7) / 8 * 8, 0);
     block[0] = static_cast<std::uint8_t>(User.size());
     std::memcpy(block.data() + 1, User.data(), User.size());
     block[1 + User.size()] = static_cast<std::uint8_t>(Password.size());
     std::memcpy(block.data() + 2 + User.size(), Password.data(), Password.size());
     GetDataEngine().Encrypt(FCipher, block.data(), static_cast<std::int32_t>(block.size()));
-    return Call(REQUEST_LOGIN, {Fixed(static_cast<std::int32_t>(block.size())), block});
+    return Frame(REQUEST_LOGIN, {Fixed(static_cast<std::int32_t>(block.size())), block});
   }
-  // PREPARESTMT and EXECUTESTMT of Sql: the first error, or 0.
-  int RunSql(std::uint32_t Statement, const std::string& Sql) {
-    int code = Call(REQUEST_PREPARESTMT, {Fixed(Statement), Fixed(static_cast<std::int32_t>(Sql.size())),
-                                          Text(Sql), Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1),
-                                          Fixed<std::int32_t>(1), Fixed<std::int32_t>(1)});
-    if (code != 0) return code;
-    return Call(REQUEST_EXECUTESTMT, {Fixed(Statement), Fixed<std::uint16_t>(0), Fixed<std::uint8_t>(0),
-                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
-                                      Fixed<std::uint8_t>(0)});
+  std::vector<std::uint8_t> Reconnect(std::uint32_t Session) {
+    return Frame(REQUEST_RECONNECT, {Fixed<Currency>(43200), Fixed(Session), Fixed<std::uint8_t>(0),
+                                     Text("FUZZHOST1"), Fixed<std::int32_t>(1)});
+  }
+
+  // The reply's result code, -1 for no reply.
+  static int Code(const std::vector<std::uint8_t>& Reply) {
+    static TFrameReader reader;
+    reader.Buffer() = Reply;
+    reader.BeginUnpack(nullptr);
+    return reader.Header().Code;
+  }
+  // The first value of a reply with result code 0 (a session or a handle).
+  static bool Value(const std::vector<std::uint8_t>& Reply, std::uint32_t& Out) {
+    static TFrameReader reader;
+    reader.Buffer() = Reply;
+    reader.BeginUnpack(nullptr);
+    return reader.Header().Code == 0 && reader.Unpack(&Out, 4) == 4;
   }
 
  private:
-  TDataClientSocket& FSocket;
-  TFrameReader FReader;
+  std::vector<std::uint8_t> Finish(std::uint16_t Code, std::uint32_t Number) {
+    TFrameOptions options;
+    options.Code = Code;
+    options.PeerVersion = 43200;
+    options.RequestNumber = Number;
+    FWriter.EndPack(options);
+    const auto& frame = FWriter.Frame();
+    return std::vector<std::uint8_t>(frame.begin(), frame.end());
+  }
+
+  TFrameWriter FWriter;
   void* FCipher = nullptr;
 };
 
@@ -138,6 +142,11 @@ std::vector<std::uint8_t> WithHandles(const std::uint8_t* Body, std::size_t Size
   return out;
 }
 
+std::string ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -148,100 +157,87 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
-  TDataServerParams params;
-  params.Name = "Fuzz";
-  params.ConfigFileName = fuzz::ScratchFolder() + "/session.scf";
-  params.Limits.TimeoutMilliseconds = 300;
-  params.Limits.DeadSessionTimerMilliseconds = 600000;
-  TDataServer server(params);
-  TConfiguration& config = server.Config();
-  bool directoryError = false;
-  config.AddDatabase("Ventas", "", DatabaseFolder(), directoryError);
-  config.AddUser("Lector", "clave", "", false, 10);
-  config.AddDatabaseUser("Ventas", "Lector", 1);  // read only
+  // The shared server's configuration gets its database and its reader
+  // once; an input that changed the file (the configuration is written
+  // through) gets the first one back afterwards.
+  const std::string configFile = fuzz::ScratchFolder() + "/session.scf";
+  TDataServer& server = fuzz::SharedServer(fuzz::DispatchServerParams(configFile));
+  static std::string configured;
+  if (configured.empty()) {
+    TConfiguration& config = server.Config();
+    bool directoryError = false;
+    config.AddDatabase("Ventas", "", DatabaseFolder(), directoryError);
+    config.AddUser("Lector", "clave", "", false, 10);
+    config.AddDatabaseUser("Ventas", "Lector", 1);  // read only
+    configured = ReadFile(configFile);
+    if (configured.empty()) fuzz::Finding("the configuration was not written");
+  }
 
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 0;
-  auto serverEnd = std::make_unique<TDataClientSocket>(pair[0], "127.0.0.1");
-  auto clientEnd = std::make_unique<TDataClientSocket>(pair[1], "");
-  TServerThread handler(&server);
-  std::thread serving([&] {
-    try {
-      handler.Serve(*serverEnd);
-    } catch (...) {
-      fuzz::Finding("an exception left the connection handler");
-    }
-    serverEnd->Close();
-  });
-
-  // The real start of a session: connect, log in, open what the requests
-  // then name. The table is made by the administrator when it is missing
-  // (an earlier input may have dropped it).
+  // The real start of a session, in three connections served one after
+  // the other in this thread (a request that names what an earlier one
+  // made waits for its reply): connect, log in and open the database;
+  // come back to the session and make a statement and a cursor; come back
+  // again, make the table when missing (an earlier input may have dropped
+  // it), open the cursor on it and send the input's requests.
   const bool reader = (Data[0] & 1) != 0;
-  TPeer peer(*clientEnd);
+  TRequests requests;
+  fuzz::TLoopback first;
+  first.KeepReplies = true;
+  first.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
+                                                   Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
+  first.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
+  first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
+  auto replies = first.Serve<TServerThread>(server);
+  std::uint32_t session = 0;
   std::uint32_t handles[4] = {};
-  bool started =
-      peer.Call(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
-                                        Text("FUZZHOST1"), Fixed<std::int32_t>(1)}) == 0 &&
-      peer.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve") == 0 &&
-      peer.Call(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}) == 0;
+  bool started = replies.size() == 3 && TRequests::Value(replies[0], session) &&
+                 TRequests::Code(replies[1]) == 0 && TRequests::Value(replies[2], handles[1]);
   if (started) {
-    handles[1] = peer.NextHandle();
-    started = peer.Call(REQUEST_CREATESTMT, {Fixed(handles[1])}) == 0;
+    fuzz::TLoopback second;
+    second.KeepReplies = true;
+    second.Send(requests.Reconnect(session));
+    second.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
+    second.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
+    replies = second.Serve<TServerThread>(server);
+    started = replies.size() == 3 && TRequests::Code(replies[0]) == 0 &&
+              TRequests::Value(replies[1], handles[3]) && TRequests::Value(replies[2], handles[2]);
   }
   if (started) {
-    handles[3] = peer.NextHandle();
-    if (!reader)
-      peer.RunSql(handles[3],
-                  "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, "
-                  "Notes MEMO)");
-    started = peer.Call(REQUEST_CREATECURSOR, {Fixed(handles[1])}) == 0;
-  }
-  if (started) {
-    handles[2] = peer.NextHandle();
-    peer.Call(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"), Fixed<std::uint8_t>(0),
-                                   Fixed<std::uint8_t>(0)});
-  }
-
-  // Replies are drained while the random requests go out.
-  std::thread draining([&] {
-    TReceiveOptions options;
-    options.TimeOutMilliseconds = 5000;
-    options.OwnSignature = GetDataEngine().SignatureDigest();
-    MD5String(TDataEngine::kDefaultSignature, options.DefaultSignature);
-    std::vector<std::uint8_t> frame;
-    for (;;) {
-      if (ReceiveFrame(*clientEnd, options, frame) == TReceiveResult::Complete) continue;
-      std::uint8_t byte;
-      if (clientEnd->IsOpen() && clientEnd->WaitForData(0) && clientEnd->ReadSome(&byte, 1) > 0)
-        fuzz::Finding("the server sent something that is not a frame");
-      break;
+    fuzz::TLoopback third;
+    third.Send(requests.Reconnect(session));
+    if (!reader) {
+      const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
+      third.Send(requests.Frame(REQUEST_PREPARESTMT,
+                                {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
+                                 Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
+                                 Fixed<std::int32_t>(1)}));
+      third.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
+                                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
+                                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
     }
-  });
-  const bool numbered = (Data[0] & 2) != 0;
-  std::uint32_t number = 0;
-  std::size_t pos = 1;
-  while (started && pos + 4 <= Size) {
-    std::uint16_t code = 0, length = 0;
-    std::memcpy(&code, Data + pos, 2);
-    std::memcpy(&length, Data + pos + 2, 2);
-    pos += 4;
-    const std::size_t n = std::min<std::size_t>(length, Size - pos);
-    std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
-    body = fuzz::ConfineFolders(code, body.data(), body.size());
-    pos += n;
-    TFrameWriter writer;
-    writer.BeginPack();
-    writer.PackRaw({body.data(), body.size()});
-    TFrameOptions options;
-    options.Code = code;
-    options.PeerVersion = 43200;
-    options.RequestNumber = numbered ? ++number : 0;
-    writer.EndPack(options);
-    if (!SendFrame(*clientEnd, writer.Frame())) break;
+    third.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"), Fixed<std::uint8_t>(0),
+                                                   Fixed<std::uint8_t>(0)}));
+    const bool numbered = (Data[0] & 2) != 0;
+    std::uint32_t number = 0;
+    std::size_t pos = 1;
+    while (pos + 4 <= Size) {
+      std::uint16_t code = 0, length = 0;
+      std::memcpy(&code, Data + pos, 2);
+      std::memcpy(&length, Data + pos + 2, 2);
+      pos += 4;
+      const std::size_t n = std::min<std::size_t>(length, Size - pos);
+      std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
+      body = fuzz::ConfineFolders(code, body.data(), body.size());
+      pos += n;
+      if (!third.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
+    }
+    third.Serve<TServerThread>(server);
   }
-  ::shutdown(pair[1], SHUT_WR);
-  serving.join();
-  draining.join();
+  fuzz::ResetServer(false);
+  if (ReadFile(configFile) != configured) {
+    std::ofstream(configFile, std::ios::binary | std::ios::trunc) << configured;
+    if (fuzz::RaisesEngineError([&] { server.Config().ReadFromFile(); }))
+      fuzz::Finding("the configuration cannot be read again");
+  }
   return 0;
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/DataSettings.h"
 #include "engine/components/TarvelBlobStream.h"
@@ -111,12 +113,28 @@ Currency PercentOf(Currency Value, Currency Rate) {
   return static_cast<Currency>(q);
 }
 
+// The refusal of a stored record whose amounts leave the range of money
+// amounts (a damaged record, or one with extreme amounts).
+[[noreturn]] void RefuseCostRecord() {
+  throw ErrorMessages(
+      "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
+}
+
+// Value x Rate / 100 as PercentOf, refused when it leaves the money range
+// (with room for the rounding up that follows).
+Currency CheckedPercentOf(Currency Value, Currency Rate) {
+  const __int128 product = static_cast<__int128>(Value) * Rate;
+  const __int128 limit = static_cast<__int128>(std::numeric_limits<Currency>::max() - 10000) * 100 * 10000;
+  if (product >= limit || product <= -limit) RefuseCostRecord();
+  return PercentOf(Value, Rate);
+}
+
 Currency LevelTax(const std::uint8_t* Record, Currency Price, bool Active, std::size_t Exempt, std::size_t Mode,
                   std::size_t Amount) {
   if (!Active || Record[Exempt] != 0) return 0;
   switch (Record[Mode]) {
     case 0: return GetCurrency(Record, Amount);
-    case 1: return RoundCurrency(1, 0, true, PercentOf(Price, GetCurrency(Record, Amount)));
+    case 1: return RoundCurrency(1, 0, true, CheckedPercentOf(Price, GetCurrency(Record, Amount)));
     default: return 0;
   }
 }
@@ -203,19 +221,35 @@ void RestorePriceRecord(std::uint8_t* Record) {
 void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
   using namespace RegNivelPrecio;
   if (GetCurrency(Record + RegCostos::Level(1), Importado) <= 0) return;
+  // Every level is worked out before any is written: a record refused
+  // for amounts out of range is left as it was.
+  struct TLevel {
+    Currency Price, Tax1, Tax2, Total;
+  };
+  TLevel levels[6];
+  for (int level = 1; level <= 6; ++level) {
+    const std::uint8_t* l = Record + RegCostos::Level(level);
+    TLevel& v = levels[level - 1];
+    try {
+      v.Price = FactorLinkedPrice(GetCurrency(l, Importado), Session.ExchangeFactor);
+    } catch (const EConvertError&) {
+      RefuseCostRecord();
+    }
+    v.Tax1 = LevelTax(Record, v.Price, Session.Tax1Active, RegCostos::Exento1, RegCostos::Impuesto1Porcentaje,
+                      RegCostos::MontoImpuesto1);
+    v.Tax2 = LevelTax(Record, v.Price, Session.Tax2Active, RegCostos::Exento2, RegCostos::Impuesto2Porcentaje,
+                      RegCostos::MontoImpuesto2);
+    if (__builtin_add_overflow(v.Price, v.Tax1, &v.Total) || __builtin_add_overflow(v.Total, v.Tax2, &v.Total))
+      RefuseCostRecord();
+  }
   for (int level = 1; level <= 6; ++level) {
     std::uint8_t* l = Record + RegCostos::Level(level);
-    const Currency exchange = GetCurrency(l, Importado);
-    const Currency price = FactorLinkedPrice(exchange, Session.ExchangeFactor);
-    const Currency tax1 = LevelTax(Record, price, Session.Tax1Active, RegCostos::Exento1,
-                                   RegCostos::Impuesto1Porcentaje, RegCostos::MontoImpuesto1);
-    const Currency tax2 = LevelTax(Record, price, Session.Tax2Active, RegCostos::Exento2,
-                                   RegCostos::Impuesto2Porcentaje, RegCostos::MontoImpuesto2);
-    SetCurrency(l, SinImpuesto, price);
-    SetCurrency(l, Impuesto1, tax1);
-    SetCurrency(l, Impuesto2, tax2);
+    const TLevel& v = levels[level - 1];
+    SetCurrency(l, SinImpuesto, v.Price);
+    SetCurrency(l, Impuesto1, v.Tax1);
+    SetCurrency(l, Impuesto2, v.Tax2);
     l[TipoRedondeo] = 0;
-    SetCurrency(l, Total, price + tax1 + tax2);
+    SetCurrency(l, Total, v.Total);
   }
 }
 

@@ -140,7 +140,9 @@ void HidePriceRecord(std::uint8_t* Record);
 void RestorePriceRecord(std::uint8_t* Record);
 // Recomputes the six levels from their exchange-currency prices when level
 // 1's is above 0 (see the .cpp). Amounts are rounded with RoundCurrency to
-// the default amount decimals.
+// the default amount decimals. A stored record whose level price, tax or
+// total leaves the range of money amounts (a damaged or extreme record) is
+// refused with ErrorMessages, the record left as it was.
 void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session);
 // A level price linked to the exchange currency: Exchange x Factor taken
 // to four decimals, then rounded half up to the default amount decimals.
@@ -150,6 +152,7 @@ Currency FactorLinkedPrice(Currency Exchange, double Factor);
 // Restores a record read from storage (RestorePriceRecord), then, when
 // the session's reference currency has a factor above 0, recomputes the
 // factor-linked levels with the session's tax switches.
+// Raises ErrorMessages as RecomputePriceLevels does.
 void ApplyPriceSelector(std::uint8_t* Record);
 
 // ---- reading and writing the item's record in SFixed (row "B", item code)

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
 
 namespace tarvel::shell {
 namespace {
@@ -196,6 +198,54 @@ TEST_F(CostRecordTest, NoExchangePriceOnLevelOneKeepsEveryLevel) {
   const Record before = r;
   RecomputePriceLevels(r.data(), {2, true, true});
   EXPECT_EQ(r, before);
+}
+
+
+// Stored amounts whose level price, tax or total leave the range of money
+// amounts: the record is refused with the user's message and kept as read.
+TEST_F(CostRecordTest, AmountsOutOfTheMoneyRangeRefuseTheRecordAndLeaveItAsItWas) {
+  CommonSettings().DefaultAmountDecimals = 2;
+  struct Case {
+    const char* Name;
+    Currency Exchange;
+    double Factor;
+    std::uint8_t Mode;  // both taxes
+    Currency Tax1, Tax2;
+  };
+  const Case cases[] = {
+      {"fixed taxes summing past the lowest amount", 10000, 1, 0, -8400000000000000000, -8800000000000000000},
+      {"fixed taxes summing past the highest amount", 10000, 1, 0, 9000000000000000000, 9000000000000000000},
+      {"exchange price times factor", 9000000000000000000, 2, 0, 0, 0},
+      {"percentage of a huge price", 9000000000000000000, 1, 1, 9000000000000000000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Record r = PricedRecord();
+    SetCurrency(r.data(), RegCostos::Level(1) + Importado, c.Exchange);
+    r[RegCostos::Impuesto1Porcentaje] = c.Mode;
+    r[RegCostos::Impuesto2Porcentaje] = c.Mode;
+    SetCurrency(r.data(), RegCostos::MontoImpuesto1, c.Tax1);
+    SetCurrency(r.data(), RegCostos::MontoImpuesto2, c.Tax2);
+    const Record before = r;
+    try {
+      RecomputePriceLevels(r.data(), {c.Factor, true, true});
+      ADD_FAILURE() << "the record was taken";
+    } catch (const ErrorMessages& e) {
+      EXPECT_STREQ(e.what(),
+                   "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
+    }
+    EXPECT_EQ(r, before);
+  }
+}
+
+// A code of 50 characters that each take three bytes of UTF-8 reads whole.
+TEST_F(CostRecordTest, ACodeOfMultiByteCharactersReadsWhole) {
+  Record r(kRegCostosSize, 0);
+  r[RegCostos::Codigo] = RegCostos::CodigoLength;
+  std::memset(r.data() + RegCostos::Codigo + 1, 0x86, RegCostos::CodigoLength);  // U+2020
+  std::string expected;
+  for (int i = 0; i < RegCostos::CodigoLength; ++i) expected += "\u2020";
+  EXPECT_EQ(GetCodigo(r.data()), expected);
 }
 
 }  // namespace

@@ -1,0 +1,177 @@
+// A table whose files are damaged beyond their headers: a table t
+// (a INTEGER, b VARCHAR(20), c MEMO, primary key a, index on b) of 60
+// rows is made once; each input overwrites bytes of its data, index or
+// BLOB file (or cuts it), then opens the table and reads it: a table
+// cursor walks it forwards and backwards on one of its indexes, and an SQL
+// statement searches it by key, sorts it or reads its memos.
+//
+// Checked for any input: every outcome is a result or an engine error; a
+// walk ends within the records the data file can hold; no sanitizer
+// finding, no hang.
+//
+// Input: byte 0 picks the file (bits 0-1: data, index, BLOB), whether it
+// is cut (bit 2: at the first change's offset), the index of the walk
+// (bits 3-4) and the statement (bits 5-7); then changes of a
+// 2-byte offset (modulo the file's size), a 1-byte length and the bytes
+// written there.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/DataEngine.h"
+#include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
+#include "engine/database/DataSession.h"
+#include "engine/sql/QueryStatement.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/os/PathText.h"
+
+using namespace tarvel;
+using namespace tarvel::fuzz;
+
+namespace {
+
+constexpr int kRows = 60;
+
+struct TTemplate {
+  std::string Folder;  // native
+  std::string Text;    // path text
+  // The table's files as made: name and bytes, in name order.
+  std::vector<std::pair<std::string, std::string>> Files;
+};
+
+std::string ReadAll(const std::filesystem::path& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void RunSql(TDataDirectory* Directory, const std::string& Sql, std::int64_t MostRows) {
+  auto statement = std::make_unique<TQueryStatement>(Directory);
+  statement->PrepareStatement(Sql, 1, 1);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement->ExecuteStatement(result, 0, nullptr, nullptr, true, plan);
+  if (result == nullptr) return;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(result->RecordSize()) + 1, 0);
+  result->SetToBegin();
+  std::int64_t n = 0;
+  while (result->GetNextRecord(row.data()) == 0)
+    if (++n > MostRows) Finding("a result longer than the table can hold: " + Sql);
+}
+
+const TTemplate& Template() {
+  static const TTemplate made = [] {
+    TTemplate t;
+    t.Folder = ScratchFolder() + "/damaged";
+    std::filesystem::create_directories(t.Folder);
+    if (!os::PathTextFromNative(t.Folder, t.Text)) Finding("no path text");
+    TDataSession session(&GetDataEngine());
+    TDataDirectory* directory = session.OpenDataDirectory("Damaged", t.Text, false, false, true);
+    std::vector<std::string> sql = {"CREATE TABLE t (a INTEGER, b VARCHAR(20), c MEMO, PRIMARY KEY (a))",
+                                    "CREATE INDEX ByB ON t (b)"};
+    for (int i = 1; i <= kRows; ++i)
+      sql.push_back("INSERT INTO t VALUES (" + std::to_string(i * 7 % 101) + ", 'nombre " + std::to_string(i) +
+                    "', '" + std::string(static_cast<std::size_t>(i * 13 % 300), static_cast<char>('a' + i % 26)) +
+                    "')");
+    for (const std::string& s : sql)
+      if (EngineErrorOf([&] { RunSql(directory, s, 0); }) != "") Finding("cannot run " + s);
+    session.CloseDataDirectory(directory, true);
+    for (const auto& entry : std::filesystem::directory_iterator(t.Folder))
+      t.Files.emplace_back(entry.path().filename().string(), ReadAll(entry.path()));
+    std::sort(t.Files.begin(), t.Files.end());
+    return t;
+  }();
+  return made;
+}
+
+// The table file of a kind (by extension), or -1.
+int FileOf(const TTemplate& T, const char* Extension) {
+  for (std::size_t i = 0; i < T.Files.size(); ++i) {
+    const std::string& name = T.Files[i].first;
+    if (name.size() < 4) continue;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (tail == Extension) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Walk(TDataCursor& Cursor, std::int64_t MostRecords) {
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(Cursor.RecordSize()) + 1, 0);
+  Cursor.SetToBegin();
+  std::int64_t n = 0;
+  while (Cursor.GetNextRecord(row.data()) == 0)
+    if (++n > MostRecords) Finding("a walk forwards does not end");
+  Cursor.SetToEnd();
+  n = 0;
+  while (Cursor.GetPriorRecord(row.data()) == 0)
+    if (++n > MostRecords) Finding("a walk backwards does not end");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PrepareEngine();
+  Template();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  if (Size == 0) return 0;
+  const TTemplate& t = Template();
+  static const char* const kExtensions[] = {".dat", ".idx", ".blb", ".dat"};
+  const int chosen = FileOf(t, kExtensions[Data[0] & 3]);
+  std::error_code ignored;
+  for (auto it = std::filesystem::directory_iterator(t.Folder, ignored); it != std::filesystem::directory_iterator();
+       it.increment(ignored))
+    std::filesystem::remove_all(it->path(), ignored);
+  std::int64_t dataBytes = 0;
+  for (std::size_t i = 0; i < t.Files.size(); ++i) {
+    std::string bytes = t.Files[i].second;
+    if (static_cast<int>(i) == chosen && !bytes.empty()) {
+      bool first = true;
+      std::size_t pos = 1;
+      while (pos + 3 <= Size && !bytes.empty()) {
+        const std::size_t offset = (static_cast<std::size_t>(Data[pos]) | static_cast<std::size_t>(Data[pos + 1]) << 8) %
+                                   bytes.size();
+        const std::size_t length = std::min<std::size_t>(Data[pos + 2], Size - pos - 3);
+        pos += 3;
+        if ((Data[0] & 4) != 0 && first) bytes.resize(offset);
+        first = false;
+        for (std::size_t k = 0; k < length && offset + k < bytes.size(); ++k)
+          bytes[offset + k] = static_cast<char>(Data[pos + k]);
+        pos += length;
+      }
+    }
+    std::ofstream(t.Folder + "/" + t.Files[i].first, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<int>(i) == FileOf(t, ".dat")) dataBytes = static_cast<std::int64_t>(bytes.size());
+  }
+
+  // At most one record per 8 bytes of the data file, however damaged.
+  const std::int64_t most = dataBytes / 8 + 1;
+  TDataSession session(&GetDataEngine());
+  TDataDirectory* directory = nullptr;
+  if (RaisesEngineError([&] { directory = session.OpenDataDirectory("Damaged", t.Text, false, false, true); }))
+    return 0;
+  const std::uint8_t index = static_cast<std::uint8_t>((Data[0] >> 3) % 3);
+  RaisesEngineError([&] {
+    TDataCursor cursor(directory, false);
+    cursor.SetTableName("t");
+    cursor.OpenCursor(false, false);
+    if (index > 0) cursor.SetIndexPos(index);
+    Walk(cursor, most);
+  });
+  static const char* const kStatements[] = {
+      "SELECT * FROM t WHERE a = 49", "SELECT a, b FROM t WHERE a BETWEEN 10 AND 40",
+      "SELECT * FROM t WHERE b = 'nombre 7'", "SELECT b, c FROM t ORDER BY b DESC", "SELECT COUNT(*), MAX(c) FROM t"};
+  RaisesEngineError([&] { RunSql(directory, kStatements[(Data[0] >> 5) % 5], most); });
+  RaisesEngineError([&] { session.CloseDataDirectory(directory, true); });
+  return 0;
+}
