@@ -210,7 +210,7 @@ TEST_P(Shard, Walks) {
     const int code = RunChild(folder, shard, journal, skipFile, screens);
     const std::vector<std::string> got = Lines(journal);
     lines.insert(lines.end(), got.begin(), got.end());
-    const bool ended = !got.empty() && got.back() == "END";
+    const bool ended = !got.empty() && Split(got.back()).front() == "END";
     if (ended && code == 0) break;
     if (ended) {
       ADD_FAILURE() << "the walk ended but the process returned " << code << " (see " << folder << "/child.out)";

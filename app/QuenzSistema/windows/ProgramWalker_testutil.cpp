@@ -126,12 +126,19 @@ TActionList ActionsOfWindow(QWidget& window) {
   TActionList unique;
   for (auto& a : out)
     if (names.insert(a.first).second) unique.push_back(std::move(a));
-  auto closing = [](const std::string& id) {
-    for (const char* word : {"Salir", "Aceptar", "Cancelar", "Cerrar", "Close", "Ok", "OK"})
+  auto has = [](const std::string& id, std::initializer_list<const char*> words) {
+    for (const char* word : words)
       if (id.find(word) != std::string::npos) return true;
     return false;
   };
-  std::stable_partition(unique.begin(), unique.end(), [&](const auto& a) { return !closing(a.first); });
+  // Actions that change the window's state (a process run, a record saved
+  // or deleted) after the others, those that close it last.
+  auto rank = [&](const std::string& id) {
+    if (has(id, {"Salir", "Aceptar", "Cancelar", "Cerrar", "Close", "Ok", "OK"})) return 2;
+    if (has(id, {"Iniciar", "Inicio", "Procesar", "Grabar", "Borrar", "Eliminar", "Insertar", "Incluir"})) return 1;
+    return 0;
+  };
+  std::stable_sort(unique.begin(), unique.end(), [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
   return unique;
 }
 
@@ -273,8 +280,9 @@ int TProgramWalker::Answer(QWidget& Window) {
     Line("DIALOG\t" + PathText(FCurrent) + "\t" + WalkClassOf(Window));
     return QDialog::Rejected;
   }
-  const std::size_t depth = FDepth + 1;
-  Visit(Window, depth);
+  // A window: one more opened by the action that is running.
+  ++FOpenedCount;
+  Visit(Window, FNextIndex);
   return ui::mrCancel;
 }
 
@@ -304,14 +312,13 @@ std::set<QWidget*> TProgramWalker::ShownWindows() const {
   return shown;
 }
 
-void TProgramWalker::HandleShown(const std::set<QWidget*>& Before, std::size_t Depth) {
+void TProgramWalker::HandleShown(const std::set<QWidget*>& Before, std::size_t Index) {
   ui::testing::ProcessEvents();
   for (QWidget* w : ShownWindows()) {
     if (Before.count(w) || w == &FMain) continue;
     QPointer<QWidget> held(w);
-    const std::size_t saved = FDepth;
-    Visit(*w, Depth);
-    FDepth = saved;
+    ++FOpenedCount;
+    Visit(*w, Index);
     if (held && held->isVisible()) static_cast<ui::TForm*>(held.data())->Close();
     ui::testing::ProcessEvents();
   }
@@ -352,29 +359,43 @@ std::vector<std::string> TProgramWalker::ActionsOf(QWidget& Window) const {
   return ids;
 }
 
-void TProgramWalker::Visit(QWidget& Window, std::size_t Depth) {
-  const std::size_t saved = FDepth;
-  FDepth = Depth;
+void TProgramWalker::Visit(QWidget& Window, std::size_t Index) {
   const std::string cls = WalkClassOf(Window);
-  if (Depth == FPath.size()) {
-    VisitTarget(Window);
-  } else if (Depth < FPath.size()) {
-    // On the way to the step's window.
-    const TWalkPath prefix(FPath.begin(), FPath.begin() + static_cast<std::ptrdiff_t>(Depth) + 1);
+  if (FProbing) {
+    // Opened by the window a probe opened: its cancel.
+    if (FInProbe) return;
+    // A window the target's action opened: its class, walked later when new.
+    FInProbe = true;
+    Line("OPENS\t" + PathText(FCurrent) + "\t" + cls);
+    if (FSeen.insert(cls).second) FQueue.push_back({FCurrent, {}, false});
+    FInProbe = false;
+    return;
+  }
+  // On the way to the step's window: the path's actions from Index on run
+  // in this window until one opens a window (which takes the rest).
+  QPointer<QWidget> self(&Window);
+  for (std::size_t k = Index; k < FPath.size(); ++k) {
+    const TWalkPath prefix(FPath.begin(), FPath.begin() + static_cast<std::ptrdiff_t>(k) + 1);
     FCurrent = prefix;
     // Windows that fill themselves from a timer do it now.
     FClock.Advance(20);
     Prepare(Window);
     const auto before = ShownWindows();
-    if (!Take(Window, FPath[Depth])) Line("LOST\t" + PathText(prefix) + "\t" + cls);
-    HandleShown(before, Depth + 1);
-  } else if (FProbing && Depth == FPath.size() + 1) {
-    // A window the target's action opened: its class, walked later when new.
-    FOpened = cls;
-    Line("OPENS\t" + PathText(FCurrent) + "\t" + cls);
-    if (FSeen.insert(cls).second) FQueue.push_back({FCurrent, 0});
+    const int opened = FOpenedCount;
+    FNextIndex = k + 1;
+    if (!Take(Window, FPath[k])) {
+      Line("LOST\t" + PathText(prefix) + "\t" + cls);
+      return;
+    }
+    HandleShown(before, k + 1);
+    if (FOpenedCount != opened) return;
+    auto* form = qobject_cast<ui::TForm*>(self.data());
+    if (!self || !self->isVisible() || (form && form->ModalResult() != ui::mrNone)) {
+      if (k + 1 < FPath.size()) Line("LOST\t" + PathText(FPath) + "\t" + cls);
+      return;
+    }
   }
-  FDepth = saved;
+  VisitTarget(Window);
 }
 
 void TProgramWalker::VisitTarget(QWidget& Window) {
@@ -394,8 +415,10 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     for (const TWindowCheck& check : FOptions.Checks) check(facts, [this](const std::string& Text) { Fail(Text); });
   }
   QPointer<QWidget> self(&Window);
-  const std::vector<std::string> actions = ActionsOf(Window);
-  for (std::size_t i = FFrom; i < actions.size(); ++i) {
+  const std::vector<std::string> actions = FActions.empty() ? ActionsOf(Window) : FActions;
+  for (const std::string& a : actions) FClassActions[cls].insert(a);
+  std::vector<std::string> lost;
+  for (std::size_t i = 0; i < actions.size(); ++i) {
     TWalkPath path = FPath;
     path.push_back(actions[i]);
     const std::string text = PathText(path);
@@ -413,17 +436,34 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     FCurrent = path;
     FProbing = true;
     const auto before = ShownWindows();
-    if (!Take(Window, actions[i])) Line("LOST\t" + text + "\t" + cls);
-    HandleShown(before, FDepth + 1);
+    const int opened = FOpenedCount;
+    if (!Take(Window, actions[i])) {
+      // Gone since the list was read (an earlier action changed the
+      // window): tried once more in a fresh window.
+      Line("LOST\t" + text + "\t" + cls);
+      lost.push_back(actions[i]);
+    }
+    HandleShown(before, 0);
     FProbing = false;
     FCurrent = FPath;
     auto* form = qobject_cast<ui::TForm*>(self.data());
+    if (self && self->isVisible() && FOpenedCount == opened && !(form && form->ModalResult() != ui::mrNone)) {
+      // No window: the action may have changed this one (a page, a
+      // panel); actions it shows that this class never offered are walked
+      // from a step that takes this action first.
+      bool fresh = false;
+      for (const std::string& a : ActionsOf(*self))
+        if (FClassActions[cls].insert(a).second) fresh = true;
+      if (fresh) FQueue.push_back({path, {}, false});
+    }
     if (!self || !self->isVisible() || (form && form->ModalResult() != ui::mrNone)) {
       // The action closed the window: the rest in a step of their own.
-      if (i + 1 < actions.size()) FQueue.push_back({FPath, i + 1});
+      std::vector<std::string> rest(actions.begin() + static_cast<std::ptrdiff_t>(i) + 1, actions.end());
+      if (!rest.empty()) FQueue.push_back({FPath, std::move(rest), FRetry});
       break;
     }
   }
+  if (!lost.empty() && !FRetry) FQueue.push_back({FPath, std::move(lost), true});
 }
 
 void TProgramWalker::Prepare(QWidget& Window) {
@@ -462,11 +502,13 @@ void TProgramWalker::ReLogIn() {
 
 void TProgramWalker::RunStep(const TStep& Step) {
   FPath = Step.Path;
-  FFrom = Step.From;
-  FDepth = 0;
+  FActions = Step.Actions;
+  FRetry = Step.Retry;
+  FNextIndex = 1;
   FCurrent = {FPath.front()};
-  Line("STEP\t" + PathText(FPath) + (FFrom ? "\tfrom " + std::to_string(FFrom) : std::string()));
+  Line("STEP\t" + PathText(FPath) + "\t" + std::to_string(FActions.size()) + (FRetry ? " again" : ""));
   const auto before = ShownWindows();
+  FNextIndex = 1;
   if (!Take(FMain, FPath.front())) Line("LOST\t" + FPath.front());
   HandleShown(before, 1);
   ClosePopups();
@@ -482,7 +524,7 @@ void TProgramWalker::Run() {
   if (FMain.MenuBar1->Menu() != &shell::MenuDataModule()->SistemaMenu) {
     Fail("the first log-in did not show the system menu");
   } else if (!FOptions.Only.empty()) {
-    RunStep({ParsePathText(FOptions.Only), 0});
+    RunStep({ParsePathText(FOptions.Only), {}, false});
   } else {
     const std::vector<std::string> roots = RootItems();
     for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -491,11 +533,11 @@ void TProgramWalker::Run() {
         Line("DENY\t" + roots[i] + "\t" + reason);
         continue;
       }
-      FQueue.push_back({{roots[i]}, 0});
+      FQueue.push_back({{roots[i]}, {}, false});
     }
     while (FNext < FQueue.size()) {
       const TStep step = FQueue[FNext++];
-      if (FOptions.Skip.count(PathText(step.Path)) && step.From == 0) {
+      if (FOptions.Skip.count(PathText(step.Path)) && step.Actions.empty()) {
         Line("SKIP\t" + PathText(step.Path));
         continue;
       }

@@ -17,7 +17,12 @@
 // An action that opens a window of a class not reached before makes a new
 // step: its path (the actions from the main window to it) is walked later,
 // from the start, so that a class is walked once per walk. A window class
-// reached again elsewhere is not walked again.
+// reached again elsewhere is not walked again. An action that opens no
+// window but makes its window offer actions its class never offered (a
+// filter panel, a page) makes a step too, whose window is the same one
+// after that action: in a path, an action that opens no window leaves the
+// next action to the same window. An action gone when its turn comes (an
+// earlier one changed the window) is tried once more in a fresh window.
 //
 // Modal windows are answered through the UI layer's answer queue (the
 // walker keeps one answer queued at all times): a message box gets its
@@ -119,21 +124,25 @@ class TProgramWalker {
  private:
   struct TStep {
     TWalkPath Path;
-    std::size_t From = 0;  // the first of the target's actions to take
+    // The target's actions to take (all when empty).
+    std::vector<std::string> Actions;
+    // A second try of actions that were gone: not tried a third time.
+    bool Retry = false;
   };
   int Answer(QWidget& Window);
   void Rearm();
   void LogIn(QWidget& Window);
   void RunStep(const TStep& Step);
-  // Visits a window opened at Depth (1: opened from the main window).
-  void Visit(QWidget& Window, std::size_t Depth);
+  // Visits a window opened with the path's actions from Index on still to
+  // take (in it, or in the windows they open).
+  void Visit(QWidget& Window, std::size_t Index);
   void VisitTarget(QWidget& Window);
   // Runs Action in Window; false when it is not there.
   bool Take(QWidget& Window, const std::string& Action);
   std::vector<std::string> ActionsOf(QWidget& Window) const;
   // Windows shown without a modal run since Before, closed after Use ran on
   // each.
-  void HandleShown(const std::set<QWidget*>& Before, std::size_t Depth);
+  void HandleShown(const std::set<QWidget*>& Before, std::size_t Index);
   std::set<QWidget*> ShownWindows() const;
   void ReLogIn();
   void Prepare(QWidget& Window);
@@ -152,10 +161,13 @@ class TProgramWalker {
   std::set<std::string> FCommon;   // system-menu entries taken once
   TWalkPath FPath;                 // the step's path
   TWalkPath FCurrent;              // the action running now (for messages)
-  std::size_t FFrom = 0;
+  std::vector<std::string> FActions;
+  bool FRetry = false;
   bool FProbing = false;           // a target's action is running
-  std::size_t FDepth = 0;          // windows open above the main window
-  std::string FOpened;             // class the probe opened
+  std::size_t FNextIndex = 1;      // the path's action a window opened now takes first
+  int FOpenedCount = 0;            // windows opened so far
+  bool FInProbe = false;           // a probe's window is being looked at
+  std::map<std::string, std::set<std::string>> FClassActions;  // actions each class offered
   bool FLoginFailed = false;
   void* FTimer = nullptr;
   int FStrayTicks = 0;
