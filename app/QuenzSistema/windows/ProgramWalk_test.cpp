@@ -9,9 +9,11 @@
 // table of expected messages below.
 //
 // One shard:   ctest -R 'ProgramWalk/Shard.Walks/2'
-// One path:    TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Buscar' \
+//              (TARVEL_LONG_TESTS=1: the whole walk, not its first steps)
+// One path:    TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' \
 //              ./tarvel_program_windows_tests --gtest_filter='ProgramWalk/Shard.Walks/0'
-//              (the shard then walks that path's window and its actions only)
+//              (the shard then walks that path's window and its actions only;
+//              several paths, one a line)
 // The journal of each run stays in the shard's folder under the tests'
 // temporary folder when the shard fails; TARVEL_WALK_KEEP=1 keeps it always.
 // The pictures of the windows go to "screens/ProgramWalk-<class>.png" of
@@ -55,6 +57,7 @@ using namespace std::chrono_literals;
 constexpr int kWalkShards = 4;
 constexpr auto kChildLimit = std::chrono::seconds(900);
 constexpr int kMostRuns = 6;
+constexpr std::size_t kShortSteps = 30;
 
 // The messages a walk may meet: each a refusal or notice the program gives
 // by design, with its reason. Spanish texts only. Prefix: the text starts
@@ -81,6 +84,23 @@ const std::vector<TExpectedMessage>& ExpectedMessages() {
       {"Pasar al histórico los seriales procesados antes del ", true, "question: the serials history (answered No)"},
       {"El proceso de configuración de archivos altera las ", true,
        "question: the file configuration's warning (answered No)"},
+      {"El campo Nombre no puede ser dejado en blanco", false, "a record saved without its name is refused"},
+      {"Indique una descripción válida.", false, "a record saved without its description is refused"},
+      {"Fecha inválida.", false, "an empty or unreadable date entry is refused"},
+      {"La fechas de inicio y final para el período actual no son válidas.", false,
+       "the period's dates are checked before a process runs over them"},
+      {"No esta configurado para el manejo de seriales.", false, "the demo company keeps no serial numbers"},
+      {"No esta configurado para manejo de ofertas.", false, "the demo company keeps no offers"},
+      {"Esta configuración no permite manejar Matrices", false, "the demo company keeps no item matrices"},
+      {"La serie no puede ser eliminada.", false, "a series in use is not deleted"},
+      {"No existen teléfonos asignados para el servicio.", false, "a text message needs a telephone"},
+      {"Debe indicar un texto para el mensaje.", false, "a text message needs a text"},
+      {"La impresión no puede ser generada. Verifique que el dispositivo de impresión se encuentre  adecuadamente "
+       "instalado.",
+       false, "the walk prints to no device: the printer dialog is cancelled"},
+      {"La exportación de Reportes muy extensos a formatos Excel o Html", true, "notice before a report's export"},
+      {"El archivo ha sido creado en el directorio Empre001\\Reports\\", true,
+       "a report exported into the company's reports folder"},
   };
   return table;
 }
@@ -93,6 +113,10 @@ const std::map<std::string, std::string>& KnownFailures() {
        "mended on branch u5faults: the voided-document inquiry's picker ends the program"},
       {"item:Consultar_AnulacionesCom > button:DetalleOperaciones006",
        "mended on branch u5faults: the voided-document inquiry's picker ends the program"},
+      {"*Reportes de Ventas > button:B_Filtros007 > *Reportes de Ventas*",
+       "mended on branch u5faults: the sales report window frees the shared filter window while it is open"},
+      {"*Reportes de Compras > button:B_Filtros007 > *Reportes de Compras*",
+       "mended on branch u5faults: the purchases report window frees the shared filter window while it is open"},
   };
   return list;
 }
@@ -133,13 +157,13 @@ std::vector<std::string> Lines(const std::string& File) {
 
 // Runs the child walk; its exit code, 128 + signal, or -1 after the limit.
 int RunChild(const std::string& Folder, int Shard, const std::string& Journal, const std::string& SkipFile,
-             const std::string& Screens) {
+             const std::string& Screens, const std::string& Only, std::size_t MostSteps) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
     // GoogleTest's settings (a shard of a sharded run among them) are the
     // parent's: the child runs its one case whatever they say.
-    if (v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 ||
+    if (v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("TARVEL_WALK_", 0) == 0 ||
         v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("GTEST_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
       continue;
     env.push_back(v);
@@ -158,6 +182,8 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   env.push_back("TARVEL_WALK_SHARDS=" + std::to_string(kWalkShards));
   env.push_back("TARVEL_WALK_SKIP=" + SkipFile);
   env.push_back("TARVEL_WALK_SCREENS=" + Screens);
+  if (!Only.empty()) env.push_back("TARVEL_WALK_ONLY=" + Only);
+  env.push_back("TARVEL_WALK_STEPS=" + std::to_string(MostSteps));
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -186,10 +212,10 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   return -1;
 }
 
-class Shard : public ::testing::TestWithParam<int> {};
-
-TEST_P(Shard, Walks) {
-  const int shard = GetParam();
+// Walks the program in a child process: Shard's share of the main menu
+// (at most MostSteps steps, 0: no limit), or the paths of Only (one a
+// line); checks the journal.
+void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   const char* tmp = std::getenv("TARVEL_TEST_TMP");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/walk-" + std::to_string(shard) + "-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -207,7 +233,7 @@ TEST_P(Shard, Walks) {
   const auto started = std::chrono::steady_clock::now();
   for (int run = 0; run < kMostRuns; ++run) {
     const std::string journal = folder + "/journal-" + std::to_string(run) + ".txt";
-    const int code = RunChild(folder, shard, journal, skipFile, screens);
+    const int code = RunChild(folder, shard, journal, skipFile, screens, Only, MostSteps);
     const std::vector<std::string> got = Lines(journal);
     lines.insert(lines.end(), got.begin(), got.end());
     const bool ended = !got.empty() && Split(got.back()).front() == "END";
@@ -266,10 +292,44 @@ TEST_P(Shard, Walks) {
   }
   std::cout << "[ProgramWalk] shard " << shard << ": " << classes << " window classes, " << steps << " steps, "
             << actions << " actions, " << messages << " messages, " << seconds << " s\n";
-  if (!HasFailure() && std::getenv("TARVEL_WALK_KEEP") == nullptr) std::filesystem::remove_all(folder);
+  if (!::testing::Test::HasFailure() && std::getenv("TARVEL_WALK_KEEP") == nullptr) std::filesystem::remove_all(folder);
+}
+
+// The walk's share of each shard. `make test` takes the first
+// kShortSteps steps of each (breadth first: every menu item's window and
+// the classes nearest to it); TARVEL_LONG_TESTS=1 walks down to where no
+// new class appears. TARVEL_WALK_ONLY (paths, one a line) walks those
+// paths only.
+class Shard : public ::testing::TestWithParam<int> {};
+
+TEST_P(Shard, Walks) {
+  const char* only = std::getenv("TARVEL_WALK_ONLY");
+  const char* longTests = std::getenv("TARVEL_LONG_TESTS");
+  const bool full = longTests && std::string(longTests) == "1";
+  Walk(GetParam(), only ? only : "", full ? 0 : kShortSteps);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramWalk, Shard, ::testing::Range(0, kWalkShards));
+
+// Paths the walk of `make test` may not reach within its steps: the
+// windows that read the system tables closed after the log-in (the items,
+// categories, banks and clients lists and their detail actions).
+class Paths : public ::testing::TestWithParam<int> {};
+
+TEST_P(Paths, Walks) {
+  std::string only;
+  for (const char* path : {
+           "item:Menu_Importar > button:B_Filtros007 > button:B_Desde",
+           "item:Menu_Importar > button:B_Filtros007 > button:B_Categorias",
+           "item:Historiza_Bancos > button:DetalleCategoria006",
+           "item:Menu_Importar > button:B_Filtros007 > button:B_Desde > menu:ToolMenu/Histórico de Movimientos > "
+           "button:DetallarCliente006",
+       })
+    only += std::string(path) + "\n";
+  Walk(0, only, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramWalk, Paths, ::testing::Values(0));
 
 // The walk inside the child process.
 class ProgramWalkChild : public ProgramSessionFixture {
@@ -290,7 +350,12 @@ TEST_F(ProgramWalkChild, Walks) {
   options.Shard = std::atoi(std::getenv("TARVEL_WALK_SHARD") ? std::getenv("TARVEL_WALK_SHARD") : "0");
   options.Shards = std::max(1, std::atoi(std::getenv("TARVEL_WALK_SHARDS") ? std::getenv("TARVEL_WALK_SHARDS") : "1"));
   if (const char* screens = std::getenv("TARVEL_WALK_SCREENS")) options.Screens = screens;
-  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) options.Only = only;
+  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) {
+    std::stringstream in(only);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) options.Only.push_back(line);
+  }
+  if (const char* steps = std::getenv("TARVEL_WALK_STEPS")) options.MostSteps = std::strtoul(steps, nullptr, 10);
   if (const char* skip = std::getenv("TARVEL_WALK_SKIP"))
     for (const std::string& line : Lines(skip))
       if (!line.empty()) options.Skip.insert(line);

@@ -42,6 +42,10 @@ namespace tarvel::program::testing {
 namespace {
 
 constexpr const char* kSeparator = " > ";
+// Windows load their data from timers of up to half a second (the company
+// file window 300 ms, the log-in's close 500 ms): the clock moves on this
+// far before a window's actions are read.
+constexpr std::int64_t kLoadTime = 600;
 
 std::string OneLine(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
@@ -150,6 +154,27 @@ void ListRows(QWidget& window) {
   if (!list || !list->ListItems) return;
   list->TextSearchKeyPress();
   if (list->ListItems->count() > 0 && list->ListItems->currentRow() < 0) list->ListItems->setCurrentRow(0);
+}
+
+// Text matches Pattern, whose "*" stands for any run of characters.
+bool GlobMatches(const std::string& Pattern, const std::string& Text) {
+  std::size_t p = 0, t = 0, star = std::string::npos, mark = 0;
+  while (t < Text.size()) {
+    if (p < Pattern.size() && Pattern[p] == '*') {
+      star = p++;
+      mark = t;
+    } else if (p < Pattern.size() && Pattern[p] == Text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < Pattern.size() && Pattern[p] == '*') ++p;
+  return p == Pattern.size();
 }
 
 void ClosePopups() {
@@ -378,7 +403,7 @@ void TProgramWalker::Visit(QWidget& Window, std::size_t Index) {
     const TWalkPath prefix(FPath.begin(), FPath.begin() + static_cast<std::ptrdiff_t>(k) + 1);
     FCurrent = prefix;
     // Windows that fill themselves from a timer do it now.
-    FClock.Advance(20);
+    FClock.Advance(kLoadTime);
     Prepare(Window);
     const auto before = ShownWindows();
     const int opened = FOpenedCount;
@@ -402,7 +427,7 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
   const std::string cls = WalkClassOf(Window);
   FCurrent = FPath;
   FSeen.insert(cls);
-  FClock.Advance(20);
+  FClock.Advance(kLoadTime);
   ui::testing::ProcessEvents();
   Prepare(Window);
   if (FReached.insert(cls).second) {
@@ -426,14 +451,20 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
       Line("DENY\t" + text + "\t" + reason);
       continue;
     }
-    if (FOptions.Skip.count(text)) {
+    if (Skipped(text)) {
       Line("SKIP\t" + text);
       continue;
     }
-    // The base form's system menu is the same in every window: once.
-    if (actions[i].rfind("menu:SystemMenuButton/", 0) == 0 && !FCommon.insert(actions[i]).second) continue;
+    // The base form's system menu is the same in every window: once, in
+    // the first shard.
+    if (actions[i].rfind("menu:SystemMenuButton/", 0) == 0 &&
+        (FOptions.Shard != 0 || !FCommon.insert(actions[i]).second))
+      continue;
     Line("ACTION\t" + text);
     FCurrent = path;
+    // An earlier action may have changed the list (a search by another
+    // index): its rows again, the first chosen.
+    if (i > 0) Prepare(Window);
     FProbing = true;
     const auto before = ShownWindows();
     const int opened = FOpenedCount;
@@ -464,6 +495,12 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     }
   }
   if (!lost.empty() && !FRetry) FQueue.push_back({FPath, std::move(lost), true});
+}
+
+bool TProgramWalker::Skipped(const std::string& Path) const {
+  for (const std::string& s : FOptions.Skip)
+    if (s == Path || (s.find('*') != std::string::npos && GlobMatches(s, Path))) return true;
+  return false;
 }
 
 void TProgramWalker::Prepare(QWidget& Window) {
@@ -524,7 +561,13 @@ void TProgramWalker::Run() {
   if (FMain.MenuBar1->Menu() != &shell::MenuDataModule()->SistemaMenu) {
     Fail("the first log-in did not show the system menu");
   } else if (!FOptions.Only.empty()) {
-    RunStep({ParsePathText(FOptions.Only), {}, false});
+    for (const std::string& only : FOptions.Only) {
+      RunStep({ParsePathText(only), {}, false});
+      if (ui::Application()->Terminated() || FLoginFailed) {
+        Fail("the program is ending");
+        break;
+      }
+    }
   } else {
     const std::vector<std::string> roots = RootItems();
     for (std::size_t i = 0; i < roots.size(); ++i) {
@@ -536,8 +579,12 @@ void TProgramWalker::Run() {
       FQueue.push_back({{roots[i]}, {}, false});
     }
     while (FNext < FQueue.size()) {
+      if (FOptions.MostSteps > 0 && FNext >= FOptions.MostSteps) {
+        Line("LIMIT\t" + std::to_string(FQueue.size() - FNext) + " steps left");
+        break;
+      }
       const TStep step = FQueue[FNext++];
-      if (FOptions.Skip.count(PathText(step.Path)) && step.Actions.empty()) {
+      if (Skipped(PathText(step.Path)) && step.Actions.empty()) {
         Line("SKIP\t" + PathText(step.Path));
         continue;
       }

@@ -42,11 +42,13 @@
 //   FAIL <path> <text>        a failed check
 //   DENY <path> <reason>      an action the deny-list keeps from running
 //   LOST <path>               an action of a path was not found on replay
+//   LIMIT <count>             the walk stopped at its most steps
 //   END                       the walk ended
 // A path is written as its actions joined by " > ".
 //
 // The base form's system menu ("menu:SystemMenuButton/...") is the same in
-// every window: its entries are taken in the first window that has them.
+// every window: its entries are taken in the first window that has them,
+// by shard 0 only.
 //
 // Per-window checks: TWalkOptions::Checks run on each window when its class
 // is reached for the first time (after its picture is saved); a check
@@ -96,10 +98,14 @@ struct TWalkOptions {
   // Folder of the windows' pictures ("ProgramWalk-<class>.png"); none when
   // empty.
   std::string Screens;
-  // Path texts not to take (they ended an earlier run of the walk).
+  // Path texts not to take (they ended an earlier run of the walk); a "*"
+  // in one stands for any run of characters.
   std::set<std::string> Skip;
-  // When not empty: walk this one path (its window and actions) only.
-  std::string Only;
+  // When not empty: walk these paths (each its window and actions) only.
+  std::vector<std::string> Only;
+  // The most steps a walk takes (0: no limit); the steps left are counted
+  // in a LIMIT line.
+  std::size_t MostSteps = 0;
   std::vector<TWindowCheck> Checks;
   // Run on every window before its actions are read, on the way to a
   // step's window too (the walker itself lists an information window's
@@ -146,6 +152,7 @@ class TProgramWalker {
   std::set<QWidget*> ShownWindows() const;
   void ReLogIn();
   void Prepare(QWidget& Window);
+  bool Skipped(const std::string& Path) const;
   void Line(const std::string& Text);
   void Fail(const std::string& Text);
   std::string Denied(const std::string& Class, const std::string& Action) const;
