@@ -8,8 +8,7 @@
 // report, a check that failed, and a message box whose text is not in the
 // table of expected messages below.
 //
-// One shard:   ctest -R 'ProgramWalk/Shard.Walks/2'
-//              (TARVEL_LONG_TESTS=1: the whole walk, not its first steps)
+// One shard:   ctest -R 'ProgramWalk/Shard.Walks/2' -V
 // One path:    TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' \
 //              ./tarvel_program_windows_tests --gtest_filter='ProgramWalk/Shard.Walks/0'
 //              (the shard then walks that path's window and its actions only;
@@ -57,7 +56,6 @@ using namespace std::chrono_literals;
 constexpr int kWalkShards = 4;
 constexpr auto kChildLimit = std::chrono::seconds(900);
 constexpr int kMostRuns = 6;
-constexpr std::size_t kShortSteps = 30;
 
 // The messages a walk may meet: each a refusal or notice the program gives
 // by design, with its reason. Spanish texts only. Prefix: the text starts
@@ -295,25 +293,22 @@ void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   if (!::testing::Test::HasFailure() && std::getenv("TARVEL_WALK_KEEP") == nullptr) std::filesystem::remove_all(folder);
 }
 
-// The walk's share of each shard. `make test` takes the first
-// kShortSteps steps of each (breadth first: every menu item's window and
-// the classes nearest to it); TARVEL_LONG_TESTS=1 walks down to where no
-// new class appears. TARVEL_WALK_ONLY (paths, one a line) walks those
-// paths only.
+// The walk's share of each shard, down to where no new class appears.
+// TARVEL_WALK_ONLY (paths, one a line) walks those paths only;
+// TARVEL_WALK_STEPS stops each shard after that many steps.
 class Shard : public ::testing::TestWithParam<int> {};
 
 TEST_P(Shard, Walks) {
   const char* only = std::getenv("TARVEL_WALK_ONLY");
-  const char* longTests = std::getenv("TARVEL_LONG_TESTS");
-  const bool full = longTests && std::string(longTests) == "1";
-  Walk(GetParam(), only ? only : "", full ? 0 : kShortSteps);
+  const char* steps = std::getenv("TARVEL_WALK_STEPS");
+  Walk(GetParam(), only ? only : "", steps ? std::strtoul(steps, nullptr, 10) : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramWalk, Shard, ::testing::Range(0, kWalkShards));
 
-// Paths the walk of `make test` may not reach within its steps: the
-// windows that read the system tables closed after the log-in (the items,
-// categories, banks and clients lists and their detail actions).
+// The windows that read the system tables closed after the log-in (the
+// items, categories, banks and clients lists and their detail actions),
+// walked by their paths alone.
 class Paths : public ::testing::TestWithParam<int> {};
 
 TEST_P(Paths, Walks) {
