@@ -162,8 +162,9 @@ set(TARVEL_UNITY_TEST_BATCH 8 CACHE STRING "Units per batch of the test programs
 option(TARVEL_PCH "Precompile the common headers of the test targets once for all" ON)
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
-# Suites whose tests keep a process each (a regular expression).
-set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$")
+# Suites whose tests keep a process each (a regular expression). The
+# program walk's shards (ProgramWalk/Shard) run side by side.
+set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$|^ProgramWalk/")
 # Suites of kill tests (a regular expression): under the sanitizers their
 # processes keep short allocation and free stacks
 # (TARVEL_TEST_KILLED_ASAN_OPTIONS in Layer.cmake says why and how short).

@@ -332,6 +332,9 @@ void TUsersMainForm::FormCreate() {
     FOwnFiles->Connect(false);
     FFiles = FOwnFiles.get();
   }
+  // The window finds users by name, on the primary index; the log-in
+  // leaves the table on its key index.
+  FFiles->F_USUARIOS->SetIndexName("");
   FFiles->SistemaOpenFiles();
   // The inventory tables serve the warehouse picker only: WarehouseTable
   // opens them on the picker's first use.

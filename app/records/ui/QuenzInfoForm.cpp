@@ -1,5 +1,8 @@
 #include "app/records/ui/QuenzInfoForm.h"
 
+#include "app/shell/data/SistemaFiles.h"
+#include "app/shell/data/SystemTablesUse.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -181,6 +184,7 @@ TQuenzInfoForm::~TQuenzInfoForm() = default;
 
 void TQuenzInfoForm::FormCreate() {
   TEForm::FormCreate();
+  FSystemTables = std::make_unique<shell::TSystemTablesUse>(shell::SistemaFiles());
   LookupCache.clear();
   VisibleRows = 16;
   MinColumnWidth = 50;
@@ -1054,6 +1058,7 @@ std::string TQuenzInfoForm::CurrencyCaption() { return shell::SessionSettings().
 
 void TQuenzInfoForm::FormShow() {
   TEForm::FormShow();
+  if (!FSystemTables) FSystemTables = std::make_unique<shell::TSystemTablesUse>(shell::SistemaFiles());
   // The program's exception handler stays in place (see the header).
   SearchEnabled = !Table->Filtered();
   try {
@@ -1116,6 +1121,7 @@ void TQuenzInfoForm::FormClose(ui::TCloseAction& Action) {
     }
   } catch (...) {
   }
+  FSystemTables.reset();
   TEForm::FormClose(Action);
 }
 

@@ -62,6 +62,9 @@ namespace tarvel {
 class TTarvelTable;
 class TTarvelQuery;
 }  // namespace tarvel
+namespace tarvel::shell {
+class TSystemTablesUse;
+}
 namespace tarvel::ui {
 class TScrollBox;
 class TStatusBar;
@@ -377,6 +380,9 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void StatusBarRefresh();
 
  private:
+  // The system tables this window reads, open while it is shown (they are
+  // closed after the log-in).
+  std::unique_ptr<shell::TSystemTablesUse> FSystemTables;
   friend class TInfoRowDelegate;
   int ColumnWidth(QWidget* AForm, data::TField* Field, int Size);
   std::string TextCellText(data::TField* Field, const std::string& Value);

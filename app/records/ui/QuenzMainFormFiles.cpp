@@ -1,5 +1,7 @@
 #include "app/records/ui/QuenzMainFormFiles.h"
 
+#include "app/shell/data/SystemTablesUse.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
@@ -111,6 +113,7 @@ TQuenzMainFormFiles::~TQuenzMainFormFiles() {
 
 void TQuenzMainFormFiles::FormCreate() {
   TEForm::FormCreate();
+  FSystemTables = std::make_unique<shell::TSystemTablesUse>(shell::SistemaFiles());
   ControlList.clear();
   KeyHistory = new QListWidget(this);
   KeyHistory->setObjectName(QStringLiteral("KeyHistory"));
@@ -123,6 +126,7 @@ void TQuenzMainFormFiles::FormCreate() {
 
 void TQuenzMainFormFiles::FormShow() {
   TEForm::FormShow();
+  if (!FSystemTables) FSystemTables = std::make_unique<shell::TSystemTablesUse>(shell::SistemaFiles());
   fcStatusBar1->SetPanelWidth(0, std::max(0, width() - 180));
   fcStatusBar1->SetPanelWidth(1, 80);
   fcStatusBar1->SetPanelWidth(2, 100);

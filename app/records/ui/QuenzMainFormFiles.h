@@ -84,6 +84,7 @@ namespace tarvel::data {
 class TVariant;
 }
 namespace tarvel::shell {
+class TSystemTablesUse;
 class TMainMenu;
 class TMenuBar;
 class TMenuItem;
@@ -350,6 +351,9 @@ class TQuenzMainFormFiles : public shell::TEForm {
   virtual void Relayout();
 
  private:
+  // The system tables this window reads, open while it is shown (they are
+  // closed after the log-in).
+  std::unique_ptr<shell::TSystemTablesUse> FSystemTables;
   void ReadSectionLine(const std::vector<std::string>& Lines, std::size_t& Next, int Section, bool Creating);
   void HandleControlLine(const TLayoutLine& Line, bool Creating);
   void HandlePropertyLine(const TLayoutLine& Line, const std::vector<std::string>& Lines, std::size_t& Next);

@@ -30,6 +30,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/shell/data/SystemTablesUse.h"
 #include "app/records/core/AcceleratorRules.h"
 #include "app/records/core/FieldConfig.h"
 #include "app/records/core/RecordRules.h"
@@ -1186,6 +1187,7 @@ void TQuenzMainFormFiles::FormClose(ui::TCloseAction& /*Action*/) {
   }
   FixedBuffer.clear();
   StopNetTimer();
+  FSystemTables.reset();
 }
 
 // ------------------------------------------------------- inactivity watch

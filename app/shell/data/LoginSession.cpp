@@ -252,6 +252,10 @@ void TLoginSession::LoadSessionSettings() {
     }
   }
 
+  // The working date: the session's date text (today, or the database
+  // server's date in remote mode), which date entries and printouts show.
+  s.FechaTrabajo = c.FallbackDateText.substr(0, 10);
+
   // 2. The currencies and the system parameters.
   TBancosFiles* bancos = BancosFiles();
   TTarvelTable* monedas = bancos != nullptr ? bancos->FM_MONEDAS : nullptr;

@@ -143,6 +143,15 @@ void TQuenzPasswordForm::FormShow() {
   }
 }
 
+bool TQuenzPasswordForm::DialogKey(int key, ui::TShiftState shift) {
+  if (key == ui::VK_RETURN && !(shift & (ui::ssAlt | ui::ssCtrl | ui::ssShift)) && ActiveControl() == UsersKey &&
+      B_Aceptar001->isVisible() && B_Aceptar001->isEnabled()) {
+    B_Aceptar001->click();
+    return true;
+  }
+  return TEForm::DialogKey(key, shift);
+}
+
 void TQuenzPasswordForm::B_Aceptar001Click() {
   if (ui::TagOf(B_Aceptar001) == 0) CheckLogin();
   else if (ui::TagOf(B_Aceptar001) == 1) Close();

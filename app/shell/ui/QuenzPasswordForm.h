@@ -96,6 +96,9 @@ class TQuenzPasswordForm : public TEForm {
   void FormCreate() override;
   void FormShow() override;
   void FormClose(ui::TCloseAction& action) override;
+  // Enter in the key entry accepts, as "&Aceptar" does; elsewhere Enter
+  // moves to the next field (the base form's rule).
+  bool DialogKey(int key, ui::TShiftState shift) override;
 
  private:
   // Success: the user's settings, policies and folder (step 7).

@@ -1,0 +1,371 @@
+// The program walked (ProgramWalker_testutil.h): each shard runs this test
+// program again as a child process (the case ProgramWalkChild.Walks), which
+// starts the program as `make run` does on a fresh copy of the demo company,
+// logs in by keys and walks its share of the main menu's items and every
+// window class they lead to. The shard reads the child's journal and fails
+// on: the child's ending before the walk's end (the action path that was
+// running is named, and the walk runs again without it), a sanitizer
+// report, a check that failed, and a message box whose text is not in the
+// table of expected messages below.
+//
+// One shard:   ctest -R 'ProgramWalk/Shard.Walks/2' -V
+// One path:    TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' \
+//              ./tarvel_program_windows_tests --gtest_filter='ProgramWalk/Shard.Walks/0'
+//              (the shard then walks that path's window and its actions only;
+//              several paths, one a line)
+// The journal of each run stays in the shard's folder under the tests'
+// temporary folder when the shard fails; TARVEL_WALK_KEEP=1 keeps it always.
+// The pictures of the windows go to "screens/ProgramWalk-<class>.png" of
+// the test program's folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
+#include "app/reports/core/ReportLibrary.h"
+#include "app/shell/ui/ProgramStartup.h"
+#include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "platform/ui/ApplicationObject.h"
+#include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
+
+extern char** environ;
+
+namespace tarvel::program::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWalkShards = 4;
+constexpr auto kChildLimit = std::chrono::seconds(900);
+constexpr int kMostRuns = 6;
+
+// The messages a walk may meet: each a refusal or notice the program gives
+// by design, with its reason. Spanish texts only. Prefix: the text starts
+// so (the rest names a record, a file or a number).
+struct TExpectedMessage {
+  const char* Text;
+  bool Prefix;
+  const char* Reason;
+};
+const std::vector<TExpectedMessage>& ExpectedMessages() {
+  static const std::vector<TExpectedMessage> table = {
+      // Backup and restore (Part 11.x): their second folder is "A:\", which
+      // names no folder without TARVEL_DRIVE_A; "&Iniciar" then refuses.
+      {"Operación no disponible en directorios especificados", false,
+       "backup and restore refuse a folder that does not exist (the drive A: of their defaults)"},
+      {"Unidad no disponible", false, "the folder picker of backup and restore starts at A:, which names no folder"},
+      {"K7DLL07.DLL No puede ser Cargado", false,
+       "the print-format designer's library is not part of this installation: its load error"},
+      {"Archivo sin información.", false, "standard message 9: a picker over a table without rows"},
+      {"No existen Bancos  seleccionados.", false, "the bank history needs a chosen bank"},
+      {"No es posible iniciar el proceso.", false, "the control numbers need a chosen document kind"},
+      {"Proceso concluido con éxito.", true, "the price export's notice of its file, in the company's folder"},
+      {"Abandonar Incluir ? ", false, "question: leaving a record being included (answered No)"},
+      {"Pasar al histórico los seriales procesados antes del ", true, "question: the serials history (answered No)"},
+      {"El proceso de configuración de archivos altera las ", true,
+       "question: the file configuration's warning (answered No)"},
+      {"El campo Nombre no puede ser dejado en blanco", false, "a record saved without its name is refused"},
+      {"Indique una descripción válida.", false, "a record saved without its description is refused"},
+      {"Fecha inválida.", false, "an empty or unreadable date entry is refused"},
+      {"La fechas de inicio y final para el período actual no son válidas.", false,
+       "the period's dates are checked before a process runs over them"},
+      {"No esta configurado para el manejo de seriales.", false, "the demo company keeps no serial numbers"},
+      {"No esta configurado para manejo de ofertas.", false, "the demo company keeps no offers"},
+      {"Esta configuración no permite manejar Matrices", false, "the demo company keeps no item matrices"},
+      {"La serie no puede ser eliminada.", false, "a series in use is not deleted"},
+      {"No existen teléfonos asignados para el servicio.", false, "a text message needs a telephone"},
+      {"Debe indicar un texto para el mensaje.", false, "a text message needs a text"},
+      {"La impresión no puede ser generada. Verifique que el dispositivo de impresión se encuentre  adecuadamente "
+       "instalado.",
+       false, "the walk prints to no device: the printer dialog is cancelled"},
+      {"La exportación de Reportes muy extensos a formatos Excel o Html", true, "notice before a report's export"},
+      {"El archivo ha sido creado en el directorio Empre001\\Reports\\", true,
+       "a report exported into the company's reports folder"},
+  };
+  return table;
+}
+
+// Action paths the walk leaves out until faults mended elsewhere arrive,
+// each with its reason: the lead removes them after merging that branch.
+const std::map<std::string, std::string>& KnownFailures() {
+  static const std::map<std::string, std::string> list = {
+      {"item:Consultar_AnulacionesVta > button:DetalleOperaciones006",
+       "mended on branch u5faults: the voided-document inquiry's picker ends the program"},
+      {"item:Consultar_AnulacionesCom > button:DetalleOperaciones006",
+       "mended on branch u5faults: the voided-document inquiry's picker ends the program"},
+      {"*Reportes de Ventas > button:B_Filtros007 > *Reportes de Ventas*",
+       "mended on branch u5faults: the sales report window frees the shared filter window while it is open"},
+      {"*Reportes de Compras > button:B_Filtros007 > *Reportes de Compras*",
+       "mended on branch u5faults: the purchases report window frees the shared filter window while it is open"},
+  };
+  return list;
+}
+
+// The message an error box carries: the program-wide handler's box
+// ("Se ha presentado un error ... : <program>" + line break + "Error : " +
+// the message) names the running program's file, which differs between the
+// program and this test program; the table holds the message after it.
+std::string MessageOf(const std::string& Text) {
+  static const std::string handler = "Se ha presentado un error durante la ejecución del programa : ";
+  static const std::string error = "\\nError : ";
+  if (Text.rfind(handler, 0) != 0) return Text;
+  const std::size_t at = Text.find(error);
+  return at == std::string::npos ? Text : Text.substr(at + error.size());
+}
+
+bool Expected(const std::string& Text) {
+  const std::string message = MessageOf(Text);
+  for (const TExpectedMessage& m : ExpectedMessages()) {
+    if (m.Prefix ? message.rfind(m.Text, 0) == 0 : message == m.Text) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> Split(const std::string& Line) {
+  std::vector<std::string> fields;
+  std::stringstream in(Line);
+  for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+  return fields;
+}
+
+std::vector<std::string> Lines(const std::string& File) {
+  std::ifstream in(File);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the child walk; its exit code, 128 + signal, or -1 after the limit.
+int RunChild(const std::string& Folder, int Shard, const std::string& Journal, const std::string& SkipFile,
+             const std::string& Screens, const std::string& Only, std::size_t MostSteps) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string v = *e;
+    // GoogleTest's settings (a shard of a sharded run among them) are the
+    // parent's: the child runs its one case whatever they say.
+    if (v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("TARVEL_WALK_", 0) == 0 ||
+        v.rfind("UBSAN_OPTIONS=", 0) == 0 || v.rfind("GTEST_", 0) == 0 || v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  auto options = [&](const char* name) {
+    const char* given = std::getenv(name);
+    std::string v = std::string(name) + "=" + (given && *given ? std::string(given) + ":" : std::string());
+    return v + "log_path=" + Folder + "/sanitizer";
+  };
+  env.push_back(options("ASAN_OPTIONS"));
+  env.push_back(options("UBSAN_OPTIONS"));
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("XDG_RUNTIME_DIR=" + Folder);
+  env.push_back("TARVEL_WALK_JOURNAL=" + Journal);
+  env.push_back("TARVEL_WALK_SHARD=" + std::to_string(Shard));
+  env.push_back("TARVEL_WALK_SHARDS=" + std::to_string(kWalkShards));
+  env.push_back("TARVEL_WALK_SKIP=" + SkipFile);
+  env.push_back("TARVEL_WALK_SCREENS=" + Screens);
+  if (!Only.empty()) env.push_back("TARVEL_WALK_ONLY=" + Only);
+  env.push_back("TARVEL_WALK_STEPS=" + std::to_string(MostSteps));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  std::string filter = "--gtest_filter=ProgramWalkChild.Walks";
+  std::string out = Folder + "/child.out";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  std::cout.flush();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FILE* f = std::freopen(out.c_str(), "a", stdout);
+    if (f) ::dup2(::fileno(stdout), 2);
+    ::execve(self.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  if (pid < 0) return -2;
+  const auto end = std::chrono::steady_clock::now() + kChildLimit;
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(50ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// Walks the program in a child process: Shard's share of the main menu
+// (at most MostSteps steps, 0: no limit), or the paths of Only (one a
+// line); checks the journal.
+void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
+  const char* tmp = std::getenv("TARVEL_TEST_TMP");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/walk-" + std::to_string(shard) + "-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
+  const std::string screens = (std::filesystem::current_path() / "screens").string();
+  const std::string skipFile = folder + "/skip.txt";
+  {
+    std::ofstream skip(skipFile);
+    for (const auto& known : KnownFailures()) skip << known.first << '\n';
+  }
+  for (const auto& known : KnownFailures())
+    std::cout << "[ProgramWalk] left out: " << known.first << " (" << known.second << ")\n";
+
+  std::vector<std::string> lines;
+  const auto started = std::chrono::steady_clock::now();
+  for (int run = 0; run < kMostRuns; ++run) {
+    const std::string journal = folder + "/journal-" + std::to_string(run) + ".txt";
+    const int code = RunChild(folder, shard, journal, skipFile, screens, Only, MostSteps);
+    const std::vector<std::string> got = Lines(journal);
+    lines.insert(lines.end(), got.begin(), got.end());
+    const bool ended = !got.empty() && Split(got.back()).front() == "END";
+    if (ended && code == 0) break;
+    if (ended) {
+      ADD_FAILURE() << "the walk ended but the process returned " << code << " (see " << folder << "/child.out)";
+      break;
+    }
+    // The path that was running when the process ended.
+    std::string dead;
+    for (auto it = got.rbegin(); it != got.rend() && dead.empty(); ++it) {
+      const auto f = Split(*it);
+      if (f.size() >= 2 && (f[0] == "ACTION" || f[0] == "STEP")) dead = f[1];
+    }
+    ADD_FAILURE() << "the program ended (" << (code == -1 ? std::string("no end within the time limit") : "code " + std::to_string(code))
+                  << ") during: " << (dead.empty() ? std::string("the start") : dead) << " (see " << folder << "/child.out)";
+    if (dead.empty()) break;
+    std::ofstream(skipFile, std::ios::app) << dead << '\n';
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    // The leak checker's list of suppressions used is no report.
+    const std::string report = text.str();
+    if (report.find("ERROR:") == std::string::npos && report.find("runtime error") == std::string::npos &&
+        report.find("WARNING:") == std::string::npos)
+      continue;
+    ADD_FAILURE() << "sanitizer report " << entry.path().filename() << ":\n" << text.str().substr(0, 6000);
+  }
+
+  std::size_t classes = 0, actions = 0, steps = 0, messages = 0;
+  std::set<std::string> unexpected;
+  for (const std::string& line : lines) {
+    const auto f = Split(line);
+    if (f.empty()) continue;
+    if (f[0] == "CLASS" && f.size() >= 3) {
+      ++classes;
+      std::cout << "[ProgramWalk] " << f[1] << "  <-  " << f[2] << "\n";
+    } else if (f[0] == "ACTION") {
+      ++actions;
+    } else if (f[0] == "STEP") {
+      ++steps;
+    } else if (f[0] == "MESSAGE" && f.size() >= 4) {
+      ++messages;
+      if (!Expected(f[3]) && unexpected.insert(f[3] + "\n  at " + f[1]).second)
+        ADD_FAILURE() << "unexpected message \"" << f[3] << "\" (" << f[2] << ") at " << f[1];
+    } else if (f[0] == "FAIL" && f.size() >= 3) {
+      ADD_FAILURE() << f[2] << " at " << f[1];
+    } else if (f[0] == "LOST" || f[0] == "DENY" || f[0] == "DIALOG") {
+      std::cout << "[ProgramWalk] " << line << "\n";
+    }
+  }
+  std::cout << "[ProgramWalk] shard " << shard << ": " << classes << " window classes, " << steps << " steps, "
+            << actions << " actions, " << messages << " messages, " << seconds << " s\n";
+  if (!::testing::Test::HasFailure() && std::getenv("TARVEL_WALK_KEEP") == nullptr) std::filesystem::remove_all(folder);
+}
+
+// The walk's share of each shard, down to where no new class appears.
+// TARVEL_WALK_ONLY (paths, one a line) walks those paths only;
+// TARVEL_WALK_STEPS stops each shard after that many steps.
+class Shard : public ::testing::TestWithParam<int> {};
+
+TEST_P(Shard, Walks) {
+  const char* only = std::getenv("TARVEL_WALK_ONLY");
+  const char* steps = std::getenv("TARVEL_WALK_STEPS");
+  Walk(GetParam(), only ? only : "", steps ? std::strtoul(steps, nullptr, 10) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramWalk, Shard, ::testing::Range(0, kWalkShards));
+
+// The windows that read the system tables closed after the log-in (the
+// items, categories, banks and clients lists and their detail actions),
+// walked by their paths alone.
+class Paths : public ::testing::TestWithParam<int> {};
+
+TEST_P(Paths, Walks) {
+  std::string only;
+  for (const char* path : {
+           "item:Menu_Importar > button:B_Filtros007 > button:B_Desde",
+           "item:Menu_Importar > button:B_Filtros007 > button:B_Categorias",
+           "item:Historiza_Bancos > button:DetalleCategoria006",
+           "item:Menu_Importar > button:B_Filtros007 > button:B_Desde > menu:ToolMenu/Histórico de Movimientos > "
+           "button:DetallarCliente006",
+       })
+    only += std::string(path) + "\n";
+  Walk(0, only, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramWalk, Paths, ::testing::Values(0));
+
+// The walk inside the child process.
+class ProgramWalkChild : public ProgramSessionFixture {
+ protected:
+  void SetUp() override {
+    if (std::getenv("TARVEL_WALK_JOURNAL") == nullptr) GTEST_SKIP() << "started by the ProgramWalk shards only";
+    ProgramSessionFixture::SetUp();
+  }
+  void TearDown() override {
+    if (std::getenv("TARVEL_WALK_JOURNAL") != nullptr) ProgramSessionFixture::TearDown();
+  }
+};
+
+TEST_F(ProgramWalkChild, Walks) {
+  const char* journal = std::getenv("TARVEL_WALK_JOURNAL");
+  TWalkOptions options;
+  options.Journal = journal;
+  options.Shard = std::atoi(std::getenv("TARVEL_WALK_SHARD") ? std::getenv("TARVEL_WALK_SHARD") : "0");
+  options.Shards = std::max(1, std::atoi(std::getenv("TARVEL_WALK_SHARDS") ? std::getenv("TARVEL_WALK_SHARDS") : "1"));
+  if (const char* screens = std::getenv("TARVEL_WALK_SCREENS")) options.Screens = screens;
+  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) {
+    std::stringstream in(only);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) options.Only.push_back(line);
+  }
+  if (const char* steps = std::getenv("TARVEL_WALK_STEPS")) options.MostSteps = std::strtoul(steps, nullptr, 10);
+  if (const char* skip = std::getenv("TARVEL_WALK_SKIP"))
+    for (const std::string& line : Lines(skip))
+      if (!line.empty()) options.Skip.insert(line);
+  // As the program's main: the designer's launcher on the main window.
+  reports::InstallDesignerLauncher();
+  program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
+  ASSERT_TRUE(program->Start());
+  shell::TQuenzSistemaMenuForm& main = *program->MainForm();
+  main.Show();
+  main.activateWindow();
+  ui::testing::ProcessEvents();
+  main.DeliverActivate();
+  TProgramWalker walker(main, *clock, options);
+  walker.Run();
+}
+
+}  // namespace
+}  // namespace tarvel::program::testing

@@ -1,0 +1,183 @@
+#pragma once
+// The program walker: the program as `make run` leaves it after the log-in
+// (the main window with its menus, the system tables closed), walked as a
+// user would, breadth-first over window classes.
+//
+// What it walks. Every leaf item of the main window's system menu is a
+// root step. In each window a step reaches (the target), the walker takes
+// every action the window offers, one after the other:
+//   "button:<name>"          a visible, enabled push or tool button without
+//                            a menu of its own;
+//   "menu:<owner>/<entry>"   an entry of a pop-up menu of the window (a
+//                            button's drop-down menu, a "Detalle" menu, a
+//                            context menu), <owner> the menu's or its
+//                            button's object name, <entry> the entry's
+//                            object name or text;
+//   "item:<name>"            (root steps only) the main menu's item.
+// An action that opens a window of a class not reached before makes a new
+// step: its path (the actions from the main window to it) is walked later,
+// from the start, so that a class is walked once per walk. A window class
+// reached again elsewhere is not walked again. An action that opens no
+// window but makes its window offer actions its class never offered (a
+// filter panel, a page) makes a step too, whose window is the same one
+// after that action: in a path, an action that opens no window leaves the
+// next action to the same window. An action gone when its turn comes (an
+// earlier one changed the window) is tried once more in a fresh window.
+//
+// Modal windows are answered through the UI layer's answer queue (the
+// walker keeps one answer queued at all times): a message box gets its
+// cancel button (or "No", or its default button), a platform dialog (print,
+// file) is rejected, the log-in window (shown again whenever a window of
+// the main menu closes) gets the key typed and Enter, every other window is
+// visited. Pop-up menus that a click opens are closed again.
+//
+// The journal. Each step writes lines (tab-separated, flushed at once) to a
+// file the parent process reads, so that a walk that ends the process
+// still names the action path that died:
+//   STEP  <path>              a step starts (its path is replayed)
+//   ACTION <path>             the action at the end of path is about to run
+//   OPENS <path> <class>      the action opened a window of <class>
+//   CLASS <class> <path>      a class reached for the first time
+//   MESSAGE <path> <caption> <text>   a message box (line breaks as "\n")
+//   FAIL <path> <text>        a failed check
+//   DENY <path> <reason>      an action the deny-list keeps from running
+//   LOST <path>               an action of a path was not found on replay
+//   LIMIT <count>             the walk stopped at its most steps
+//   END                       the walk ended
+// A path is written as its actions joined by " > ".
+//
+// The base form's system menu ("menu:SystemMenuButton/...") is the same in
+// every window: its entries are taken in the first window that has them,
+// by shard 0 only.
+//
+// Per-window checks: TWalkOptions::Checks run on each window when its class
+// is reached for the first time (after its picture is saved); a check
+// reports a problem through its Fail argument (a FAIL line).
+//
+// Threads: main thread only.
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvel::shell {
+class TQuenzSistemaMenuForm;
+}
+namespace tarvel::ui::testing {
+class TTestClock;
+}
+
+namespace tarvel::program::testing {
+
+using TWalkPath = std::vector<std::string>;
+
+// " > "-joined text of a path, and back.
+std::string PathText(const TWalkPath& Path);
+TWalkPath ParsePathText(const std::string& Text);
+
+// The walker's name of a window's class: the C++ class without namespaces.
+std::string WalkClassOf(const QWidget& Window);
+
+// What a per-window check is given.
+struct TWalkWindow {
+  QWidget& Window;
+  const std::string& Class;
+  const TWalkPath& Path;
+};
+using TWalkFail = std::function<void(const std::string& Text)>;
+using TWindowCheck = std::function<void(const TWalkWindow& Window, const TWalkFail& Fail)>;
+
+struct TWalkOptions {
+  int Shard = 0;
+  int Shards = 1;
+  // The journal file (appended to); required.
+  std::string Journal;
+  // Folder of the windows' pictures ("ProgramWalk-<class>.png"); none when
+  // empty.
+  std::string Screens;
+  // Path texts not to take (they ended an earlier run of the walk); a "*"
+  // in one stands for any run of characters.
+  std::set<std::string> Skip;
+  // When not empty: walk these paths (each its window and actions) only.
+  std::vector<std::string> Only;
+  // The most steps a walk takes (0: no limit); the steps left are counted
+  // in a LIMIT line.
+  std::size_t MostSteps = 0;
+  std::vector<TWindowCheck> Checks;
+  // Run on every window before its actions are read, on the way to a
+  // step's window too (the walker itself lists an information window's
+  // rows and chooses the first).
+  std::vector<std::function<void(QWidget& Window)>> Prepare;
+};
+
+// Actions the walker never takes, each with its reason: "<action>" for any
+// window, "<class>|<action>" for one class.
+const std::map<std::string, std::string>& WalkDenyList();
+
+class TProgramWalker {
+ public:
+  TProgramWalker(shell::TQuenzSistemaMenuForm& Main, ui::testing::TTestClock& Clock, TWalkOptions Options);
+  ~TProgramWalker();
+  TProgramWalker(const TProgramWalker&) = delete;
+  TProgramWalker& operator=(const TProgramWalker&) = delete;
+
+  // Logs in (the first session start) and walks; writes END last.
+  void Run();
+
+ private:
+  struct TStep {
+    TWalkPath Path;
+    // The target's actions to take (all when empty).
+    std::vector<std::string> Actions;
+    // A second try of actions that were gone: not tried a third time.
+    bool Retry = false;
+  };
+  int Answer(QWidget& Window);
+  void Rearm();
+  void LogIn(QWidget& Window);
+  void RunStep(const TStep& Step);
+  // Visits a window opened with the path's actions from Index on still to
+  // take (in it, or in the windows they open).
+  void Visit(QWidget& Window, std::size_t Index);
+  void VisitTarget(QWidget& Window);
+  // Runs Action in Window; false when it is not there.
+  bool Take(QWidget& Window, const std::string& Action);
+  std::vector<std::string> ActionsOf(QWidget& Window) const;
+  // Windows shown without a modal run since Before, closed after Use ran on
+  // each.
+  void HandleShown(const std::set<QWidget*>& Before, std::size_t Index);
+  std::set<QWidget*> ShownWindows() const;
+  void ReLogIn();
+  void Prepare(QWidget& Window);
+  bool Skipped(const std::string& Path) const;
+  void Line(const std::string& Text);
+  void Fail(const std::string& Text);
+  std::string Denied(const std::string& Class, const std::string& Action) const;
+  std::vector<std::string> RootItems() const;
+
+  shell::TQuenzSistemaMenuForm& FMain;
+  ui::testing::TTestClock& FClock;
+  TWalkOptions FOptions;
+  std::vector<TStep> FQueue;
+  std::size_t FNext = 0;
+  std::set<std::string> FSeen;     // classes reached (or queued)
+  std::set<std::string> FReached;  // classes whose window was walked
+  std::set<std::string> FCommon;   // system-menu entries taken once
+  TWalkPath FPath;                 // the step's path
+  TWalkPath FCurrent;              // the action running now (for messages)
+  std::vector<std::string> FActions;
+  bool FRetry = false;
+  bool FProbing = false;           // a target's action is running
+  std::size_t FNextIndex = 1;      // the path's action a window opened now takes first
+  int FOpenedCount = 0;            // windows opened so far
+  bool FInProbe = false;           // a probe's window is being looked at
+  std::map<std::string, std::set<std::string>> FClassActions;  // actions each class offered
+  bool FLoginFailed = false;
+  void* FTimer = nullptr;
+  int FStrayTicks = 0;
+};
+
+}  // namespace tarvel::program::testing
