@@ -103,18 +103,10 @@ const std::vector<TExpectedMessage>& ExpectedMessages() {
   return table;
 }
 
-// Action paths the walk leaves out until faults mended elsewhere arrive,
-// each with its reason: the lead removes them after merging that branch.
+// Action paths the walk leaves out while a fault they meet is open, each
+// with its reason (a pattern as in TARVEL_WALK_ONLY); empty when none is.
 const std::map<std::string, std::string>& KnownFailures() {
   static const std::map<std::string, std::string> list = {
-      {"item:Consultar_AnulacionesVta > button:DetalleOperaciones006",
-       "mended on branch u5faults: the voided-document inquiry's picker ends the program"},
-      {"item:Consultar_AnulacionesCom > button:DetalleOperaciones006",
-       "mended on branch u5faults: the voided-document inquiry's picker ends the program"},
-      {"*Reportes de Ventas > button:B_Filtros007 > *Reportes de Ventas*",
-       "mended on branch u5faults: the sales report window frees the shared filter window while it is open"},
-      {"*Reportes de Compras > button:B_Filtros007 > *Reportes de Compras*",
-       "mended on branch u5faults: the purchases report window frees the shared filter window while it is open"},
   };
   return list;
 }
