@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <span>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "app/CrearEmpresaDemo/maker/DemoTables.h"
+#include "app/records/core/OperationRules.h"
 #include "app/records/core/PaymentEntry.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/EngineTables.h"
@@ -298,6 +301,120 @@ void JoinCurrentInvoice(TDemoTables& Tables, TDateTime Today, TDemoJoinReport& R
   Report.Changes.push_back(std::string("SOperacionInv: factura ") + kDemoCurrentInvoice + " del día");
 }
 
+// The payment entries of a document header (none when it has no blob).
+records::TPaymentEntries HeaderPayments(TTarvelTable& h) {
+  const std::string bytes = shell::ReadBlob(h, "FTI_FORMADEPAGO");
+  if (bytes.empty()) return {};
+  return records::DecodePaymentEntries(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+// A bank account for every bank the documents' cheques and debit-card
+// payments (kinds 1 and 2) name that has none.
+void JoinBanks(TDemoTables& Tables, TDemoJoinReport& Report) {
+  std::set<std::string> named;
+  if (std::unique_ptr<TTarvelTable> h = Tables.Open("SOperacionInv"))
+    for (h->First(); !h->Eof(); h->Next())
+      for (const records::TPaymentEntry& e : HeaderPayments(*h))
+        if ((e.Kind == 1 || e.Kind == 2) && !e.Additional && !e.Institution.empty()) named.insert(e.Institution);
+  const std::vector<std::string> codes(named.begin(), named.end());
+  AddMissing(Tables, "Sbancos", "FB_NOCUENTA", codes,
+             [&codes](TTarvelTable& t, std::size_t n) {
+               t.FieldByName("FB_DESCRIPCION")->SetAsString("Banco " + codes[n]);
+               t.FieldByName("FB_STATUS")->SetAsBoolean(true);
+             },
+             Report);
+}
+
+constexpr int kLedgerInvoice = 1;  // a ledger row's transaction type of an invoice
+
+std::string PartyDocument(const std::string& Party, const std::string& Document) { return Party + '\x1f' + Document; }
+
+// The ledgers and the invoices join up both ways: a processed sales
+// invoice or purchase without its ledger row (transaction type 1) gets one,
+// for its net total and its pending balance; a ledger's invoice row that
+// names no document of its client or supplier gets that document's header
+// (processed, for the row's amount, balance and date).
+void JoinLedgers(TDemoTables& Tables, TDemoJoinReport& Report) {
+  struct TSide {
+    const char *Ledger, *Prefix;
+    int Kind;
+    bool (*IsKind)(int);
+  };
+  const TSide sides[] = {{"Scuentasxcobrar", "FCC_", records::kOpInvoice, records::IsSalesKind},
+                         {"Scuentasxpagar", "FCP_", records::kOpPurchase, records::IsPurchaseKind}};
+  std::unique_ptr<TTarvelTable> h = Tables.Open("SOperacionInv");
+  if (!h) return;
+  for (const TSide& side : sides) {
+    std::unique_ptr<TTarvelTable> l = Tables.Open(side.Ledger);
+    if (!l) continue;
+    const std::string p = side.Prefix;
+    std::set<std::string> documents, invoices;
+    for (h->First(); !h->Eof(); h->Next())
+      if (side.IsKind(h->FieldByName("FTI_TIPO")->AsInteger()))
+        documents.insert(PartyDocument(h->FieldByName("FTI_RESPONSABLE")->AsString(),
+                                       h->FieldByName("FTI_DOCUMENTO")->AsString()));
+    struct TLedgerRow {
+      std::string Party, Document;
+      std::int64_t Amount, Balance;
+      TDateTime Date;
+    };
+    std::vector<TLedgerRow> orphans;
+    for (l->First(); !l->Eof(); l->Next()) {
+      if (l->FieldByName(p + "TIPOTRANSACCION")->AsInteger() != kLedgerInvoice) continue;
+      const std::string party = l->FieldByName(p + "RESPONSABLE")->AsString();
+      const std::string document = l->FieldByName(p + "NUMERO2")->AsString();
+      invoices.insert(PartyDocument(party, document));
+      if (!documents.count(PartyDocument(party, document)))
+        orphans.push_back({party, document, l->FieldByName(p + "MONTODOCUMENTO")->AsCurrency(),
+                           l->FieldByName(p + "SALDODOCUMENTO")->AsCurrency(),
+                           l->FieldByName(p + "FECHAEMISION")->AsDateTime()});
+    }
+    // Invoices without their ledger row (before the headers below are added).
+    int added = 0;
+    for (h->First(); !h->Eof(); h->Next()) {
+      if (h->FieldByName("FTI_TIPO")->AsInteger() != side.Kind ||
+          h->FieldByName("FTI_STATUS")->AsInteger() != records::kStatusProcessed)
+        continue;
+      const std::string party = h->FieldByName("FTI_RESPONSABLE")->AsString();
+      const std::string document = h->FieldByName("FTI_DOCUMENTO")->AsString();
+      if (party.empty() || !invoices.insert(PartyDocument(party, document)).second) continue;
+      l->Append();
+      l->FieldByName(p + "RESPONSABLE")->SetAsString(party);
+      l->FieldByName(p + "NUMERO2")->SetAsString(document);
+      l->FieldByName(p + "TIPOTRANSACCION")->SetAsInteger(kLedgerInvoice);
+      l->FieldByName(p + "MONTODOCUMENTO")->SetAsCurrency(h->FieldByName("FTI_TOTALNETO")->AsCurrency());
+      l->FieldByName(p + "SALDODOCUMENTO")->SetAsCurrency(h->FieldByName("FTI_SALDOOPERACION")->AsCurrency());
+      l->FieldByName(p + "FECHAEMISION")->SetAsDateTime(h->FieldByName("FTI_FECHAEMISION")->AsDateTime());
+      l->FieldByName(p + "FECHALIBRO")->SetAsDateTime(h->FieldByName("FTI_FECHAEMISION")->AsDateTime());
+      l->FieldByName(p + "DESCRIPCIONMOV")->SetAsString("Factura " + document);
+      l->FieldByName(p + "FACTORCAMBIO")->SetAsFloat(1);
+      l->Post();
+      ++added;
+    }
+    if (added) Report.Changes.push_back(std::string(side.Ledger) + ": " + std::to_string(added) + " facturas");
+    for (const TLedgerRow& o : orphans) {
+      h->Append();
+      h->FieldByName("FTI_TIPO")->SetAsInteger(side.Kind);
+      h->FieldByName("FTI_STATUS")->SetAsInteger(records::kStatusProcessed);
+      h->FieldByName("FTI_VISIBLE")->SetAsBoolean(true);
+      h->FieldByName("FTI_USER")->SetAsInteger(1);
+      h->FieldByName("FTI_DOCUMENTO")->SetAsString(o.Document);
+      h->FieldByName("FTI_RESPONSABLE")->SetAsString(o.Party);
+      h->FieldByName("FTI_FECHAEMISION")->SetAsDateTime(o.Date);
+      h->FieldByName("FTI_FECHAVENCIDO")->SetAsDateTime(o.Date);
+      h->FieldByName("FTI_FACTORCAMBIO")->SetAsCurrency(kFactorOne);
+      h->FieldByName("FTI_TOTALPRECIO")->SetAsCurrency(o.Amount);
+      h->FieldByName("FTI_BASEIMPONIBLE")->SetAsCurrency(o.Amount);
+      h->FieldByName("FTI_TOTALNETO")->SetAsCurrency(o.Amount);
+      h->FieldByName("FTI_SALDOOPERACION")->SetAsCurrency(o.Balance);
+      h->FieldByName("FTI_DESCRIPCLASIFY")->SetAsString("General");
+      h->Post();
+      Report.Changes.push_back("SOperacionInv: documento " + o.Document + " de " + o.Party);
+    }
+  }
+}
+
 }  // namespace
 
 std::string DemoPeriodLabels(TDateTime Today) {
@@ -325,6 +442,8 @@ TDemoJoinReport JoinDemoCompany(const std::string& Folder, TDateTime Today) {
   JoinPeriod(tables, Today, report);
   JoinFactors(tables, report);
   JoinCurrentInvoice(tables, Today, report);
+  JoinBanks(tables, report);
+  JoinLedgers(tables, report);
   return report;
 }
 

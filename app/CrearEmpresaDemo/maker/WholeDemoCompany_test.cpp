@@ -70,8 +70,11 @@ std::set<std::string> Values(TDemoTables& Tables, const std::string& Base, const
   return values;
 }
 
-// The currencies the payment entries of the headers name.
-std::set<std::string> PaymentCurrencies(TDemoTables& Tables) {
+// What the payment entries of the headers name (Of gives an entry's
+// value; empty values and entries Applies refuses are left out).
+using TEntryTest = std::function<bool(const records::TPaymentEntry&)>;
+std::set<std::string> PaymentValues(TDemoTables& Tables, std::string records::TPaymentEntry::*Of,
+                                    const TEntryTest& Applies) {
   std::set<std::string> codes;
   std::unique_ptr<TTarvelTable> t = Tables.Open("SOperacionInv");
   for (t->First(); !t->Eof(); t->Next()) {
@@ -80,9 +83,20 @@ std::set<std::string> PaymentCurrencies(TDemoTables& Tables) {
     const records::TPaymentEntries entries = records::DecodePaymentEntries(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     for (const records::TPaymentEntry& e : entries)
-      if (!e.CurrencyCode.empty()) codes.insert(e.CurrencyCode);
+      if (!(e.*Of).empty() && Applies(e)) codes.insert(e.*Of);
   }
   return codes;
+}
+
+// Party and document of the rows of Base that Applies, as one text.
+std::set<std::string> PartyDocuments(TDemoTables& Tables, const std::string& Base, const std::string& Party,
+                                     const std::string& Document, const TRowTest& Applies) {
+  std::set<std::string> values;
+  std::unique_ptr<TTarvelTable> t = Tables.Open(Base);
+  for (t->First(); !t->Eof(); t->Next())
+    if (Applies(*t))
+      values.insert(t->FieldByName(Party)->AsString() + " / " + t->FieldByName(Document)->AsString());
+  return values;
 }
 
 int IntOf(TTarvelTable& t, const char* Field) { return t.FieldByName(Field)->AsInteger(); }
@@ -146,11 +160,72 @@ TEST_F(WholeDemoCompanyTest, EveryValueOfEveryRelationNamesAnExistingRow) {
     const std::set<std::string> keys = Values(tables, r.Parent, r.Key);
     for (const std::string& v : values) EXPECT_TRUE(keys.count(v)) << r.Child << "." << r.Field << " = " << v;
   }
-  SCOPED_TRACE("payment to currency");
-  const std::set<std::string> currencies = Values(tables, "Smoneda", "FM_CODE");
-  const std::set<std::string> named = PaymentCurrencies(tables);
-  EXPECT_FALSE(named.empty());
-  for (const std::string& c : named) EXPECT_TRUE(currencies.count(c)) << c;
+  const struct {
+    const char* Name;
+    std::string records::TPaymentEntry::*Of;
+    TEntryTest Applies;
+    const char *Parent, *Key;
+  } payments[] = {
+      {"payment to currency", &records::TPaymentEntry::CurrencyCode,
+       [](const records::TPaymentEntry&) { return true; }, "Smoneda", "FM_CODE"},
+      // cheques and debit cards name a bank
+      {"payment to bank", &records::TPaymentEntry::Institution,
+       [](const records::TPaymentEntry& e) { return (e.Kind == 1 || e.Kind == 2) && !e.Additional; }, "Sbancos",
+       "FB_NOCUENTA"}};
+  for (const auto& r : payments) {
+    SCOPED_TRACE(r.Name);
+    const std::set<std::string> keys = Values(tables, r.Parent, r.Key);
+    const std::set<std::string> named = PaymentValues(tables, r.Of, r.Applies);
+    EXPECT_FALSE(named.empty());
+    for (const std::string& c : named) EXPECT_TRUE(keys.count(c)) << c;
+  }
+  // A ledger's invoice row names its client's or supplier's document.
+  const struct {
+    const char *Name, *Ledger, *Prefix;
+    bool (*IsKind)(int);
+  } ledgers[] = {{"receivable to document", "Scuentasxcobrar", "FCC_", records::IsSalesKind},
+                 {"payable to document", "Scuentasxpagar", "FCP_", records::IsPurchaseKind}};
+  for (const auto& r : ledgers) {
+    SCOPED_TRACE(r.Name);
+    const std::string p = r.Prefix;
+    const std::set<std::string> named =
+        PartyDocuments(tables, r.Ledger, p + "RESPONSABLE", p + "NUMERO2",
+                       [&p](TTarvelTable& t) { return IntOf(t, (p + "TIPOTRANSACCION").c_str()) == 1; });
+    const std::set<std::string> documents =
+        PartyDocuments(tables, "SOperacionInv", "FTI_RESPONSABLE", "FTI_DOCUMENTO",
+                       [&r](TTarvelTable& t) { return r.IsKind(IntOf(t, "FTI_TIPO")); });
+    EXPECT_FALSE(named.empty());
+    for (const std::string& d : named) EXPECT_TRUE(documents.count(d)) << d;
+  }
+}
+
+// Every processed sales invoice and purchase of a client or supplier
+// stands in its ledger, so that the statements show them.
+TEST_F(WholeDemoCompanyTest, EveryProcessedInvoiceStandsInItsLedger) {
+  TDemoTables tables(folder->Path(), "k7DemoTestSession");
+  const struct {
+    const char* Ledger;
+    std::string Prefix;
+    int Kind;
+  } cases[] = {{"Scuentasxcobrar", "FCC_", 11}, {"Scuentasxpagar", "FCP_", 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ledger);
+    const std::set<std::string> invoices = PartyDocuments(
+        tables, "SOperacionInv", "FTI_RESPONSABLE", "FTI_DOCUMENTO",
+        [&c](TTarvelTable& t) {
+          return IntOf(t, "FTI_TIPO") == c.Kind && IntOf(t, "FTI_STATUS") == 1 &&
+                 !t.FieldByName("FTI_RESPONSABLE")->AsString().empty();
+        });
+    const std::set<std::string> ledger =
+        PartyDocuments(tables, c.Ledger, c.Prefix + "RESPONSABLE", c.Prefix + "NUMERO2",
+                       [&c](TTarvelTable& t) { return IntOf(t, (c.Prefix + "TIPOTRANSACCION").c_str()) == 1; });
+    EXPECT_FALSE(invoices.empty());
+    for (const std::string& i : invoices) EXPECT_TRUE(ledger.count(i)) << i;
+  }
+  // The supplier P0001's purchases stand in its statement.
+  const std::set<std::string> ledger = PartyDocuments(tables, "Scuentasxpagar", "FCP_RESPONSABLE", "FCP_NUMERO2",
+                                                      [](TTarvelTable&) { return true; });
+  EXPECT_TRUE(ledger.count("P0001 / CP000002"));
 }
 
 TEST_F(WholeDemoCompanyTest, ClientsAndSuppliersCarryTaxpayerNumbers) {

@@ -25,7 +25,12 @@ TPlantillaComprobante DemoSalesTemplate() {
   };
   const TDemoLine lines[] = {{13, "101001", "Caja Principal", 0},
                              {1, "401001", "Ventas de Contado", 1},
-                             {8, "201002", "Impuesto por Pagar", 1}};
+                             {8, "201002", "Impuesto por Pagar", 1},
+                             // the charges of a financed sale, which the cash collected takes in
+                             {25, "402001", "Intereses de Financiamiento", 1},
+                             {26, "402002", "Intereses de Manejo", 1},
+                             {27, "402003", "Intereses x Cuotas Extras", 1},
+                             {28, "402004", "Gastos de Cobranza", 1}};
   std::int32_t id = 1000;
   for (const TDemoLine& l : lines) {
     TNodoCuenta n;

@@ -1,7 +1,8 @@
 #pragma once
 // The demo company's voucher template: a sales template "Ventas Contado"
 // (cash sales: the cash collected to the main cash account, the taxable
-// sales and the tax to their accounts of the demo accounting package).
+// sales, the tax and the charges of a financed sale to their accounts of
+// the demo accounting package).
 
 #include <string>
 
