@@ -247,6 +247,11 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
   try {
     TSistemaFiles& files = *SistemaFiles();
     files.Connect(true);
+    // No server to work through: the message has been given, and the
+    // window stays as it is, so that the connection can be corrected in
+    // "Datos Empresa" or the program left. Nothing else is tried (every
+    // table would ask the server for another log-in).
+    if (files.RemoteSetupFailed()) return;
     files.SistemaOpenFiles();
 
     // Date format.
