@@ -30,6 +30,7 @@
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/base/EngineError.h"
+#include "engine/components/TarvelDataSet.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Clock.h"
@@ -345,6 +346,13 @@ void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
   try {
     std::rethrow_exception(E);
   } catch (const ETarvelEngineError& e) {
+    ui::MessageDlg(kDatabaseErrorPrefix + program + "." + TSistemaFiles::ExtractErrorCode(e.what()),
+                   ui::TMsgDlgType::mtError, ui::mbOK);
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
+  } catch (const EEngineDataSetError& e) {
+    // The engine's error met while a table was edited, posted or deleted
+    // (a record locked by another user, a duplicate key): an engine error
+    // all the same.
     ui::MessageDlg(kDatabaseErrorPrefix + program + "." + TSistemaFiles::ExtractErrorCode(e.what()),
                    ui::TMsgDlgType::mtError, ui::mbOK);
     ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + e.what(), ui::TMsgDlgType::mtError, ui::mbOK);
