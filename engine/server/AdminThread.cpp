@@ -197,7 +197,10 @@ void TAdminThread::HandleLogin() {
   try {
     ReadLoginRequest(user, password);
     TConfiguration& config = FDataServer->Config();
-    if (FDataServer->AddressPaused(FClientAddress) || !config.LoginUser(user, password)) {
+    if (FDataServer->AddressPaused(FClientAddress)) {
+      RefuseLogin(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock, "Admin login refused, address paused after failed logins",
+                  user);
+    } else if (!config.LoginUser(user, password)) {
       FailLogin(TARVEL_REMOTEINVLOGIN, "Invalid admin login", user);
     } else if (!config.CheckForAdministrator(user)) {
       FailLogin(TARVEL_REMOTENOTADMIN, "Invalid admin login", user);

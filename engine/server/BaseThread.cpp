@@ -533,10 +533,11 @@ bool TBaseThread::RejectHandshake(std::uint16_t Result, TLogEventType EventType,
 
 bool TBaseThread::FinishReconnect(std::uint32_t SessionID, const std::function<bool()>& Reconnect,
                                   const char* NotFoundText, const char* AcceptedText) {
-  if (FDataServer->AddressPaused(FClientAddress) || !Reconnect()) {
-    FDataServer->NoteLoginFailure(FClientAddress);
+  // A reconnection refused is no failed login: a client whose session the
+  // server no longer has (after a restart) logs in anew and must not find
+  // its address paused for it.
+  if (FDataServer->AddressPaused(FClientAddress) || !Reconnect())
     return RejectHandshake(TARVEL_REMOTECONNECT, leNoSession, NotFoundText, SessionID);
-  }
   if (!FDataServer->Config().CheckUserMaxConnections(FSession->UserName()))
     return RejectHandshake(TARVEL_REMOTEMAXCONNECT, leMaxConnect,
                            "Connection rejected, max user connections reached");

@@ -33,8 +33,9 @@
 // Login failures: a connection is closed after MaxLoginFailures failed
 // logins; an address that failed AddressFailureLimit times within
 // AddressFailureWindow seconds is refused for AddressPause seconds (its
-// logins answer "invalid login" unchecked). Failed reconnections count as
-// failed logins.
+// logins and reconnections are refused unchecked, logins with "address
+// blocked", so that a right password is not told it is wrong). A refused
+// reconnection is no failed login.
 //
 // Threads: connection threads, the timers' threads and the facade's caller
 // use it at once; every list, counter and table has its lock.

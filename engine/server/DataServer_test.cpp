@@ -499,10 +499,11 @@ TEST_F(DataServerTest, ThreeFailedLoginsCloseTheConnectionAndAnAddressPausesAfte
   ASSERT_EQ(again.Connect(), 0);
   EXPECT_EQ(again.Login("Admin", "w"), TARVEL_REMOTEINVLOGIN);
   EXPECT_EQ(again.Login("Admin", "v"), TARVEL_REMOTEINVLOGIN);
-  // Five failures from the address: even the right password is refused now.
+  // Five failures from the address: even the right password is refused
+  // now, as a paused address, not as a wrong password.
   Log.Clear();
-  EXPECT_EQ(again.Login("Admin", "KRSolve"), TARVEL_REMOTEINVLOGIN);
-  EXPECT_TRUE(Log.Has("Invalid login", leInvalidLogin));
+  EXPECT_EQ(again.Login("Admin", "KRSolve"), TARVEL_REMOTEADDRESSBLOCK);
+  EXPECT_TRUE(Log.Has("Login refused, address paused after failed logins", leAddressBlock));
 }
 
 TEST_F(DataServerTest, ReconnectionRowsAndTheSameSessionWithItsDatabases) {
@@ -1384,7 +1385,7 @@ TEST_F(DataServerTest, FramesAreSmallBeforeTheLoginAndBoundedAfterIt) {
   EXPECT_TRUE(client.ClosedWithin());
 }
 
-TEST_F(DataServerTest, FailedReconnectionsCountAsFailedLogins) {
+TEST_F(DataServerTest, FailedReconnectionsAreNoFailedLogins) {
   TServerLimits limits;
   limits.AddressFailureLimit = 3;
   Start(limits);
@@ -1394,7 +1395,7 @@ TEST_F(DataServerTest, FailedReconnectionsCountAsFailedLogins) {
   }
   TRawClient client(server->MainPort());
   ASSERT_EQ(client.Connect(), 0);
-  EXPECT_EQ(client.Login("Admin", "KRSolve"), TARVEL_REMOTEINVLOGIN);
+  EXPECT_EQ(client.Login("Admin", "KRSolve"), 0);
 }
 
 TEST_F(DataServerTest, DeletingAllMemoryTablesTakesOnlyThisUsersTablesOfItsOwnComputer) {

@@ -259,7 +259,8 @@ void TServerThread::HandleLogin() {
     ReadLoginRequest(user, password);
     TConfiguration& config = FDataServer->Config();
     if (FDataServer->AddressPaused(FClientAddress)) {
-      FailLogin(TARVEL_REMOTEINVLOGIN, "Invalid login", user);
+      // Told as such: the password may well be right.
+      RefuseLogin(TARVEL_REMOTEADDRESSBLOCK, leAddressBlock, "Login refused, address paused after failed logins", user);
     } else if (config.DenyLogins()) {
       RefuseLogin(TARVEL_REMOTENOLOGIN, leLoginDenied, "Login denied", user);
     } else if (!config.LoginUser(user, password)) {

@@ -303,10 +303,10 @@ std::string LocalDateTextOfUtc(double UtcDateTime) {
 
 bool TSistemaFiles::RemoteSetup() {
   const TDataSettings& settings = DataSettings();
+  std::string wanted;
   try {
     TTarvelSession* s = k7SessionComponent;
     auto field = [&](const char* Name) { return FE_EMPRESA->FieldByName(Name)->AsString(); };
-    std::string wanted;
     for (const std::string& v :
          {field("FE_HOSTNAME"), field("FE_MAINIP"), field("FE_MAINPORT"), field("FE_COMPRESSION"), field("FE_USERBD"),
           field("FE_PASSWORDBD"), field("FE_ACTIVEPING"), field("FE_PINGINTERVAL"), field("FE_TIMEOUT"),
@@ -315,12 +315,29 @@ bool TSistemaFiles::RemoteSetup() {
           std::to_string(settings.EsperaBloqueo)})
       wanted += v + '\n';
     if (s->Active() && s->SessionType() == stRemote && wanted == FRemoteSettings) {
-      // Unchanged: the session stays logged in.
-      CommonSettings().FallbackDateText = LocalDateTextOfUtc(s->GetRemoteUTCDateTime());
-      return BindRemoteDatabases();
+      // Unchanged: the session stays logged in, as long as the server
+      // still has it. A server restarted since then no longer knows it:
+      // the session is set up again below, with a new log-in.
+      bool alive = true;
+      try {
+        CommonSettings().FallbackDateText = LocalDateTextOfUtc(s->GetRemoteUTCDateTime());
+      } catch (const std::exception&) {
+        alive = false;
+      }
+      if (alive) return BindRemoteDatabases();
     }
+    // A connection that failed with these very settings was told once:
+    // it is tried again when the company record changes.
+    if (!s->Active() && !FFailedRemoteSettings.empty() && wanted == FFailedRemoteSettings) return false;
+    FFailedRemoteSettings.clear();
     FRemoteSettings.clear();
-    if (s->Active()) s->SetActive(false);
+    if (s->Active()) {
+      try {
+        s->SetActive(false);
+      } catch (const std::exception&) {
+        // A session the server lost ends here all the same.
+      }
+    }
     s->SetSessionType(stRemote);
     s->SetRemoteEncryptionPassword(settings.ClaveRemota);
     s->SetPrivateDir(FolderSettings().DirectorioLocal);
@@ -351,10 +368,21 @@ bool TSistemaFiles::RemoteSetup() {
     // included.
     CommonSettings().FallbackDateText = LocalDateTextOfUtc(s->GetRemoteUTCDateTime());
   } catch (const std::exception& e) {
+    FFailedRemoteSettings = wanted.empty() ? std::string("\n") : wanted;
+    if (k7SessionComponent->Active()) {
+      try {
+        k7SessionComponent->SetActive(false);
+      } catch (const std::exception&) {
+      }
+    }
     ShowMessageDialog(kConexionServidorMensaje + ExtractErrorCode(e.what()) + ">", TMessageKind::Error, kButtonOK);
     return false;
   }
   return BindRemoteDatabases();
+}
+
+bool TSistemaFiles::RemoteSetupFailed() const {
+  return DataSettings().ConexionRemota && !FFailedRemoteSettings.empty() && !k7SessionComponent->Active();
 }
 
 bool TSistemaFiles::BindRemoteDatabases() {

@@ -115,6 +115,9 @@ class TSistemaFiles : public data::TComponent {
   // already connected with the same settings stays connected (its remote
   // tables stay open), and so does a database already bound to its name.
   bool RemoteSetup();
+  // True while the company is reached through a server whose connection
+  // could not be set up.
+  bool RemoteSetupFailed() const;
 
   void SistemaOpenFiles();
   void SistemaCloseFiles();
@@ -189,6 +192,9 @@ class TSistemaFiles : public data::TComponent {
   // The settings the connected remote session was set up with (the stored
   // password in its stored, scrambled form); empty when none.
   std::string FRemoteSettings;
+  // The settings a set-up last failed with (told once; not tried again
+  // until the company record changes); empty when none.
+  std::string FFailedRemoteSettings;
 };
 
 // The program's one central data module (nullptr before the program makes

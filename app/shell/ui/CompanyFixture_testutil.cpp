@@ -21,9 +21,12 @@ bool StartCompanyServer(const std::string& Program, const std::filesystem::path&
   // Plain texts: a path written to a stream would come out quoted.
   const std::string base = Folder.string();
   const std::string portFile = base + "/ports";
+  std::filesystem::remove(portFile);
   std::ofstream(base + "/server.conf") << "Name=Prueba\nMainAddress=127.0.0.1\nAdminAddress=127.0.0.1\n"
-                                       << "MainPort=0\nAdminPort=0\nConfigFile=" << base << "/server.scf"
-                                       << "\nLockFile=" << base << "/tarvel.lck\nPortFile=" << portFile << "\n";
+                                       << "MainPort=" << MainPort << "\nAdminPort=" << AdminPort
+                                       << "\nConfigFile=" << base << "/server.scf"
+                                       << "\nLockFile=" << base << "/tarvel.lck\nPortFile=" << portFile
+                                       << "\nLogFile=" << base << "/server.log\n";
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   env.emplace_back("TARVEL_SERVER_DEFAULTADMINPASSWORD=" + AdminPassword);
@@ -41,6 +44,14 @@ bool StartCompanyServer(const std::string& Program, const std::filesystem::path&
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+int CountServerLogLines(const std::filesystem::path& Folder, const std::string& Text) {
+  std::ifstream log(Folder / "server.log");
+  int count = 0;
+  for (std::string line; std::getline(log, line);)
+    if (line.find(Text) != std::string::npos) ++count;
+  return count;
 }
 
 

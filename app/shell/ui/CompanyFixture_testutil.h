@@ -27,13 +27,17 @@ class TTarvelTable;
 
 namespace tarvel::shell::testing {
 
-// Starts the server host Program on 127.0.0.1 with its settings, lock and
-// configuration files in Folder (ports chosen by the system), the given
-// administrator password and the company's remote transport key. Sets
-// Server and the two ports; false when it did not start within 20 s.
+// Starts the server host Program on 127.0.0.1 with its settings,
+// configuration and log files in Folder (ports chosen by the system when
+// MainPort and AdminPort are 0 on entry, else those again, as after a
+// restart), the given administrator password and the company's remote
+// transport key. Sets Server and the two ports; false when it did not start
+// within 20 s.
 bool StartCompanyServer(const std::string& Program, const std::filesystem::path& Folder,
                         const std::string& AdminPassword, pid_t& Server, std::int32_t& MainPort,
                         std::int32_t& AdminPort);
+// The lines of that server's log file holding Text.
+int CountServerLogLines(const std::filesystem::path& Folder, const std::string& Text);
 
 class CompanyFixture : public DemoCompanyFixture {
  protected:

@@ -31,6 +31,7 @@
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/base/EngineError.h"
+#include "engine/components/TarvelDataSet.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/DBError.h"
 #include "platform/data/Fields.h"
@@ -250,6 +251,11 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
     TSistemaFiles& files = *SistemaFiles();
     files.EndOnMissingTable = true;
     files.Connect(true);
+    // No server to work through: the message has been given, and the
+    // window stays as it is, so that the connection can be corrected in
+    // "Datos Empresa" or the program left. Nothing else is tried (every
+    // table would ask the server for another log-in).
+    if (files.RemoteSetupFailed()) return;
     files.SistemaOpenFiles();
 
     // Date format.
@@ -355,6 +361,13 @@ void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
                    ui::TMsgDlgType::mtError, ui::mbOK);
     ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + UserErrorText(e.what()), ui::TMsgDlgType::mtError,
                    ui::mbOK);
+  } catch (const EEngineDataSetError& e) {
+    // The engine's error met while a table was edited, posted or deleted
+    // (a record locked by another user, a duplicate key): an engine error
+    // all the same.
+    ui::MessageDlg(kDatabaseErrorPrefix + program + "." + TSistemaFiles::ExtractErrorCode(e.what()),
+                   ui::TMsgDlgType::mtError, ui::mbOK);
+    ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + UserErrorText(e.what()), ui::TMsgDlgType::mtError, ui::mbOK);
   } catch (const ErrorMessages& e) {
     ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
   } catch (const std::exception& e) {

@@ -49,6 +49,7 @@
 #include "app/shell/ui/ShellDialogs.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/ui/WindowRegistry.h"
+#include "engine/components/TarvelDataSet.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FormatSettings.h"
@@ -687,6 +688,7 @@ TEST_F(QuenzSistemaProgramTest, ProgramWideHandlerTexts) {
     engineMessage = e.what();
   }
   ASSERT_TRUE(engineError);
+  const std::string kLockedMessage = "TARVEL Engine Error # 10258 Cannot lock record in the table 'SInstitucion'";
   int beeps = 0;
   ApplicationHooks().OnBeep = [&] { ++beeps; };
 
@@ -699,6 +701,12 @@ TEST_F(QuenzSistemaProgramTest, ProgramWideHandlerTexts) {
             Q(TSistemaFiles::ExtractErrorCode(engineMessage)),
         QStringLiteral("Se ha presentado un error durante la ejecución del programa : ") + program +
             QStringLiteral("\nError : ") + Q(engineMessage)}},
+      // The engine's error met while a table is edited (a record another
+      // user holds) comes as the dataset's error: a database error all the same.
+      {std::make_exception_ptr(EEngineDataSetError(10258, kLockedMessage)),
+       {QStringLiteral("Error de base de datos en programa : ") + program + QStringLiteral(".Error:# 10258"),
+        QStringLiteral("Se ha presentado un error durante la ejecución del programa : ") + program +
+            QStringLiteral("\nError : ") + Q(kLockedMessage)}},
       {std::make_exception_ptr(ErrorMessages("Fecha inválida.")), {QStringLiteral("Fecha inválida.")}},
       {std::make_exception_ptr(DebugMessages("Usuarios : 3")),
        {QStringLiteral("Se ha presentado un error durante la ejecución del programa : ") + program +
@@ -716,7 +724,7 @@ TEST_F(QuenzSistemaProgramTest, ProgramWideHandlerTexts) {
     }
     EXPECT_EQ(texts, c.Texts);
   }
-  EXPECT_EQ(beeps, 3);
+  EXPECT_EQ(beeps, 4);
   EXPECT_FALSE(ui::Application()->Terminated()) << "the handler never ends the program";
 
   // Installed by the session start: an exception leaving a handler

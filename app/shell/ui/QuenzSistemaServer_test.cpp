@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "app/shell/core/CommonRoutines.h"
@@ -34,6 +35,7 @@
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzPasswordForm.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
+#include "engine/components/TarvelDatabase.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Strings.h"
@@ -55,9 +57,10 @@ namespace fs = std::filesystem;
 constexpr const char* kAdminPassword = "Clave7";
 
 class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
- protected:
+ public:
   void SetUp() override {
     ui::testing::EnsureApplication();
+    ui::testing::ClearShownMessages();
     DemoCompanyFixture::SetUp();
     FFormats = GetFormatSettings();
     FSession = SessionSettings();
@@ -91,7 +94,13 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
     EXPECT_EQ(::chdir(FSavedFolder.c_str()), 0);
     DemoCompanyFixture::TearDown();
   }
-  void StartServer() {
+  // FailureLimit: failed log-ins after which the server pauses an address
+  // (0: the server's own setting).
+  void StartServer(int FailureLimit = 0) {
+    if (FailureLimit > 0) ::setenv("TARVEL_SERVER_ADDRESSFAILURELIMIT", std::to_string(FailureLimit).c_str(), 1);
+    struct TUnset {
+      ~TUnset() { ::unsetenv("TARVEL_SERVER_ADDRESSFAILURELIMIT"); }
+    } unset;
     ASSERT_TRUE(shell::testing::StartCompanyServer(TARVEL_SERVER_PROGRAM, folder.Path(), kAdminPassword, server, mainPort,
                                    adminPort))
         << "the server did not start";
@@ -132,7 +141,91 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
     t.Close();
   }
 
+  // The demo company through the server: its address and port, the
+  // server's administrator and Password.
+  void SetRemoteCompany(const std::string& Password, int Port) {
+    EditCompanyRow([&](TTarvelTable& t) {
+      t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(true);
+      t.FieldByName("FE_MAINIP")->SetAsString("127.0.0.1");
+      t.FieldByName("FE_MAINPORT")->SetAsInteger(Port);
+      t.FieldByName("FE_USERBD")->SetAsString("Admin");
+      t.FieldByName("FE_PASSWORDBD")->SetAsString(ScrambleStoredKey(Password));
+      t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
+    });
+  }
+  // The program started in the copy's folder, its main window shown and
+  // activated (the session start waits on its timer).
+  TQuenzSistemaMenuForm& StartProgram() {
+    EXPECT_EQ(::chdir(folder.Path().c_str()), 0);
+    suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
+    InitializeProgramUnits();
+    clock = std::make_unique<ui::testing::TTestClock>();
+    program = std::make_unique<TQuenzSistemaProgram>(*ui::Application());
+    EXPECT_TRUE(program->Start());
+    TQuenzSistemaMenuForm& main = *program->MainForm();
+    main.Show();
+    ui::testing::ProcessEvents();
+    main.DeliverActivate();
+    return main;
+  }
+  // Queues the log-in window's answer: the demo user, Aceptar.
+  void AnswerLogIn() {
+    ui::testing::AnswerNextModal([this](QWidget& w) {
+      auto* login = dynamic_cast<TQuenzPasswordForm*>(&w);
+      if (login == nullptr) {
+        ADD_FAILURE() << "a message instead of the log-in window";
+        return static_cast<int>(ui::mrOk);
+      }
+      ++logIns;
+      QTest::keyClicks(login->UsersKey, QStringLiteral("DEMO"));
+      QTest::mouseClick(login->B_Aceptar001, Qt::LeftButton);
+      clock->Advance(500);
+      return static_cast<int>(ui::mrNone);
+    });
+  }
+  // Queues Count answers of Aceptar for message dialogs (a log-in window
+  // given one of them is cancelled and counted).
+  void AnswerMessages(int Count) {
+    for (int i = 0; i < Count; ++i)
+      ui::testing::AnswerNextModal([this](QWidget& w) {
+        if (dynamic_cast<TQuenzPasswordForm*>(&w) != nullptr) {
+          ++logIns;
+          return static_cast<int>(ui::mrCancel);
+        }
+        return static_cast<int>(ui::mrOk);
+      });
+  }
+  // Lets the main window's timers run, with the window activated again
+  // as it is each time a dialog over it closes.
+  void RunAWhile(TQuenzSistemaMenuForm& Main, int Rounds) {
+    for (int i = 0; i < Rounds && !ui::Application()->Terminated(); ++i) {
+      Main.DeliverDeactivate();
+      Main.DeliverActivate();
+      clock->Advance(10);
+      ui::testing::ProcessEvents();
+    }
+  }
+  // The messages shown whose text holds Text.
+  static int MessagesWith(const std::string& Text) {
+    int count = 0;
+    for (const auto& m : ui::testing::ShownMessages())
+      if (m.Text.toStdString().find(Text) != std::string::npos) ++count;
+    return count;
+  }
+  fs::path Folder() const { return folder.Path(); }
+  static std::string AllMessages() {
+    std::string all;
+    for (const auto& m : ui::testing::ShownMessages()) all += "[" + m.Text.toStdString() + "] ";
+    return all;
+  }
+  void StopServer() {
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    server = 0;
+  }
+
   pid_t server = 0;
+  int logIns = 0;
   int mainPort = 0;
   int adminPort = 0;
   std::unique_ptr<ui::testing::TTestClock> clock;
@@ -189,6 +282,172 @@ TEST_F(QuenzSistemaServerTest, LogInAndMainWindowInClientServerMode) {
   EXPECT_EQ(main.MenuStatusBar->PanelText(1), QString::fromStdString(DemoUserName()));
   EXPECT_EQ(SessionSettings().NombreUsuario, DemoUserName());
 }
+
+// Another copy of the program on the same server: a session of its own
+// with the company's data database.
+class TOtherCopy {
+ public:
+  TOtherCopy(int Port, const std::string& Password) : session(nullptr), database(nullptr) {
+    session.SetSessionName("OtraCopia");
+    session.SetSessionType(stRemote);
+    session.SetRemoteEncryption(true);
+    session.SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
+    session.SetRemoteAddress("127.0.0.1");
+    session.SetRemotePort(Port);
+    session.SetRemoteUser("Admin");
+    session.SetRemotePassword(Password);
+    session.SetActive(true);
+    database.SetSessionName("OtraCopia");
+    database.SetDatabaseName("OtraCopiaDatos");
+    database.SetRemoteDatabase(DataSettings().BaseDatosRemota);
+    database.Open();
+  }
+  ~TOtherCopy() {
+    database.Close();
+    session.SetActive(false);
+  }
+  // The first bank institution's description as this copy reads it.
+  std::string FirstInstitution() {
+    TTarvelTable t(nullptr);
+    t.SetSessionName("OtraCopia");
+    t.SetDatabaseName("OtraCopiaDatos");
+    t.SetTableName("SInstitucion.DAT");
+    t.Open();
+    t.First();
+    std::string value = t.FieldByName("FIF_DESCRIPCION")->AsString();
+    t.Close();
+    return value;
+  }
+
+ private:
+  TTarvelSession session;
+  TTarvelDatabase database;
+};
+
+// Saves a new description on the first bank institution through the
+// program's own session.
+void SaveFirstInstitution(const std::string& Description) {
+  TTarvelTable t(nullptr);
+  TSistemaFiles& files = *SistemaFiles();
+  files.OpenTable(&t, "SInstitucion.DAT", FolderSettings().DirectorioBase + FolderSettings().DirectorioDatos,
+                  files.k7DataBaseI, true);
+  ASSERT_TRUE(t.Active());
+  t.First();
+  t.Edit();
+  t.FieldByName("FIF_DESCRIPCION")->SetAsString(Description);
+  t.Post();
+  t.Close();
+}
+
+// The server stopped and started again on its ports under the logged-in
+// program, pausing an address at FailureLimit failed log-ins (0: as set up).
+void RestartUnderTheProgram(QuenzSistemaServerTest& t, int FailureLimit) {
+  t.AddServerDatabases();
+  t.SetRemoteCompany(kAdminPassword, t.mainPort);
+  TQuenzSistemaMenuForm& main = t.StartProgram();
+  t.AnswerLogIn();
+  t.clock->Advance(1);
+  ASSERT_EQ(t.logIns, 1);
+  t.StopServer();
+  t.StartServer(FailureLimit);  // the same ports again, the same databases
+  // Back on the main window the session start runs again: the session the
+  // server no longer has is set up anew and the user logs in again.
+  t.AnswerLogIn();
+  main.DeliverDeactivate();
+  main.DeliverActivate();
+  t.clock->Advance(1);
+  EXPECT_EQ(t.logIns, 2);
+  EXPECT_TRUE(ui::testing::ShownMessages().empty()) << t.AllMessages();
+  ui::testing::ClearModalAnswers();
+  ui::testing::ClearShownMessages();
+  // And the program works through its new session.
+  SaveFirstInstitution("Banco Tras Reinicio");
+  TOtherCopy other(t.mainPort, kAdminPassword);
+  EXPECT_EQ(other.FirstInstitution(), "Banco Tras Reinicio");
+  EXPECT_FALSE(ui::Application()->Terminated());
+}
+
+struct TServerCase {
+  const char* Name;
+  std::function<void(QuenzSistemaServerTest&)> Run;
+};
+
+void PrintTo(const TServerCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class QuenzSistemaServerCaseTest : public QuenzSistemaServerTest,
+                                   public ::testing::WithParamInterface<TServerCase> {};
+
+const TServerCase kServerCases[] = {
+    {"SaveSeenByTheOtherCopy",
+     [](QuenzSistemaServerTest& t) {
+       t.AddServerDatabases();
+       t.SetRemoteCompany(kAdminPassword, t.mainPort);
+       TQuenzSistemaMenuForm& main = t.StartProgram();
+       t.AnswerLogIn();
+       t.clock->Advance(1);
+       ASSERT_EQ(t.logIns, 1);
+       TOtherCopy other(t.mainPort, kAdminPassword);
+       const std::string before = other.FirstInstitution();
+       SaveFirstInstitution("Banco de Prueba");
+       EXPECT_EQ(other.FirstInstitution(), "Banco de Prueba") << "was " << before;
+       EXPECT_TRUE(ui::testing::ShownMessages().empty()) << t.AllMessages();
+       EXPECT_FALSE(ui::Application()->Terminated());
+       (void)main;
+     }},
+    {"ServerRestartedUnderTheProgram", [](QuenzSistemaServerTest& t) { RestartUnderTheProgram(t, 0); }},
+    // A refused reconnection is no failed log-in: with the address paused
+    // at the first failure, the new log-in still goes through.
+    {"RefusedReconnectionIsNoLogIn", [](QuenzSistemaServerTest& t) { RestartUnderTheProgram(t, 1); }},
+    {"PausedAddressIsToldSo",
+     [](QuenzSistemaServerTest& t) {
+       t.AddServerDatabases();
+       t.StopServer();
+       t.StartServer(1);
+       EXPECT_THROW(TOtherCopy(t.mainPort, "ClaveMala"), std::exception);
+       try {
+         TOtherCopy other(t.mainPort, kAdminPassword);
+         ADD_FAILURE() << "the paused address logged in";
+       } catch (const std::exception& e) {
+         EXPECT_NE(std::string(e.what()).find("11283"), std::string::npos) << e.what();
+       }
+     }},
+    {"WrongPasswordAtStart",
+     [](QuenzSistemaServerTest& t) {
+       t.AddServerDatabases();
+       t.SetRemoteCompany("ClaveMala", t.mainPort);
+       TQuenzSistemaMenuForm& main = t.StartProgram();
+       t.AnswerMessages(8);
+       t.RunAWhile(main, 8);
+       EXPECT_EQ(t.MessagesWith("No es posible establecer la conexión con el servidor de datos. <Error:"), 1)
+           << t.AllMessages();
+       EXPECT_EQ(ui::testing::ShownMessages().size(), 1u) << t.AllMessages();
+       EXPECT_EQ(t.logIns, 0);
+       EXPECT_FALSE(ui::Application()->Terminated()) << "the start goes on";
+       EXPECT_LE(shell::testing::CountServerLogLines(t.Folder(), "Invalid login"), 3);
+       // Salir leaves the program.
+       ui::testing::ClearModalAnswers();
+       main.B_Salir->click();
+       ui::testing::ProcessEvents();
+       EXPECT_FALSE(main.isVisible());
+     }},
+    {"ServerUnreachableAtStart",
+     [](QuenzSistemaServerTest& t) {
+       t.StopServer();  // nobody listens on its port any more
+       t.SetRemoteCompany(kAdminPassword, t.mainPort);
+       TQuenzSistemaMenuForm& main = t.StartProgram();
+       t.AnswerMessages(8);
+       t.RunAWhile(main, 8);
+       EXPECT_EQ(t.MessagesWith("No es posible establecer la conexión con el servidor de datos. <Error:"), 1)
+           << t.AllMessages();
+       EXPECT_EQ(ui::testing::ShownMessages().size(), 1u) << t.AllMessages();
+       EXPECT_FALSE(ui::Application()->Terminated()) << "the start goes on";
+     }},
+};
+
+TEST_P(QuenzSistemaServerCaseTest, Runs) { GetParam().Run(*this); }
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheServer, QuenzSistemaServerCaseTest, ::testing::ValuesIn(kServerCases),
+                         [](const ::testing::TestParamInfo<TServerCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace tarvel::shell
