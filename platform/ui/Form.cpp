@@ -449,7 +449,11 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
   FDelivering = true;
   QApplication::sendEvent(receiver, copy.get());
   if (self) FDelivering = false;
-  event->setAccepted(copy->isAccepted());
+  // The copy has made the whole travel: the original stops here, accepted,
+  // or Qt would carry it on to the parents and, once the handlers have
+  // taken the focus away (a window that closed), route it to the window a
+  // second time.
+  event->setAccepted(true);
   return true;
 }
 

@@ -358,6 +358,64 @@ TEST_F(ParametersTest, AScaleNeverShownLeavesTheStoredBlob) {
   EXPECT_EQ(StoredBlob("DESCUENTOPRONTOPAGO"), "abc");
 }
 
+// Leaving by Escape, run modally as the dispatcher runs it: the question
+// only while editing with a field changed; "Sí" closes and discards, "No"
+// keeps the edit; the stored row is never touched.
+TEST_F(ParametersTest, LeavingByEscapeAsksOnlyForUnsavedChangesAndNeverSaves) {
+  struct Case {
+    const char* Name;
+    bool Edit;
+    bool Change;
+    int Answer;  // to "Salir sin guardar los cambios ? " (mrNone: not asked)
+    bool Closed;
+  } cases[] = {
+      {"browsing", false, false, ui::mrNone, true},
+      {"editing, unchanged", true, false, ui::mrNone, true},
+      {"editing, changed, Sí", true, true, ui::mrYes, true},
+      {"editing, changed, No", true, true, ui::mrNo, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto made = shell::MakeWindowAs<shell::IPreparedWindow>(shell::kSystemParametersClass, nullptr);
+    ASSERT_TRUE(made);
+    form = static_cast<TConfigFile*>(made.Form.release());
+    made.Window->Prepare();
+    bool asked = false;
+    bool closed = false;
+    int stateLeft = -1;
+    QString typed;
+    AnswerNextModal([&](QWidget&) {
+      if (c.Edit) Click(6);
+      if (c.Change) {
+        Type("IMPUESTO1", "Cambiado");
+        typed = Edit("IMPUESTO1")->text();
+      }
+      if (c.Answer != ui::mrNone) AnswerNextModal(c.Answer);
+      ui::testing::ClearShownMessages();
+      QWidget* focused = QApplication::focusWidget();
+      QTest::keyClick(focused && focused->window() == form ? focused : static_cast<QWidget*>(form), Qt::Key_Escape);
+      asked = Shown("Salir sin guardar los cambios ? ");
+      closed = !form || form->ModalResult() != ui::mrNone;
+      if (form) {
+        stateLeft = form->EditState;
+        if (!closed) {
+          EXPECT_EQ(Edit("IMPUESTO1")->text(), typed);  // the edit goes on
+          AnswerNextModal(ui::mrYes);  // and is then left
+        }
+      }
+      return ui::mrCancel;
+    });
+    form->ShowModal();
+    ui::testing::ProcessEvents();
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    EXPECT_EQ(asked, c.Answer != ui::mrNone);
+    EXPECT_EQ(closed, c.Closed);
+    EXPECT_EQ(stateLeft, c.Closed ? 0 : 2);
+    EXPECT_EQ(Stored("IMPUESTO1"), "I.V.A.");
+    EXPECT_TRUE(form.isNull());  // freed once closed
+  }
+}
+
 // ---- the discount scale editor alone ----------------------------------------------------------
 
 class ScaleTest : public ParametersTest {

@@ -257,16 +257,30 @@ TEST_F(MaintenanceProgram, ThePriceExchangeOpensFromItsMenuItemAndExports) {
     auto& exchange = dynamic_cast<TQuenzImportarPreciosForm&>(w);
     EXPECT_EQ(exchange.windowTitle(), QStringLiteral("Importación y Exportación"));
     SavePicture(exchange, QStringLiteral("TQuenzImportarPreciosForm_Program"));
+    // Exported with a key.
+    exchange.CheckClave->setChecked(true);
+    exchange.EditContrasena->setText(QStringLiteral("CLAVE"));
+    exchange.EditReconfirmar->setText(QStringLiteral("CLAVE"));
     AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito. ..."
+    ui::testing::ClearShownMessages();
     exchange.B_Iniciar015->click();
     EXPECT_FALSE(exchange.B_Iniciar015->isEnabled());
     return static_cast<int>(ui::mrCancel);
   });
   ClickItem(main, "Menu_Importar");
   EXPECT_TRUE(shown);
+  // The program's company folders are relative to its current folder; the
+  // message names the file by its full path all the same.
+  ASSERT_TRUE(shell::FolderSettings().DirectorioBase.empty());
   const std::string file =
       os::NativePathFromUtf8(Base() + shell::FolderSettings().DirectorioLocal + kExchangeFileName);
   EXPECT_GT(std::filesystem::file_size(file), 600u);
+  ASSERT_FALSE(ui::testing::ShownMessages().empty());
+  const std::string full = (std::filesystem::canonical(folder.Path()) /
+                            os::NativePathFromUtf8(shell::FolderSettings().DirectorioLocal + kExchangeFileName))
+                               .string();
+  EXPECT_EQ(ui::testing::ShownMessages().back().Text.toStdString(),
+            "Proceso concluido con éxito.\nEl archivo de exportación es " + full);
 }
 
 TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {

@@ -859,7 +859,10 @@ void TQuenzImportarPreciosForm::Exportar() {
   h.OfferRecordSize = FTables->Offers->Handle()->RecordSize();
   if (CheckClave->isChecked()) h.Password = EncodePassword(PriceS(EditContrasena->text()), PasswordOffset());
   if (std::optional<double> date = EditDate->Date(); date && !EditDate->text().trimmed().isEmpty()) h.Validity = *date;
+  // The folders may be relative to the current folder: the file is named
+  // by its full path.
   path = ExchangeFilePath();
+  if (!path.empty() && path.front() != '/') path = os::CurrentFolder() + "/" + path;
   out.open(path, std::ios::binary | std::ios::trunc);
   if (!out) throw shell::ErrorHandles("No se pudo crear el archivo " + path);
   TExchangeWriter writer(out);
