@@ -890,6 +890,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // scan over N records then asks the callback N times, not N times per
   // read. A remote cursor sends it with the filter (the flags byte of
   // CursorTypes.h).
+  // A tree given as NextToken with FreeTokens is the filter's once this
+  // returns; when it raises, the tree is still the caller's to free.
   void AddFilter(TClientData ClientData, const std::string& FilterExpr, TExpToken* NextToken,
                  bool FreeTokens, pFilterFunction FilterCallBack, bool UseExisting,
                  bool CalculateCosts, bool CaseInsensitive, bool NoPartialMatch,

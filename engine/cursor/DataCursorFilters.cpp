@@ -173,7 +173,9 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
                                        CalculateCosts, ClientData, FilterCallBack);
     filter->SetRecordBound(RecordBound);
   }
-  if (IsRemote()) {
+  // A refusal of the server leaves a given tree with the caller, as any
+  // other failure of this call does.
+  if (IsRemote()) try {
     // Use existing, an older server's unused byte, calculate costs.
     const bool oldServer = RemoteEngineVersion() < 41100;
     auto packOptions = [&] {
@@ -225,6 +227,9 @@ void TDataCursor::AddFilter(TClientData ClientData, const std::string& FilterExp
             filter->SetOptimizeLevel(static_cast<TOptimizeLevel>(level));
           });
     }
+  } catch (...) {
+    if (FilterExpr.empty()) filter->LeaveTokens();
+    throw;
   }
   // Filters that stand alone come before those that build on others.
   auto place = FFilters.end();

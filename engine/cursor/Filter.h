@@ -66,6 +66,8 @@ class TFilter {
   bool UseExistingBitmaps() const { return FUseExistingBitmaps; }
   const std::string& FilterExpr() const { return FFilterExpr; }
   TExpToken* FilterTokens() const { return FFilterTokens; }
+  // The tree stays with whoever gave it: this filter no longer frees it.
+  void LeaveTokens() { FFreeFilterTokens = false; }
   TDataBitmap& FilterBitmap() { return FFilterBitmap; }
   bool Rewritten() const { return FRewritten; }
   void SetRewritten(bool Value) { FRewritten = Value; }

@@ -23,6 +23,7 @@
 // walks at the limit on a 1 MB stack). FreeExpTokens does not recurse.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/expr/ExpToken.h"
@@ -42,6 +43,12 @@ TExpToken* CopyExpTokens(const TExpToken* Tokens);
 // Frees the whole tree and sets Tokens to null; null does nothing. Works
 // without recursion, whatever the depth.
 void FreeExpTokens(TExpToken*& Tokens);
+// Holds a tree that is its holder's until given away (release), and frees
+// it whole when an error passes before.
+struct TFreeExpTokens {
+  void operator()(TExpToken* Tokens) const { FreeExpTokens(Tokens); }
+};
+using TOwnedExpTokens = std::unique_ptr<TExpToken, TFreeExpTokens>;
 // Structural equality: same shape, and TExpToken::Compare of every pair.
 bool ExpTokensEqual(const TExpToken* Tokens1, const TExpToken* Tokens2);
 

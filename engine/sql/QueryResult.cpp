@@ -559,14 +559,17 @@ bool HasLogicalOperators(const TExpToken* Token) {
 // plan uses none of them.
 TFilter* AddWhereFilter(TDataQuery& Query, TExpToken* Condition, TSourceTable& Table,
                         bool Planned) {
-  TExpToken* folded = FoldExpTokens(Condition, &Query, &TDataQuery::ReadSourceField, true, false,
-                                    Query.FLocaleID);
-  if (folded == nullptr) return nullptr;
+  // The folded copy is ours until the filter holds it: a damaged index
+  // that raises while the filter is costed must not lose it.
+  TOwnedExpTokens folded(FoldExpTokens(Condition, &Query, &TDataQuery::ReadSourceField, true, false,
+                                  Query.FLocaleID));
+  if (!folded) return nullptr;
   const bool costs =
-      Planned || Query.FSourceTables.size() > 1 || HasLogicalOperators(folded);
+      Planned || Query.FSourceTables.size() > 1 || HasLogicalOperators(folded.get());
   TFilter* filter = nullptr;
-  Table.FDataCursor->AddFilter(nullptr, {}, folded, true, nullptr, false, costs, false, false,
-                               filter);
+  Table.FDataCursor->AddFilter(nullptr, {}, folded.get(), true, nullptr, false, costs, false,
+                               false, filter);
+  folded.release();
   return filter;
 }
 
@@ -644,14 +647,15 @@ void ApplyLiveWhereFilters(TDataQuery& Query, TQueryPlan* Plan) {
       Query.ExecuteError("Internal error: table filter error");
     EvaluateExpTokens(condition, nullptr, &Query, &TDataQuery::ReadSourceField, Query.FLocaleID);
     if (condition->FIsNull || !BooleanValue(condition)) {
-      TExpToken* none = new TExpToken();
+      TOwnedExpTokens none(new TExpToken());
       none->FTokenType = etCONST;
       none->FDataType = dtBoolean;
       none->SetDataSize(2);
       std::memset(none->FValue, 0, 2);
       TFilter* filter = nullptr;
-      base.FDataCursor->AddFilter(nullptr, {}, none, true, nullptr, false, true, false, false,
-                                  filter);
+      base.FDataCursor->AddFilter(nullptr, {}, none.get(), true, nullptr, false, true, false,
+                                  false, filter);
+      none.release();
       KeepWhereFilter(Query, Plan, condition, filter, base);
       break;
     }

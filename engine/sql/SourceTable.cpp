@@ -635,14 +635,16 @@ void TJoin::BuildJoinFilter(bool ToBegin) {
     cursor.ResetFilter(filter, nullptr, &query, &TDataQuery::ReadSourceField, query.FLocaleID);
     return;
   }
-  TExpToken* tokens = cursor.IsRemote() ? nullptr : BuildNextJoinFilter(FJoinTokens);
-  if (tokens == nullptr) {
+  // The built tree is ours until the filter holds it.
+  TOwnedExpTokens tokens(cursor.IsRemote() ? nullptr : BuildNextJoinFilter(FJoinTokens));
+  if (!tokens) {
     FConditionPerRow = true;
     return;
   }
   TFilter* filter = nullptr;
-  cursor.AddFilter(nullptr, {}, tokens, true, nullptr, true, query.FJoinOptimizeCosts, false,
-                   false, filter);
+  cursor.AddFilter(nullptr, {}, tokens.get(), true, nullptr, true, query.FJoinOptimizeCosts,
+                   false, false, filter);
+  tokens.release();
   FJoinFilterHandle = filter;
   FJoinOptimizeLevel = filter->OptimizeLevel();
   if (query.GeneratePlan()) {
