@@ -67,10 +67,11 @@ struct TExpectedMessage {
 };
 const std::vector<TExpectedMessage>& ExpectedMessages() {
   static const std::vector<TExpectedMessage> table = {
-      // Backup and restore (Part 11.x): their second folder is "A:\", which
-      // names no folder without TARVEL_DRIVE_A; "&Iniciar" then refuses.
-      {"Operación no disponible en directorios especificados", false,
-       "backup and restore refuse a folder that does not exist (the drive A: of their defaults)"},
+      // Backup and restore: their second folder is "A:\", which names no
+      // folder without TARVEL_DRIVE_A; "&Iniciar" then refuses and says what
+      // to set.
+      {"La unidad A: no tiene carpeta asignada: indique su carpeta en la variable de entorno TARVEL_DRIVE_A", false,
+       "backup and restore refuse the drive A: of their defaults while no folder is mapped to it"},
       {"Unidad no disponible", false, "the folder picker of backup and restore starts at A:, which names no folder"},
       {"K7DLL07.DLL No puede ser Cargado", false,
        "the print-format designer's library is not part of this installation: its load error"},
