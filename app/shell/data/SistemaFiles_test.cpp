@@ -655,11 +655,13 @@ TEST_F(SistemaFilesTest, AStoredPortOutsideTheTcpRangeGivesTheConnectionMessage)
                                "Puerto del servidor fuera de rango (1-65535): " + std::to_string(port) + ">");
     EXPECT_FALSE(files->k7SessionComponent->Active());
   }
-  // Connect goes on after the message with the remote mode on.
+  // Connect goes on with the remote mode on; the settings that just failed
+  // are not tried again, so their message is not given a second time.
   messages.clear();
   files->Connect(true);
   EXPECT_TRUE(DataSettings().ConexionRemota);
-  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(files->RemoteSetupFailed());
   EXPECT_FALSE(files->FE_EMPRESA->Active());
   // Connect(false) stays local whatever the record says.
   files->Connect(false);
