@@ -105,6 +105,8 @@ std::size_t FillRows(TTarvelTable& T, int Rows) {
 
 void BM_ScanEveryFieldAsText(benchmark::State& State) {
   TTarvelTable& T = Clients(ManyClients());
+  // The table holds the demo company's own clients besides those added.
+  const int records = T.RecordCount();
   for (auto _ : State) {
     std::size_t bytes = 0;
     int count = 0;
@@ -112,7 +114,7 @@ void BM_ScanEveryFieldAsText(benchmark::State& State) {
       for (int f = 0; f < T.FieldCount(); ++f) bytes += T.Fields()[f]->AsString().size();
       ++count;
     }
-    if (count != ManyClients()) State.SkipWithError("records missed");
+    if (count != records || count < ManyClients()) State.SkipWithError("records missed");
     benchmark::DoNotOptimize(bytes);
   }
 }

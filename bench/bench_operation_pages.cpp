@@ -45,6 +45,9 @@ std::string DataFolder(int Count) {
     TTarvelTable t(nullptr);
     t.SetDatabaseName(text);
     t.SetTableName("SOperacionInv.DAT");
+    // Opened exclusively, the rows are written a batch at a time rather
+    // than committed one by one.
+    t.SetExclusive(true);
     t.Open();
     // Count invoices processed, and as many documents of other kinds and
     // statuses around them.
@@ -61,6 +64,7 @@ std::string DataFolder(int Count) {
       t.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
       t.FieldByName("FTI_TOTALPRECIO")->SetAsCurrency(100000 + i);
       t.Post();
+      if (i % 20000 == 19999) t.FlushBuffers();
     }
     t.Close();
     GetEngineInstance()->SetActive(false);
