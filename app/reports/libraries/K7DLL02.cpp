@@ -19,6 +19,11 @@
 // clients (sales lines), user (its code at 23090 when that differs from the
 // reference title at 19758), classification and warehouse (either end of
 // the line).
+// The lines are reached through their operations: the "SOperacionInv"
+// headers of the dates by the report index, and each header's lines by the
+// line index of the line table of its kind; lines that name no operation
+// are read as well. So a line of an operation is found when its
+// operation's issue date is within the dates too.
 // Stock effect: charges, purchases, supplier delivery notes and sales
 // returns come in; discharges, purchase returns, invoices and client
 // delivery notes go out; adjustments by their sign; transfers go out of
@@ -51,7 +56,6 @@ using namespace tarvel;
 using reports::libraries::DateOf;
 using reports::libraries::Digit;
 using reports::libraries::Lower;
-using reports::libraries::FieldText;
 
 alignas(8) std::uint8_t GBlock[suite::kRegDllDataSize];
 
@@ -93,6 +97,8 @@ struct TLine {
   double Quantity = 0;
   suite::Currency Cost = 0;
   std::string Source, Target;
+  std::size_t Table = 0;  // of kLineTables
+  std::int64_t Number = 0;  // FDI_AUTOINCREMENT
 };
 
 struct TChoices {
@@ -149,37 +155,126 @@ bool StateChecked(const TChoices& c, int state) {
   return false;
 }
 
-// Lines of one table that pass the line filters, by item code; Suppliers
-// collects, for purchase lines, the items bought from each supplier.
-void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const std::string& Table, const TChoices& c,
-               bool Sales, std::map<std::string, std::vector<TLine>>& Lines,
-               std::map<std::string, std::set<std::string>>* Suppliers) {
-  TTarvelTable t(nullptr);
-  files.OpenTable(&t, b.PrefijoHistoria + Table + ".DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr, true);
-  for (t.First(); !t.Eof(); t.Next()) {
-    const std::string code = t.FieldByName("FDI_CODIGO")->AsString();
-    const std::string party = t.FieldByName("FDI_CLIENTEPROVEEDOR")->AsString();
-    if (Suppliers) (*Suppliers)[code].insert(party);
-    TLine l;
-    l.Date = t.FieldByName("FDI_FECHAOPERACION")->AsDateTime();
-    if (c.FechaDesde != 0 && l.Date < c.FechaDesde) continue;
-    if (c.FechaHasta != 0 && l.Date > c.FechaHasta) continue;
-    l.Kind = t.FieldByName("FDI_TIPOOPERACION")->AsInteger();
-    if (!KindChecked(c, l.Kind) || !StateChecked(c, t.FieldByName("FDI_STATUS")->AsInteger())) continue;
-    l.Document = t.FieldByName("FDI_DOCUMENTO")->AsString();
-    if (!c.Documento.empty() && l.Document != c.Documento) continue;
-    if (!c.Origen.empty() && t.FieldByName("FDI_DOCUMENTOORIGEN")->AsString() != c.Origen) continue;
-    if (Sales && !c.Clientes.empty() && !c.Clientes.count(party)) continue;
-    if (!c.Usuario.empty() && std::to_string(t.FieldByName("FDI_USER")->AsInteger()) != c.Usuario) continue;
-    if (c.ConClasificacion && t.FieldByName("FDI_CLASIFICACION")->AsInteger() != c.Clasificacion) continue;
-    l.Source = std::to_string(t.FieldByName("FDI_DEPOSITOSOURCE")->AsInteger());
-    l.Target = std::to_string(t.FieldByName("FDI_DEPOSITOTARGET")->AsInteger());
-    if (!c.Deposito.empty() && l.Source != c.Deposito && l.Target != c.Deposito) continue;
-    l.Quantity = t.FieldByName("FDI_CANTIDAD")->AsFloat();
-    l.Cost = t.FieldByName("FDI_COSTOOPERACION")->AsCurrency();
-    Lines[code].push_back(l);
+// The line tables in the order their lines come within one date, and the
+// operation kinds whose lines each holds (sales 9 to 15, purchases 5 to 8
+// and 23, the rest in the inventory lines).
+constexpr const char* kLineTables[3] = {"SDetalleInv", "SDetalleCompra", "SDetalleVenta"};
+constexpr std::size_t kPurchaseLines = 1, kSalesLines = 2;
+
+std::size_t LinesOfKind(int Kind) {
+  if (Kind >= 9 && Kind <= 15) return kSalesLines;
+  if ((Kind >= 5 && Kind <= 8) || Kind == 23) return kPurchaseLines;
+  return 0;
+}
+
+// One line table open on its line index (FDI_KEYINFO: operation, status),
+// with the fields the report reads found once.
+struct TLineTable {
+  explicit TLineTable(shell::TSistemaFiles& files, const suite::TReportBlock& b, std::size_t Which)
+      : T(nullptr), Which(Which) {
+    files.OpenTable(&T, b.PrefijoHistoria + kLineTables[Which] + ".DAT", b.DirectorioBase + b.DirectorioTablasHistoria,
+                    nullptr, true);
+    T.SetIndexName("FDI_KEYINFO");
+    Number = T.FieldByName("FDI_AUTOINCREMENT");
+    Operation = T.FieldByName("FDI_OPERACION_AUTOINCREMENT");
+    Code = T.FieldByName("FDI_CODIGO");
+    Party = T.FieldByName("FDI_CLIENTEPROVEEDOR");
+    Date = T.FieldByName("FDI_FECHAOPERACION");
+    Kind = T.FieldByName("FDI_TIPOOPERACION");
+    Status = T.FieldByName("FDI_STATUS");
+    Document = T.FieldByName("FDI_DOCUMENTO");
+    Origin = T.FieldByName("FDI_DOCUMENTOORIGEN");
+    User = T.FieldByName("FDI_USER");
+    Class = T.FieldByName("FDI_CLASIFICACION");
+    Source = T.FieldByName("FDI_DEPOSITOSOURCE");
+    Target = T.FieldByName("FDI_DEPOSITOTARGET");
+    Quantity = T.FieldByName("FDI_CANTIDAD");
+    Cost = T.FieldByName("FDI_COSTOOPERACION");
   }
-  t.Close();
+  ~TLineTable() { T.Close(); }
+  TTarvelTable T;
+  std::size_t Which;
+  data::TField *Number, *Operation, *Code, *Party, *Date, *Kind, *Status, *Document, *Origin, *User, *Class, *Source,
+      *Target, *Quantity, *Cost;
+};
+
+// The current line of Table when it passes the line filters, filed under
+// its item code.
+void TakeLine(TLineTable& Table, const TChoices& c, std::map<std::string, std::vector<TLine>>& Lines) {
+  TLine l;
+  l.Date = Table.Date->AsDateTime();
+  if (c.FechaDesde != 0 && l.Date < c.FechaDesde) return;
+  if (c.FechaHasta != 0 && l.Date > c.FechaHasta) return;
+  l.Kind = Table.Kind->AsInteger();
+  if (!KindChecked(c, l.Kind) || !StateChecked(c, Table.Status->AsInteger())) return;
+  l.Document = Table.Document->AsString();
+  if (!c.Documento.empty() && l.Document != c.Documento) return;
+  if (!c.Origen.empty() && Table.Origin->AsString() != c.Origen) return;
+  if (Table.Which == kSalesLines && !c.Clientes.empty() && !c.Clientes.count(Table.Party->AsString())) return;
+  if (!c.Usuario.empty() && std::to_string(Table.User->AsInteger()) != c.Usuario) return;
+  if (c.ConClasificacion && Table.Class->AsInteger() != c.Clasificacion) return;
+  l.Source = std::to_string(Table.Source->AsInteger());
+  l.Target = std::to_string(Table.Target->AsInteger());
+  if (!c.Deposito.empty() && l.Source != c.Deposito && l.Target != c.Deposito) return;
+  l.Quantity = Table.Quantity->AsFloat();
+  l.Cost = Table.Cost->AsCurrency();
+  l.Table = Table.Which;
+  l.Number = Table.Number->AsInteger();
+  Lines[Table.Code->AsString()].push_back(std::move(l));
+}
+
+// The lines of the report, by item code: the operations of the dates by
+// the report index (FTI_KEYREPORT: kind, issue date), kind by kind, and
+// the lines of each through the line index of its kind's line table; and
+// the lines that name no operation. Each item's lines in date order, and
+// within a date as the line tables and their numbers go.
+void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const TChoices& c,
+               std::map<std::string, std::vector<TLine>>& Lines) {
+  TLineTable tables[3] = {TLineTable(files, b, 0), TLineTable(files, b, 1), TLineTable(files, b, 2)};
+  for (TLineTable& t : tables) {
+    for (t.T.First(); !t.T.Eof() && (t.Operation->IsNull() || t.Operation->AsInteger() <= 0); t.T.Next())
+      TakeLine(t, c, Lines);
+  }
+  TTarvelTable ops(nullptr);
+  files.OpenTable(&ops, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,
+                  true);
+  ops.SetIndexName("FTI_KEYREPORT");
+  data::TField* kind = ops.FieldByName("FTI_TIPO");
+  data::TField* number = ops.FieldByName("FTI_AUTOINCREMENT");
+  ops.First();
+  const bool none = ops.Eof();
+  const int firstKind = none ? 0 : kind->AsInteger();
+  ops.Last();
+  const int lastKind = none ? -1 : kind->AsInteger();
+  // Open dates take the widest the index holds.
+  const double from = c.FechaDesde != 0 ? c.FechaDesde : -1e9, to = c.FechaHasta != 0 ? c.FechaHasta : 1e9;
+  for (int k = firstKind; k <= lastKind; ++k) {
+    TLineTable& lines = tables[LinesOfKind(k)];
+    ops.SetRange({data::TVariant::FromInt(k), data::TVariant::FromDate(from)},
+                 {data::TVariant::FromInt(k), data::TVariant::FromDate(to)});
+    for (ops.First(); !ops.Eof(); ops.Next()) {
+      const int operation = number->AsInteger();
+      lines.T.SetRange({data::TVariant::FromInt(operation)}, {data::TVariant::FromInt(operation)});
+      for (lines.T.First(); !lines.T.Eof(); lines.T.Next()) TakeLine(lines, c, Lines);
+    }
+  }
+  ops.Close();
+  for (auto& [code, item] : Lines)
+    std::sort(item.begin(), item.end(), [](const TLine& a, const TLine& x) {
+      if (a.Date != x.Date) return a.Date < x.Date;
+      if (a.Table != x.Table) return a.Table < x.Table;
+      return a.Number < x.Number;
+    });
+}
+
+// The items bought from each supplier: every purchase line's item and
+// supplier, whatever its date.
+std::map<std::string, std::set<std::string>> ItemSuppliers(shell::TSistemaFiles& files, const suite::TReportBlock& b) {
+  std::map<std::string, std::set<std::string>> bought;
+  TLineTable t(files, b, kPurchaseLines);
+  t.T.SetIndexName("");
+  for (t.T.First(); !t.T.Eof(); t.T.Next()) bought[t.Code->AsString()].insert(t.Party->AsString());
+  return bought;
 }
 
 // Quantity in and out of a line.
@@ -196,29 +291,43 @@ std::pair<double, double> Effect(const TLine& l, const std::string& Deposito) {
   }
 }
 
-bool ItemPasses(TTarvelTable& t, const TChoices& c, const std::map<std::string, std::set<std::string>>& bought) {
-  const std::string code = t.FieldByName("FI_CODIGO")->AsString();
+// The item fields the report reads, found once; the optional ones are
+// null when the table lacks them (read as empty texts).
+struct TItemFields {
+  explicit TItemFields(TTarvelTable& t)
+      : Codigo(t.FieldByName("FI_CODIGO")), Descripcion(t.FieldByName("FI_DESCRIPCION")),
+        Clasificacion(t.FieldByName("FI_CLASIFICACION")), Referencia(t.FindField("FI_REFERENCIA")),
+        Status(t.FindField("FI_STATUS")), Categoria(t.FindField("FI_CATEGORIA")), Marca(t.FindField("FI_MARCA")),
+        Unidad(t.FindField("FI_UNIDAD")), Vendedor(t.FindField("FI_VENDEDORFIJO")), Moneda(t.FindField("FI_MONEDA")),
+        Detallada(t.FindField("FI_DESCRIPCIONDETALLADA")) {}
+  data::TField *Codigo, *Descripcion, *Clasificacion, *Referencia, *Status, *Categoria, *Marca, *Unidad, *Vendedor,
+      *Moneda, *Detallada;
+};
+
+std::string Text(const data::TField* f) { return f ? f->AsString() : std::string(); }
+
+bool ItemPasses(const TItemFields& f, const TChoices& c, const std::map<std::string, std::set<std::string>>& bought) {
+  const std::string code = f.Codigo->AsString();
   std::string key;
   switch (c.Orden) {
-    case 1: key = FieldText(t, "FI_DESCRIPCION"); break;
-    case 3: key = FieldText(t, "FI_REFERENCIA"); break;
+    case 1: key = f.Descripcion->AsString(); break;
+    case 3: key = Text(f.Referencia); break;
     default: key = code;
   }
   key = Lower(key);
   if (!c.Desde.empty() && key < c.Desde) return false;
   if (!c.Hasta.empty() && key > c.Hasta) return false;
-  const int kind = t.FieldByName("FI_CLASIFICACION")->AsInteger();
+  const int kind = f.Clasificacion->AsInteger();
   if (kind < 0 || kind > 3 || !Digit(c.Tipos, static_cast<std::size_t>(kind))) return false;
   if (!Digit(c.Activos, 2)) {
-    data::TField* status = t.FindField("FI_STATUS");
-    const bool active = status && status->AsBoolean();
+    const bool active = f.Status && f.Status->AsBoolean();
     if (!(active ? Digit(c.Activos, 0) : Digit(c.Activos, 1))) return false;
   }
-  if (!c.Categorias.empty() && !c.Categorias.count(FieldText(t, "FI_CATEGORIA"))) return false;
-  if (!c.Marca.empty() && FieldText(t, "FI_MARCA") != c.Marca) return false;
-  if (!c.Unidad.empty() && FieldText(t, "FI_UNIDAD") != c.Unidad) return false;
-  if (!c.Vendedores.empty() && !c.Vendedores.count(FieldText(t, "FI_VENDEDORFIJO"))) return false;
-  if (c.ConMoneda && FieldText(t, "FI_MONEDA") != std::to_string(c.Moneda)) return false;
+  if (!c.Categorias.empty() && !c.Categorias.count(Text(f.Categoria))) return false;
+  if (!c.Marca.empty() && Text(f.Marca) != c.Marca) return false;
+  if (!c.Unidad.empty() && Text(f.Unidad) != c.Unidad) return false;
+  if (!c.Vendedores.empty() && !c.Vendedores.count(Text(f.Vendedor))) return false;
+  if (c.ConMoneda && Text(f.Moneda) != std::to_string(c.Moneda)) return false;
   if (!c.Proveedores.empty()) {
     const auto it = bought.find(code);
     if (it == bought.end()) return false;
@@ -265,20 +374,20 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
 
   std::map<std::string, std::vector<TLine>> lines;
   std::map<std::string, std::set<std::string>> bought;
-  ReadLines(files, b, "SDetalleInv", c, false, lines, nullptr);
-  ReadLines(files, b, "SDetalleCompra", c, false, lines, &bought);
-  ReadLines(files, b, "SDetalleVenta", c, true, lines, nullptr);
+  ReadLines(files, b, c, lines);
+  if (!c.Proveedores.empty()) bought = ItemSuppliers(files, b);
   const bool withoutMovement = Digit(c.Opciones, 0), detailed = Digit(c.Opciones, 6), reference = Digit(c.Opciones, 7);
 
   TTarvelTable t(nullptr);
   files.OpenTable(&t, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
   t.SetIndexName(IndexOf(c.Orden));
+  const TItemFields fields(t);
   for (t.First(); !t.Eof(); t.Next()) {
-    if (!ItemPasses(t, c, bought)) continue;
-    const std::string code = t.FieldByName("FI_CODIGO")->AsString();
-    std::string group = code + " " + t.FieldByName("FI_DESCRIPCION")->AsString();
-    if (reference && !FieldText(t, "FI_REFERENCIA").empty()) group += " Ref.: " + FieldText(t, "FI_REFERENCIA");
-    if (detailed && !FieldText(t, "FI_DESCRIPCIONDETALLADA").empty()) group += " - " + FieldText(t, "FI_DESCRIPCIONDETALLADA");
+    if (!ItemPasses(fields, c, bought)) continue;
+    const std::string code = fields.Codigo->AsString();
+    std::string group = code + " " + fields.Descripcion->AsString();
+    if (reference && !Text(fields.Referencia).empty()) group += " Ref.: " + Text(fields.Referencia);
+    if (detailed && !Text(fields.Detallada).empty()) group += " - " + Text(fields.Detallada);
     auto found = lines.find(code);
     if (found == lines.end() || found->second.empty()) {
       if (!withoutMovement) continue;
@@ -289,8 +398,7 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
       l.Rows.push_back(std::move(row));
       continue;
     }
-    std::vector<TLine>& item = found->second;
-    std::stable_sort(item.begin(), item.end(), [](const TLine& a, const TLine& x) { return a.Date < x.Date; });
+    const std::vector<TLine>& item = found->second;
     double stock = 0;
     for (const TLine& line : item) {
       const auto [in, out] = Effect(line, c.Deposito);

@@ -6,7 +6,8 @@
 //          statuses and between the dates, narrowed by every filter of the
 //          block and by the user of slot 16418; grouped by the grouping code
 //          (15394) with subtotals, the groups ranked by the criterion.
-//   1      the sales lines ("SDetalleVenta") of those headers, by item, or
+//   1      the sales lines ("SDetalleVenta") of those headers (each
+//          header's lines by the line index FDI_KEYINFO), by item, or
 //          by the item's category with "Agrupados por".
 //   2, 92  the day's payments by payment kind (FTI_FORMADEPAGO) of the
 //          invoices, returns and lay-aways of the station, the user (or the
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -219,8 +221,11 @@ struct TSalesHeader {
   records::TPaymentEntries Payments{};
 };
 
-std::vector<TSalesHeader> ReadSalesHeaders(shell::TSistemaFiles& files, const suite::TReportBlock& b, TSalesAsk& a,
-                                           const std::vector<int>& Kinds, const std::vector<int>& Statuses) {
+// Calls Take(t, type) on every header of the kinds and statuses that
+// passes the block's filters, t on that header.
+void ForSalesHeaders(shell::TSistemaFiles& files, const suite::TReportBlock& b, TSalesAsk& a,
+                     const std::vector<int>& Kinds, const std::vector<int>& Statuses,
+                     const std::function<void(TTarvelTable&, int)>& Take) {
   if (a.GrupoUsuario && !a.Usuario.empty() && files.F_USUARIOS && files.F_USUARIOS->Active()) {
     TTarvelTable& users = *files.F_USUARIOS;
     std::string group;
@@ -232,7 +237,6 @@ std::vector<TSalesHeader> ReadSalesHeaders(shell::TSistemaFiles& files, const su
   }
   const std::set<int> itemDocs =
       reports::libraries::DocumentsWithItem(files, b, "SDetalleVenta", a.Item, a.Categoria);
-  std::vector<TSalesHeader> out;
   TTarvelTable t(nullptr);
   files.OpenTable(&t, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,
                   true);
@@ -245,6 +249,15 @@ std::vector<TSalesHeader> ReadSalesHeaders(shell::TSistemaFiles& files, const su
     const int type = SalesTypeOf(t);
     if (type < 0 || !a.Tipos[static_cast<std::size_t>(type)]) return;
     if (!SalesHeaderPasses(t, a, itemDocs)) return;
+    Take(t, type);
+  });
+  t.Close();
+}
+
+std::vector<TSalesHeader> ReadSalesHeaders(shell::TSistemaFiles& files, const suite::TReportBlock& b, TSalesAsk& a,
+                                           const std::vector<int>& Kinds, const std::vector<int>& Statuses) {
+  std::vector<TSalesHeader> out;
+  ForSalesHeaders(files, b, a, Kinds, Statuses, [&](TTarvelTable& t, int type) {
     TSalesHeader h;
     h.Number = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
     h.Type = type;
@@ -275,7 +288,6 @@ std::vector<TSalesHeader> ReadSalesHeaders(shell::TSistemaFiles& files, const su
       if (e.Kind == 3 && e.Additional == 0 && e.NationalAmount > 0) h.Card = e.Institution;
     out.push_back(std::move(h));
   });
-  t.Close();
   return out;
 }
 
@@ -397,9 +409,14 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
   suite::TReportListing l;
   SalesListingHeader(l, b, block, files);
   const bool byCategory = OptionAt(a.Opciones, P::Fletes) == 1;
-  const std::vector<TSalesHeader> headers = ReadSalesHeaders(files, b, a, SalesKindsAll(), a.Statuses);
+  // Only each header's number and type: the listing reads nothing else of
+  // the headers.
   std::map<int, int> typeOf;
-  for (const TSalesHeader& h : headers) typeOf[h.Number] = h.Type;
+  data::TField* headerNumber = nullptr;
+  ForSalesHeaders(files, b, a, SalesKindsAll(), a.Statuses, [&](TTarvelTable& t, int type) {
+    if (!headerNumber) headerNumber = t.FieldByName("FTI_AUTOINCREMENT");
+    typeOf[headerNumber->AsInteger()] = type;
+  });
   std::map<std::string, std::string> category;
   {
     TTarvelTable inv(nullptr);
@@ -411,24 +428,41 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
     std::string Description, Category;
     double Quantity = 0;
     Currency Amount = 0;
+    bool Described = false;
+    std::int64_t Line = 0;  // the FDI_AUTOINCREMENT the description comes from
   };
   std::map<std::string, TSold> sold;
+  // Each header's lines through the line index (FDI_KEYINFO: operation,
+  // status), the fields found once; an item takes the description of its
+  // last line.
   TTarvelTable lines(nullptr);
   files.OpenTable(&lines, b.PrefijoHistoria + "SDetalleVenta.DAT", b.DirectorioBase + b.DirectorioTablasHistoria,
                   nullptr, true);
-  for (lines.First(); !lines.Eof(); lines.Next()) {
-    const auto it = typeOf.find(lines.FieldByName("FDI_OPERACION_AUTOINCREMENT")->AsInteger());
-    if (it == typeOf.end()) continue;
-    const std::string code = SalesField(lines, "FDI_CODIGO");
-    if (!a.Item.empty() && code != a.Item) continue;
-    if (!a.Categoria.empty() && category[code] != a.Categoria) continue;
-    const double sign = it->second == 1 ? -1 : 1;
-    TSold& s = sold[code];
-    s.Description = SalesField(lines, "FDI_DESCRIPCION");
-    s.Category = category[code];
-    const double q = lines.FieldByName("FDI_CANTIDAD")->AsFloat();
-    s.Quantity += sign * q;
-    s.Amount += static_cast<Currency>(sign * q * static_cast<double>(SalesAmount(lines, "FDI_PRECIOCONDESCUENTO")));
+  lines.SetIndexName("FDI_KEYINFO");
+  data::TField* number = lines.FieldByName("FDI_AUTOINCREMENT");
+  data::TField* quantity = lines.FieldByName("FDI_CANTIDAD");
+  data::TField* codeField = lines.FindField("FDI_CODIGO");
+  data::TField* description = lines.FindField("FDI_DESCRIPCION");
+  data::TField* price = lines.FindField("FDI_PRECIOCONDESCUENTO");
+  for (const auto& [operation, type] : typeOf) {
+    lines.SetRange({data::TVariant::FromInt(operation)}, {data::TVariant::FromInt(operation)});
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+      const std::string code = codeField ? codeField->AsString() : std::string();
+      if (!a.Item.empty() && code != a.Item) continue;
+      if (!a.Categoria.empty() && category[code] != a.Categoria) continue;
+      const double sign = type == 1 ? -1 : 1;
+      TSold& s = sold[code];
+      const std::int64_t line = number->AsInteger();
+      if (!s.Described || line >= s.Line) {
+        s.Description = description ? description->AsString() : std::string();
+        s.Line = line;
+        s.Described = true;
+      }
+      s.Category = category[code];
+      const double q = quantity->AsFloat();
+      s.Quantity += sign * q;
+      s.Amount += static_cast<Currency>(sign * q * static_cast<double>(price ? price->AsCurrency() : 0));
+    }
   }
   lines.Close();
   l.Columns = {{block.ReadText(S::TituloCodigo).empty() ? "Código" : block.ReadText(S::TituloCodigo), 14},
