@@ -89,10 +89,12 @@ class InventoryReportTest : public testing::SelectReportsFixture {
   }
   // A line of a lines table.
   void AddLine(const std::string& Table, int Kind, int Status, const std::string& Document, const std::string& Item,
-               double Quantity, int Day, int Source = 1, int Target = 0, const std::string& Party = "") {
+               double Quantity, int Day, int Source = 1, int Target = 0, const std::string& Party = "",
+               int Operation = 0) {
     TTarvelTable t(nullptr);
     shell::OpenHistoryTable(&t, Table);
     t.Append();
+    if (Operation != 0) t.FieldByName("FDI_OPERACION_AUTOINCREMENT")->SetAsInteger(Operation);
     t.FieldByName("FDI_TIPOOPERACION")->SetAsInteger(Kind);
     t.FieldByName("FDI_STATUS")->SetAsInteger(Status);
     t.FieldByName("FDI_DOCUMENTO")->SetAsString(Document);
@@ -107,6 +109,21 @@ class InventoryReportTest : public testing::SelectReportsFixture {
     t.FieldByName("FDI_FECHAOPERACION")->SetAsDateTime(date);
     t.Post();
     t.Close();
+  }
+  // An operation header of March 2026; its number.
+  int AddOperation(int Kind, int Day) {
+    TTarvelTable t(nullptr);
+    shell::OpenHistoryTable(&t, "SOperacionInv");
+    t.Append();
+    t.FieldByName("FTI_TIPO")->SetAsInteger(Kind);
+    t.FieldByName("FTI_STATUS")->SetAsInteger(1);
+    TDateTime date = 0;
+    TryEncodeDate(2026, 3, Day, date);
+    t.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(date);
+    t.Post();
+    const int number = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
+    t.Close();
+    return number;
   }
 };
 
@@ -432,6 +449,38 @@ TEST_F(InventoryReportTest, ThePrintedReportHoldsTheLinesADirectScanSelects) {
   for (const auto& r : rows) EXPECT_TRUE(t.contains(QRegularExpression(r.Line))) << r.Document << "\n" << t.toStdString();
   for (const char* left : {"FA-201", "PR-500", "DE-600", "ITEM003"}) EXPECT_FALSE(t.contains(left)) << left;
   EXPECT_TRUE(t.contains(QRegularExpression("Subtotal ITEM002.*14[,.]00\\s+5[,.]00")));
+}
+
+// The lines of operations and lines that name none, of one day: within a
+// day they come in the line tables' order (inventory, purchases, sales)
+// and, within a table, by line number, whatever order they are read in.
+TEST_F(InventoryReportTest, TheLinesOfADayComeByTableAndLineNumber) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  const int charge = AddOperation(2, 5), purchase = AddOperation(6, 5), invoice = AddOperation(11, 20);
+  AddLine("SDetalleInv", 2, 1, "CA-10", "ITEM002", 4, 5, 1, 0, "", charge);       // in 4 -> 4
+  AddLine("SDetalleInv", 4, 1, "AJ-11", "ITEM002", -1, 5);                        // out 1 -> 3
+  AddLine("SDetalleVenta", 11, 1, "FA-12", "ITEM002", 2, 5);                      // out 2 -> 11
+  AddLine("SDetalleCompra", 6, 1, "CP-13", "ITEM002", 10, 5, 1, 0, "", purchase); // in 10 -> 13
+  AddLine("SDetalleVenta", 11, 1, "FA-14", "ITEM002", 1, 20, 1, 0, "", invoice);  // out 1 -> 10
+  AddLine("SDetalleVenta", 11, 5, "FA-15", "ITEM002", 1, 20, 1, 0, "", invoice);  // voided: not checked
+  auto form = Make({"ITEM002", "", "", ""});
+  form->B_Pantalla003Click(form->B_Impresora004);
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  const QString t = *text;
+  struct {
+    const char* Document;
+    const char* Stock;
+  } rows[] = {{"CA-10", "4"}, {"AJ-11", "3"}, {"CP-13", "13"}, {"FA-12", "11"}, {"FA-14", "10"}};
+  qsizetype at = 0;
+  for (const auto& r : rows) {
+    const QRegularExpression line(QString("%1\\s+\\d\\d/03/2026\\s+\\S+(\\s+[\\d,.]+){4}\\s+%2[,.]00").arg(r.Document, r.Stock));
+    const QRegularExpressionMatch m = line.match(t, at);
+    ASSERT_TRUE(m.hasMatch()) << r.Document << " with the stock " << r.Stock << " after the rows before it\n"
+                              << t.toStdString();
+    at = m.capturedEnd();
+  }
+  EXPECT_FALSE(t.contains("FA-15"));
 }
 
 }  // namespace
