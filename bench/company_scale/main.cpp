@@ -116,6 +116,13 @@ struct TChild {
 
 void StartProgram(TChild& C) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    // Qt's runtime folder, private to the run (it warns without one).
+    const std::filesystem::path run = std::filesystem::path(C.Company) / "runtime";
+    std::filesystem::create_directories(run);
+    std::filesystem::permissions(run, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  }
   qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
     if (Type != QtDebugMsg && !Text.contains("propagateSizeHints")) std::fprintf(stderr, "%s\n", qPrintable(Text));
   });
