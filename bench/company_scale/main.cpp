@@ -21,6 +21,8 @@
 //   buscar        the word search "*JUAN,,PEREZ" over the clients
 //   exportar      the price export of every item
 //   respaldo      a copy of the company's data folder and its restore
+//   anular        the voiding of one sale of the second year, on a copy of
+//                 the company
 //
 // Without arguments: both sizes, every operation. --sizes grande,decimo
 // and --ops inv-mes,historia choose; --repeat N runs each operation N
@@ -46,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "app/maintenance/core/DocumentVoiding.h"
 #include "app/maintenance/core/PriceExchange.h"
 #include "app/maintenance/ui/QuenzImportarPreciosForm.h"
 #include "app/records/core/SearchRules.h"
@@ -53,6 +56,7 @@
 #include "app/reports/core/MovementHistory.h"
 #include "app/reports/core/ReportBlock.h"
 #include "app/reports/core/SalesReportBlock.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "bench/company_scale/CompanyMaker.h"
@@ -77,7 +81,7 @@ using Clock = std::chrono::steady_clock;
 const std::vector<std::string>& AllOps() {
   static const std::vector<std::string> ops = {"inv-mes", "ventas-mes", "historia", "inv-2anos", "ventas-2anos",
                                                "reparar", "clientes", "items",     "buscar",    "exportar",
-                                               "respaldo"};
+                                               "respaldo",  "anular"};
   return ops;
 }
 
@@ -375,6 +379,43 @@ void BackupRestore(TChild& C, double& Seconds) {
   fs::remove_all(back);
 }
 
+void VoidSale(TChild& C, double& Seconds) {
+  namespace fs = std::filesystem;
+  // On a copy: the kept company stays as made.
+  const fs::path copy = fs::path(C.Company + "-anular");
+  fs::remove_all(copy);
+  fs::copy(C.Company, copy, fs::copy_options::recursive);
+  fs::remove(copy / "k7Server.lck");
+  const std::string kept = C.Company;
+  C.Company = copy.string();
+  StartProgram(C);
+  shell::InstallUserFormats();
+  shell::SessionUser().UserCode = "1";
+  shell::SessionSettings().FechaInicioPeriodo = DateText(FirstYear(), 1, 1);
+  shell::SessionSettings().FechaFinPeriodo = DateText(FirstYear() + Years() - 1, 12, 31);
+  shell::SessionSettings().FechaTrabajo = DateText(FirstYear() + Years() - 1, 12, 31);
+  maintenance::PrepareVoidArchive();
+  const std::vector<maintenance::TNodoContabilizado> templates = maintenance::LoadPostedTemplates();
+  char number[16];
+  std::snprintf(number, sizeof number, "BV%07d", C.Size->Sales * 3 / 4);
+  const maintenance::TFoundDocument found = maintenance::BuscarDocumento(maintenance::kVoidSale, number, 0, {});
+  maintenance::TVoidRequest request;
+  request.Kind = maintenance::kVoidSale;
+  request.Autoincrement = found.Autoincrement;
+  request.Reason = {"Prueba"};
+  request.Templates = &templates;
+  const auto start = Clock::now();
+  const maintenance::TVoidResult result = maintenance::VoidDocument(request);
+  Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  C.Detail = std::string(number) + (found.Autoincrement == 0 ? " not found"
+                                    : result.Outcome == maintenance::TVoidOutcome::Done ? " voided"
+                                                                                        : " refused " + result.Reason);
+  C.Sistema.reset();
+  GetEngineInstance()->SetActive(false);
+  fs::remove_all(copy);
+  C.Company = kept;
+}
+
 int RunOperation(const std::string& Op, const std::string& SizeName) {
   TChild c;
   c.Size = &SizeNamed(SizeName);
@@ -391,6 +432,7 @@ int RunOperation(const std::string& Op, const std::string& SizeName) {
   else if (Op == "buscar") WordSearch(c, seconds);
   else if (Op == "exportar") PriceExport(c, seconds);
   else if (Op == "respaldo") BackupRestore(c, seconds);
+  else if (Op == "anular") VoidSale(c, seconds);
   else {
     std::fprintf(stderr, "unknown operation %s\n", Op.c_str());
     return 2;
