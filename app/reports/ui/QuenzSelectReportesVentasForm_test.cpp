@@ -456,5 +456,29 @@ TEST_F(SalesReportTest, TheExportMessageNamesTheFileFolder) {
   }
 }
 
+// Products sold: the lines of the headers the report selects, summed by
+// item, returns taken off (every demo sale sells one unit of ITEM01 at its
+// total).
+TEST_F(SalesReportTest, ProductsSoldSumTheLinesOfTheSelectedSales) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  auto form = Make(1);
+  const bool layAways = form->CheckApartados->isChecked();
+  form->B_Pantalla003Click(form->B_Impresora004);
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  long long units = 0;
+  records::Currency amount = 0;
+  for (const records::TDemoReportDocument& s : records::DemoSales()) {
+    if (!(s.Status == 1 && (s.Kind == 12 || (s.Kind == 14 && layAways) || (s.Kind == 11 && s.Batch.empty()))))
+      continue;
+    units += s.Kind == 12 ? -1 : 1;
+    amount += s.Kind == 12 ? -s.Total : s.Total;
+  }
+  const QString row = QString("ITEM01\\s+Producto de venta\\s+%1[,.]00\\s+%2[,.]00")
+                          .arg(units)
+                          .arg(QString::number(amount / records::kDemoReportUnit).replace(QRegularExpression("(\\d)(?=(\\d{3})+$)"), "\\1[,.]?"));
+  EXPECT_TRUE(text->contains(QRegularExpression(row))) << row.toStdString() << "\n" << text->toStdString();
+}
+
 }  // namespace
 }  // namespace tarvel::reports
