@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
+#include "app/CrearEmpresaDemo/maker/WholeDemoFolder_testutil.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/core/ReportSelection.h"
 #include "app/reports/ui/QuenzSelectReportesBancosForm.h"
@@ -43,7 +44,6 @@
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
-#include "platform/os/TestFolder_testutil.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
@@ -52,12 +52,7 @@
 namespace tarvel::demo {
 namespace {
 
-// The day the demo is made for (as the maker's other tests).
-TDateTime ReportDay() {
-  TDateTime d = 0;
-  TryEncodeDate(2031, 2, 14, d);
-  return d;
-}
+TDateTime ReportDay() { return testing::DemoTestDay(); }
 
 // One line of the exported spreadsheet: its amounts by column, whether it
 // is a sum line (bold) and its first text.
@@ -140,13 +135,9 @@ class DemoReportWindowsTest : public reports::testing::SelectReportsFixture {
   void SetUp() override {
     // The whole demo company, made once for the test program; each test
     // works on a copy of it.
-    static os::testing::TTestFolder made;
     static shell::testing::TPreparedCompany prepared;
-    if (prepared.Folder.empty()) {
-      MakeWholeDemoCompany(made.Path(), ReportDay());
-      GetEngineInstance()->SetActive(false);
-      prepared.Folder = made.Path();
-    }
+    prepared.Folder = testing::WholeDemoFolder();
+    GetEngineInstance()->SetActive(false);  // its tables closed for the copy
     SetUpPrepared(prepared, [this] { SelectReportsFixture::SetUp(); }, [] {});
     // The period and the working day as the log-in takes them from the
     // parameters' main row, on a machine that writes dates with "/".

@@ -15,6 +15,7 @@
 
 #include "app/CrearEmpresaDemo/maker/DemoTables.h"
 #include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
+#include "app/CrearEmpresaDemo/maker/WholeDemoFolder_testutil.h"
 #include "app/records/core/OperationRules.h"
 #include "app/records/core/PaymentEntry.h"
 #include "app/shell/core/SessionSettings.h"
@@ -27,33 +28,23 @@
 namespace tarvel::demo {
 namespace {
 
-// The day the demo is made for: not the day the test runs, and one whose
-// year is neither the parameters' initial captions' nor the fixed dates'
-// of the demo rows.
-TDateTime MadeFor() {
-  TDateTime d = 0;
-  TryEncodeDate(2031, 2, 14, d);
-  return d;
-}
+TDateTime MadeFor() { return testing::DemoTestDay(); }
 
-// The demo made once for every test of this program.
+// The shared demo folder, as a test folder shows its path.
+struct TSharedDemoFolder {
+  const std::string& Path() const { return testing::WholeDemoFolder(); }
+};
+
+// The demo made once for the test program (the report windows' test works
+// on copies of it).
 class WholeDemoCompanyTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder = new os::testing::TTestFolder();
-    report = new TWholeDemoReport(MakeWholeDemoCompany(folder->Path(), MadeFor()));
-  }
-  static void TearDownTestSuite() {
-    delete report;
-    delete folder;
-    report = nullptr;
-    folder = nullptr;
-  }
-  static os::testing::TTestFolder* folder;
-  static TWholeDemoReport* report;
+  static void SetUpTestSuite() { report = &testing::WholeDemoMade(); }
+  static constexpr TSharedDemoFolder kFolder{};
+  static constexpr const TSharedDemoFolder* folder = &kFolder;
+  static const TWholeDemoReport* report;
 };
-os::testing::TTestFolder* WholeDemoCompanyTest::folder = nullptr;
-TWholeDemoReport* WholeDemoCompanyTest::report = nullptr;
+const TWholeDemoReport* WholeDemoCompanyTest::report = nullptr;
 
 // Every value of Field on the rows of Base that Applies (all rows when not
 // given), as text; empty values are left out.
