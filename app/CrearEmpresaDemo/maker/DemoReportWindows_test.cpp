@@ -8,9 +8,14 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <set>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +28,10 @@
 #include "app/CrearEmpresaDemo/maker/WholeDemoFolder_testutil.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/core/ReportSelection.h"
+#include "app/reports/ui/QuenzConsultaHistoricoForm.h"
+#include "app/reports/core/MovementHistory.h"
+#include "app/reports/ui/QuenzDisplayHistoricoForm.h"
+#include "app/reports/ui/QuenzPrintHistoricoForm.h"
 #include "app/reports/ui/QuenzSelectReportesBancosForm.h"
 #include "app/reports/ui/QuenzSelectReportesCategoriaForm.h"
 #include "app/reports/ui/QuenzSelectReportesClientesForm.h"
@@ -44,9 +53,13 @@
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/os/FormatSettings.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/ReportBands.h"
 #include "platform/ui/TestSupport.h"
+#include "platform/ui/Timer.h"
 #include "platform/ui/UiTypes.h"
 
 namespace tarvel::demo {
@@ -143,6 +156,7 @@ class DemoReportWindowsTest : public reports::testing::SelectReportsFixture {
     // parameters' main row, on a machine that writes dates with "/".
     FFormats = GetFormatSettings();
     GetFormatSettings().DateSeparator = '/';
+    GetFormatSettings().ShortDateFormat = "dd/mm/yyyy";
     TTarvelTable p(nullptr);
     shell::OpenDataTable(&p, "SSistema");
     ASSERT_TRUE(p.FindKey({data::TVariant(std::string())}));
@@ -268,6 +282,75 @@ TEST_F(DemoReportWindowsTest, EachReportWindowGivesLinesWhoseSumsAreItsTotals) {
         group.clear();  // a group's header
       }
     }
+  }
+}
+
+// The movement history window, as the items, suppliers and clients
+// windows open it for their record with the period as its dates: it lists
+// the record's document lines of the period, its count says how many, and
+// its printout prints one detail line per listed line and "Total
+// Registros" with their number.
+TEST_F(DemoReportWindowsTest, TheMovementHistoryListsTheRecordsLinesAndItsPrintoutCountsThem) {
+  using namespace reports;
+  const struct {
+    const char* Name;
+    int Kind;
+    const char* Code;
+  } cases[] = {{"item", 0, "ITEM01"}, {"supplier", 1, "P0001"}, {"client", 2, "CL0001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ui::testing::TTestClock clock;
+    ui::TFormPtr<TQuenzConsultaHistoricoForm> dialog(ui::TForm::Create<TQuenzConsultaHistoricoForm>(nullptr));
+    dialog->SetMode(c.Kind);
+    dialog->SetCode(c.Code);
+    dialog->SetCaption(QString::fromStdString(c.Code));
+    dialog->show();  // its kind's boxes, as the opener shows it
+    ui::testing::ProcessEvents();
+    bool shown = false;
+    const auto answer = [&](QWidget& w) {
+      auto* display = dynamic_cast<TQuenzDisplayHistoricoForm*>(&w);
+      if (display == nullptr) return ui::mrOk;  // a message: shown below
+      TQuenzDisplayHistoricoForm& h = *display;
+      clock.Advance(250);
+      shown = true;
+      // Every line of the period, page by page.
+      for (std::size_t loaded = 0; loaded != h.Nodos.size();) {
+        loaded = h.Nodos.size();
+        h.ListaProductos->setCurrentRow(h.ListaProductos->count() - 1);
+        QTest::keyClick(h.ListaProductos, Qt::Key_PageDown);
+      }
+      const std::size_t lines = h.Nodos.size();
+      EXPECT_GT(lines, 0u);
+      EXPECT_TRUE(h.LabelTotal->text() == QString::number(lines) ||
+                  h.LabelTotal->text().endsWith("/" + QString::number(lines)))
+          << h.LabelTotal->text().toStdString();
+      ui::TFormPtr<TQuenzPrintHistoricoForm> print(ui::TForm::Create<TQuenzPrintHistoricoForm>(&h));
+      auto printer = ui::TPrinters::MakePrinter("Historico");
+      print->PrintOn(h, *printer);
+      const ui::TQuickRep& r = *print->Report();
+      std::vector<QString> texts;
+      for (int page = 1; page <= r.PageCount(); ++page)
+        for (const ui::TQRPageItem& item : r.Pages()[page - 1].Items)
+          if (item.Kind == ui::TQRPageItem::piText) texts.push_back(r.ItemText(item, page));
+      // Every listed document is printed.
+      std::set<std::string> documents;
+      for (const TNodoOperaciones& n : h.Nodos) documents.insert(n.Documento);
+      for (const std::string& d : documents)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromStdString(d)), texts.end()) << d;
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "Total Registros : " + QString::number(lines)), texts.end());
+      return ui::mrCancel;
+    };
+    ui::testing::AnswerNextModal(answer);
+    ui::testing::AnswerNextModal(answer);
+    try {
+      dialog->ButtonClick(0);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(shown);
+    ui::testing::ClearModalAnswers();
+    for (const auto& m : ui::testing::ShownMessages()) ADD_FAILURE() << "message: " << m.Text.toStdString();
+    ui::testing::ClearShownMessages();
   }
 }
 
