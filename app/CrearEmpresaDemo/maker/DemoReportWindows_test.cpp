@@ -2,25 +2,26 @@
 // opened on the demo company as the program opens it, with its default
 // choices and only the period of the log-in, exports a report that has
 // lines, and each total of the report is the sum of its lines (read back
-// from the exported spreadsheet, compared exactly as money).
+// from the exported spreadsheet, compared exactly as money); the movement
+// history window lists and prints the lines of its record.
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
-#include <QPrinter>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <set>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
