@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CrearEmpresaDemo/maker/DemoStatistics.h"
 #include "app/CrearEmpresaDemo/maker/DemoTables.h"
 #include "app/records/core/OperationRules.h"
 #include "app/records/core/PaymentEntry.h"
@@ -442,8 +443,11 @@ TDemoJoinReport JoinDemoCompany(const std::string& Folder, TDateTime Today) {
   JoinPeriod(tables, Today, report);
   JoinFactors(tables, report);
   JoinCurrentInvoice(tables, Today, report);
+  JoinMonthlyDocuments(tables, Today, report);
+  JoinMonthlyBankTransactions(tables, Today, report);
   JoinBanks(tables, report);
   JoinLedgers(tables, report);
+  JoinStatistics(tables, Today, report);
   return report;
 }
 

@@ -17,7 +17,10 @@
 //   FTI_FACTORCAMBIO 0) get their header's factor, else 1;
 // - a cash invoice kDemoCurrentInvoice of Today (client CL0001, two units
 //   of ITEM01 from warehouse 1), so that the current period holds a
-//   document, added when no invoice of that number exists.
+//   document, added when no invoice of that number exists;
+// - a sales invoice and a purchase in every month of the three statistics
+//   years up to Today's, and the statistics the processed documents of
+//   those years give (DemoStatistics.h).
 //
 // It only adds rows and fills values that are empty or zero: a code is
 // never renamed (an old folder may hold its user's own documents), and a

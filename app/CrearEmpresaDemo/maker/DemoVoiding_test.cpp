@@ -1,6 +1,7 @@
 // A user voids the demo's invoice of the day: the period the joined demo
 // sets (read as the log-in reads it) lets the voiding through, and the
-// line's units go back to the warehouse's stock.
+// line's units go back to the warehouse's stock and the open period's
+// statistics give them back.
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,15 @@ TEST_F(DemoVoidingTest, TheInvoiceOfTheDayIsVoidedAndItsUnitsComeBack) {
   ASSERT_NE(invoice, 0);
   const double before = StockOf("ITEM01", "1");
   ASSERT_GE(before, 0);
+  // The open period's statistics hold the invoice: the voiding takes its
+  // two units and its one invoice back out of them, to no less than 0.
+  const double units = CurrentStat("B", "ITEM01", 3), invoices = CurrentStat("9", "CL0001", 0);
   EXPECT_EQ(Void(maintenance::kVoidSale, invoice).Outcome, maintenance::TVoidOutcome::Done);
   EXPECT_EQ(StockOf("ITEM01", "1"), before + 2);
+  EXPECT_EQ(CurrentStat("B", "ITEM01", 3), units - 2);
+  EXPECT_EQ(CurrentStat("9", "CL0001", 0), invoices - 1);
+  EXPECT_GE(units - 2, 0);
+  EXPECT_GE(invoices - 1, 0);
 }
 
 }  // namespace

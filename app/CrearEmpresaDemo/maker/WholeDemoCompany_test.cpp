@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "app/CrearEmpresaDemo/maker/DemoTables.h"
 #include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
+#include "app/CrearEmpresaDemo/maker/WholeDemoFolder_testutil.h"
 #include "app/records/core/OperationRules.h"
 #include "app/records/core/PaymentEntry.h"
 #include "app/shell/core/SessionSettings.h"
@@ -25,33 +28,23 @@
 namespace tarvel::demo {
 namespace {
 
-// The day the demo is made for: not the day the test runs, and one whose
-// year is neither the parameters' initial captions' nor the fixed dates'
-// of the demo rows.
-TDateTime MadeFor() {
-  TDateTime d = 0;
-  TryEncodeDate(2031, 2, 14, d);
-  return d;
-}
+TDateTime MadeFor() { return testing::DemoTestDay(); }
 
-// The demo made once for every test of this program.
+// The shared demo folder, as a test folder shows its path.
+struct TSharedDemoFolder {
+  const std::string& Path() const { return testing::WholeDemoFolder(); }
+};
+
+// The demo made once for the test program (the report windows' test works
+// on copies of it).
 class WholeDemoCompanyTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder = new os::testing::TTestFolder();
-    report = new TWholeDemoReport(MakeWholeDemoCompany(folder->Path(), MadeFor()));
-  }
-  static void TearDownTestSuite() {
-    delete report;
-    delete folder;
-    report = nullptr;
-    folder = nullptr;
-  }
-  static os::testing::TTestFolder* folder;
-  static TWholeDemoReport* report;
+  static void SetUpTestSuite() { report = &testing::WholeDemoMade(); }
+  static constexpr TSharedDemoFolder kFolder{};
+  static constexpr const TSharedDemoFolder* folder = &kFolder;
+  static const TWholeDemoReport* report;
 };
-os::testing::TTestFolder* WholeDemoCompanyTest::folder = nullptr;
-TWholeDemoReport* WholeDemoCompanyTest::report = nullptr;
+const TWholeDemoReport* WholeDemoCompanyTest::report = nullptr;
 
 // Every value of Field on the rows of Base that Applies (all rows when not
 // given), as text; empty values are left out.
@@ -301,6 +294,192 @@ TEST_F(WholeDemoCompanyTest, EveryLineCarriesItsUnitAndExchangeFactors) {
   }
 }
 
+// The statistics of a record: year y, row r, column c of its block, as
+// Currency (the block's doubles rounded to four decimals); empty when the
+// record has no statistics row.
+struct TStoredStatistics {
+  bool Found = false;
+  std::string Bytes;
+  std::int64_t At(int Year, int Row, int Column) const {
+    const std::size_t i = static_cast<std::size_t>(((Year * 17) + Row) * 21 + Column) * 8;
+    double v = 0;
+    if (i + 8 <= Bytes.size()) std::memcpy(&v, Bytes.data() + i, 8);
+    return std::llround(v * 10000);
+  }
+};
+TStoredStatistics StoredStatistics(TDemoTables& Tables, char Kind, const std::string& Code) {
+  TStoredStatistics s;
+  std::unique_ptr<TTarvelTable> f = Tables.Open("SFixed");
+  if (f->FindKey({data::TVariant(std::string(1, Kind)), data::TVariant(Code)})) {
+    s.Found = true;
+    s.Bytes = shell::ReadBlob(*f, "FX_ESTADISTICA");
+  }
+  return s;
+}
+
+// A processed sales invoice or purchase as the statistics read it.
+struct TDemoDocument {
+  int Type = 0;
+  TDateTime Date = 0;
+  std::string Party, Zone, Seller;
+  std::int64_t Base = 0;  // net total less freight and taxes
+  struct TLine {
+    std::string Item, Category, Seller;
+    int Warehouse = 0;
+    std::int64_t Units = 0, Amount = 0;  // Currency
+  };
+  std::vector<TLine> Lines;
+};
+std::vector<TDemoDocument> ProcessedDocuments(TDemoTables& Tables) {
+  std::map<std::string, std::string> categories;
+  std::unique_ptr<TTarvelTable> inv = Tables.Open("Sinventario");
+  for (inv->First(); !inv->Eof(); inv->Next())
+    categories[inv->FieldByName("FI_CODIGO")->AsString()] = inv->FieldByName("FI_CATEGORIA")->AsString();
+  std::map<int, std::vector<TDemoDocument::TLine>> lines;
+  for (const char* base : {"SDetalleVenta", "SDetalleCompra"}) {
+    std::unique_ptr<TTarvelTable> l = Tables.Open(base);
+    for (l->First(); !l->Eof(); l->Next()) {
+      TDemoDocument::TLine line;
+      line.Item = l->FieldByName("FDI_CODIGO")->AsString();
+      line.Category = categories[line.Item];
+      line.Seller = l->FieldByName("FDI_VENDEDORASIGNADO")->AsString();
+      line.Warehouse = IntOf(*l, "FDI_DEPOSITOSOURCE");
+      const double quantity = l->FieldByName("FDI_CANTIDAD")->AsFloat();
+      line.Units = std::llround(quantity * l->FieldByName("FDI_UNDDESCARGA")->AsFloat() * 10000);
+      const bool sales = std::string(base) == "SDetalleVenta";
+      line.Amount = std::llround(quantity * l->FieldByName(sales ? "FDI_PRECIOCONDESCUENTO" : "FDI_COSTOOPERACION")
+                                                ->AsCurrency());
+      if (!sales) line.Units = std::llround(quantity * 10000);
+      lines[IntOf(*l, "FDI_OPERACION_AUTOINCREMENT")].push_back(line);
+    }
+  }
+  std::vector<TDemoDocument> documents;
+  std::unique_ptr<TTarvelTable> h = Tables.Open("SOperacionInv");
+  for (h->First(); !h->Eof(); h->Next()) {
+    const int type = IntOf(*h, "FTI_TIPO");
+    if ((type != 11 && type != 6) || IntOf(*h, "FTI_STATUS") != 1) continue;
+    TDemoDocument d;
+    d.Type = type;
+    d.Date = h->FieldByName("FTI_FECHAEMISION")->AsDateTime();
+    d.Party = h->FieldByName("FTI_RESPONSABLE")->AsString();
+    d.Zone = h->FieldByName("FTI_ZONAVENTA")->AsString();
+    d.Seller = h->FieldByName("FTI_VENDEDORASIGNADO")->AsString();
+    d.Base = h->FieldByName("FTI_TOTALNETO")->AsCurrency() - h->FieldByName("FTI_FLETEMONEDA")->AsCurrency() -
+             h->FieldByName("FTI_IMPUESTO1MONTO")->AsCurrency() - h->FieldByName("FTI_IMPUESTO2MONTO")->AsCurrency();
+    d.Lines = lines[IntOf(*h, "FTI_AUTOINCREMENT")];
+    documents.push_back(std::move(d));
+  }
+  return documents;
+}
+
+// The statistics hold the processed documents of the three years up to
+// the day the demo is made for: a month before the day's in its month's
+// row of its year, the day's month in the open period (row 16). Each case
+// is one figure of one record, summed from the documents.
+TEST_F(WholeDemoCompanyTest, TheStatisticsHoldTheThreeYearsOfDocuments) {
+  TDemoTables tables(folder->Path(), "k7DemoTestSession");
+  const std::vector<TDemoDocument> documents = ProcessedDocuments(tables);
+  using TDocument = TDemoDocument;
+  using TLine = TDemoDocument::TLine;
+  constexpr std::int64_t kOne = 10000;
+  const auto sale = [](const TDocument& d) { return d.Type == 11; };
+  const auto purchase = [](const TDocument& d) { return d.Type == 6; };
+  struct TCase {
+    const char* Name;
+    char Kind;
+    std::string Code;
+    int Column;
+    // A document's share of the figure, for the documents of Of.
+    std::function<bool(const TDocument&)> Of;
+    std::function<std::int64_t(const TDocument&)> Share;
+  };
+  const auto lines = [](std::function<bool(const TLine&)> Which, std::int64_t TLine::*Field) {
+    return [Which, Field](const TDocument& d) {
+      std::int64_t sum = 0;
+      for (const TLine& l : d.Lines)
+        if (Which(l)) sum += l.*Field;
+      return sum;
+    };
+  };
+  const auto item = [](const char* Code) { return [Code](const TLine& l) { return l.Item == Code; }; };
+  const auto count = [](const TDocument&) { return kOne; };
+  const auto base = [](const TDocument& d) { return d.Base; };
+  const std::vector<TCase> cases = {
+      {"client CL0001: invoices", '9', "CL0001", 0, [&](const TDocument& d) { return sale(d) && d.Party == "CL0001"; },
+       count},
+      {"client CL0002: sales", '9', "CL0002", 3, [&](const TDocument& d) { return sale(d) && d.Party == "CL0002"; },
+       base},
+      {"supplier P0001: purchases", 'A', "P0001", 0,
+       [&](const TDocument& d) { return purchase(d) && d.Party == "P0001"; }, count},
+      {"supplier P0002: amount", 'A', "P0002", 3, [&](const TDocument& d) { return purchase(d) && d.Party == "P0002"; },
+       base},
+      {"item ITEM01: units sold", 'B', "ITEM01", 3, sale, lines(item("ITEM01"), &TLine::Units)},
+      {"item ITEM02: sales", 'B', "ITEM02", 4, sale, lines(item("ITEM02"), &TLine::Amount)},
+      {"item ITEM03: units bought", 'B', "ITEM03", 1, purchase, lines(item("ITEM03"), &TLine::Units)},
+      {"item ITEM01: purchases", 'B', "ITEM01", 2, purchase, lines(item("ITEM01"), &TLine::Amount)},
+      {"category CAT01: sales", '1', "CAT01", 4, sale,
+       lines([](const TLine& l) { return l.Category == "CAT01"; }, &TLine::Amount)},
+      {"warehouse 1: units sold", '3', "1", 3, sale,
+       lines([](const TLine& l) { return l.Warehouse == 1; }, &TLine::Units)},
+      // a line without a seller is its document's seller's
+      {"seller V01: lines", '5', "V01", 0, sale,
+       [](const TDocument& d) {
+         std::int64_t n = 0;
+         for (const TLine& l : d.Lines) n += (l.Seller.empty() ? d.Seller : l.Seller) == "V01" ? kOne : 0;
+         return n;
+       }},
+  };
+  int year, month, day;
+  DecodeDate(MadeFor(), year, month, day);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // expected[y][row]
+    std::map<std::pair<int, int>, std::int64_t> expected;
+    for (const TDocument& d : documents) {
+      if (!c.Of(d) || d.Date > MadeFor()) continue;
+      int y, m, dd;
+      DecodeDate(d.Date, y, m, dd);
+      if (y < year - 2) continue;
+      const int row = y == year && m == month ? 16 : m - 1;
+      expected[{year - y, row}] += c.Share(d);
+    }
+    const TStoredStatistics stored = StoredStatistics(tables, c.Kind, c.Code);
+    ASSERT_TRUE(stored.Found);
+    for (int y = 0; y < 3; ++y) {
+      std::int64_t yearTotal = 0;
+      for (int row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16}) {
+        EXPECT_EQ(stored.At(y, row, c.Column), (expected[{y, row}])) << "year " << y << ", row " << row;
+        yearTotal += expected[{y, row}];
+      }
+      EXPECT_NE(yearTotal, 0) << "no document of year " << y;
+    }
+  }
+  // The bank account's deposits and cheques, each month, from its
+  // transactions.
+  const std::string account = "0102-0000-0000000020";
+  std::map<std::pair<int, int>, std::int64_t> expected;  // (year, row * 100 + column)
+  std::unique_ptr<TTarvelTable> moves = tables.Open("Stransbanco");
+  for (moves->First(); !moves->Eof(); moves->Next()) {
+    if (moves->FieldByName("FTB_BANCO")->AsString() != account) continue;
+    const int type = IntOf(*moves, "FTB_TIPO");
+    const TDateTime date = moves->FieldByName("FTB_FECHA")->AsDateTime();
+    int y, m, dd;
+    DecodeDate(date, y, m, dd);
+    if ((type != 0 && type != 2) || date > MadeFor() || y < year - 2) continue;
+    const int row = y == year && m == month ? 16 : m - 1, column = type == 0 ? 2 : 4;
+    expected[{year - y, row * 100 + column}] += kOne;
+    expected[{year - y, row * 100 + column + 1}] += moves->FieldByName("FTB_MONTO")->AsCurrency();
+  }
+  const TStoredStatistics bank = StoredStatistics(tables, '6', account);
+  ASSERT_TRUE(bank.Found);
+  for (int y = 0; y < 3; ++y)
+    for (int row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16})
+      for (int column : {2, 3, 4, 5}) {
+        EXPECT_EQ(bank.At(y, row, column), (expected[{y, row * 100 + column}])) << y << "/" << row << "/" << column;
+        if (y == 2 && row == 0) EXPECT_NE(bank.At(y, row, column), 0) << column;
+      }
+}
+
 // A second run, as `make run` does on every start, writes no row; a run
 // on a folder the older maker made (the layers' rows without the joins)
 // gives it what the new one has.
@@ -329,6 +508,20 @@ TEST(WholeDemoCompanyOldFolder, AFolderOfTheOlderMakerGetsTheJoinsAndKeepsItsOwn
     p->FieldByName("FECHA_FINALPERIODO")->SetAsDateTime(end);
     p->FieldByName("NAMEPERIODO")->SetAsString("Ejercicio fiscal 2030-2031");
     p->Post();
+    // The client CL0001 carries figures of its own.
+    std::unique_ptr<TTarvelTable> f = tables.Open("SFixed");
+    if (f->FindKey({data::TVariant(std::string("9")), data::TVariant(std::string("CL0001"))})) {
+      f->Edit();
+    } else {
+      f->Append();
+      f->FieldByName("FX_TIPO")->SetAsString("9");
+      f->FieldByName("FX_CODIGO")->SetAsString("CL0001");
+    }
+    std::string own(8568, '\0');
+    const double seven = 7;
+    std::memcpy(own.data() + 8 * 5, &seven, 8);
+    shell::WriteBlob(*f, "FX_ESTADISTICA", own);
+    f->Post();
   }
   const TDemoJoinReport joins = JoinDemoCompany(old.Path(), MadeFor());
   EXPECT_FALSE(joins.Changes.empty());
@@ -342,6 +535,13 @@ TEST(WholeDemoCompanyOldFolder, AFolderOfTheOlderMakerGetsTheJoinsAndKeepsItsOwn
   EXPECT_EQ(p->FieldByName("FECHA_FINALPERIODO")->AsDateTime(), end);
   EXPECT_EQ(p->FieldByName("NAMEPERIODO")->AsString(), "Ejercicio fiscal 2030-2031");
   EXPECT_EQ(p->FieldByName("ESTADANO2000")->AsString(), "Año 2031");
+  // Statistics are filled where a record had none; a record's own stay.
+  const TStoredStatistics own = StoredStatistics(tables, '9', "CL0001");
+  EXPECT_EQ(own.At(0, 0, 5), 70000);
+  EXPECT_EQ(own.At(0, 16, 0), 0);
+  const TStoredStatistics filled = StoredStatistics(tables, '9', "CL0002");
+  ASSERT_TRUE(filled.Found);
+  EXPECT_NE(filled.At(2, 1, 0), 0);
 }
 
 }  // namespace
