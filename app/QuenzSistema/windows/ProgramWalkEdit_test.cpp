@@ -8,6 +8,9 @@
 // runs again without it).
 //
 // One shard:  ctest -R 'ProgramWalkEdit/EditShard.Walks/0' -V
+// The windows of some paths only (the walk's paths, one a line):
+//   TARVEL_WALK_ONLY='item:Sistema_MenuClasificacion' ./tarvel_program_windows_tests \
+//     --gtest_filter='ProgramWalkEdit/EditShard.Walks/0'
 // TARVEL_WALK_KEEP=1 keeps the journal (in the shard's temporary folder).
 
 #include <gtest/gtest.h>
@@ -85,6 +88,7 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   env.push_back("TARVEL_WALK_SHARD=" + std::to_string(Shard));
   env.push_back("TARVEL_WALK_SHARDS=" + std::to_string(kEditShards));
   env.push_back("TARVEL_WALK_SKIP=" + SkipFile);
+  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) env.push_back(std::string("TARVEL_WALK_ONLY=") + only);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -214,6 +218,11 @@ TEST_F(ProgramWalkEditChild, Walks) {
         if (line.rfind("item:", 0) == 0) options.Skip.insert(line);
         else skipCases.insert(line);
       }
+  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) {
+    std::stringstream in(only);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) options.Only.push_back(line);
+  }
   options.Checks.push_back(pass.Discover());
   options.Boxes = pass.Boxes();
   reports::InstallDesignerLauncher();
