@@ -360,7 +360,6 @@ void TEditPass::LeavingCases(TProgramWalker& Walker, const TCycleWindow& Window)
         if (editor && state == kIncluding && way != kCancel) question = "Abandonar Incluir ? ";
         if (editor && state == kEditing && change)
           question = way == kCancel ? "Cancelar sin guardar los cambios ? " : "Salir sin guardar los cambios ? ";
-        if (!editor && state != kBrowsing && way == kEscape) closesOnYes = false;  // checked below
         for (int answer : {QMessageBox::Yes, QMessageBox::No}) {
           if (question.empty() && answer == QMessageBox::No) continue;
           const std::string name = std::string(kStateNames[state]) + (change ? ", changed" : ", unchanged") +
@@ -410,9 +409,7 @@ void TEditPass::LeavingCases(TProgramWalker& Walker, const TCycleWindow& Window)
             if (FAsked.size() > 1) Fail(Window, name, "asked twice: \"" + FAsked[1] + "\"");
             const bool closed = IsClosed(held);
             const bool dueClosed = answer == QMessageBox::Yes && closesOnYes;
-            if (editor || state == kBrowsing || way != kEscape) {
-              if (closed != dueClosed) Fail(Window, name, closed ? "the window closed" : "the window stayed open");
-            }
+            if (closed != dueClosed) Fail(Window, name, closed ? "the window closed" : "the window stayed open");
             if (!closed && held) {
               // Still open: after No the edit goes on with the typed text.
               if (e && answer == QMessageBox::No) {
