@@ -141,13 +141,16 @@ TEST_P(EditShard, Walks) {
       break;
     }
     // The case, or the walk's path, that was running when the process ended.
+    // After the walk's END only cases run (their windows opened by STEP).
     std::string dead, skip;
+    bool walkEnded = false;
+    for (const std::string& line : got) walkEnded = walkEnded || Split(line).front() == "END";
     for (auto it = got.rbegin(); it != got.rend() && dead.empty(); ++it) {
       const auto f = Split(*it);
       if (f.size() >= 3 && f[0] == "CASE") {
         dead = f[1] + ", " + f[2];
         skip = f[1] + " " + f[2];
-      } else if (f.size() >= 2 && (f[0] == "ACTION" || f[0] == "STEP")) {
+      } else if (!walkEnded && f.size() >= 2 && (f[0] == "ACTION" || f[0] == "STEP")) {
         dead = skip = f[1];
       }
     }

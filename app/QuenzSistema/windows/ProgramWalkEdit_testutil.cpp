@@ -58,7 +58,7 @@ std::string StoredText(const data::TField& f) {
 // Every row of a table file, read with a table of its own.
 TRows ReadRows(const std::string& Database, const std::string& Table) {
   TTarvelTable t(nullptr);
-  t.SetDatabaseName(Database);
+  if (!Database.empty()) t.SetDatabaseName(Database);
   t.SetTableName(Table);
   t.Open();
   TRows rows;
@@ -118,7 +118,11 @@ void TypeInto(QLineEdit& Edit, const QString& Text) {
   Edit.setFocus();
   Edit.selectAll();
   QTest::keyClick(&Edit, Qt::Key_Delete);
-  QTest::keyClicks(&Edit, Text);
+  // Key by key; a letter with an accent as its text alone.
+  for (QChar c : Text) {
+    if (c.unicode() < 0x80) QTest::keyClick(&Edit, c.toLatin1());
+    else QTest::sendKeyEvent(QTest::Click, &Edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
   ui::testing::ProcessEvents();
 }
 
@@ -298,11 +302,13 @@ TWindowCheck TEditPass::Discover() {
     if (auto* editor = dynamic_cast<records::TQuenzMainFormFiles*>(&Window.Window)) table = editor->MainTable.get();
     if (kind == TCycleKind::Grid) table = dynamic_cast<TTarvelTable*>(GridOf(Window.Window).Grid->DataSet());
     if (table) {
-      found.Database = table->DatabaseName();
-      found.Table = table->TableName();
+      // The file's full name: the window's table may name its folder
+      // through a database component of the session.
+      found.Table = table->FullTableName();
     }
     static const char* const kinds[] = {"record editor", "grid", "own buttons"};
-    Line("CYCLE\t" + found.Class + "\t" + kinds[static_cast<int>(kind)] + "\t" + PathText(found.Path));
+    Line("CYCLE\t" + found.Class + "\t" + kinds[static_cast<int>(kind)] + "\t" + PathText(found.Path) + "\t" +
+         found.Table);
     FFound.push_back(std::move(found));
   };
 }
@@ -322,9 +328,13 @@ void TEditPass::Run(TProgramWalker& Walker, const std::set<std::string>& Skip) {
   FSkip = &Skip;
   for (const TCycleWindow& w : FFound) {
     if (w.Kind == TCycleKind::OwnButtons) continue;
-    LeavingCases(Walker, w);
-    CycleCases(Walker, w);
-    BadInputCases(Walker, w);
+    try {
+      LeavingCases(Walker, w);
+      CycleCases(Walker, w);
+      BadInputCases(Walker, w);
+    } catch (const std::exception& e) {
+      Fail(w, "the pass", std::string("an exception: ") + e.what());
+    }
   }
   FSkip = nullptr;
 }
