@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
 #include <cmath>
 #include <cstdio>
@@ -114,10 +116,16 @@ void PressEscape(QWidget& Window) {
 }
 
 // Text typed into Edit as a person types it, over what it held.
-void TypeInto(QLineEdit& Edit, const QString& Text) {
+void Reveal(QWidget& Control);
+void TypeInto(QLineEdit& Edit, const QString& Text, bool Replace = true) {
+  Reveal(Edit);
   Edit.setFocus();
-  Edit.selectAll();
-  QTest::keyClick(&Edit, Qt::Key_Delete);
+  if (Replace) {
+    Edit.selectAll();
+    QTest::keyClick(&Edit, Qt::Key_Delete);
+  } else {
+    Edit.end(false);
+  }
   // Key by key; a letter with an accent as its text alone.
   for (QChar c : Text) {
     if (c.unicode() < 0x80) QTest::keyClick(&Edit, c.toLatin1());
@@ -140,13 +148,39 @@ QAbstractButton* EditorButton(records::TQuenzMainFormFiles& Form, int Number) {
   return b && Form.ToolButtonVisible(Form.ToolButtonByTag(Number)) && b->isEnabled() ? b : nullptr;
 }
 
-// The editor's enabled controls of Kind bound to a field of its table.
+// Values some windows check together on every save, which the pass
+// cannot find by itself: typed before each save.
+struct TFieldFact {
+  const char* Class;
+  const char* Field;
+  const char* Value;
+};
+const TFieldFact kFieldFacts[] = {
+    // the current period's dates are checked on every save of the parameters
+    {"TConfigFile", "FECHA_INICIOPERIODO", "01/01/2026"},
+    {"TConfigFile", "FECHA_FINALPERIODO", "31/12/2026"},
+};
+
+// Shows the page that holds Control, as a click on its tab does.
+void Reveal(QWidget& Control) {
+  for (QWidget* w = &Control; w && w->parentWidget(); w = w->parentWidget()) {
+    QWidget* parent = w->parentWidget();
+    if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+      if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(w);
+      else stack->setCurrentWidget(w);
+    }
+  }
+  ui::testing::ProcessEvents();
+}
+
+// The editor's enabled controls of Kind bound to a field of its table, on
+// any of its pages.
 std::vector<std::pair<std::string, QLineEdit*>> EditorFields(records::TQuenzMainFormFiles& Form, int Kind) {
   std::vector<std::pair<std::string, QLineEdit*>> fields;
   std::set<std::string> seen;
   for (records::TNewControl* c : Form.ControlList) {
     auto* edit = qobject_cast<QLineEdit*>(c->Control.data());
-    if (c->Kind != Kind || !edit || !edit->isEnabled() || !edit->isVisibleTo(&Form) || edit->isReadOnly()) continue;
+    if (c->Kind != Kind || !edit || !edit->isEnabled() || edit->isHidden() || edit->isReadOnly()) continue;
     data::TField* f = Form.MainTable ? Form.MainTable->FindField(c->FieldName) : nullptr;
     if (!f || !seen.insert(c->FieldName).second) continue;
     if (Kind == records::ckTextEdit && (f->DataType() != data::ftString && f->DataType() != data::ftFixedChar &&
@@ -155,6 +189,16 @@ std::vector<std::pair<std::string, QLineEdit*>> EditorFields(records::TQuenzMain
     fields.emplace_back(c->FieldName, edit);
   }
   return fields;
+}
+
+// Types the window's fact values; their fields are left out of Typed.
+void TypeFacts(records::TQuenzMainFormFiles& Form, const std::string& Class, std::map<std::string, std::string>* Typed) {
+  for (const TFieldFact& fact : kFieldFacts) {
+    if (Class != fact.Class) continue;
+    if (records::TNewControl* c = Form.FindNewControl(fact.Field))
+      if (auto* edit = qobject_cast<QLineEdit*>(c->Control.data())) TypeInto(*edit, QString::fromUtf8(fact.Value));
+    if (Typed) Typed->erase(fact.Field);
+  }
 }
 
 // ---- grids ---------------------------------------------------------------------------------------
@@ -473,6 +517,7 @@ void TEditPass::CycleCases(TProgramWalker& Walker, const TCycleWindow& Window) {
         TypeInto(*edit, QString::fromStdString(text));
         typed[fieldName] = edit->text().toStdString();
       }
+      TypeFacts(e, Window.Class, &typed);
       Click(EditorButton(e, kSaveButton));
       for (const auto& m : ui::testing::ShownMessages()) Fail(Window, name, "message on saving: " + m.Text.toStdString());
       if (e.EditState != 0) Fail(Window, name, "still editing after the save command");
@@ -591,13 +636,16 @@ void TEditPass::BadInputCases(TProgramWalker& Walker, const TCycleWindow& Window
           FAnswer = 0;
           return;
         }
+        TypeFacts(e, Window.Class, nullptr);
         QLineEdit& edit = *fields.front().second;
         fieldName = fields.front().first;
         size = e.MainTable->FieldByName(fieldName)->Size();
         const QString typed = bad.Typed ? QString::fromUtf8(bad.Typed) : QString(size + 10, QChar('X'));
-        TypeInto(edit, typed);
+        // Letters go after the number the field holds.
+        const QString held = edit.text();
+        TypeInto(edit, typed, bad.Kind != records::ckNumberEdit);
         shown = edit.text().toStdString();
-        if (bad.Kind == records::ckNumberEdit && edit.text().contains(QRegularExpression("[a-zA-Z]")))
+        if (bad.Kind == records::ckNumberEdit && edit.text() != held)
           Fail(Window, bad.Name, "the number field took letters: \"" + shown + "\"");
         Click(EditorButton(e, kSaveButton));
         checkMessages(bad.Name);
