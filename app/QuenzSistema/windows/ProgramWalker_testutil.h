@@ -112,6 +112,9 @@ struct TWalkOptions {
   // step's window too (the walker itself lists an information window's
   // rows and chooses the first).
   std::vector<std::function<void(QWidget& Window)>> Prepare;
+  // False: a window reached is checked but its actions are not taken, so
+  // that a walk reaches the main menu's windows only.
+  bool TakeActions = true;
   // A pass's own answer to a message box, asked after its MESSAGE line:
   // true when it pressed a button itself.
   std::function<bool(QMessageBox& Box)> Boxes;
