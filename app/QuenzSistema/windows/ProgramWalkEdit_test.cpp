@@ -1,8 +1,11 @@
 // The walk's edit pass (ProgramWalkEdit_testutil.h): each shard runs this
 // test program again as a child process (the case ProgramWalkEditChild.Walks)
 // on a fresh copy of the demo company, logged in by keys: the child walks
-// its share of the main menu as the program walk does, listing the windows
-// with a record cycle it reaches, then runs the edit cases in each. The
+// its share of the main menu's items as the program walk does, listing the
+// windows with a record cycle it reaches, then runs the edit cases in each.
+// The walk opens the items' windows only (every window with a record cycle
+// that the whole walk reaches is one of them); TARVEL_LONG_TESTS=1 walks
+// the whole program, as the program walk does, to find them. The
 // shard fails on a failed check, a sanitizer report, or the child's ending
 // before the pass's end (the case that was running is named, and the pass
 // runs again without it).
@@ -226,6 +229,9 @@ TEST_F(ProgramWalkEditChild, Walks) {
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) options.Only.push_back(line);
   }
+  // The main menu's windows; the whole walk in the long form.
+  const char* longTests = std::getenv("TARVEL_LONG_TESTS");
+  options.TakeActions = longTests != nullptr && std::string(longTests) == "1";
   options.Checks.push_back(pass.Discover());
   options.Boxes = pass.Boxes();
   reports::InstallDesignerLauncher();
