@@ -12,8 +12,9 @@
 //                  (insert, edit, post, cancel, delete);
 //   own buttons    any other window whose actions name include ("Incluir",
 //                  "Insertar", "Agregar"), modify ("Modificar") and delete
-//                  ("Eliminar", "Borrar") commands: found and listed, its
-//                  cases being the window's own.
+//                  ("Eliminar", "Borrar") commands: found and listed;
+//                  each runs a cycle of its own, which the pass does not
+//                  drive.
 // The walk's check (Discover) lists them as it reaches them; Run then
 // opens each again by its path, once a case.
 //
