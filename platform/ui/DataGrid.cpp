@@ -125,6 +125,12 @@ class TLookupDelegate : public QStyledItemDelegate {
       QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
       // the first key typed puts the record in edit mode, as typing does
       if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // a text field takes no more characters than it stores
+        data::TDataSet* ds = FGrid.DataSet();
+        data::TField* f = ds ? ds->FindField(c.FieldName.toStdString()) : nullptr;
+        if (f && (f->DataType() == data::ftString || f->DataType() == data::ftFixedChar ||
+                  f->DataType() == data::ftWideString) && f->Size() > 0)
+          line->setMaxLength(f->Size());
         TDBGrid* grid = &FGrid;
         const int row = index.row();
         QObject::connect(line, &QLineEdit::textEdited, grid, [grid, row, line] { grid->EditorEdited(row, line); });

@@ -111,5 +111,29 @@ TEST_F(DataGridTest, RowsLookUpsEditsAndTheNavigatorFollowTheDataSet) {
   EXPECT_EQ(testing::PendingModalAnswers(), 0u);
 }
 
+// A text cell's editor takes as many characters as its field stores, so
+// that no typed text is cut when it is posted; numbers have no limit.
+TEST_F(DataGridTest, ATextCellTakesNoMoreCharactersThanItsField) {
+  grid.SetColumns({{"NOMBRE", "Nombre", 120}, {"ID", "Id", 40}});
+  testing::ProcessEvents();
+  const QModelIndex name = grid.model()->index(0, 0);
+  grid.setCurrentIndex(name);
+  testing::ProcessEvents();
+  grid.edit(name);
+  auto* editor = grid.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QString(40, QChar('x')));
+  EXPECT_EQ(editor->text().size(), 30);
+  Press(TDBNavigator::nbPost);
+  EXPECT_EQ(table.FieldByName("NOMBRE")->AsString(), std::string(30, 'X'));
+  const QModelIndex id = grid.model()->index(0, 1);
+  grid.setCurrentIndex(id);
+  testing::ProcessEvents();
+  grid.edit(id);
+  if (auto* number = grid.viewport()->findChild<QLineEdit*>())
+    EXPECT_EQ(number->maxLength(), QLineEdit().maxLength());
+}
+
 }  // namespace
 }  // namespace tarvel::ui

@@ -279,6 +279,7 @@ int TProgramWalker::Answer(QWidget& Window) {
   Window.setProperty("walkAnswered", true);
   if (auto* box = qobject_cast<QMessageBox*>(&Window)) {
     Line("MESSAGE\t" + PathText(FCurrent) + "\t" + OneLine(box->windowTitle()) + "\t" + OneLine(box->text()));
+    if (FOptions.Boxes && FOptions.Boxes(*box)) return ui::mrNone;
     QAbstractButton* pick = nullptr;
     for (auto role : {QMessageBox::Cancel, QMessageBox::No}) {
       if (QAbstractButton* b = box->button(role)) {
@@ -430,6 +431,19 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
   FClock.Advance(kLoadTime);
   ui::testing::ProcessEvents();
   Prepare(Window);
+  if (FUse) {
+    // Open: the window is the caller's; what it opens is cancelled.
+    const auto use = std::move(FUse);
+    FUse = nullptr;
+    FProbing = FInProbe = true;
+    try {
+      use(Window);
+    } catch (const std::exception& e) {
+      Fail(std::string("an exception left the window's use: ") + e.what());
+    }
+    FProbing = FInProbe = false;
+    return;
+  }
   if (FReached.insert(cls).second) {
     Line("CLASS\t" + cls + "\t" + PathText(FPath));
     if (!FOptions.Screens.empty()) {
@@ -439,6 +453,7 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     const TWalkWindow facts{Window, cls, FPath};
     for (const TWindowCheck& check : FOptions.Checks) check(facts, [this](const std::string& Text) { Fail(Text); });
   }
+  if (!FOptions.TakeActions) return;
   QPointer<QWidget> self(&Window);
   const std::vector<std::string> actions = FActions.empty() ? ActionsOf(Window) : FActions;
   for (const std::string& a : actions) FClassActions[cls].insert(a);
@@ -597,6 +612,17 @@ void TProgramWalker::Run() {
   }
   ui::testing::ClearModalAnswers();
   Line("END");
+}
+
+void TProgramWalker::Open(const TWalkPath& Path, const std::function<void(QWidget&)>& Use) {
+  Rearm();
+  FUse = Use;
+  RunStep({Path, {}, false});
+  if (FUse) {
+    FUse = nullptr;
+    Fail("the window was not reached");
+  }
+  ui::testing::ClearModalAnswers();
 }
 
 }  // namespace tarvel::program::testing

@@ -56,6 +56,7 @@
 //
 // Threads: main thread only.
 
+#include <QMessageBox>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -111,6 +112,12 @@ struct TWalkOptions {
   // step's window too (the walker itself lists an information window's
   // rows and chooses the first).
   std::vector<std::function<void(QWidget& Window)>> Prepare;
+  // False: a window reached is checked but its actions are not taken, so
+  // that a walk reaches the main menu's windows only.
+  bool TakeActions = true;
+  // A pass's own answer to a message box, asked after its MESSAGE line:
+  // true when it pressed a button itself.
+  std::function<bool(QMessageBox& Box)> Boxes;
 };
 
 // Actions the walker never takes, each with its reason: "<action>" for any
@@ -126,6 +133,10 @@ class TProgramWalker {
 
   // Logs in (the first session start) and walks; writes END last.
   void Run();
+  // After Run: opens the window at the end of Path as a step does, from
+  // the main window, and hands it to Use instead of walking it (Use may
+  // close it; windows it opens are cancelled); logs in again after.
+  void Open(const TWalkPath& Path, const std::function<void(QWidget& Window)>& Use);
 
  private:
   struct TStep {
@@ -176,6 +187,7 @@ class TProgramWalker {
   bool FInProbe = false;           // a probe's window is being looked at
   std::map<std::string, std::set<std::string>> FClassActions;  // actions each class offered
   bool FLoginFailed = false;
+  std::function<void(QWidget&)> FUse;  // Open's use of the target
   void* FTimer = nullptr;
   int FStrayTicks = 0;
 };

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -26,6 +27,7 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/MenuBar.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/Fields.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
@@ -94,6 +96,18 @@ bool HasShadow(std::int32_t kind) {
 void TQuenzMainFormFiles::BuildForm() {
   // 1.
   ReadLayoutFile();
+  // A text edit takes no more characters than its field stores: the table
+  // would cut what goes beyond and keep a text nobody typed.
+  for (TNewControl* c : ControlList) {
+    auto* edit = qobject_cast<QLineEdit*>(c->Control.data());
+    if (c->Kind != ckTextEdit || !edit) continue;
+    data::TField* f = MainTable ? MainTable->FindField(c->FieldName) : nullptr;
+    if (!f && UseFixedTable && FixedTable) f = FixedTable->FindField(c->FieldName);
+    if (!f || f->Size() <= 0 ||
+        (f->DataType() != data::ftString && f->DataType() != data::ftFixedChar && f->DataType() != data::ftWideString))
+      continue;
+    if (edit->maxLength() > f->Size()) edit->setMaxLength(f->Size());
+  }
   // 2.
   CheckRequiredFields();
   // 3.
