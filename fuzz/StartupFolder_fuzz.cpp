@@ -12,8 +12,8 @@
 // its field with one trailing delimiter.
 //
 // Input: the file's bytes. The company file is made once per process in
-// the scratch folder, which is the current folder (the installation
-// folder) from then on.
+// the scratch folder, the installation folder, which is the current folder
+// while an input is read.
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,16 +44,31 @@ const char* const kFields[] = {"FE_DIRDATOS", "FE_DIRHISTORIA", "FE_DIRFORMAS", 
 constexpr const char* kBefore = "Previo\\";
 
 struct TCompany {
-  std::string Folder;  // native, the current folder
+  std::string Home;    // native, the folder the process started in
+  std::string Folder;  // native, the installation folder
   std::unique_ptr<TTarvelTable> Table;
+};
+
+// The installation folder is the current folder while an input is read
+// (the reader finds the file there); libFuzzer's own paths may be relative,
+// so the process goes back to its folder afterwards.
+struct TInFolder {
+  explicit TInFolder(const TCompany& C) : Home(C.Home) {
+    if (::chdir(C.Folder.c_str()) != 0) fuzz::Finding("cannot enter the installation folder");
+  }
+  ~TInFolder() {
+    if (::chdir(Home.c_str()) != 0) fuzz::Finding("cannot go back to the starting folder");
+  }
+  const std::string Home;
 };
 
 TCompany& Company() {
   static TCompany company = [] {
     TCompany c;
+    c.Home = std::filesystem::current_path().string();
     c.Folder = fuzz::ScratchFolder() + "/install";
     std::filesystem::create_directories(c.Folder);
-    if (::chdir(c.Folder.c_str()) != 0) fuzz::Finding("cannot enter the installation folder");
+    TInFolder inFolder(c);
     std::string text;
     if (!os::PathTextFromNative(c.Folder, text)) fuzz::Finding("no path text for the installation folder");
     static TTarvelEngine engine(nullptr);
@@ -107,6 +122,7 @@ std::vector<std::string> FieldValues(TTarvelTable& Table) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Size) {
   TCompany& company = Company();
+  TInFolder inFolder(company);
   TTarvelTable& table = *company.Table;
   const std::string bytes(reinterpret_cast<const char*>(Bytes), Size);
   const std::string file = company.Folder + "/" + shell::kInitDirFile;
