@@ -128,11 +128,17 @@ void DropConnection() {
   gPeer.Handle = -1;
 }
 
-// Takes the connection the client made since the last request, if any.
+// Takes the connection the client made since the last request, if any:
+// the newest one (a connection an earlier input's client made and gave up
+// may still wait to be taken; it is closed).
 void AcceptPending() {
-  pollfd wait{gPeer.Listen, POLLIN, 0};
-  if (::poll(&wait, 1, 0) <= 0) return;
-  const int fd = ::accept4(gPeer.Listen, nullptr, nullptr, SOCK_CLOEXEC);
+  int fd = -1;
+  for (pollfd wait{gPeer.Listen, POLLIN, 0}; ::poll(&wait, 1, 0) > 0; wait.revents = 0) {
+    const int next = ::accept4(gPeer.Listen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (next < 0) break;
+    if (fd >= 0) ::close(fd);
+    fd = next;
+  }
   if (fd < 0) return;
   // Room for every reply of an input; each frame goes out at once (small
   // frames one after the other would otherwise wait for the client's
