@@ -26,6 +26,7 @@ TEST_COMPILERS := $(if $(TEST_CXX),-DCMAKE_C_COMPILER=$(TEST_CC) -DCMAKE_CXX_COM
 TEST_PACKAGES := $(if $(filter clang%,$(TEST_CXX)),$(FUZZ_PACKAGES))
 # Seconds each fuzz target runs.
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 3
 # ccache, when the machine has it, shares compiled objects between checkouts.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
@@ -73,7 +74,7 @@ build-release: deps
 build-fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-	  -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON
+	  -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON $(LAUNCHER)
 	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
 
 run: build-debug
@@ -92,7 +93,7 @@ bench: build-release
 	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
 
 fuzz: build-fuzz
-	@bash tools/run-fuzz build/fuzz $(FUZZ_SECONDS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) bash tools/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 # Compiles every unit of the layers, their test helpers and their tests on
 # its own (no unity batches), without debug information and without

@@ -22,11 +22,6 @@ namespace {
 std::string gFolder;      // native folder of the backup file
 std::string gBackupName;  // its path text
 
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(gFolder, ignored);
-}
-
 std::vector<std::string> MemoryFiles() {
   std::vector<std::string> names;
   GetDataEngine().GetFileNames(true, "*", true, true, names);
@@ -37,12 +32,7 @@ std::vector<std::string> MemoryFiles() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   PrepareEngine();
-  const char* root = std::getenv("TMPDIR");
-  std::string pattern = std::string(root != nullptr && *root != 0 ? root : "/tmp") +
-                        "/tarvel-fuzz-backup-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) Finding("no temporary folder");
-  gFolder = pattern;
-  std::atexit(RemoveFolder);
+  gFolder = ScratchFolder();
   std::string text;
   if (!os::PathTextFromNative(gFolder, text)) Finding("no path text for the temporary folder");
   gBackupName = text + "\\fuzz.bak";

@@ -36,8 +36,14 @@ namespace {
 class TScratch {
  public:
   TScratch() {
+    // Files of the targets' folders are written and read for every input:
+    // a folder in memory when there is one.
     const char* root = std::getenv("TMPDIR");
-    std::string pattern = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/tarvel-fuzz-XXXXXX";
+    std::error_code error;
+    const char* folder = root != nullptr && *root != 0                        ? root
+                         : std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm"
+                                                                             : "/tmp";
+    std::string pattern = std::string(folder) + "/tarvel-fuzz-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) Finding("no temporary folder under " + pattern);
     Folder = pattern;
   }

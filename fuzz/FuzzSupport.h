@@ -43,8 +43,9 @@ bool RaisesEngineError(const std::function<void()>& Body);
 std::string EngineErrorOf(const std::function<void()>& Body);
 
 // This process's own folder under the temporary folder ($TMPDIR, else
-// /tmp), made on first use and removed with all it holds when the process
-// ends normally (a run that aborts on a finding leaves it for a look).
+// /dev/shm when there is one, else /tmp), made on first use and removed
+// with all it holds when the process ends normally (a run that aborts on a
+// finding leaves it for a look).
 const std::string& ScratchFolder();
 
 // Prints Why (and the stage) and aborts: libFuzzer records the input.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/shell/core/CommonRoutines.h"
+#include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/core/StandardMessages.h"
@@ -178,6 +179,33 @@ TEST_F(CostFigures, LotTaxesByRateTextExemptionAndRounding) {
   for (const Case& c : cases)
     EXPECT_EQ(TaxAmount(c.Text, c.Exempt, c.Rounding, c.Rate, c.Price), c.Expected) << c.Text << " " << c.Rounding;
   EXPECT_EQ(LotsFilterText("L'1"), "FL_CODIGO = 'L''1' AND FL_TIPO    = 3 AND FL_VISIBLE = True");
+}
+
+// A lot's stored import price whose factor-linked price leaves the range of
+// money amounts (a damaged lot row) is refused in the cost record's words.
+TEST_F(CostFigures, AnImportPriceOutOfTheMoneyRangeIsRefused) {
+  struct Case {
+    const char* Name;
+    Currency Import;
+    double Factor;
+  };
+  const Case cases[] = {
+      {"the highest import price doubled", 9000000000000000000, 2},
+      {"a huge factor", 1000 * kCostUnit, 1e13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    shell::SessionSettings().FactorMonedaReferencia = c.Factor;
+    RegCostosLote lot;
+    lot.Niveles[0].Importado = c.Import;
+    try {
+      ApplyFactorPrice(lot, LotTaxesFrom(Record(0, false, false, 0, 0, 0).data()), false);
+      ADD_FAILURE() << "the lot was taken";
+    } catch (const shell::ErrorMessages& e) {
+      EXPECT_STREQ(e.what(),
+                   "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
+    }
+  }
 }
 
 TEST_F(CostFigures, LotsAreToldApartByTheirKey) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "app/shell/core/Exceptions.h"
 #include "app/shell/data/CostRecord.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
@@ -130,6 +132,32 @@ TEST(ItemColumns, LastLotReplacesCostsAndEveryLevel) {
       EXPECT_EQ(GetCurrency(level, RegNivelPrecio::SinImpuesto), c.Price);
       EXPECT_EQ(GetCurrency(level, RegNivelPrecio::Impuesto1), c.Tax1);
       EXPECT_EQ(GetCurrency(level, RegNivelPrecio::Importado), 3 * kUnit);
+    }
+  }
+}
+
+// A stored import price whose factor-linked price leaves the range of money
+// amounts (a damaged lot row) is refused in the cost record's words.
+TEST(ItemColumns, AnImportPriceOutOfTheMoneyRangeIsRefused) {
+  struct TCase {
+    const char* Name;
+    Currency Import;
+    double Factor;
+  };
+  const TCase cases[] = {
+      {"the highest import price doubled", 9000000000000000000, 2},
+      {"a huge factor", 1000 * kUnit, 1e13},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRegCostosBuffer r = Record();
+    TLotValues lot{.PrecioImportado = c.Import};
+    try {
+      ApplyLotValues(r.data(), lot, c.Factor, TItemCellSettings{});
+      ADD_FAILURE() << "the lot was taken";
+    } catch (const ErrorMessages& e) {
+      EXPECT_STREQ(e.what(),
+                   "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
     }
   }
 }

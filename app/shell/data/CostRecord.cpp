@@ -230,11 +230,7 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
   for (int level = 1; level <= 6; ++level) {
     const std::uint8_t* l = Record + RegCostos::Level(level);
     TLevel& v = levels[level - 1];
-    try {
-      v.Price = FactorLinkedPrice(GetCurrency(l, Importado), Session.ExchangeFactor);
-    } catch (const EConvertError&) {
-      RefuseCostRecord();
-    }
+    v.Price = FactorLinkedPrice(GetCurrency(l, Importado), Session.ExchangeFactor);
     v.Tax1 = LevelTax(Record, v.Price, Session.Tax1Active, RegCostos::Exento1, RegCostos::Impuesto1Porcentaje,
                       RegCostos::MontoImpuesto1);
     v.Tax2 = LevelTax(Record, v.Price, Session.Tax2Active, RegCostos::Exento2, RegCostos::Impuesto2Porcentaje,
@@ -254,7 +250,10 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
 }
 
 Currency FactorLinkedPrice(Currency Exchange, double Factor) {
-  return RoundCurrency(1, 0, true, CurrFromReal(CurrToReal(Exchange) * Factor));
+  const double price = CurrToReal(Exchange) * Factor;
+  // Room left for the rounding up that follows; a NaN is refused too.
+  if (!(std::fabs(price) < CurrToReal(std::numeric_limits<Currency>::max() - 10000))) RefuseCostRecord();
+  return RoundCurrency(1, 0, true, CurrFromReal(price));
 }
 
 void ApplyPriceSelector(std::uint8_t* Record) {

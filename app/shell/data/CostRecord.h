@@ -146,7 +146,10 @@ void RestorePriceRecord(std::uint8_t* Record);
 void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session);
 // A level price linked to the exchange currency: Exchange x Factor taken
 // to four decimals, then rounded half up to the default amount decimals.
-// The one rounding of the cost records and of the lot prices.
+// The one rounding of the cost records and of the lot prices. Every price
+// it takes is a stored one: a result out of the range of money amounts (a
+// damaged or extreme record) raises the cost record's refusal,
+// ErrorMessages "El registro de costos del artículo está dañado: ...".
 Currency FactorLinkedPrice(Currency Exchange, double Factor);
 
 // Restores a record read from storage (RestorePriceRecord), then, when
