@@ -106,6 +106,10 @@ struct TWalkOptions {
   // The most steps a walk takes (0: no limit); the steps left are counted
   // in a LIMIT line.
   std::size_t MostSteps = 0;
+  // Each target window is reached, looked at (its picture, the checks) and
+  // closed, none of its actions taken: a walk of the classes of the Only
+  // paths alone.
+  bool OpenOnly = false;
   std::vector<TWindowCheck> Checks;
   // Run on every window before its actions are read, on the way to a
   // step's window too (the walker itself lists an information window's
