@@ -163,8 +163,10 @@ option(TARVEL_PCH "Precompile the common headers of the test targets once for al
 set(TARVEL_LINKER "auto" CACHE STRING "Linker for -fuse-ld= (auto: mold, then lld, else the compiler's default)")
 option(TARVEL_TEST_PER_SUITE "Run each test suite in one process of its own" ON)
 # Suites whose tests keep a process each (a regular expression). The
-# program walk's shards (ProgramWalk/Shard) and its edit pass's run side by side.
-set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$|^ProgramWalk(Edit)?/")
+# program walk's shards (ProgramWalk/Shard), its edit pass's
+# (ProgramWalkEdit/EditShard) and its remote pass's (ProgramWalkRemote/RemoteShard)
+# run side by side.
+set(TARVEL_TEST_ALONE "Killed$|Stress$|Differential$|^Locales/DataCursor|^Statement(Limits|Memory)$|^ResultMemory$|^EngineTest$|^ProgramWalk(Edit|Remote)?/")
 # Suites of kill tests (a regular expression): under the sanitizers their
 # processes keep short allocation and free stacks
 # (TARVEL_TEST_KILLED_ASAN_OPTIONS in Layer.cmake says why and how short).

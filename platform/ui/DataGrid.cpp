@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <exception>
 
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
@@ -310,7 +311,7 @@ void TDBGrid::RowChosen(int row) {
 }
 
 void TDBGrid::EditorEdited(int row, QLineEdit* editor) {
-  GridGuarded([&] {
+  try {
     data::TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || LiveRow(row)) return;
     // the rows repainted on the change of state would put the field's
@@ -325,7 +326,18 @@ void TDBGrid::EditorEdited(int row, QLineEdit* editor) {
       editor->setText(typed);
       editor->setCursorPosition(cursor);
     }
-  });
+  } catch (...) {
+    // The record cannot be edited (another user holds it, the server is
+    // gone): the typed text goes with its editor, and the error is told
+    // once the key that typed it has been handled. Its box shown here, in
+    // the middle of the editor's key, would hand the keys typed on to an
+    // editor half way through one.
+    const std::exception_ptr error = std::current_exception();
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    QTimer::singleShot(0, this, [error] {
+      if (Application()) Application()->HandleException(error);
+    });
+  }
 }
 
 void TDBGrid::CommitEditor() {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/data/Fields.h"
 #include "platform/data/MemDataSet_testutil.h"
@@ -133,6 +136,36 @@ TEST_F(DataGridTest, ATextCellTakesNoMoreCharactersThanItsField) {
   grid.edit(id);
   if (auto* number = grid.viewport()->findChild<QLineEdit*>())
     EXPECT_EQ(number->maxLength(), QLineEdit().maxLength());
+}
+
+// A record the dataset cannot put in edit (another user holds it): the keys
+// typed into the cell meet the refusal's error box, and keys that arrive
+// while the box is up (typed on before it showed) reach the grid again.
+// The grid stays whole, browsing, its cell showing the stored text.
+TEST_F(DataGridTest, KeysTypedWhileARefusedEditIsToldLeaveTheGridBrowsing) {
+  table.BeforeEdit = [](data::TDataSet*) { throw std::runtime_error("Cannot lock record in the table 'T'"); };
+  int boxes = 0;
+  std::function<int(QWidget&)> answer = [&](QWidget&) {
+    testing::AnswerNextModal(answer);
+    if (++boxes == 1) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, Qt::Key_B);
+      testing::ProcessEvents();
+    }
+    return static_cast<int>(mrOk);
+  };
+  testing::AnswerNextModal(answer);
+  grid.setFocus();
+  grid.setCurrentIndex(grid.model()->index(0, 0));
+  testing::ProcessEvents();
+  QTest::keyClick(&grid, Qt::Key_A);
+  testing::ProcessEvents();
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &grid, Qt::Key_C);
+  testing::ProcessEvents();
+  testing::ClearModalAnswers();
+  EXPECT_GE(boxes, 1);
+  EXPECT_EQ(table.State(), data::TDataSetState::dsBrowse);
+  EXPECT_EQ(grid.CellText(0, 0), QStringLiteral("Primera"));
+  EXPECT_EQ(grid.indexWidget(grid.currentIndex()), nullptr) << "no cell editor is left open over a refused edit";
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ std::vector<std::string> Lines(const std::string& File) {
 
 // Runs the child walk; its exit code, 128 + signal, or -1 after the limit.
 int RunChild(const std::string& Folder, int Shard, const std::string& Journal, const std::string& SkipFile,
-             const std::string& Screens, const std::string& Only, std::size_t MostSteps) {
+             const std::string& Screens, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
@@ -170,16 +170,18 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   env.push_back("XDG_RUNTIME_DIR=" + Folder);
   env.push_back("TARVEL_WALK_JOURNAL=" + Journal);
   env.push_back("TARVEL_WALK_SHARD=" + std::to_string(Shard));
-  env.push_back("TARVEL_WALK_SHARDS=" + std::to_string(kWalkShards));
+  env.push_back("TARVEL_WALK_SHARDS=" + std::to_string(Run.Shards));
   env.push_back("TARVEL_WALK_SKIP=" + SkipFile);
   env.push_back("TARVEL_WALK_SCREENS=" + Screens);
   if (!Only.empty()) env.push_back("TARVEL_WALK_ONLY=" + Only);
   env.push_back("TARVEL_WALK_STEPS=" + std::to_string(MostSteps));
+  if (Run.Before)
+    for (const std::string& e : Run.Before(Folder)) env.push_back(e);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  std::string filter = "--gtest_filter=ProgramWalkChild.Walks";
+  std::string filter = "--gtest_filter=" + Run.Child;
   std::string out = Folder + "/child.out";
   char* argv[] = {self.data(), filter.data(), nullptr};
   std::cout.flush();
@@ -203,12 +205,12 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   return -1;
 }
 
-// Walks the program in a child process: Shard's share of the main menu
-// (at most MostSteps steps, 0: no limit), or the paths of Only (one a
-// line); checks the journal.
-void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
+}  // namespace
+
+void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run) {
   const char* tmp = std::getenv("TARVEL_TEST_TMP");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/walk-" + std::to_string(shard) + "-XXXXXX";
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + Run.Name + "-" + std::to_string(shard) + "-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const std::string folder = pattern;
   const std::string screens = (std::filesystem::current_path() / "screens").string();
@@ -224,7 +226,8 @@ void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   const auto started = std::chrono::steady_clock::now();
   for (int run = 0; run < kMostRuns; ++run) {
     const std::string journal = folder + "/journal-" + std::to_string(run) + ".txt";
-    const int code = RunChild(folder, shard, journal, skipFile, screens, Only, MostSteps);
+    const int code = RunChild(folder, shard, journal, skipFile, screens, Only, MostSteps, Run);
+    if (Run.After) Run.After();
     const std::vector<std::string> got = Lines(journal);
     lines.insert(lines.end(), got.begin(), got.end());
     const bool ended = !got.empty() && Split(got.back()).front() == "END";
@@ -286,6 +289,30 @@ void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   if (!::testing::Test::HasFailure() && std::getenv("TARVEL_WALK_KEEP") == nullptr) std::filesystem::remove_all(folder);
 }
 
+TWalkOptions WalkOptionsFromEnvironment() {
+  TWalkOptions options;
+  options.Journal = std::getenv("TARVEL_WALK_JOURNAL");
+  options.Shard = std::atoi(std::getenv("TARVEL_WALK_SHARD") ? std::getenv("TARVEL_WALK_SHARD") : "0");
+  options.Shards = std::max(1, std::atoi(std::getenv("TARVEL_WALK_SHARDS") ? std::getenv("TARVEL_WALK_SHARDS") : "1"));
+  if (const char* screens = std::getenv("TARVEL_WALK_SCREENS")) options.Screens = screens;
+  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) {
+    std::stringstream in(only);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) options.Only.push_back(line);
+  }
+  if (const char* steps = std::getenv("TARVEL_WALK_STEPS")) options.MostSteps = std::strtoul(steps, nullptr, 10);
+  if (const char* skip = std::getenv("TARVEL_WALK_SKIP"))
+    for (const std::string& line : Lines(skip))
+      if (!line.empty()) options.Skip.insert(line);
+  return options;
+}
+
+namespace {
+
+void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
+  WalkInChildren(shard, Only, MostSteps, TWalkRun{"walk", "ProgramWalkChild.Walks", kWalkShards, {}, {}});
+}
+
 // The walk's share of each shard, down to where no new class appears.
 // TARVEL_WALK_ONLY (paths, one a line) walks those paths only;
 // TARVEL_WALK_STEPS stops each shard after that many steps.
@@ -332,21 +359,7 @@ class ProgramWalkChild : public ProgramSessionFixture {
 };
 
 TEST_F(ProgramWalkChild, Walks) {
-  const char* journal = std::getenv("TARVEL_WALK_JOURNAL");
-  TWalkOptions options;
-  options.Journal = journal;
-  options.Shard = std::atoi(std::getenv("TARVEL_WALK_SHARD") ? std::getenv("TARVEL_WALK_SHARD") : "0");
-  options.Shards = std::max(1, std::atoi(std::getenv("TARVEL_WALK_SHARDS") ? std::getenv("TARVEL_WALK_SHARDS") : "1"));
-  if (const char* screens = std::getenv("TARVEL_WALK_SCREENS")) options.Screens = screens;
-  if (const char* only = std::getenv("TARVEL_WALK_ONLY")) {
-    std::stringstream in(only);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) options.Only.push_back(line);
-  }
-  if (const char* steps = std::getenv("TARVEL_WALK_STEPS")) options.MostSteps = std::strtoul(steps, nullptr, 10);
-  if (const char* skip = std::getenv("TARVEL_WALK_SKIP"))
-    for (const std::string& line : Lines(skip))
-      if (!line.empty()) options.Skip.insert(line);
+  TWalkOptions options = WalkOptionsFromEnvironment();
   // As the program's main: the designer's launcher on the main window.
   reports::InstallDesignerLauncher();
   program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());

@@ -112,13 +112,34 @@ struct TWalkOptions {
   // step's window too (the walker itself lists an information window's
   // rows and chooses the first).
   std::vector<std::function<void(QWidget& Window)>> Prepare;
-  // False: a window reached is checked but its actions are not taken, so
-  // that a walk reaches the main menu's windows only.
+  // False: each window reached is looked at (its picture, the checks) and
+  // closed, none of its actions taken: a walk of the main menu's windows, or
+  // of the classes of the Only paths alone.
   bool TakeActions = true;
   // A pass's own answer to a message box, asked after its MESSAGE line:
   // true when it pressed a button itself.
   std::function<bool(QMessageBox& Box)> Boxes;
 };
+
+// A walk run in child processes by a test (ProgramWalk_test.cpp): Child,
+// the case the child runs; Before, run before each run of the child in
+// the walk's folder, gives the environment it adds (NAME=value); After runs
+// once the child has ended. The child reads its options with
+// WalkOptionsFromEnvironment.
+struct TWalkRun {
+  std::string Name = "walk";
+  std::string Child = "ProgramWalkChild.Walks";
+  int Shards = 4;
+  std::function<std::vector<std::string>(const std::string& Folder)> Before;
+  std::function<void()> After;
+};
+// Walks Shard's share in child processes (at most MostSteps steps, 0: no
+// limit), or the paths of Only (one a line), and checks the journals: the
+// child's ending before the walk's end, sanitizer reports, failed checks,
+// unexpected messages (GoogleTest failures).
+void WalkInChildren(int Shard, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run);
+// The walk's options as the parent gave them to the child.
+TWalkOptions WalkOptionsFromEnvironment();
 
 // Actions the walker never takes, each with its reason: "<action>" for any
 // window, "<class>|<action>" for one class.

@@ -49,6 +49,10 @@ std::vector<TNodoDocumento> LoadDocumentTypes(const std::function<void(int Read,
   TTarvelTable table(nullptr);
   shell::TSistemaFiles* files = shell::SistemaFiles();
   files->OpenTable(&table, "k7CDocumentos.DAT", AccountingDataFolder(), files->k7DataBaseI, true);
+  // A table that did not open (its file missing, already told; through a
+  // database server, which does not hold the package's tables) has no
+  // document types.
+  if (!table.Active()) return types;
   try {
     const int count = table.RecordCount();
     int read = 0;

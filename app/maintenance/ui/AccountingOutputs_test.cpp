@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -318,6 +319,24 @@ TEST_F(AccountingOutputs, WithoutDocumentTypesEveryListHoldsOnlyNinguno) {
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->currentText(), QStringLiteral("<Ninguno>"));
   }
+}
+
+// The package's table of document types missing (locally: its file gone,
+// told once; through a database server: the server does not hold it): the
+// window loads with every list at "<Ninguno>" and no error.
+TEST_F(AccountingOutputs, WithoutTheDocumentTypesTableEveryListHoldsOnlyNinguno) {
+  for (const char* extension : {".DAT", ".IDX", ".BLB", ".dat", ".idx", ".blb"})
+    std::remove((Accounting() + "k7CDocumentos" + extension).c_str());
+  ui::TFormPtr<TQuenzConsolidaDocumentosForm> w(ui::TForm::Create<TQuenzConsolidaDocumentosForm>(nullptr));
+  AnswerNextModal([](QWidget&) { return static_cast<int>(ui::mrOk); });
+  ASSERT_NO_THROW(w->LoadTimerTimer());
+  ui::testing::ClearModalAnswers();
+  for (QComboBox* list : w->Lists()) {
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentText(), QStringLiteral("<Ninguno>"));
+  }
+  for (const auto& m : ShownMessages())
+    EXPECT_EQ(m.Text.toStdString().find("closed dataset"), std::string::npos) << m.Text.toStdString();
 }
 
 // ---- third parties ----
