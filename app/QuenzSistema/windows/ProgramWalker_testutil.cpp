@@ -439,6 +439,7 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     const TWalkWindow facts{Window, cls, FPath};
     for (const TWindowCheck& check : FOptions.Checks) check(facts, [this](const std::string& Text) { Fail(Text); });
   }
+  if (FOptions.TargetsOnly) return;
   QPointer<QWidget> self(&Window);
   const std::vector<std::string> actions = FActions.empty() ? ActionsOf(Window) : FActions;
   for (const std::string& a : actions) FClassActions[cls].insert(a);

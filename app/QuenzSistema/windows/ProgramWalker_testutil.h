@@ -107,6 +107,9 @@ struct TWalkOptions {
   // in a LIMIT line.
   std::size_t MostSteps = 0;
   std::vector<TWindowCheck> Checks;
+  // When set, a step's window is reached, pictured and checked, and none
+  // of its actions is taken (a walk over known paths, one per class).
+  bool TargetsOnly = false;
   // Run on every window before its actions are read, on the way to a
   // step's window too (the walker itself lists an information window's
   // rows and chooses the first).
