@@ -1,5 +1,7 @@
 #include "platform/ui/Form.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 
 #include <QAbstractButton>
@@ -180,7 +182,29 @@ void TForm::Release() {
 void TForm::Show() { show(); }
 void TForm::Hide() { hide(); }
 
+namespace {
+
+// The system menu's strip, and windows that size themselves when shown,
+// can make a window reach past the screen's edge: it moves back in (frame
+// included), as far as its size lets it.
+void KeepOnScreen(QWidget& window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || !window.isWindow()) return;
+  const QRect r = screen->availableGeometry();
+  const QRect outer = window.frameGeometry();
+  int x = outer.x(), y = outer.y();
+  if (outer.right() > r.right()) x = r.right() - outer.width() + 1;
+  if (outer.bottom() > r.bottom()) y = r.bottom() - outer.height() + 1;
+  x = std::max(x, r.x());
+  y = std::max(y, r.y());
+  // A window's position is its frame's.
+  if (x != outer.x() || y != outer.y()) window.move(x, y);
+}
+
+}  // namespace
+
 void TForm::showEvent(QShowEvent* event) {
+  const bool first = !FPlaced;
   if (!FPlaced) {
     FPlaced = true;
     FSystemMenu->MakeRoom();
@@ -192,6 +216,7 @@ void TForm::showEvent(QShowEvent* event) {
     }
   }
   if (!event->spontaneous()) Guarded([this] { FormShow(); });
+  if (first) KeepOnScreen(*this);
   QWidget::showEvent(event);
 }
 
