@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::program::testing {
@@ -106,6 +111,28 @@ TEST_F(WindowGeometry, ReportsEachFaultAndPassesWhatAUserSeesWhole) {
          tabs->addTab(page, QStringLiteral("Ofertas"));
          Add<QLabel>(page, "Label1", {8, 8, 10, 20})->setText(QStringLiteral("Descuento"));
        }, {"Ofertas/Label1 shows \"Descuento\""}},
+      {"a bevel and a shape behind the controls over them", [](QWidget& w) {
+         auto* bevel = Add<QFrame>(&w, "Bevel1", {8, 8, 300, 100});
+         bevel->setFrameShape(QFrame::Box);
+         Add<QLabel>(&w, "Label1", {20, 20, 200, 20})->setText(QStringLiteral("Versión"));
+         Add<ui::TShape>(&w, "ShapeNit", {6, 120, 270, 28});
+         Add<QLineEdit>(&w, "NitEdit", {120, 123, 150, 22});
+       }, {}},
+      {"the system menu's button over a bar's empty corner", [](QWidget& w) {
+         auto* bar = Add<QFrame>(&w, "CoolBar1", {0, 0, 400, 30});
+         Add<QToolButton>(bar, "B_Anterior", {4, 4, 50, 22})->setText(QStringLiteral("<"));
+         Add<QToolButton>(&w, "SystemMenuButton", {382, 0, 18, 18});
+       }, {}},
+      {"the system menu's button over a bar's button", [](QWidget& w) {
+         auto* bar = Add<QFrame>(&w, "CoolBar1", {0, 0, 400, 30});
+         Add<QToolButton>(bar, "B_Salir", {340, 4, 50, 22})->setText(QStringLiteral("Salir"));
+         Add<QToolButton>(&w, "SystemMenuButton", {382, 0, 18, 18});
+       }, {"CoolBar1 (400x30 at 0,0) and SystemMenuButton (18x18 at 382,0) overlap"}},
+      {"a picker's button shows its glyph for its dots", [](QWidget& w) {
+         auto* b = Add<QPushButton>(&w, "DetalleCategoria006", {8, 8, 28, 22});
+         b->setText(QStringLiteral("..."));
+         b->setIcon(w.style()->standardIcon(QStyle::SP_ArrowDown));
+       }, {}},
       {"a combo box's own parts are its own", [](QWidget& w) {
          auto* combo = Add<QComboBox>(&w, "Moneda", {8, 8, 120, 22});
          combo->setEditable(true);
@@ -136,6 +163,25 @@ TEST_F(WindowGeometry, TheExceptionTablesGiveAReasonForEachEntry) {
     EXPECT_EQ(std::count(key.begin(), key.end(), '|'), 2) << key << ": <class>|<name>|<name>";
   for (const auto& [key, reason] : ShortControls())
     EXPECT_EQ(std::count(key.begin(), key.end(), '|'), 1) << key << ": <class>|<name>";
+}
+
+// A known failure is matched by its class and a control named in the
+// text as a whole part of a control's name.
+TEST(WindowGeometryKnown, AKnownFailureIsMatchedByClassAndWholeControlName) {
+  ASSERT_GT(KnownGeometryFailures().count("TQuenzCargoAutomatico|CargosArea"), 0u);
+  const struct {
+    const char* Text;
+    bool Known;
+  } cases[] = {
+      {"geometry: TQuenzCargoAutomatico: Panel1/CargosArea (760x100 at 0,0) and Panel1/B_Salir016 (80x25 at 93,62) "
+       "overlap",
+       true},
+      {"geometry: TQuenzCargoAutomatico: Panel1/CargosAreaX shows \"Costo\" in 2 pixels of the 30 it needs", false},
+      {"geometry: TQuenzCargoAutomaticoX: Panel1/CargosArea (760x100 at 0,0) and Panel1/B_Salir016 overlap", false},
+      {"geometry: TQuenzCostosForm: B_Aceptar001 (90x25 at 128,394) lies outside its parent's 560x378", true},
+      {"an exception left the action", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!KnownGeometryFailure(c.Text).empty(), c.Known) << c.Text;
 }
 
 TEST(WindowGeometryForms, UnfilledPlaceholdersAreFoundByLine) {

@@ -125,6 +125,7 @@ bool CaptionRoom(const QWidget& w, QString& text, int& room) {
   if (auto* tool = qobject_cast<const QToolButton*>(&w)) {
     if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return false;
     text = PlainText(tool->text(), true);
+    if (!tool->icon().isNull() && text == QStringLiteral("...")) return false;
     room = tool->width() - 4;
     if (!tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon)
       room -= tool->iconSize().width() + 4;
@@ -132,6 +133,8 @@ bool CaptionRoom(const QWidget& w, QString& text, int& room) {
   }
   if (auto* button = qobject_cast<const QPushButton*>(&w)) {
     text = PlainText(button->text(), true);
+    // A picker's button: its glyph stands for its "..." caption.
+    if (!button->icon().isNull() && text == QStringLiteral("...")) return false;
     room = button->width() - 4;
     if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
     if (button->menu()) room -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, &w);
@@ -157,9 +160,42 @@ QString ShownText(const QWidget& w) {
 
 bool Listed(const std::map<std::string, std::string>& table, const std::string& key) { return table.count(key) > 0; }
 
+// A shape is a drawing behind the controls placed over it (a panel's
+// background, an entry's shadow).
+// A plain frame with nothing inside (a bevel, a line) is such a drawing too.
+bool Backdrop(const QWidget& w) {
+  if (w.inherits("tarvel::ui::TShape")) return true;
+  return std::string(w.metaObject()->className()) == "QFrame" &&
+         w.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty();
+}
+
+// The system menu's button sits in the strip at the window's top right
+// corner; a control the window lays from its top edge (a bar, a panel)
+// lies under it. It covers nothing when no control inside that one is
+// under it.
+bool CoversAControl(const QWidget& Button, const QWidget& Other) {
+  const QRect button(Button.mapTo(Button.window(), QPoint(0, 0)), Button.size());
+  for (const QWidget* w : Other.findChildren<QWidget*>()) {
+    if (w->isWindow() || !w->isVisibleTo(Button.window()) || w->objectName().startsWith(QStringLiteral("qt_"))) continue;
+    if (!w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() && !Opaque(*w)) continue;
+    const QRect r(w->mapTo(Button.window(), QPoint(0, 0)), w->size());
+    if (r.intersects(button)) return true;
+  }
+  return false;
+}
+
+// A class of "*" in a table's key stands for every class.
 bool Overlap(const std::string& Class, const QWidget& a, const QWidget& b) {
   const std::string x = Text(a.objectName()), y = Text(b.objectName());
-  return Listed(DeliberateOverlaps(), Class + "|" + x + "|" + y) || Listed(DeliberateOverlaps(), Class + "|" + y + "|" + x);
+  for (const std::string& c : {Class, std::string("*")})
+    if (Listed(DeliberateOverlaps(), c + "|" + x + "|" + y) || Listed(DeliberateOverlaps(), c + "|" + y + "|" + x))
+      return true;
+  return false;
+}
+
+bool Short(const std::string& Class, const QWidget& w) {
+  const std::string name = Text(w.objectName());
+  return Listed(ShortControls(), Class + "|" + name) || Listed(ShortControls(), "*|" + name);
 }
 
 // A visible control of the window (not a window of its own, not empty).
@@ -182,7 +218,7 @@ struct TChecker {
              std::to_string(parent->width()) + "x" + std::to_string(parent->height()));
     QString text;
     int room = 0;
-    if (CaptionRoom(w, text, room) && !Listed(ShortControls(), Class + "|" + Text(w.objectName()))) {
+    if (CaptionRoom(w, text, room) && !Short(Class, w)) {
       const int needed = WidestLine(w.fontMetrics(), text);
       if (needed > room)
         Report(name + " shows \"" + Text(text) + "\" in " + std::to_string(std::max(room, 0)) + " pixels of the " +
@@ -209,6 +245,9 @@ struct TChecker {
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
           const QRect common = shown[i]->geometry().intersected(shown[j]->geometry());
           if (common.isEmpty() || Overlap(Class, *shown[i], *shown[j])) continue;
+          if (Backdrop(*shown[i]) || Backdrop(*shown[j])) continue;
+          if (shown[i]->objectName() == QStringLiteral("SystemMenuButton") && !CoversAControl(*shown[i], *shown[j])) continue;
+          if (shown[j]->objectName() == QStringLiteral("SystemMenuButton") && !CoversAControl(*shown[j], *shown[i])) continue;
           Report(NameOf(Window, *shown[i]) + " (" + RectText(shown[i]->geometry()) + ") and " +
                  NameOf(Window, *shown[j]) + " (" + RectText(shown[j]->geometry()) + ") overlap");
         }
@@ -268,6 +307,15 @@ const std::map<std::string, std::string>& ScrolledWindows() {
 
 const std::map<std::string, std::string>& DeliberateOverlaps() {
   static const std::map<std::string, std::string> table = {
+      {"*|ScrollBox1|Paginas",
+       "a record form whose layout has pages puts its page control over the form's own scroll box, both filling "
+       "the client area; the scroll box under it holds nothing"},
+      {"TQuenzFileMenuUsers|ImageCentro|TreeMenuConfig",
+       "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
+      {"TQuenzFileMenuUsers|ImageDown|TreeMenuConfig",
+       "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
+      {"TQuenzFileMenuUsers|ImageRight|TreeMenuConfig",
+       "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
   };
   return table;
 }
@@ -280,6 +328,20 @@ const std::map<std::string, std::string>& ShortControls() {
 
 const std::map<std::string, std::string>& KnownGeometryFailures() {
   static const std::map<std::string, std::string> table = {
+      {"TQuenzCargoAutomatico|CargosArea",
+       "the charges' entry area lies over the record form's own buttons and labels, which still show"},
+      {"TQuenzConvenioPrecios|ConvenioArea",
+       "the price agreement's entry area lies over the record form's own buttons, which still show"},
+      {"TQuenzConvenioPrecios|B_Formas021", "\"Formas Pago\" is wider than its button beside its glyph"},
+      {"TQuenzComisionCategoria|StatusBar1", "the status bar reaches below the window's bottom edge"},
+      {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
+                           "bottom edge and three labels a few pixels short"},
+      {"TQuenzGraphics|CheckBox1", "the chart properties' check boxes are laid over each other"},
+      {"TQuenzGraphics|CheckBox2", "the chart properties' check boxes are laid over each other"},
+      {"TQuenzFiltroOperacionesForm|L_Origen", "\"Documento Origen :\" is wider than the room before its box"},
+      {"TQuenzSelectReportesVentasForm|GroupMonedas",
+       "the currency group is narrower than its list and its \"Expresar ...\" box"},
+      {"Tk7ResumenClientesForm|LabelItems", "the clients summary's two total labels overlap by a pixel"},
   };
   return table;
 }
