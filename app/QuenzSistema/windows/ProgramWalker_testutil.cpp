@@ -430,12 +430,20 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
   FClock.Advance(kLoadTime);
   ui::testing::ProcessEvents();
   Prepare(Window);
-  if (FReached.insert(cls).second) {
+  const bool first = FReached.insert(cls).second;
+  if (first) {
     Line("CLASS\t" + cls + "\t" + PathText(FPath));
     if (!FOptions.Screens.empty()) {
       QDir().mkpath(QString::fromStdString(FOptions.Screens));
       Window.grab().save(QString::fromStdString(FOptions.Screens + "/ProgramWalk-" + cls + ".png"));
     }
+  }
+  // The checks run on each state of a class: its window as first reached,
+  // and as an action that opened no window left it offering new actions
+  // (a page, a panel shown).
+  std::string state = cls;
+  for (const std::string& a : ActionsOf(Window)) state += "\n" + a;
+  if (FCheckedStates.insert(state).second) {
     const TWalkWindow facts{Window, cls, FPath};
     for (const TWindowCheck& check : FOptions.Checks) check(facts, [this](const std::string& Text) { Fail(Text); });
   }
