@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QPushButton>
@@ -128,6 +129,12 @@ TEST_F(WindowGeometry, ReportsEachFaultAndPassesWhatAUserSeesWhole) {
          Add<QToolButton>(bar, "B_Salir", {340, 4, 50, 22})->setText(QStringLiteral("Salir"));
          Add<QToolButton>(&w, "SystemMenuButton", {382, 0, 18, 18});
        }, {"CoolBar1 (400x30 at 0,0) and SystemMenuButton (18x18 at 382,0) overlap"}},
+      {"the system menu's button over a menu bar's empty end", [](QWidget& w) {
+         auto* bar = Add<QFrame>(&w, "CoolBar1", {0, 0, 400, 30});
+         auto* menus = Add<QMenuBar>(bar, "MainMenu", {0, 0, 400, 22});
+         menus->addMenu(QStringLiteral("&Archivo"));
+         Add<QToolButton>(&w, "SystemMenuButton", {382, 0, 18, 18});
+       }, {}},
       {"a picker's button shows its glyph for its dots", [](QWidget& w) {
          auto* b = Add<QPushButton>(&w, "DetalleCategoria006", {8, 8, 28, 22});
          b->setText(QStringLiteral("..."));

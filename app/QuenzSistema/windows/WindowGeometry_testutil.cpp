@@ -1,6 +1,7 @@
 #include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -179,7 +180,14 @@ bool CoversAControl(const QWidget& Button, const QWidget& Other) {
     if (w->isWindow() || !w->isVisibleTo(Button.window()) || w->objectName().startsWith(QStringLiteral("qt_"))) continue;
     if (!w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() && !Opaque(*w)) continue;
     const QRect r(w->mapTo(Button.window(), QPoint(0, 0)), w->size());
-    if (r.intersects(button)) return true;
+    if (!r.intersects(button)) continue;
+    // A menu bar: its titles, not the empty end of the bar.
+    if (auto* bar = qobject_cast<const QMenuBar*>(w)) {
+      for (QAction* a : bar->actions())
+        if (a->isVisible() && bar->actionGeometry(a).translated(r.topLeft()).intersects(button)) return true;
+      continue;
+    }
+    return true;
   }
   return false;
 }
@@ -310,6 +318,16 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
       {"*|ScrollBox1|Paginas",
        "a record form whose layout has pages puts its page control over the form's own scroll box, both filling "
        "the client area; the scroll box under it holds nothing"},
+      {"TQuenzConsolidarForm|ListaLineas|PanelCabecera",
+       "the voucher template window opens each of its panels centred over the line list"},
+      {"TQuenzConsolidarForm|ListaLineas|PanelLinea",
+       "the voucher template window opens each of its panels centred over the line list"},
+      {"TQuenzConsolidarForm|ListaLineas|PanelLista",
+       "the voucher template window opens each of its panels centred over the line list"},
+      {"TQuenzConsolidarForm|ListaLineas|PanelFechas",
+       "the voucher template window opens each of its panels centred over the line list"},
+      {"*|PanelBack|Panelmportacion",
+       "a report window's export panel opens centred over its disabled option panel while the export is chosen"},
       {"TQuenzFileMenuUsers|ImageCentro|TreeMenuConfig",
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
       {"TQuenzFileMenuUsers|ImageDown|TreeMenuConfig",
