@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <algorithm>
 #include <map>
@@ -49,8 +52,13 @@ TEST(TabControlTest, TheChosenTabsCaptionIsReadableEnabledOrNot) {
     tabs.show();
     testing::ProcessEvents();
     const QImage image = tabs.grab().toImage();
-    const TContrast c = ContrastOf(image, tabs.tabRect(0));
-    EXPECT_GE(c.Widest, 50) << "face lightness " << c.Face;
+    // The caption's own box, in the middle of the tab: only its face and
+    // its letters.
+    const QRect tab = tabs.tabRect(0);
+    const QSize text(tabs.fontMetrics().horizontalAdvance(QStringLiteral("Ofertas")), tabs.fontMetrics().ascent());
+    const QRect caption(tab.center() - QPoint(text.width() / 2, text.height() / 2), text);
+    const TContrast c = ContrastOf(image, caption.adjusted(-2, -2, 2, 2));
+    EXPECT_GE(c.Widest, 60) << "face lightness " << c.Face;
   }
 }
 
