@@ -69,7 +69,9 @@ TEST_F(WindowGeometry, ReportsEachFaultAndPassesWhatAUserSeesWhole) {
          Add<QCheckBox>(group, "Ajustes", {8, 20, 200, 20})->setText(QStringLiteral("Ajustes"));
        }, {}},
       {"the window runs off the screen", [](QWidget& w) { w.setGeometry(100, 191, 400, 5000); },
-       {"geometry: TFixtureForm: the window (400x5000 at 100,191, frame included) runs off the screen"}},
+       {"geometry: TFixtureForm: the window (400x5024 at 100,167, frame included) runs off the screen"}},
+      {"a window whose title bar would be above the screen", [](QWidget& w) { w.setGeometry(100, 10, 400, 300); },
+       {"geometry: TFixtureForm: the window (400x324 at 100,-14, frame included) runs off the screen"}},
       {"a check box outside its group", [](QWidget& w) {
          auto* group = Add<QGroupBox>(&w, "Inventario", {8, 8, 200, 100});
          Add<QCheckBox>(group, "Ajustes", {150, 20, 100, 20})->setText(QStringLiteral("Aj"));
@@ -149,7 +151,7 @@ TEST_F(WindowGeometry, ReportsEachFaultAndPassesWhatAUserSeesWhole) {
     SCOPED_TRACE(c.Name);
     QWidget window;
     window.setObjectName(QStringLiteral("FixtureForm"));
-    window.setGeometry(10, 10, 400, 300);
+    window.setGeometry(10, 40, 400, 300);
     c.Build(window);
     const std::vector<std::string> got = Failures(window);
     ASSERT_EQ(got.size(), c.Expected.size()) << (got.empty() ? std::string() : got.front());

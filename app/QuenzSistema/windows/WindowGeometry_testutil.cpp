@@ -294,7 +294,12 @@ void CheckWindowGeometry(QWidget& Window, const std::string& Class, const std::f
   TChecker checker{Window, Class, Fail};
   if (QScreen* screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    const QRect frame = Window.frameGeometry();
+    // The test platform's frame has no title bar: a desktop's is taken as
+    // kTitleBar pixels at least.
+    constexpr int kTitleBar = 24;
+    QRect frame = Window.frameGeometry();
+    if (!(Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+      frame.setTop(frame.top() - std::max(0, kTitleBar - (Window.geometry().top() - frame.top())));
     if (!area.contains(frame) && !Listed(ScrolledWindows(), Class))
       checker.Report("the window (" + RectText(frame) + ", frame included) runs off the screen of " +
                      std::to_string(area.width()) + "x" + std::to_string(area.height()));
