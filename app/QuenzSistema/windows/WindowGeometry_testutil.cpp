@@ -181,6 +181,8 @@ bool CoversAControl(const QWidget& Button, const QWidget& Other) {
     if (!w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() && !Opaque(*w)) continue;
     const QRect r(w->mapTo(Button.window(), QPoint(0, 0)), w->size());
     if (!r.intersects(button)) continue;
+    // A tool bar: its buttons (looked at on their own), not its empty end.
+    if (qobject_cast<const QToolBar*>(w)) continue;
     // A menu bar: its titles, not the empty end of the bar.
     if (auto* bar = qobject_cast<const QMenuBar*>(w)) {
       for (QAction* a : bar->actions())
@@ -333,6 +335,12 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
        "the voucher template window opens each of its panels centred over the line list"},
       {"*|PanelBack|Panelmportacion",
        "a report window's export panel opens centred over its disabled option panel while the export is chosen"},
+      {"TUsersMainForm|PanelNombre|PanelAvanzado",
+       "the users window shows its advanced policy panel over the policies tab, 5 pixels from its top"},
+      {"TUsersMainForm|PageTransacciones|PanelAvanzado",
+       "the users window shows its advanced policy panel over the policies tab, 5 pixels from its top"},
+      {"TUsersMainForm|PanelBasicos|PanelAvanzado",
+       "the users window shows its advanced policy panel over the policies tab, 5 pixels from its top"},
       {"TQuenzFileMenuUsers|ImageCentro|TreeMenuConfig",
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
       {"TQuenzFileMenuUsers|ImageDown|TreeMenuConfig",
