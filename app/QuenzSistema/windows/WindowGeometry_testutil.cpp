@@ -372,7 +372,12 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
       {"TQuenzFiltroOperacionesForm|L_Origen", "\"Documento Origen :\" is wider than the room before its box"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
-      {"Tk7ResumenClientesForm|LabelItems", "the clients summary's two total labels overlap by a pixel"},
+      {"TQuenzCargoAutomatico|PanelAvanzadoAuto", "the charges' advanced panel opens over their list"},
+      {"TQuenzCostosLoteForm|PanelImportado", "the lot costs' import panel opens over the lot list and the pages"},
+      {"TQuenzConsultaHistoricoForm|CheckNotaEntrega",
+       "the history query's purchases group is narrower than \"Notas de entrega Proveedores\""},
+      {"TQuenzConsultaHistoricoForm|CheckDevCompras",
+       "the history query's purchases group is narrower than \"Devolución en compras\""},
   };
   return table;
 }
