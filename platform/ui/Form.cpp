@@ -1,5 +1,7 @@
 #include "platform/ui/Form.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 
 #include <QAbstractButton>
@@ -180,7 +182,44 @@ void TForm::Release() {
 void TForm::Show() { show(); }
 void TForm::Hide() { hide(); }
 
+namespace {
+
+// The system menu's strip, and windows that size themselves when shown,
+// can make a window reach past the screen's edge: it moves back in (frame
+// included), as far as its size lets it, and a window that may be resized
+// and is still too large for the screen is made smaller to fit. Before the
+// desktop has framed a window its title bar is not known: it counts as
+// kTitleBarAllowance pixels.
+constexpr int kTitleBarAllowance = 24;
+
+void KeepOnScreen(QWidget& window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || !window.isWindow()) return;
+  // The desktop fits a maximised window itself.
+  if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  const QRect r = screen->availableGeometry();
+  QRect frame = window.frameGeometry();
+  const int title = std::max(0, kTitleBarAllowance - (window.geometry().top() - frame.top()));
+  const int extraWidth = frame.width() - window.width();
+  const int extraHeight = frame.height() - window.height() + title;
+  const int width = std::max(window.minimumWidth(), std::min(window.width(), r.width() - extraWidth));
+  const int height = std::max(window.minimumHeight(), std::min(window.height(), r.height() - extraHeight));
+  if (width != window.width() || height != window.height()) window.resize(width, height);
+  frame = window.frameGeometry();
+  const QRect outer = frame.adjusted(0, -title, 0, 0);
+  int x = outer.x(), y = outer.y();
+  if (outer.right() > r.right()) x = r.right() - outer.width() + 1;
+  if (outer.bottom() > r.bottom()) y = r.bottom() - outer.height() + 1;
+  x = std::max(x, r.x());
+  y = std::max(y, r.y());
+  // A window's position is its frame's.
+  if (x != outer.x() || y != outer.y()) window.move(x, y + title);
+}
+
+}  // namespace
+
 void TForm::showEvent(QShowEvent* event) {
+  const bool first = !FPlaced;
   if (!FPlaced) {
     FPlaced = true;
     FSystemMenu->MakeRoom();
@@ -192,6 +231,7 @@ void TForm::showEvent(QShowEvent* event) {
     }
   }
   if (!event->spontaneous()) Guarded([this] { FormShow(); });
+  if (first) KeepOnScreen(*this);
   QWidget::showEvent(event);
 }
 

@@ -149,7 +149,7 @@ TTabControl::TTabControl(QWidget* parent) : QTabBar(parent) {
   setDocumentMode(true);
   setExpanding(false);
   setStyleSheet(QStringLiteral("QTabBar::tab { border: 1px solid gray; padding: 2px 10px; margin-right: 2px; }"
-                               "QTabBar::tab:selected { background: palette(mid); }"));
+                               "QTabBar::tab:selected { background: palette(base); color: palette(window-text); }"));
   connect(this, &QTabBar::currentChanged, this, [this] {
     if (!FSetting && OnChange) OnChange();
   });

@@ -39,6 +39,7 @@
 
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
+#include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
@@ -56,6 +57,15 @@ using namespace std::chrono_literals;
 constexpr int kWalkShards = 4;
 constexpr auto kChildLimit = std::chrono::seconds(900);
 constexpr int kMostRuns = 6;
+// The screens a walk runs on: the whole walk on the first; on the second
+// each window class the walk reached is opened again by its path, checked
+// and pictured, without its actions.
+struct TWalkScreen {
+  int Width;
+  int Height;
+};
+constexpr TWalkScreen kWalkScreen{1280, 900};
+constexpr TWalkScreen kSmallScreen{1024, 768};
 
 // The messages a walk may meet: each a refusal or notice the program gives
 // by design, with its reason. Spanish texts only. Prefix: the text starts
@@ -148,7 +158,8 @@ std::vector<std::string> Lines(const std::string& File) {
 
 // Runs the child walk; its exit code, 128 + signal, or -1 after the limit.
 int RunChild(const std::string& Folder, int Shard, const std::string& Journal, const std::string& SkipFile,
-             const std::string& Screens, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run) {
+             const std::string& Screens, const std::string& Only, std::size_t MostSteps, TWalkScreen Screen,
+             bool TargetsOnly, const TWalkRun& Run) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string v = *e;
@@ -166,7 +177,8 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   };
   env.push_back(options("ASAN_OPTIONS"));
   env.push_back(options("UBSAN_OPTIONS"));
-  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("QT_QPA_PLATFORM=" + OffscreenPlatform(Folder, Screen.Width, Screen.Height));
+  if (TargetsOnly) env.push_back("TARVEL_WALK_TARGETS=1");
   env.push_back("XDG_RUNTIME_DIR=" + Folder);
   env.push_back("TARVEL_WALK_JOURNAL=" + Journal);
   env.push_back("TARVEL_WALK_SHARD=" + std::to_string(Shard));
@@ -205,28 +217,18 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   return -1;
 }
 
-}  // namespace
-
-void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run) {
-  const char* tmp = std::getenv("TARVEL_TEST_TMP");
-  std::string pattern =
-      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + Run.Name + "-" + std::to_string(shard) + "-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::string folder = pattern;
-  const std::string screens = (std::filesystem::current_path() / "screens").string();
+// Runs the walk in a child process on Screen until it ends (a run the
+// program ended goes again without the path that was running); the
+// journals' lines.
+std::vector<std::string> WalkRuns(const std::string& folder, int shard, const std::string& Only, std::size_t MostSteps,
+                                  TWalkScreen Screen, bool TargetsOnly, const std::string& screens,
+                                  const TWalkRun& Run) {
   const std::string skipFile = folder + "/skip.txt";
-  {
-    std::ofstream skip(skipFile);
-    for (const auto& known : KnownFailures()) skip << known.first << '\n';
-  }
-  for (const auto& known : KnownFailures())
-    std::cout << "[ProgramWalk] left out: " << known.first << " (" << known.second << ")\n";
-
+  const std::string tag = std::to_string(Screen.Width) + "x" + std::to_string(Screen.Height);
   std::vector<std::string> lines;
-  const auto started = std::chrono::steady_clock::now();
   for (int run = 0; run < kMostRuns; ++run) {
-    const std::string journal = folder + "/journal-" + std::to_string(run) + ".txt";
-    const int code = RunChild(folder, shard, journal, skipFile, screens, Only, MostSteps, Run);
+    const std::string journal = folder + "/journal-" + tag + "-" + std::to_string(run) + ".txt";
+    const int code = RunChild(folder, shard, journal, skipFile, screens, Only, MostSteps, Screen, TargetsOnly, Run);
     if (Run.After) Run.After();
     const std::vector<std::string> got = Lines(journal);
     lines.insert(lines.end(), got.begin(), got.end());
@@ -247,7 +249,77 @@ void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, c
     if (dead.empty()) break;
     std::ofstream(skipFile, std::ios::app) << dead << '\n';
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return lines;
+}
+
+// Fails on what the journal's lines report; the paths of the classes
+// reached, in their order.
+std::vector<std::string> CheckJournal(const std::vector<std::string>& lines, int shard, const std::string& tag,
+                                      double seconds) {
+  std::size_t classes = 0, actions = 0, steps = 0, messages = 0;
+  std::set<std::string> unexpected;
+  std::vector<std::string> reached;
+  for (const std::string& line : lines) {
+    const auto f = Split(line);
+    if (f.empty()) continue;
+    if (f[0] == "CLASS" && f.size() >= 3) {
+      ++classes;
+      reached.push_back(f[2]);
+      std::cout << "[ProgramWalk] " << tag << " " << f[1] << "  <-  " << f[2] << "\n";
+    } else if (f[0] == "ACTION") {
+      ++actions;
+    } else if (f[0] == "STEP") {
+      ++steps;
+    } else if (f[0] == "MESSAGE" && f.size() >= 4) {
+      ++messages;
+      if (!Expected(f[3]) && unexpected.insert(f[3] + "\n  at " + f[1]).second)
+        ADD_FAILURE() << "unexpected message \"" << f[3] << "\" (" << f[2] << ") at " << f[1];
+    } else if (f[0] == "FAIL" && f.size() >= 3) {
+      if (const std::string known = KnownGeometryFailure(f[2]); !known.empty())
+        std::cout << "[ProgramWalk] " << tag << " known failure: " << f[2] << " (" << known << ")\n";
+      else
+        ADD_FAILURE() << "[" << tag << "] " << f[2] << " at " << f[1];
+    } else if (f[0] == "LOST" || f[0] == "DENY" || f[0] == "DIALOG") {
+      std::cout << "[ProgramWalk] " << line << "\n";
+    }
+  }
+  std::cout << "[ProgramWalk] shard " << shard << " on " << tag << ": " << classes << " window classes, " << steps
+            << " steps, " << actions << " actions, " << messages << " messages, " << seconds << " s\n";
+  return reached;
+}
+
+}  // namespace
+
+// On the walk's screen; then, for a run with SmallScreen, each class it
+// reached once more on the small screen.
+void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run) {
+  const char* tmp = std::getenv("TARVEL_TEST_TMP");
+  std::string pattern =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/" + Run.Name + "-" + std::to_string(shard) + "-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
+  const std::string screens = (std::filesystem::current_path() / "screens").string();
+  {
+    std::ofstream skip(folder + "/skip.txt");
+    for (const auto& known : KnownFailures()) skip << known.first << '\n';
+  }
+  for (const auto& known : KnownFailures())
+    std::cout << "[ProgramWalk] left out: " << known.first << " (" << known.second << ")\n";
+
+  auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> lines = WalkRuns(folder, shard, Only, MostSteps, kWalkScreen, false, screens, Run);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::vector<std::string> reached = CheckJournal(lines, shard, "1280x900", seconds);
+
+  if (Run.SmallScreen && !reached.empty()) {
+    std::string paths;
+    for (const std::string& path : reached) paths += path + "\n";
+    started = std::chrono::steady_clock::now();
+    const std::vector<std::string> small =
+        WalkRuns(folder, shard, paths, 0, kSmallScreen, true, screens + "/1024x768", Run);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    CheckJournal(small, shard, "1024x768", seconds);
+  }
 
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().filename().string().rfind("sanitizer", 0) != 0) continue;
@@ -261,31 +333,6 @@ void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, c
       continue;
     ADD_FAILURE() << "sanitizer report " << entry.path().filename() << ":\n" << text.str().substr(0, 6000);
   }
-
-  std::size_t classes = 0, actions = 0, steps = 0, messages = 0;
-  std::set<std::string> unexpected;
-  for (const std::string& line : lines) {
-    const auto f = Split(line);
-    if (f.empty()) continue;
-    if (f[0] == "CLASS" && f.size() >= 3) {
-      ++classes;
-      std::cout << "[ProgramWalk] " << f[1] << "  <-  " << f[2] << "\n";
-    } else if (f[0] == "ACTION") {
-      ++actions;
-    } else if (f[0] == "STEP") {
-      ++steps;
-    } else if (f[0] == "MESSAGE" && f.size() >= 4) {
-      ++messages;
-      if (!Expected(f[3]) && unexpected.insert(f[3] + "\n  at " + f[1]).second)
-        ADD_FAILURE() << "unexpected message \"" << f[3] << "\" (" << f[2] << ") at " << f[1];
-    } else if (f[0] == "FAIL" && f.size() >= 3) {
-      ADD_FAILURE() << f[2] << " at " << f[1];
-    } else if (f[0] == "LOST" || f[0] == "DENY" || f[0] == "DIALOG") {
-      std::cout << "[ProgramWalk] " << line << "\n";
-    }
-  }
-  std::cout << "[ProgramWalk] shard " << shard << ": " << classes << " window classes, " << steps << " steps, "
-            << actions << " actions, " << messages << " messages, " << seconds << " s\n";
   if (!::testing::Test::HasFailure() && std::getenv("TARVEL_WALK_KEEP") == nullptr) std::filesystem::remove_all(folder);
 }
 
@@ -301,6 +348,7 @@ TWalkOptions WalkOptionsFromEnvironment() {
       if (!line.empty()) options.Only.push_back(line);
   }
   if (const char* steps = std::getenv("TARVEL_WALK_STEPS")) options.MostSteps = std::strtoul(steps, nullptr, 10);
+  options.TakeActions = std::getenv("TARVEL_WALK_TARGETS") == nullptr;
   if (const char* skip = std::getenv("TARVEL_WALK_SKIP"))
     for (const std::string& line : Lines(skip))
       if (!line.empty()) options.Skip.insert(line);
@@ -310,7 +358,9 @@ TWalkOptions WalkOptionsFromEnvironment() {
 namespace {
 
 void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
-  WalkInChildren(shard, Only, MostSteps, TWalkRun{"walk", "ProgramWalkChild.Walks", kWalkShards, {}, {}});
+  TWalkRun run;
+  run.SmallScreen = true;
+  WalkInChildren(shard, Only, MostSteps, run);
 }
 
 // The walk's share of each shard, down to where no new class appears.
@@ -360,6 +410,7 @@ class ProgramWalkChild : public ProgramSessionFixture {
 
 TEST_F(ProgramWalkChild, Walks) {
   TWalkOptions options = WalkOptionsFromEnvironment();
+  options.Checks.push_back(WindowGeometryCheck());
   // As the program's main: the designer's launcher on the main window.
   reports::InstallDesignerLauncher();
   program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());

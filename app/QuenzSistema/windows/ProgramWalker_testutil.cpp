@@ -450,6 +450,13 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
       QDir().mkpath(QString::fromStdString(FOptions.Screens));
       Window.grab().save(QString::fromStdString(FOptions.Screens + "/ProgramWalk-" + cls + ".png"));
     }
+  }
+  // The checks run on each state of a class: its window as first reached,
+  // and as an action that opened no window left it offering new actions
+  // (a page, a panel shown).
+  std::string state = cls;
+  for (const std::string& a : ActionsOf(Window)) state += "\n" + a;
+  if (FCheckedStates.insert(state).second) {
     const TWalkWindow facts{Window, cls, FPath};
     for (const TWindowCheck& check : FOptions.Checks) check(facts, [this](const std::string& Text) { Fail(Text); });
   }

@@ -51,7 +51,8 @@
 // by shard 0 only.
 //
 // Per-window checks: TWalkOptions::Checks run on each window when its class
-// is reached for the first time (after its picture is saved); a check
+// is reached for the first time (after its picture is saved), and again on
+// each new state of it (a step whose window an action changed); a check
 // reports a problem through its Fail argument (a FAIL line).
 //
 // Threads: main thread only.
@@ -132,6 +133,9 @@ struct TWalkRun {
   int Shards = 4;
   std::function<std::vector<std::string>(const std::string& Folder)> Before;
   std::function<void()> After;
+  // After the walk, each class it reached is opened once more on a small
+  // screen (1024x768), looked at and checked, without its actions.
+  bool SmallScreen = false;
 };
 // Walks Shard's share in child processes (at most MostSteps steps, 0: no
 // limit), or the paths of Only (one a line), and checks the journals: the
@@ -198,6 +202,7 @@ class TProgramWalker {
   std::set<std::string> FSeen;     // classes reached (or queued)
   std::set<std::string> FReached;  // classes whose window was walked
   std::set<std::string> FCommon;   // system-menu entries taken once
+  std::set<std::string> FCheckedStates;  // a class and its actions, checked
   TWalkPath FPath;                 // the step's path
   TWalkPath FCurrent;              // the action running now (for messages)
   std::vector<std::string> FActions;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
+#include <QPoint>
+#include <QRadioButton>
+#include <map>
+
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -99,6 +104,15 @@ TEST_P(VoidingWindowsTest, TheDemoInvoiceIsVoidedOnlyWithSIAReasonAndOutOfTraini
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Anular Documentos"));
     auto* accept = ui::testing::Find<QPushButton>(w, QStringLiteral("B_Aceptar001"));
     EXPECT_FALSE(accept->isEnabled());
+    // The kinds in two columns: the sales kinds in the first, the purchase
+    // kinds in the second.
+    std::map<QString, QPoint> kinds;
+    for (QRadioButton* b : ui::testing::Find<QGroupBox>(w, QStringLiteral("RadioTipo"))->findChildren<QRadioButton*>())
+      kinds[b->text()] = b->pos();
+    EXPECT_EQ(kinds[QStringLiteral("Ventas")].x(), kinds[QStringLiteral("Devolución de Ventas")].x());
+    EXPECT_EQ(kinds[QStringLiteral("Compras")].x(), kinds[QStringLiteral("Devolución de Compras")].x());
+    EXPECT_LT(kinds[QStringLiteral("Ventas")].x(), kinds[QStringLiteral("Compras")].x());
+    EXPECT_EQ(kinds[QStringLiteral("Ventas")].y(), kinds[QStringLiteral("Compras")].y());
     // an unknown number
     ui::testing::AnswerNextModal(ui::mrOk);
     Choose(w, QStringLiteral("99"));

@@ -189,6 +189,11 @@ QTreeWidgetItem* Tk7FormasPagoForm::AddNode(QTreeWidget* list, std::unique_ptr<T
 void Tk7FormasPagoForm::FormShow() {
   TEForm::FormShow();
   ArrangeTransactionBoxes();
+  // The local factor in its own four decimals (the base form's show gave
+  // every number entry the program's amount decimals).
+  const entry::Currency factor = EditFactorLocal->InitText();
+  EditFactorLocal->setProperty("Decimales", 4);
+  EditFactorLocal->SetInitText(factor);
 }
 
 void Tk7FormasPagoForm::FormClose(ui::TCloseAction& action) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os/FormatSettings.h"
+
 #include <QTest>
 
 #include "app/config/core/ReferenceTables.h"
@@ -110,6 +112,8 @@ TEST_F(FormasPagoFormTest, IncludeChecksTheAmountsAndWritesNoCurrencyWithoutOthe
   Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Formas de Pago adicionales ")) << "the menu item's caption";
     EXPECT_EQ(w.LoadTag(), 0);
+    EXPECT_EQ(w.EditFactorLocal->text(), QStringLiteral("0") + QChar(GetFormatSettings().DecimalSeparator) + "0000")
+        << "the local factor in its four decimals";
     EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{}) << "the payment methods read no inventory table";
     EXPECT_FALSE(w.ListaPagos->isEnabled()) << "an empty list";
     EXPECT_FALSE(w.B_Modificar->isEnabled());

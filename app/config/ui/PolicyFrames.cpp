@@ -1,5 +1,7 @@
 #include "app/config/ui/PolicyFrames.h"
 
+#include "platform/ui/EntryControls.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QKeyEvent>
@@ -128,8 +130,8 @@ void TFrameConfigSpecialVentas::Clear() {
 }
 
 void TFrameConfigSpecialVentas::ShowSettings(const TSalesSettings& s) {
-  EditDescuento->setText(CurrencyText(s.PartialDiscount));
-  EditDescuentoGlobal->setText(CurrencyText(s.GlobalDiscount));
+  EditDescuento->SetInitText(s.PartialDiscount);
+  EditDescuentoGlobal->SetInitText(s.GlobalDiscount);
   Edit_DepositoDefecto->setText(QString::fromStdString(s.Warehouse));
   Edit_VendedorDefecto->setText(QString::fromStdString(s.Seller));
   Edit_ClienteDefecto->setText(QString::fromStdString(s.Client));
@@ -158,8 +160,8 @@ void TFrameConfigSpecialVentas::ShowSettings(const TSalesSettings& s) {
 }
 
 void TFrameConfigSpecialVentas::ReadSettings(TSalesSettings& s) const {
-  s.PartialDiscount = CurrencyOfText(EditDescuento->text());
-  s.GlobalDiscount = CurrencyOfText(EditDescuentoGlobal->text());
+  s.PartialDiscount = EditDescuento->InitText();
+  s.GlobalDiscount = EditDescuentoGlobal->InitText();
   s.Warehouse = Edit_DepositoDefecto->text().toStdString();
   s.Seller = Edit_VendedorDefecto->text().toStdString();
   s.Client = Edit_ClienteDefecto->text().toStdString();

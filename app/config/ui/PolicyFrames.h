@@ -37,6 +37,10 @@ class TFrameConfigSpecialVentas;
 class TFrameConfigApartados;
 }  // namespace Ui
 
+namespace tarvel::ui {
+class TQuenzNumberEdit;
+}
+
 namespace tarvel::config {
 
 // The serial devices behind the suite's port names "COM1" and "COM2".
@@ -92,8 +96,8 @@ class TFrameConfigSpecialVentas : public TFrameConfigSpecial {
   std::function<std::string(int Tag)> OnPicker;
 
   QWidget* Panel1;
-  QLineEdit *EditDescuento, *EditDescuentoGlobal, *Edit_DepositoDefecto, *Edit_VendedorDefecto,
-      *Edit_ClienteDefecto;
+  ui::TQuenzNumberEdit *EditDescuento, *EditDescuentoGlobal;
+  QLineEdit *Edit_DepositoDefecto, *Edit_VendedorDefecto, *Edit_ClienteDefecto;
   QToolButton *InfoDepositos006, *InfoVendedor006, *InfoClientes006;
   QSpinBox *Edit_DiasVencimiento, *Edit_ExMinima, *Edit_MaxItems;
   QCheckBox *CheckExMinima, *CheckCambioDeposito, *CheckCambioVendedor, *CheckCambioCliente, *CheckCredito,

@@ -19,6 +19,13 @@
 namespace tarvel::config {
 namespace {
 
+// A location text is its name padded to 100 characters, a TAB and its ID:
+// a box shows it from its start, the name.
+void ShowLocation(QLineEdit* Box, const QString& Text) {
+  Box->setText(Text);
+  Box->setCursorPosition(0);
+}
+
 using text::Q;
 
 enum TNodeRole : int { kIdRole = Qt::UserRole, kNameRole, kParentRole, kCodeRole };
@@ -118,7 +125,7 @@ void Tk7UbiGeograficaForm::FormShow() {
         if (value.empty()) continue;
         TTarvelTable* t = Table(level);
         if (t->FindKey({data::TVariant(std::stoi(value))}))
-          Box(level)->setText(Q(LocationText(t->FieldByName("UBICACION")->AsString(), t->FieldByName("ID")->AsInteger())));
+          ShowLocation(Box(level), Q(LocationText(t->FieldByName("UBICACION")->AsString(), t->FieldByName("ID")->AsInteger())));
       } catch (const std::exception&) {
         // A stored value that names nothing leaves the box empty.
       }
@@ -227,18 +234,18 @@ void Tk7UbiGeograficaForm::ListaEstadoDblClick(QListWidget* list) {
   };
   switch (level) {
     case 0:
-      EditEstado->setText(row->text());
+      ShowLocation(EditEstado, row->text());
       if (!RowListed(2, EditMunicipio->text())) EditMunicipio->clear();
       if (!RowListed(1, EditCiudad->text())) EditCiudad->clear();
       break;
     case 1:
-      EditEstado->setText(selected(0));
-      EditCiudad->setText(row->text());
+      ShowLocation(EditEstado, selected(0));
+      ShowLocation(EditCiudad, row->text());
       break;
     default:
-      EditMunicipio->setText(row->text());
-      EditEstado->setText(selected(0));
-      EditCiudad->setText(selected(1));
+      ShowLocation(EditMunicipio, row->text());
+      ShowLocation(EditEstado, selected(0));
+      ShowLocation(EditCiudad, selected(1));
       break;
   }
 }
@@ -375,7 +382,7 @@ void Tk7UbiGeograficaForm::Modify() {
   row->setData(kNameRole, name);
   row->setText(Q(LocationText(name.toStdString(), id)));
   List(FCurrent)->sortItems();
-  if (Box(FCurrent)->text() == oldText) Box(FCurrent)->setText(row->text());
+  if (Box(FCurrent)->text() == oldText) ShowLocation(Box(FCurrent), row->text());
 }
 
 void Tk7UbiGeograficaForm::Delete() {

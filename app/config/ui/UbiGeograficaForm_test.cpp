@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/config/core/ReferenceTables.h"
@@ -158,8 +159,11 @@ TEST_F(UbiGeograficaFormTest, AChosenCityKeptWhenItsStateIsChosenAgainAndAMissin
   Run([&](Tk7UbiGeograficaForm& w) {
     EXPECT_EQ(w.EditCiudad->text().toStdString(), LocationText("MARACAIBO", maracaibo));
     EXPECT_EQ(w.ListaCiudad->currentItem()->text(), w.EditCiudad->text()) << "the chosen rows are selected at load";
+    // The boxes show the names, not the ends of their padded texts.
+    for (QLineEdit* box : {w.EditEstado, w.EditCiudad}) EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
     Click(w.ListaEstado, RowNamed(w.ListaEstado, "ZULIA"), true);
     EXPECT_EQ(w.EditCiudad->text().toStdString(), LocationText("MARACAIBO", maracaibo));
+    EXPECT_EQ(w.EditEstado->cursorPosition(), 0);
     EXPECT_FALSE(w.LocationChanged() && w.EditEstado->text().isEmpty());
     // Another state: its list holds no MARACAIBO, so the city box empties.
     Click(w.ListaEstado, RowNamed(w.ListaEstado, "FALCON"), true);

@@ -6,6 +6,9 @@
 #include "app/config/ui/UsersMainForm.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/os/FormatSettings.h"
+#include "platform/ui/EntryControls.h"
 #include <pty.h>
 #include <unistd.h>
 
@@ -650,6 +653,25 @@ TEST_F(UsersWindowTest, ARecordHeldElsewhereGivesTheLockMessageAndCancels) {
   EXPECT_EQ(form->FMode, umBrowse);
   other.Cancel();
   other.Close();
+}
+
+TEST_F(UsersWindowTest, TheSalesDiscountsAreNumberEntriesInTheProgramsFormat) {
+  auto* frame = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
+  ASSERT_NE(frame, nullptr);
+  const TFormatSettings saved = GetFormatSettings();
+  GetFormatSettings().DecimalSeparator = ',';
+  GetFormatSettings().ThousandSeparator = '.';
+  TSalesSettings shown;
+  shown.PartialDiscount = 125000;       // 12.5
+  shown.GlobalDiscount = 12345000;      // 1,234.5
+  frame->ShowSettings(shown);
+  EXPECT_EQ(frame->EditDescuento->text(), QStringLiteral("12,50"));
+  EXPECT_EQ(frame->EditDescuentoGlobal->text(), QStringLiteral("1.234,50"));
+  TSalesSettings read;
+  frame->ReadSettings(read);
+  EXPECT_EQ(read.PartialDiscount, 125000);
+  EXPECT_EQ(read.GlobalDiscount, 12345000);
+  GetFormatSettings() = saved;
 }
 
 TEST_F(UsersWindowTest, TheDrawerTestWritesFiveAsTwiceToTheSerialDevice) {

@@ -42,6 +42,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
 #include "platform/os/PathText.h"
+#include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
 

@@ -149,11 +149,18 @@ void TQuenzConsultarAnulacionForm::resizeEvent(QResizeEvent* Event) {
 
 void TQuenzConsultarAnulacionForm::FormResize() {
   if (GroupDatos == nullptr) return;
+  // The top panel, which holds the group and the choice, takes the
+  // window's width.
+  QWidget* top = GroupDatos->parentWidget();
+  if (top != this) top->resize(width(), top->height());
   GroupDatos->resize(width() - 20, GroupDatos->height());
   RadioTipo->resize(325, RadioTipo->height());
   RadioTipo->move(GroupDatos->width() - 325 + 7, RadioTipo->y());
   for (int i = 7; i < 14; ++i) Labels[i]->move(GroupDatos->width() - Labels[i]->width() - 10, Labels[i]->y());
-  PageControl1->setGeometry(0, 204, width(), std::max(100, height() - 254));
+  // The pages start below the top panel (which the system menu's strip may
+  // have moved down).
+  const int pagesTop = top->y() + top->height() + 2;
+  PageControl1->setGeometry(0, pagesTop, width(), std::max(100, height() - pagesTop - 50));
   for (QWidget* w : {static_cast<QWidget*>(HeaderItems), static_cast<QWidget*>(HeaderPago)})
     w->resize(PageControl1->width() - 6, w->height());
   ItemList->resize(PageControl1->width() - 6, PageControl1->height() - 50);

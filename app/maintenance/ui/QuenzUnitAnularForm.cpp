@@ -24,6 +24,7 @@
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/RadioColumns.h"
 #include "ui_QuenzUnitAnularForm.h"
 
 namespace tarvel::maintenance {
@@ -55,6 +56,8 @@ TQuenzUnitAnularForm::TQuenzUnitAnularForm(QWidget* owner) : shell::TEForm(owner
   LabelSerie = resource.LabelSerie;
   MeterAnular = resource.MeterAnular;
   MeterStatus = resource.MeterStatus;
+  // The kinds in two columns.
+  ui::SetRadioColumns(RadioTipo, 2);
   LayOutVoidingKindRadio(*RadioTipo);
 
   connect(RadioTipo, &QGroupBox::clicked, this, [this] { shell::RunHandler([this] { RadioTipoClick(); }); });

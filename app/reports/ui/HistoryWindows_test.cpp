@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QStyle>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -194,6 +199,20 @@ TEST_F(HistoryWindowsTest, DialogRowsBoxesAndSavedStates) {
         d->ButtonClick(1);
         EXPECT_TRUE(d->B_Filtrar007->isHidden());
         EXPECT_FALSE(d->B_Atras007->isHidden());
+        // Every box shown lies inside its group and shows its whole caption.
+        for (THistoryGroup g : {THistoryGroup::Ventas, THistoryGroup::Compras, THistoryGroup::Inventario,
+                                THistoryGroup::Status}) {
+          QGroupBox* group = d->Boxes.Group(g);
+          if (group->isHidden()) continue;
+          const int indicator = group->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, group) +
+                                group->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, group);
+          for (QCheckBox* b : group->findChildren<QCheckBox*>()) {
+            if (b->isHidden()) continue;
+            const std::string name = b->objectName().toStdString();
+            EXPECT_TRUE(group->rect().contains(b->geometry())) << name << " outside " << group->objectName().toStdString();
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().remove(QChar('&'))) + indicator, b->width()) << name;
+          }
+        }
         ui::testing::SaveWindowPicture(w, "TQuenzConsultaHistoricoForm_operaciones");
         d->ButtonClick(3);
         EXPECT_FALSE(d->B_Filtrar007->isHidden());
@@ -294,6 +313,10 @@ TEST_F(HistoryWindowsTest, WindowLoadsPageByPageAcrossThePeriods) {
   d->Boxes.SetStates("1111111111111111111");
   ui::testing::AnswerNextModal([&](QWidget& w) {
     auto& h = *d->Display();
+    // Nine tenths of the screen tall, and on the screen, frame included.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().y() << "+" << w.frameGeometry().height();
+    EXPECT_EQ(h.height(), static_cast<int>(screen.height() * 0.9));
     EXPECT_EQ(h.TitulosHeader->SectionCount(), 8);
     EXPECT_EQ(h.TitulosHeader->SectionText(1), "Tipo Documento");
     EXPECT_EQ(h.LabelTotal->text(), "0");

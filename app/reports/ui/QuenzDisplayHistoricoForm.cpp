@@ -178,7 +178,9 @@ void TQuenzDisplayHistoricoForm::FormShow() {
   TitulosHeader->resize(total, 20);
   ListaProductos->resize(total, ListaProductos->height());
   BackScroll->SetHorzRange(total);
-  if (screen) resize(std::min(total + 25, screen->geometry().width()), height());
+  // As wide as the columns, within the screen (frame included).
+  if (screen)
+    resize(std::min(total + 25, screen->availableGeometry().width() - (frameGeometry().width() - width())), height());
   // 4.
   FFiller->ClearCache();
   FWalk->CrearConsultas();

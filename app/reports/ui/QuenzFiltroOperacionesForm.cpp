@@ -217,7 +217,10 @@ void TQuenzFiltroOperacionesForm::LayOut() {
   DetalleUsuarios006->move(DetalleUsuarios006->x(), cursor);
   place(EditUsuario, ShapeUsuario, LEditUsuario, 10);
   BInfoCentro_006->move(BInfoCentro_006->x(), cursor);
-  place(Edit_CentroDeCosto, ShapeCentroDeCosto, LEdit_CentroDeCosto, 0);
+  // The cost-centre row, when it shows, has its line to itself: the option
+  // boxes below it start at its left edge and are as wide as the window.
+  const bool centres = FConCentrosCosto && shell::AccountingInstalled();
+  place(Edit_CentroDeCosto, ShapeCentroDeCosto, LEdit_CentroDeCosto, centres ? 10 : 0);
   CheckClasificacion->setVisible(classifications);
   if (classifications) place(CheckClasificacion, nullptr, nullptr, 3);
   const bool taxes = shell::CommonSettings().Tax1Active || shell::DataSettings().ActivarImpuesto2;

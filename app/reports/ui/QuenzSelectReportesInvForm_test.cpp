@@ -401,6 +401,13 @@ TEST_F(OperationsFilterTest, DestinationUserAndCostCentreRows) {
     EXPECT_EQ(form->CheckDestino->isVisible(), c.DestinoShown) << c.Name;
     EXPECT_EQ(form->EditUsuario->isVisible(), c.UserShown) << c.Name;
     EXPECT_EQ(form->Edit_CentroDeCosto->isVisible(), c.CentreShown) << c.Name;
+    // The option boxes below the rows stay clear of the cost-centre row.
+    for (QWidget* row : {static_cast<QWidget*>(form->Edit_CentroDeCosto), static_cast<QWidget*>(form->LEdit_CentroDeCosto),
+                         static_cast<QWidget*>(form->BInfoCentro_006)})
+      for (QCheckBox* box : {form->CheckClasificacion, form->CheckImpuestos, form->CheckDestino, form->CheckMonedas})
+        if (row->isVisible() && box->isVisible())
+          EXPECT_FALSE(row->geometry().intersects(box->geometry()))
+              << c.Name << ": " << row->objectName().toStdString() << " under " << box->objectName().toStdString();
     if (c.DestinoShown) {
       EXPECT_TRUE(form->CheckDestino->isEnabled());
       form->CheckTransferencias->click();
