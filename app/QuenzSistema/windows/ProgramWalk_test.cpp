@@ -37,10 +37,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
 #include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
+#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "platform/ui/ApplicationObject.h"
@@ -90,6 +92,10 @@ const std::vector<TExpectedMessage>& ExpectedMessages() {
       {"No es posible iniciar el proceso.", false, "the control numbers need a chosen document kind"},
       {"Proceso concluido con éxito.", true, "the price export's notice of its file, in the company's folder"},
       {"Abandonar Incluir ? ", false, "question: leaving a record being included (answered No)"},
+      {"Salir sin guardar los cambios.", false,
+       "question: closing the voucher template window while its template has lines (answered No)"},
+      {"No existen operaciones registradas.", false,
+       "standard message 0: a client without automatic charges, whose window is not shown"},
       {"Pasar al histórico los seriales procesados antes del ", true, "question: the serials history (answered No)"},
       {"El proceso de configuración de archivos altera las ", true,
        "question: the file configuration's warning (answered No)"},
@@ -156,6 +162,12 @@ std::vector<std::string> Lines(const std::string& File) {
   return lines;
 }
 
+// Whether the walk runs on the maker's whole demo company (TARVEL_WALK_WHOLE=1).
+bool WholeCompany() {
+  const char* whole = std::getenv("TARVEL_WALK_WHOLE");
+  return whole != nullptr && std::string(whole) == "1";
+}
+
 // Runs the child walk; its exit code, 128 + signal, or -1 after the limit.
 int RunChild(const std::string& Folder, int Shard, const std::string& Journal, const std::string& SkipFile,
              const std::string& Screens, const std::string& Only, std::size_t MostSteps, TWalkScreen Screen,
@@ -189,6 +201,7 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   env.push_back("TARVEL_WALK_STEPS=" + std::to_string(MostSteps));
   if (Run.Before)
     for (const std::string& e : Run.Before(Folder)) env.push_back(e);
+  if (WholeCompany()) env.push_back("TARVEL_WALK_WHOLE=1");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -396,12 +409,23 @@ TEST_P(Paths, Walks) {
 
 INSTANTIATE_TEST_SUITE_P(ProgramWalk, Paths, ::testing::Values(0));
 
-// The walk inside the child process.
+// The walk inside the child process, on a copy of the shell's demo
+// company; with TARVEL_WALK_WHOLE=1, on the demo company as `make run`
+// leaves it: the maker's whole company (every layer's rows, the voucher
+// templates, the archived history, the rows joined up), made once per
+// build of this program and copied for each walk.
 class ProgramWalkChild : public ProgramSessionFixture {
  protected:
   void SetUp() override {
     if (std::getenv("TARVEL_WALK_JOURNAL") == nullptr) GTEST_SKIP() << "started by the ProgramWalk shards only";
-    ProgramSessionFixture::SetUp();
+    if (!WholeCompany()) {
+      ProgramSessionFixture::SetUp();
+      return;
+    }
+    static shell::testing::TPreparedCompany whole;
+    SetUpPrepared(
+        whole, [this] { ProgramSessionFixture::SetUp(); },
+        [this] { demo::MakeWholeDemoCompany(folder.Path()); });
   }
   void TearDown() override {
     if (std::getenv("TARVEL_WALK_JOURNAL") != nullptr) ProgramSessionFixture::TearDown();
