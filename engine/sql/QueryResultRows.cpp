@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -1124,10 +1125,14 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   bool skipping = false;
   std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
-  TStatementReadLocks readLocks(q);
+  // A join reads many records of its joined tables for each row: their
+  // read locks are held for the whole reading. A single table reads too
+  // few records per statement for the hold to repay taking it.
+  std::optional<TStatementReadLocks> readLocks;
+  if (q.FSourceTables.size() > 1) readLocks.emplace(q);
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
-    readLocks.LetWritersThrough();
+    if (readLocks) readLocks->LetWritersThrough();
     if (skipping) {
       cursor.GetKeyValues(driver->FCurRecordBuffer.data(), key.data());
       if (cursor.CompareKeys(key.data(), lastKey.data(), cursor.KeySize()) <= 0) {
