@@ -479,6 +479,14 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool InternalReadLockTable();
   void WriteLockTable();
   void WriteUnlockTable();
+  // A reader of many records keeps its table's read lock between them
+  // (TDataTable::HoldReadLock); nothing for remote cursors and those that
+  // take no locks. Between records, LetWritersThrough lets an announced
+  // writer of another session in. Each hold is ended by one
+  // ReleaseReadLock.
+  void HoldReadLock();
+  void LetWritersThrough();
+  void ReleaseReadLock();
   // 0 locks the current record (locally).
   void LockRecord(std::int32_t RecordToLock);
   void UnlockRecord(std::int32_t RecordToUnlock, bool NoRemoteCall);

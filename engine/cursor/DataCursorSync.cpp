@@ -116,6 +116,21 @@ bool TDataCursor::InternalReadLockTable() {
   return FDataTable->ReadLockTable();
 }
 
+void TDataCursor::HoldReadLock() {
+  if (!FIsOpen || IsRemote() || TakesNoLocks()) return;
+  FDataTable->HoldReadLock();
+}
+
+void TDataCursor::LetWritersThrough() {
+  if (!FIsOpen || IsRemote() || TakesNoLocks()) return;
+  FDataTable->LetWritersThrough();
+}
+
+void TDataCursor::ReleaseReadLock() {
+  if (!FIsOpen || IsRemote() || TakesNoLocks()) return;
+  FDataTable->ReleaseReadLock();
+}
+
 void TDataCursor::WriteLockTable() {
   if (TakesNoLocks()) return;
   const bool changed = FDataTable->WriteLockTable();

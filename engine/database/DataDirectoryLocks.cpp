@@ -162,6 +162,16 @@ void TDataTableLocks::WriteUnlock(bool TransUnlock) {
   }
 }
 
+bool TDataTableLocks::WriterAnnounced() {
+  if (FLockStates.Contains(lsWriteLocked) || FLockStates.Contains(lsTransLocked) ||
+      FDataDirectoryLocks->FReadOnly)
+    return false;
+  TEngineFile& file = FDataDirectoryLocks->LockFile();
+  if (!file.LockRegion(TransLockOffset(), 1, true)) return true;
+  file.LockRegion(TransLockOffset(), 1, false);
+  return false;
+}
+
 bool TDataTableLocks::TransLock() {
   if (FLockStates.Contains(lsTransLocked)) return false;
   const TDataEngine& engine = GetDataEngine();

@@ -162,6 +162,12 @@ class TDataTableLocks {
   bool TransLock();
   // Drops the trans byte when held; raises 10230 when the release fails.
   void TransUnlock();
+  // True when another holder has the table's trans byte: a writer outside
+  // a transaction takes it before it waits for the write range, and a
+  // transaction holds it from its start, so the readers' slots are about to
+  // be waited for. One attempt, released again at once; false while this
+  // object holds the table's write lock or trans byte itself.
+  bool WriterAnnounced();
 
  private:
   friend class TDataDirectoryLocks;

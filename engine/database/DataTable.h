@@ -503,6 +503,23 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // read lock (the trans byte).
   bool ReadLockTable();
   void ReadUnlockTable();
+  // A statement that reads the table record after record keeps the read
+  // lock from its first read to its last instead of taking and dropping it
+  // around each one: while held, ReadUnlockTable leaves the lock in place.
+  // Holds nest; the lock goes with the last release. HoldReadLock answers
+  // what ReadLockTable answers. Between rows the reader calls
+  // LetWritersThrough: once a writer has announced itself (the table's
+  // trans byte is taken) the lock is dropped and the table goes back to
+  // a lock per operation, so that the writer finds the gaps between them;
+  // the hold comes back once no writer is announced. Each look costs two
+  // lock calls, so it is made at most every kReadHoldCheckMs milliseconds.
+  // LetWritersThrough answers true when taking the lock back found the
+  // table changed.
+  static constexpr std::int64_t kReadHoldCheckMs = 2;
+  bool HoldReadLock();
+  bool LetWritersThrough();
+  void ReleaseReadLock();
+  bool ReadLockHeld() const { return FReadHolds > 0 && !FReadHoldYielded; }
   bool WriteLockTable();
   void WriteUnlockTable();
 
@@ -646,6 +663,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   TDataBitmap FTransactionRecordLocks;
   bool FTableLock = false;
   bool FTransactionTableLock = false;
+  // See HoldReadLock.
+  std::int32_t FReadHolds = 0;
+  bool FReadHoldYielded = false;
+  std::int64_t FReadHoldCheckedAt = 0;
   // Records appended at the end of the table in the current transaction.
   // No other session can reach them before the commit writes them: they
   // lie past every record in the files, and the transaction's trans lock

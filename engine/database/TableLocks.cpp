@@ -9,6 +9,8 @@
 // LockRetries retries, LockWait ms apart. A session never blocks inside the
 // operating system.
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -277,7 +279,59 @@ bool TDataTable::ReadLockTable() {
 
 void TDataTable::ReadUnlockTable() {
   if (FDataTableLocks == nullptr || FTableLock) return;
+  if (ReadLockHeld()) return;
   FDataTableLocks->ReadUnlock();
+}
+
+namespace {
+
+// The coarse clock: read at every row, it must cost next to nothing, and
+// its resolution (a few milliseconds) is fine enough for looking at the
+// writers.
+std::int64_t HoldClockMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+bool TDataTable::HoldReadLock() {
+  if (++FReadHolds > 1) return false;
+  FReadHoldYielded = false;
+  FReadHoldCheckedAt = HoldClockMs();
+  try {
+    return ReadLockTable();
+  } catch (...) {
+    --FReadHolds;
+    throw;
+  }
+}
+
+bool TDataTable::LetWritersThrough() {
+  if (FReadHolds == 0 || FDataTableLocks == nullptr || FTableLock) return false;
+  const std::int64_t now = HoldClockMs();
+  if (now - FReadHoldCheckedAt < kReadHoldCheckMs) return false;
+  FReadHoldCheckedAt = now;
+  if (!FReadHoldYielded) {
+    // Only a lock this hold keeps is given up: a writer's or a
+    // transaction's own locks need none and are left alone.
+    if (!FDataTableLocks->LockStates().Contains(lsReadLocked)) return false;
+    if (!FDataTableLocks->WriterAnnounced()) return false;
+    FReadHoldYielded = true;
+    FDataTableLocks->ReadUnlock();
+    return false;
+  }
+  if (FDataTableLocks->WriterAnnounced()) return false;
+  FReadHoldYielded = false;
+  return ReadLockTable();
+}
+
+void TDataTable::ReleaseReadLock() {
+  if (FReadHolds == 0) return;
+  if (--FReadHolds > 0) return;
+  FReadHoldYielded = false;
+  ReadUnlockTable();
 }
 
 bool TDataTable::WriteLockTable() {

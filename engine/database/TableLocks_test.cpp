@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -105,6 +107,69 @@ TEST_F(TwoProcessTest, AppendByOneIsSeenByTheOtherAfterChangeDetection) {
   EXPECT_EQ(ReadValue(*table, 5), 50);
   EXPECT_FALSE(table->ReadLockTable());  // nothing new since
   table->ReadUnlockTable();
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A statement's held read lock outlives the reads inside it, so a writer of
+// another process is kept out; once the writer announces itself (its trans
+// byte), the reader's next look between rows lets it in, and the hold comes
+// back, with the writer's change seen, once the writer is done.
+TEST_F(TwoProcessTest, HeldReadLockKeepsWritersOutUntilOneAnnouncesItself) {
+  TChild child([&](TChild& self) {
+    GetDataEngine().WriteLockRetries = 2;
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open("Orders");
+    if (self.Receive() != 'W') return 2;
+    // The reader holds its lock: the write lock is refused.
+    const bool refused = ErrorOf([&] { table->WriteLockTable(); }) == TARVEL_WRITELOCK;
+    self.Send(refused ? 'R' : 'G');
+    if (self.Receive() != 'T') return 2;
+    table->DataTableLocks()->TransLock();
+    self.Send('T');
+    if (self.Receive() != 'A') return 2;
+    table->WriteLockTable();
+    table->PerformChangeDetection();
+    AppendRecord(*table, 40);
+    table->WriteUnlockTable();
+    table->DataTableLocks()->TransUnlock();
+    self.Send('D');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  TSessionOnFolder session(folder);
+  TDataTable* table = session.Open("Orders");
+  ASSERT_NE(table->DataTableLocks(), nullptr);
+  auto readLocked = [&] { return table->DataTableLocks()->LockStates().Contains(lsReadLocked); };
+  auto look = [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(TDataTable::kReadHoldCheckMs + 10));
+    return table->LetWritersThrough();
+  };
+
+  table->HoldReadLock();
+  // A read inside the statement takes and drops the lock as usual...
+  table->ReadLockTable();
+  table->ReadUnlockTable();
+  EXPECT_TRUE(readLocked());  // ...and the hold keeps it.
+  EXPECT_EQ(ReadValue(*table, 3), 30);
+  child.Send('W');
+  EXPECT_EQ(child.Receive(), 'R');
+  EXPECT_FALSE(look());  // nobody announced: the lock stays
+  EXPECT_TRUE(readLocked());
+
+  child.Send('T');
+  ASSERT_EQ(child.Receive(), 'T');
+  look();
+  EXPECT_FALSE(readLocked());  // the writer's turn
+  child.Send('A');
+  ASSERT_EQ(child.Receive(), 'D');
+  EXPECT_TRUE(look());  // taken back: the append is seen
+  EXPECT_TRUE(readLocked());
+  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(ReadValue(*table, 4), 40);
+  table->ReleaseReadLock();
+  EXPECT_FALSE(readLocked());
+  child.Send('E');
   EXPECT_EQ(child.Wait(), 0);
 }
 

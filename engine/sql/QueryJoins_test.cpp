@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/base/DataTypes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
+#include "engine/database/DataDirectoryLocks.h"
 #include "engine/database/DataTable.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/files/DataFile.h"
@@ -142,6 +145,48 @@ TEST_F(JoinTables, AnIndexedJoinColumnReadsOnlyTheMatchingRows) {
       RunSelect(Db.Directory(), "SELECT b.Id FROM big b JOIN small s ON b.k = s.k WHERE b.v = 3");
   EXPECT_EQ(both.Rows.size(), 14u);
   EXPECT_EQ(RecordsRead(both, "b"), 14);
+}
+
+// A join reads many records of its tables per row: their read locks stay
+// held from the first row to the last instead of being taken around each
+// record, and are given back with the statement's end.
+TEST_F(JoinTables, TheTablesReadLocksAreHeldBetweenTheRows) {
+  Make(true);
+  auto readLocked = [](const TDataQuery& Query) {
+    std::vector<bool> held;
+    for (const auto& table : Query.FSourceTables) {
+      const TDataTableLocks* locks = table->FDataCursor->DataTable()->DataTableLocks();
+      held.push_back(locks != nullptr && locks->LockStates().Contains(lsReadLocked));
+    }
+    return held;
+  };
+  for (const char* sql : {"SELECT b.Id, s.Label FROM small s JOIN big b ON s.k = b.k",
+                          "SELECT s.Label, COUNT(b.Id) FROM small s LEFT OUTER JOIN big b "
+                          "ON s.k = b.k GROUP BY s.Label"}) {
+    SCOPED_TRACE(sql);
+    struct TWatch {
+      TQueryStatement* Statement;
+      std::vector<std::vector<bool>> Seen;
+      decltype(readLocked)* Look;
+    } watch{};
+    TQueryStatement statement(&Db.Directory());
+    watch.Statement = &statement;
+    watch.Look = &readLocked;
+    statement.SetMaxNumOfRows(-1);
+    statement.SetAbortProgressCallback(&watch, [](TClientData Data, std::uint16_t Percent, bool&) {
+      // (The last report, at 100, comes once the reading is over.)
+      auto* w = static_cast<TWatch*>(Data);
+      if (Percent < 100) w->Seen.push_back((*w->Look)(*w->Statement->DataQuery()));
+      return true;
+    });
+    statement.PrepareStatement(sql, 1, 1);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_GE(watch.Seen.size(), 3u);
+    for (const std::vector<bool>& held : watch.Seen) EXPECT_EQ(held, std::vector<bool>(2, true));
+    EXPECT_EQ(readLocked(*statement.DataQuery()), std::vector<bool>(2, false));
+  }
 }
 
 TEST_F(JoinTables, OuterJoinsThroughFiltersStillGiveBlankRows) {

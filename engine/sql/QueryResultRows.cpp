@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -1011,6 +1012,48 @@ void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
   if (abort) FAborted = true;
 }
 
+// The read locks of a statement's source tables, held from its first row
+// to its last rather than taken and dropped around each record read (the
+// joins read many records per row). Between rows, an announced writer of
+// another session is let in (TDataCursor::LetWritersThrough).
+class TStatementReadLocks {
+ public:
+  explicit TStatementReadLocks(TDataQuery& Query) {
+    try {
+      for (const auto& table : Query.FSourceTables) {
+        TDataCursor* cursor = table->FDataCursor;
+        if (cursor == nullptr || !cursor->IsOpen() || cursor->IsRemote()) continue;
+        cursor->HoldReadLock();
+        FCursors.push_back(cursor);
+      }
+    } catch (...) {
+      Release();
+      throw;
+    }
+  }
+  ~TStatementReadLocks() { Release(); }
+  TStatementReadLocks(const TStatementReadLocks&) = delete;
+  TStatementReadLocks& operator=(const TStatementReadLocks&) = delete;
+  void LetWritersThrough() {
+    for (TDataCursor* cursor : FCursors) cursor->LetWritersThrough();
+  }
+
+ private:
+  void Release() {
+    for (auto it = FCursors.rbegin(); it != FCursors.rend(); ++it) {
+      try {
+        (*it)->ReleaseReadLock();
+      } catch (...) {
+        // The statement's own outcome stands; a lock left behind goes
+        // with its table's handle.
+      }
+    }
+    FCursors.clear();
+  }
+
+  std::vector<TDataCursor*> FCursors;
+};
+
 // A reading in the leading index turns its unindexed conditions into
 // filters after max(kNarrowingReads, records / kNarrowingShare) records:
 // about where the records read one at a time have cost what one pass over
@@ -1082,8 +1125,14 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   bool skipping = false;
   std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  // A join reads many records of its joined tables for each row: their
+  // read locks are held for the whole reading. A single table reads too
+  // few records per statement for the hold to repay taking it.
+  std::optional<TStatementReadLocks> readLocks;
+  if (q.FSourceTables.size() > 1) readLocks.emplace(q);
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
+    if (readLocks) readLocks->LetWritersThrough();
     if (skipping) {
       cursor.GetKeyValues(driver->FCurRecordBuffer.data(), key.data());
       if (cursor.CompareKeys(key.data(), lastKey.data(), cursor.KeySize()) <= 0) {
