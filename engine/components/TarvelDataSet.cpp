@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
@@ -10,6 +11,7 @@
 #include "engine/components/TarvelEngineInstance.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/Filter.h"
+#include "engine/server/RemoteSession.h"
 
 namespace tarvel {
 
@@ -479,9 +481,30 @@ void TTarvelDataSet::InternalAddRecord(data::TRecordBuffer Buffer, bool) {
   FHandle->AppendRecord(Buffer, true, true, false, false, false);
 }
 
+namespace {
+// True when Cursor works through a server that no longer has its session
+// (the server was started again since): nothing of the cursor, its record
+// lock included, is left there.
+bool RemoteSessionLost(TDataCursor& Cursor) {
+  if (!Cursor.IsRemote()) return false;
+  const TRemoteDataSession* remote = RemoteSessionOf(Cursor.DataSession());
+  return remote != nullptr && remote->SessionLost();
+}
+}  // namespace
+
 void TTarvelDataSet::InternalCancel() {
   if (FHandle == nullptr) return;
-  if (State() == TDataSetState::dsEdit) FHandle->CancelRecord();
+  if (State() == TDataSetState::dsEdit) {
+    // A lost session has no edit to give back on the server: the record's
+    // edit is dropped here alone, so that the user can leave it.
+    if (!RemoteSessionLost(*FHandle)) {
+      try {
+        FHandle->CancelRecord();
+      } catch (const std::exception&) {
+        if (!RemoteSessionLost(*FHandle)) throw;
+      }
+    }
+  }
   FHandle->CancelAllBlobs(ActiveBuffer());
 }
 

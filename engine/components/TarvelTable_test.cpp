@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "engine/server/RemoteSession.h"
 #include "platform/data/DBError.h"
 #include "platform/data/DataLinks.h"
+#include "platform/data/DataSet.h"
 #include "platform/data/Strings.h"
 #include "platform/os/PathText.h"
 #include "platform/os/TestFolder_testutil.h"
@@ -504,6 +507,70 @@ TEST_P(TableRemoteReadTest, ARaisedReadSizeCutsTheRequestsOfAScan) {
 
 INSTANTIATE_TEST_SUITE_P(Remote, TableRemoteReadTest, ::testing::Values(testing::TSessionKind::Remote),
                          testing::SessionKindName);
+
+// A record left in edit while the server is stopped and started again:
+// the restarted server no longer has the session, so the edit can only be
+// dropped here. Cancel and Close finish without the server, and the table
+// is left browsing or closed; a save refused first changes nothing of that.
+TEST(TableServerRestartTest, AnEditTheRestartedServerNoLongerHasIsDroppedLocally) {
+  struct Case {
+    const char* Name;
+    bool SaveFirst;    // Post, refused, before leaving the edit
+    bool CloseAtOnce;  // Close in edit (it cancels) instead of Cancel
+  };
+  const Case cases[] = {
+      {"cancel", false, false},
+      {"save refused, then cancel", true, false},
+      {"close in edit", false, true},
+      {"save refused, then close", true, true},
+  };
+  // Each case has a session of its own, so that each finds the session
+  // lost by itself; one restart serves them all.
+  testing::TTestServerHost host;
+  std::vector<std::unique_ptr<testing::TKindComponents>> kinds;
+  std::vector<std::unique_ptr<TTarvelTable>> tables;
+  for (const Case& c : cases) {
+    const std::string name = "S" + std::to_string(kinds.size());
+    kinds.push_back(std::make_unique<testing::TKindComponents>(testing::TSessionKind::Remote, name,
+                                                               name + "Datos", &host));
+    CreateTodo(*kinds.back()->Database().Handle());
+    tables.push_back(std::make_unique<TTarvelTable>(nullptr));
+    TTarvelTable& table = *tables.back();
+    table.SetSessionName(name);
+    table.SetDatabaseName(name + "Datos");
+    table.SetTableName("Todo");
+    table.Open();
+    table.Append();
+    table.FieldByName("Number")->SetAsInteger(1);
+    table.FieldByName("Name")->SetAsString("Alba");
+    table.Post();
+    table.Edit();
+    table.FieldByName("Name")->SetAsString("Beatriz");
+  }
+
+  host.Kill();
+  host.Restart();
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    TTarvelTable& table = *tables[i];
+    if (c.SaveFirst) {
+      const std::string refusal = MessageOf([&] { table.Post(); });
+      EXPECT_NE(refusal.find("# 11280"), std::string::npos) << refusal;
+      EXPECT_EQ(table.State(), data::TDataSetState::dsEdit);
+    }
+    if (!c.CloseAtOnce) {
+      EXPECT_EQ(MessageOf([&] { table.Cancel(); }), "(no error)");
+      EXPECT_EQ(table.State(), data::TDataSetState::dsBrowse);
+    }
+    EXPECT_EQ(MessageOf([&] { table.Close(); }), "(no error)");
+    EXPECT_FALSE(table.Active());
+  }
+  tables.clear();
+  kinds.clear();
+  GetEngineInstance()->SetActive(false);
+}
 
 }  // namespace
 }  // namespace tarvel

@@ -172,6 +172,7 @@ void TRemoteDataSession::OpenSocket(TTraceEventType EventType) {
 void TRemoteDataSession::Connect() {
   if (Connected()) return;
   FReconnectStopAsking = false;
+  FSessionLost = false;
   FRemoteID = 0;
   SetRemoteEngineVersion(0);
   SetRemoteEngineBuildNumber(0);
@@ -265,6 +266,9 @@ void TRemoteDataSession::SendConnectionRequest() {
   Receive(callbackType);
   if (GetResultCode() != 0) {
     const std::uint16_t code = GetResultCode();
+    // A reconnection the server answers with the connection error finds
+    // no session of this number there.
+    if (GetRequestCode() == REQUEST_RECONNECT && code == TARVEL_REMOTECONNECT) FSessionLost = true;
     Disconnect();
     RaiseRemote(code);
   }

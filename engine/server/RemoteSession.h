@@ -150,6 +150,11 @@ class TRemoteDataSession : public TDataSession {
   bool Pinging() const { return FPinging; }
 
   std::int32_t RemoteID() const { return FRemoteID; }
+  // True once the server refused to take the session back after its
+  // connection was lost (a server started again since no longer has it):
+  // nothing the session held is left there, its cursors and locks
+  // included. Connect clears it.
+  bool SessionLost() const { return FSessionLost; }
   // Version as decimal text, at least 4 characters, then " Build " and the
   // build number. Sends nothing.
   std::string GetRemoteEngineVersion() const;
@@ -343,6 +348,7 @@ class TRemoteDataSession : public TDataSession {
   bool FTracing = false;
   std::int32_t FMaxReplySize = kDefaultMaxFrameSize;
   bool FReconnectStopAsking = false;
+  std::atomic<bool> FSessionLost{false};
   std::int32_t FRemoteID = 0;
   void* FEncryptData = nullptr;
   std::int32_t FEncryptDataSize = 0;
