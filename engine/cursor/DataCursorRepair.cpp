@@ -267,7 +267,8 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
             try {
               for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
                 InternalSetIndexPos(pos);
-                key.fill(0);
+                // Only the index's key length is built and compared.
+                std::fill_n(key.begin(), KeySize(), std::uint8_t{0});
                 GetKeyValues(buffer, key.data());
                 const TIndexKeyMap& map = keyMaps[pos];
                 const bool found = map.Mapped && static_cast<std::size_t>(n) < map.Present.size()
