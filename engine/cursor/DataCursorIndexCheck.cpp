@@ -179,7 +179,7 @@ bool TDataCursor::VerifyIndexKey(const std::uint8_t* Key, std::int32_t RecordNum
 void TIndexKeyMap::Map(TDataCursor& Cursor, std::int32_t Records) {
   Mapped = false;
   const std::size_t size = Cursor.KeySize();
-  Keys.assign((static_cast<std::size_t>(std::max(Records, 0)) + 1) * size, 0);
+  Keys.reset(new std::uint8_t[(static_cast<std::size_t>(std::max(Records, 0)) + 1) * size]);
   Present.assign(static_cast<std::size_t>(std::max(Records, 0)) + 1, 0);
   const std::int32_t root = Cursor.GetRootPageNumber();
   if (root == 0) {
@@ -226,7 +226,7 @@ void TIndexKeyMap::Map(TDataCursor& Cursor, std::int32_t Records) {
             break;
           }
           Present[static_cast<std::size_t>(record)] = 1;
-          std::memcpy(Keys.data() + static_cast<std::size_t>(record) * size, key, size);
+          std::memcpy(Keys.get() + static_cast<std::size_t>(record) * size, key, size);
         }
       } else if (plain) {
         // Children in reverse, so that the first is visited next.
@@ -248,7 +248,7 @@ bool TIndexKeyMap::Holds(TDataCursor& Cursor, std::int32_t N, const std::uint8_t
   const auto at = static_cast<std::size_t>(N);
   if (Present[at] == 0) return false;
   const std::size_t size = Cursor.KeySize();
-  const std::uint8_t* kept = Keys.data() + at * size;
+  const std::uint8_t* kept = Keys.get() + at * size;
   return std::memcmp(kept, Key, size) == 0 || Cursor.CompareKeys(kept, Key, Cursor.KeySize()) == 0;
 }
 

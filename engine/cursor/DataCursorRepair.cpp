@@ -198,7 +198,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
         if (map.Mapped) {
           room -= bytes;
         } else {
-          map.Keys = {};
+          map.Keys.reset();
           map.Present = {};
         }
       }

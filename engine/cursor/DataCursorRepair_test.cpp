@@ -351,7 +351,7 @@ TEST(DataCursorRepair, KeysOfATallIndexAreCheckedFromOneWalk) {
         TIndexKeyMap map;
         map.Map(C, kRecords);
         ASSERT_TRUE(map.Mapped);
-        const std::vector<std::uint8_t>& keys = map.Keys;
+        const std::uint8_t* keys = map.Keys.get();
         const std::vector<std::uint8_t>& present = map.Present;
         for (std::int32_t n = 1; n <= kRecords; ++n) {
           TRecord* record = nullptr;
@@ -361,7 +361,7 @@ TEST(DataCursorRepair, KeysOfATallIndexAreCheckedFromOneWalk) {
           C.GetKeyValues(record->Buffer(), key.data());
           C.PutRecord(record);
           ASSERT_EQ(present[n], 1) << n;
-          ASSERT_EQ(std::memcmp(keys.data() + static_cast<std::size_t>(n) * C.KeySize(), key.data(),
+          ASSERT_EQ(std::memcmp(keys + static_cast<std::size_t>(n) * C.KeySize(), key.data(),
                                 C.KeySize()),
                     0)
               << n;

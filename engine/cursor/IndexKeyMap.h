@@ -5,6 +5,7 @@
 // descending the tree once a key.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
@@ -14,8 +15,9 @@ namespace tarvel {
 struct TIndexKeyMap {
   // False when the index is to be checked key by key (VerifyIndexKey).
   bool Mapped = false;
-  // KeySize bytes a record number, for record numbers 0..Records.
-  std::vector<std::uint8_t> Keys;
+  // KeySize bytes a record number, for record numbers 0..Records (only
+  // those marked in Present are written).
+  std::unique_ptr<std::uint8_t[]> Keys;
   // 1 where a leaf entry for the record number was met.
   std::vector<std::uint8_t> Present;
 
