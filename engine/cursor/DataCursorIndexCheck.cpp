@@ -3,6 +3,7 @@
 // uses. Each works on the index named (the current index is restored) under
 // the table's read lock.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/BTreeSearch.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IndexKeyMap.h"
 
 namespace tarvel {
 
@@ -172,6 +174,82 @@ bool TDataCursor::VerifyIndexKey(const std::uint8_t* Key, std::int32_t RecordNum
       return false;
     }
   }
+}
+
+void TIndexKeyMap::Map(TDataCursor& Cursor, std::int32_t Records) {
+  Mapped = false;
+  const std::size_t size = Cursor.KeySize();
+  Keys.reset(new std::uint8_t[(static_cast<std::size_t>(std::max(Records, 0)) + 1) * size]);
+  Present.assign(static_cast<std::size_t>(std::max(Records, 0)) + 1, 0);
+  const std::int32_t root = Cursor.GetRootPageNumber();
+  if (root == 0) {
+    Mapped = true;
+    return;
+  }
+  // Pages still to visit, the next one last: its number, its level and
+  // the separator that leads to it (empty for the root).
+  struct TPending {
+    std::int32_t Page;
+    std::int32_t Level;
+    std::vector<std::uint8_t> Separator;
+  };
+  std::vector<TPending> pending;
+  pending.push_back({root, 1, {}});
+  std::vector<std::uint8_t> previous;
+  while (!pending.empty()) {
+    TPending next = std::move(pending.back());
+    pending.pop_back();
+    if (next.Level > kMaxIndexLevels || next.Page < 1 ||
+        next.Page > Cursor.PhysicalPagesUsed())
+      return;
+    TPage* page = nullptr;
+    if (!Cursor.GetPage(next.Page, page)) return;
+    bool plain = true;
+    try {
+      plain = page->NumberOfKeys() >= 1;
+      if (plain && next.Level == 1)
+        plain = page->PageType() == ptRoot || page->PageType() == ptRootExternal;
+      if (plain && !next.Separator.empty())
+        plain = Cursor.CompareKeys(page->GetKey(1), next.Separator.data(), Cursor.KeySize()) == 0;
+      if (plain && page->IsLeaf()) {
+        for (std::int32_t i = 1; plain && i <= page->NumberOfKeys(); ++i) {
+          const std::uint8_t* key = page->GetKey(i);
+          if (!previous.empty() && Cursor.CompareKeys(previous.data(), key, Cursor.KeySize()) >= 0) {
+            plain = false;
+            break;
+          }
+          previous.assign(key, key + size);
+          const std::int32_t record = page->GetRecordNumber(i);
+          if (record < 1 || record > Records) continue;
+          if (Present[static_cast<std::size_t>(record)] != 0) {
+            plain = false;
+            break;
+          }
+          Present[static_cast<std::size_t>(record)] = 1;
+          std::memcpy(Keys.get() + static_cast<std::size_t>(record) * size, key, size);
+        }
+      } else if (plain) {
+        // Children in reverse, so that the first is visited next.
+        for (std::int32_t i = page->NumberOfKeys(); i >= 1; --i)
+          pending.push_back({page->GetRecordNumber(i), next.Level + 1,
+                             std::vector<std::uint8_t>(page->GetKey(i), page->GetKey(i) + size)});
+      }
+    } catch (...) {
+      Cursor.PutPage(page);
+      throw;
+    }
+    Cursor.PutPage(page);
+    if (!plain) return;
+  }
+  Mapped = true;
+}
+
+bool TIndexKeyMap::Holds(TDataCursor& Cursor, std::int32_t N, const std::uint8_t* Key) const {
+  const auto at = static_cast<std::size_t>(N);
+  if (Present[at] == 0) return false;
+  const std::size_t size = Cursor.KeySize();
+  const std::uint8_t* kept = Keys.get() + at * size;
+  return std::memcmp(kept, Key, size) == 0 || Cursor.CompareKeys(kept, Key, Cursor.KeySize()) == 0;
 }
 
 bool TDataCursor::VerifyIndexPage(std::int32_t PageNumber, const std::uint8_t* ParentKey,

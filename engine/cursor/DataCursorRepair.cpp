@@ -32,6 +32,7 @@
 #include "engine/base/TextRoutines.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/IndexKeyMap.h"
 #include "engine/cursor/MaintenanceWork.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataTable.h"
@@ -76,6 +77,9 @@ class TPhase {
 };
 
 std::string MessageOf(const std::exception& E) { return E.what(); }
+
+// Room for the keys of the indexes kept by record number during one run.
+constexpr std::int64_t kKeyMapBytes = std::int64_t{256} << 20;
 
 }  // namespace
 
@@ -172,6 +176,34 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
     TPhase walk(*this, VerifyOnly ? "Verifying record, index, and BLOB data"
                                   : "Repairing record, index, and BLOB data");
     walk.Start();
+    // The keys of each index by record number, from one walk of its tree
+    // in key order, so that each record's keys are checked without a
+    // descent; an index the walk cannot vouch for (or too big to keep)
+    // is checked by descents.
+    std::vector<TIndexKeyMap> keyMaps;
+    if (indexesValid && checkKeys) {
+      std::int64_t room = kKeyMapBytes;
+      const std::int32_t records = PhysicalRecordsUsed();
+      keyMaps.resize(static_cast<std::size_t>(IndexCount()) + 1);
+      for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
+        TIndexKeyMap& map = keyMaps[pos];
+        InternalSetIndexPos(pos);
+        const std::int64_t bytes = (std::int64_t{records} + 1) * (KeySize() + 1);
+        if (bytes > room) continue;
+        try {
+          map.Map(*this, records);
+        } catch (const std::exception&) {
+          map.Mapped = false;
+        }
+        if (map.Mapped) {
+          room -= bytes;
+        } else {
+          map.Keys.reset();
+          map.Present = {};
+        }
+      }
+      InternalSetIndexPos(kNoIndexPos);
+    }
     TKeyBuffer key{};
     for (std::int32_t n = 1; n <= PhysicalRecordsUsed(); ++n) {
       while (!GetRecord(n, true, 1, held, false)) {
@@ -235,9 +267,14 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
             try {
               for (std::uint8_t pos = 0; pos <= IndexCount(); ++pos) {
                 InternalSetIndexPos(pos);
-                key.fill(0);
+                // Only the index's key length is built and compared.
+                std::fill_n(key.begin(), KeySize(), std::uint8_t{0});
                 GetKeyValues(buffer, key.data());
-                if (!VerifyIndexKey(key.data(), n)) {
+                const TIndexKeyMap& map = keyMaps[pos];
+                const bool found = map.Mapped && static_cast<std::size_t>(n) < map.Present.size()
+                                       ? map.Holds(*this, n, key.data())
+                                       : VerifyIndexKey(key.data(), n);
+                if (!found) {
                   indexesValid = false;
                   break;
                 }
@@ -316,6 +353,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
       walk.At(n, PhysicalRecordsUsed());
     }
     walk.Finish();
+    keyMaps.clear();
 
     // Index trees: every key in order, and as many keys as records.
     if (indexesValid && checkKeys) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -14,6 +16,7 @@
 #include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/cursor/DataCursor_testutil.h"
+#include "engine/cursor/IndexKeyMap.h"
 #include "engine/cursor/Maintenance_testutil.h"
 #include "engine/database/DataTable_testutil.h"
 
@@ -127,7 +130,39 @@ struct TFixture {
   TLines Verify;
   // IDs of records repair drops (each named in its log).
   std::vector<std::int32_t> Dropped;
+  // Whether verification goes on to check the index trees (only when the
+  // record walk found every record's keys); -1: not looked at.
+  int IndexTrees = -1;
 };
+
+// Key of the current index for a record with Name, Value and record ID.
+TDataCursor::TKeyBuffer KeyOf(TDataCursor& C, const char* Name, std::int32_t Value,
+                              std::int32_t ID) {
+  TDataCursor::TKeyBuffer key{};
+  std::vector<std::uint8_t> record(C.RecordSize());
+  C.InitRecord(record.data());
+  C.PutField(1, record.data(), Name, false, false);
+  SetValue(C, record.data(), Value);
+  TDataCursor::PutRecordID(ID, record.data());
+  C.GetKeyValues(record.data(), key.data());
+  return key;
+}
+
+// Swaps entries A and B (keys and record numbers) of the current index's
+// root page.
+void SwapRootEntries(TDataCursor& C, std::int32_t A, std::int32_t B) {
+  TPage* page = nullptr;
+  ASSERT_TRUE(C.GetPage(C.GetRootPageNumber(), page));
+  const std::vector<std::uint8_t> keyA(page->GetKey(A), page->GetKey(A) + C.KeySize());
+  const std::vector<std::uint8_t> keyB(page->GetKey(B), page->GetKey(B) + C.KeySize());
+  const std::int32_t recordA = page->GetRecordNumber(A);
+  page->UpdateKey(keyB.data(), A);
+  page->UpdateKey(keyA.data(), B);
+  page->SetRecordNumber(A, page->GetRecordNumber(B));
+  page->SetRecordNumber(B, recordA);
+  page->SetIsDirty(true);
+  C.PutPage(page);
+}
 
 TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
   const TFixture fixtures[] = {
@@ -169,7 +204,8 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
          C.DeleteKey(full.data());
        },
        {kIndexesInvalid},
-       {}},
+       {},
+       0},
       {"index key extra",
        [](TDataCursor& C) {
          UseIndex(C, 1);
@@ -182,7 +218,8 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
          C.InsertKey(full.data(), 2);
        },
        {kIndexesInvalid},
-       {}},
+       {},
+       1},
       {"unique value twice",
        [](TDataCursor& C) {
          // Record 5 (bea) gets pedro's value behind the indexes' back.
@@ -193,6 +230,41 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
        },
        {kIndexesInvalid},
        {5}},
+      {"index key of a deleted record",
+       [](TDataCursor& C) {
+         // bea's entry (record 5) points to luis's deleted record 4.
+         UseIndex(C, 1);
+         const TDataCursor::TKeyBuffer key = KeyOf(C, "bea", 14, 5);
+         C.DeleteKey(key.data());
+         C.InsertKey(key.data(), 4);
+       },
+       {kIndexesInvalid},
+       {},
+       0},
+      {"index keys out of order",
+       [](TDataCursor& C) {
+         // ana, bea, pedro, zoe: ana and bea change places.
+         UseIndex(C, 1);
+         SwapRootEntries(C, 1, 2);
+       },
+       {kIndexesInvalid},
+       {},
+       0},
+      {"unique index key twice",
+       [](TDataCursor& C) {
+         // bea (record 5) takes pedro's value 10, in the record and in
+         // the unique index: two entries of the same key.
+         EditRecord(C, 5, [&](std::uint8_t* R) {
+           SetValue(C, R, 10);
+           TDataCursor::PutRecordHash(C.CalcRecordHash(R), R);
+         });
+         UseIndex(C, 2);
+         C.DeleteKey(KeyOf(C, "bea", 14, 5).data());
+         C.InsertKey(KeyOf(C, "bea", 10, 5).data(), 5);
+       },
+       {kIndexesInvalid},
+       {5},
+       0},
   };
   for (const TFixture& f : fixtures) {
     SCOPED_TRACE(f.Name);
@@ -209,6 +281,11 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
     EXPECT_EQ(verify.Findings, f.Verify);
     EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
     EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
+    if (f.IndexTrees >= 0) {
+      const bool trees = std::find(verify.Steps.begin(), verify.Steps.end(),
+                                   "Verifying index data: 0") != verify.Steps.end();
+      EXPECT_EQ(trees, f.IndexTrees == 1);
+    }
 
     const TRun repair = RunRepair(session, "People", false);
     EXPECT_FALSE(repair.Valid);
@@ -237,6 +314,118 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
       return Rows;
     };
     EXPECT_EQ(byName(after), byName(expected));
+  }
+}
+
+// A table of 1,500 records, whose indexes have inner pages: the keys of
+// each index by record number come from one walk of its tree; damage below
+// the root is found in the record walk as a descent finds it.
+TEST(DataCursorRepair, KeysOfATallIndexAreCheckedFromOneWalk) {
+  constexpr std::int32_t kRecords = 1500;
+  auto make = [](TSessionOnFolder& Session) {
+    TKeyTableShape shape;
+    shape.ValueIndex = true;
+    Session.Close(Session.Create("Many", KeyTableParams(shape)));
+    TDataCursor cursor(&Session.Directory(), false);
+    cursor.SetTableName("Many");
+    cursor.SetExclusive(true);
+    cursor.OpenCursor(false, false);
+    for (std::int32_t i = 1; i <= kRecords; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "n%05d", (i * 7919) % 10007);
+      AppendNameValue(cursor, name, i);
+    }
+  };
+  {
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    make(session);
+    Damage(session, "Many", [](TDataCursor& C) {
+      for (std::uint8_t pos : {std::uint8_t{1}, std::uint8_t{2}}) {
+        SCOPED_TRACE(pos);
+        UseIndex(C, pos);
+        TPage* root = nullptr;
+        ASSERT_TRUE(C.GetPage(C.GetRootPageNumber(), root));
+        EXPECT_FALSE(root->IsLeaf());
+        C.PutPage(root);
+        TIndexKeyMap map;
+        map.Map(C, kRecords);
+        ASSERT_TRUE(map.Mapped);
+        const std::uint8_t* keys = map.Keys.get();
+        const std::vector<std::uint8_t>& present = map.Present;
+        for (std::int32_t n = 1; n <= kRecords; ++n) {
+          TRecord* record = nullptr;
+          while (!C.GetRecord(n, false, 0, record, false)) {
+          }
+          TDataCursor::TKeyBuffer key{};
+          C.GetKeyValues(record->Buffer(), key.data());
+          C.PutRecord(record);
+          ASSERT_EQ(present[n], 1) << n;
+          ASSERT_EQ(std::memcmp(keys + static_cast<std::size_t>(n) * C.KeySize(), key.data(),
+                                C.KeySize()),
+                    0)
+              << n;
+        }
+      }
+    });
+    const TRun verify = RunRepair(session, "Many", true);
+    EXPECT_TRUE(verify.Valid);
+    EXPECT_EQ(verify.Findings, TLines{});
+  }
+  struct TTallDamage {
+    const char* Name;
+    std::function<void(TDataCursor&, TPage& Root)> Harm;
+  };
+  const TTallDamage damages[] = {
+      {"two entries of a leaf point to each other's record",
+       [](TDataCursor& C, TPage& Root) {
+         // A leaf below the root's second entry.
+         std::int32_t number = Root.GetRecordNumber(2);
+         TPage* leaf = nullptr;
+         for (;;) {
+           ASSERT_TRUE(C.GetPage(number, leaf));
+           if (leaf->IsLeaf()) break;
+           number = leaf->GetRecordNumber(2);
+           C.PutPage(leaf);
+         }
+         const std::int32_t third = leaf->GetRecordNumber(3);
+         leaf->SetRecordNumber(3, leaf->GetRecordNumber(4));
+         leaf->SetRecordNumber(4, third);
+         leaf->SetIsDirty(true);
+         C.PutPage(leaf);
+       }},
+      {"a separator differs from its child's first key",
+       [](TDataCursor& C, TPage& Root) {
+         TPage* child = nullptr;
+         ASSERT_TRUE(C.GetPage(Root.GetRecordNumber(2), child));
+         Root.UpdateKey(child->GetKey(2), 2);
+         Root.SetIsDirty(true);
+         C.PutPage(child);
+       }},
+  };
+  for (const TTallDamage& d : damages) {
+    SCOPED_TRACE(d.Name);
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    make(session);
+    Damage(session, "Many", [&](TDataCursor& C) {
+      UseIndex(C, 1);
+      TPage* root = nullptr;
+      ASSERT_TRUE(C.GetPage(C.GetRootPageNumber(), root));
+      d.Harm(C, *root);
+      C.PutPage(root);
+    });
+    const TRun verify = RunRepair(session, "Many", true);
+    EXPECT_FALSE(verify.Valid);
+    EXPECT_EQ(verify.Findings, TLines{kIndexesInvalid});
+    // Found by the record walk: the index trees are not looked at.
+    EXPECT_EQ(std::find(verify.Steps.begin(), verify.Steps.end(), "Verifying index data: 0"),
+              verify.Steps.end());
+    EXPECT_FALSE(RunRepair(session, "Many", false).Valid);
+    const TRun again = RunRepair(session, "Many", true);
+    EXPECT_TRUE(again.Valid);
+    EXPECT_EQ(again.Findings, TLines{});
+    EXPECT_EQ(Rows(session, "Many").size(), static_cast<std::size_t>(kRecords));
   }
 }
 
