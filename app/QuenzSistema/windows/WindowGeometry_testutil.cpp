@@ -367,7 +367,6 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
       {"TQuenzComisionCategoria|StatusBar1", "the status bar reaches below the window's bottom edge"},
       {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
                            "bottom edge and three labels a few pixels short"},
-      {"TQuenzFiltroOperacionesForm|L_Origen", "\"Documento Origen :\" is wider than the room before its box"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
       {"TQuenzCargoAutomatico|PanelAvanzadoAuto", "the charges' advanced panel opens over their list"},
