@@ -364,7 +364,6 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
       {"TQuenzConvenioPrecios|ConvenioArea",
        "the price agreement's entry area lies over the record form's own buttons, which still show"},
       {"TQuenzConvenioPrecios|B_Formas021", "\"Formas Pago\" is wider than its button beside its glyph"},
-      {"TQuenzComisionCategoria|StatusBar1", "the status bar reaches below the window's bottom edge"},
       {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
                            "bottom edge and three labels a few pixels short"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
