@@ -370,10 +370,6 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
       {"TQuenzCargoAutomatico|PanelAvanzadoAuto", "the charges' advanced panel opens over their list"},
       {"TQuenzCostosLoteForm|PanelImportado", "the lot costs' import panel opens over the lot list and the pages"},
-      {"TQuenzConsultaHistoricoForm|CheckNotaEntrega",
-       "the history query's purchases group is narrower than \"Notas de entrega Proveedores\""},
-      {"TQuenzConsultaHistoricoForm|CheckDevCompras",
-       "the history query's purchases group is narrower than \"Devolución en compras\""},
   };
   return table;
 }
