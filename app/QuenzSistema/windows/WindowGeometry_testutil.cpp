@@ -347,6 +347,9 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
       {"TQuenzFileMenuUsers|ImageRight|TreeMenuConfig",
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
+      {"TQuenzConvenioPrecios|ConvenioArea|B_Salir016",
+       "the price agreement's own entries are laid over the item list's bottom panel, whose \"Salir\" button "
+       "shows through them beside \"Formas Pago\""},
   };
   return table;
 }
@@ -361,9 +364,6 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
   static const std::map<std::string, std::string> table = {
       {"TQuenzCargoAutomatico|CargosArea",
        "the charges' entry area lies over the record form's own buttons and labels, which still show"},
-      {"TQuenzConvenioPrecios|ConvenioArea",
-       "the price agreement's entry area lies over the record form's own buttons, which still show"},
-      {"TQuenzConvenioPrecios|B_Formas021", "\"Formas Pago\" is wider than its button beside its glyph"},
       {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
                            "bottom edge and three labels a few pixels short"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
