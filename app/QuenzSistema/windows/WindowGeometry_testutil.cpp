@@ -350,6 +350,9 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
       {"TQuenzConvenioPrecios|ConvenioArea|B_Salir016",
        "the price agreement's own entries are laid over the item list's bottom panel, whose \"Salir\" button "
        "shows through them beside \"Formas Pago\""},
+      {"TQuenzCostosLoteForm|ListLotes|PanelImportado",
+       "the lot costs' import panel opens in place of the hidden header, over the lot list, while the pages are "
+       "disabled"},
   };
   return table;
 }
@@ -369,7 +372,6 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
       {"TQuenzCargoAutomatico|PanelAvanzadoAuto", "the charges' advanced panel opens over their list"},
-      {"TQuenzCostosLoteForm|PanelImportado", "the lot costs' import panel opens over the lot list and the pages"},
   };
   return table;
 }
