@@ -347,6 +347,17 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
       {"TQuenzFileMenuUsers|ImageRight|TreeMenuConfig",
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
+      {"TQuenzCargoAutomatico|CargosArea|B_Salir016",
+       "the charges window's own entries are laid over the item list's bottom panel, whose \"Salir\" button and "
+       "totals show through them"},
+      {"TQuenzCargoAutomatico|CargosArea|LabelCosto",
+       "the charges window's own entries are laid over the item list's bottom panel, whose \"Salir\" button and "
+       "totals show through them"},
+      {"TQuenzCargoAutomatico|CargosArea|LabelCostoMonto",
+       "the charges window's own entries are laid over the item list's bottom panel, whose \"Salir\" button and "
+       "totals show through them"},
+      {"TQuenzCargoAutomatico|ListSustitutos|PanelAvanzadoAuto",
+       "the charges' advanced panel opens centred over the disabled list until it is accepted or cancelled"},
       {"TQuenzConvenioPrecios|ConvenioArea|B_Salir016",
        "the price agreement's own entries are laid over the item list's bottom panel, whose \"Salir\" button "
        "shows through them beside \"Formas Pago\""},
@@ -365,13 +376,10 @@ const std::map<std::string, std::string>& ShortControls() {
 
 const std::map<std::string, std::string>& KnownGeometryFailures() {
   static const std::map<std::string, std::string> table = {
-      {"TQuenzCargoAutomatico|CargosArea",
-       "the charges' entry area lies over the record form's own buttons and labels, which still show"},
       {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
                            "bottom edge and three labels a few pixels short"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
-      {"TQuenzCargoAutomatico|PanelAvanzadoAuto", "the charges' advanced panel opens over their list"},
   };
   return table;
 }
