@@ -177,16 +177,20 @@ TEST_F(WindowGeometry, TheExceptionTablesGiveAReasonForEachEntry) {
 // A known failure is matched by its class and a control named in the
 // text as a whole part of a control's name.
 TEST(WindowGeometryKnown, AKnownFailureIsMatchedByClassAndWholeControlName) {
-  ASSERT_GT(KnownGeometryFailures().count("TQuenzCargoAutomatico|CargosArea"), 0u);
+  ASSERT_GT(KnownGeometryFailures().count("TQuenzSelectReportesVentasForm|GroupMonedas"), 0u);
   const struct {
     const char* Text;
     bool Known;
   } cases[] = {
-      {"geometry: TQuenzCargoAutomatico: Panel1/CargosArea (760x100 at 0,0) and Panel1/B_Salir016 (80x25 at 93,62) "
-       "overlap",
+      {"geometry: TQuenzSelectReportesVentasForm: PanelBack/GroupMonedas/ComboMonedas (200x24 at 70,18) lies "
+       "outside its parent's 200x110",
        true},
-      {"geometry: TQuenzCargoAutomatico: Panel1/CargosAreaX shows \"Costo\" in 2 pixels of the 30 it needs", false},
-      {"geometry: TQuenzCargoAutomaticoX: Panel1/CargosArea (760x100 at 0,0) and Panel1/B_Salir016 overlap", false},
+      {"geometry: TQuenzSelectReportesVentasForm: PanelBack/GroupMonedasX/ComboMonedas (200x24 at 70,18) lies "
+       "outside its parent's 200x110",
+       false},
+      {"geometry: TQuenzSelectReportesVentasFormX: PanelBack/GroupMonedas/ComboMonedas (200x24 at 70,18) lies "
+       "outside its parent's 200x110",
+       false},
       {"geometry: TQuenzCostosForm: B_Aceptar001 (90x25 at 128,394) lies outside its parent's 560x378", true},
       {"an exception left the action", false},
   };

@@ -347,6 +347,23 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
       {"TQuenzFileMenuUsers|ImageRight|TreeMenuConfig",
        "the menu form's decoration pictures lie under its tree, which covers them while it shows"},
+      {"TQuenzCargoAutomatico|CargosArea|B_Salir016",
+       "the charges window's own entries are laid over the item list's bottom panel, whose \"Salir\" button and "
+       "totals show through them"},
+      {"TQuenzCargoAutomatico|CargosArea|LabelCosto",
+       "the charges window's own entries are laid over the item list's bottom panel, whose \"Salir\" button and "
+       "totals show through them"},
+      {"TQuenzCargoAutomatico|CargosArea|LabelCostoMonto",
+       "the charges window's own entries are laid over the item list's bottom panel, whose \"Salir\" button and "
+       "totals show through them"},
+      {"TQuenzCargoAutomatico|ListSustitutos|PanelAvanzadoAuto",
+       "the charges' advanced panel opens centred over the disabled list until it is accepted or cancelled"},
+      {"TQuenzConvenioPrecios|ConvenioArea|B_Salir016",
+       "the price agreement's own entries are laid over the item list's bottom panel, whose \"Salir\" button "
+       "shows through them beside \"Formas Pago\""},
+      {"TQuenzCostosLoteForm|ListLotes|PanelImportado",
+       "the lot costs' import panel opens in place of the hidden header, over the lot list, while the pages are "
+       "disabled"},
   };
   return table;
 }
@@ -359,25 +376,10 @@ const std::map<std::string, std::string>& ShortControls() {
 
 const std::map<std::string, std::string>& KnownGeometryFailures() {
   static const std::map<std::string, std::string> table = {
-      {"TQuenzCargoAutomatico|CargosArea",
-       "the charges' entry area lies over the record form's own buttons and labels, which still show"},
-      {"TQuenzConvenioPrecios|ConvenioArea",
-       "the price agreement's entry area lies over the record form's own buttons, which still show"},
-      {"TQuenzConvenioPrecios|B_Formas021", "\"Formas Pago\" is wider than its button beside its glyph"},
-      {"TQuenzComisionCategoria|StatusBar1", "the status bar reaches below the window's bottom edge"},
       {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
                            "bottom edge and three labels a few pixels short"},
-      {"TQuenzGraphics|CheckBox1", "the chart properties' check boxes are laid over each other"},
-      {"TQuenzGraphics|CheckBox2", "the chart properties' check boxes are laid over each other"},
-      {"TQuenzFiltroOperacionesForm|L_Origen", "\"Documento Origen :\" is wider than the room before its box"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
-      {"TQuenzCargoAutomatico|PanelAvanzadoAuto", "the charges' advanced panel opens over their list"},
-      {"TQuenzCostosLoteForm|PanelImportado", "the lot costs' import panel opens over the lot list and the pages"},
-      {"TQuenzConsultaHistoricoForm|CheckNotaEntrega",
-       "the history query's purchases group is narrower than \"Notas de entrega Proveedores\""},
-      {"TQuenzConsultaHistoricoForm|CheckDevCompras",
-       "the history query's purchases group is narrower than \"Devolución en compras\""},
   };
   return table;
 }

@@ -143,6 +143,8 @@ void TQuenzComisionCategoria::PlaceSalesRows() {
   GroupBox2->resize(GroupBox2->width(), TCommissionLayout::GroupHeight);
   const int buttons = GroupBox1->y() + TCommissionLayout::GroupHeight + 10;
   for (QPushButton* b : {B_Aceptar001, B_Aceptar002, B_Vencidos018}) b->move(b->x(), buttons);
+  // The status bar keeps the bottom edge, whatever height its font gives it.
+  StatusBar1->move(0, TCommissionLayout::FormHeight - StatusBar1->height());
 }
 
 void TQuenzComisionCategoria::B_Vencidos018Click() {

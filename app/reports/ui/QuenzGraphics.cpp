@@ -55,12 +55,13 @@ QComboBox* Combo(QWidget* parent, const char* name, int tag, const QStringList& 
   return c;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const QString& text, int tag, bool checked, int x, int y) {
+QCheckBox* Check(QWidget* parent, const char* name, const QString& text, int tag, bool checked, int x, int y,
+                 int w = 130, int h = 20) {
   auto* c = new QCheckBox(text, parent);
   c->setObjectName(QLatin1String(name));
   ui::SetTag(c, tag);
   c->setChecked(checked);
-  c->setGeometry(x, y, 130, 20);
+  c->setGeometry(x, y, w, h);
   return c;
 }
 
@@ -175,9 +176,11 @@ TQuenzGraphics::TQuenzGraphics(QWidget* owner) : TEForm(owner) {
   RotacionButton = Bar(GroupBox1, "RotacionButton", QStringLiteral("Rotación :"), 1, 270, 360, 345, 60, false);
   ElevationButton = Bar(GroupBox1, "ElevationButton", QStringLiteral("Elevación :"), 2, 270, 360, 345, 80, false);
   PerspectiveButton = Bar(GroupBox1, "PerspectiveButton", QStringLiteral("Perspectiva :"), 3, 0, 100, 15, 100, false);
-  CheckBox3D = Check(GroupBox1, "CheckBox3D", QStringLiteral("3D"), 40, true, 6, 124);
-  CheckBox2 = Check(GroupBox1, "CheckBox2", QStringLiteral("Ortogonal"), 1, true, 60, 124);
-  CheckBox1 = Check(GroupBox1, "CheckBox1", QStringLiteral("Zoom Texto :"), 2, true, 6, 140);
+  // "3D" and "Ortogonal" share the row under the bars, "Zoom Texto :" has
+  // the last row of the group to itself.
+  CheckBox3D = Check(GroupBox1, "CheckBox3D", QStringLiteral("3D"), 40, true, 6, 122, 50, 18);
+  CheckBox2 = Check(GroupBox1, "CheckBox2", QStringLiteral("Ortogonal"), 1, true, 60, 122, 110, 18);
+  CheckBox1 = Check(GroupBox1, "CheckBox1", QStringLiteral("Zoom Texto :"), 2, true, 6, 140, 130, 18);
 
   GroupBox2 = new QGroupBox(first);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
