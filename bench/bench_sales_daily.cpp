@@ -54,6 +54,9 @@ std::string SalesDataFolder() {
     TTarvelTable t(nullptr);
     t.SetDatabaseName(text);
     t.SetTableName("SOperacionInv.DAT");
+    // Opened exclusively, the rows are written a batch at a time rather
+    // than committed one by one.
+    t.SetExclusive(true);
     t.Open();
     const int kinds[] = {11, 11, 11, 12, 14, 9, 10, 13};
     for (int i = 0; i < kHeaders; ++i) {
@@ -69,6 +72,7 @@ std::string SalesDataFolder() {
       t.FieldByName("FTI_RESPONSABLE")->SetAsString("C0001");
       t.FieldByName("FTI_TOTALNETO")->SetAsCurrency(100000 + i);
       t.Post();
+      if (i % 20000 == 19999) t.FlushBuffers();
     }
     t.Close();
     GetEngineInstance()->SetActive(false);
