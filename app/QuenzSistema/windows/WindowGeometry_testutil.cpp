@@ -380,6 +380,9 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
                            "bottom edge and three labels a few pixels short"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
+      {"TQuenzMainFileLoadForm|the window",
+       "a record form taller than a small screen keeps its size, since its controls stand where its layout "
+       "file puts them and a smaller window cut its lowest fields; it runs off the screen's bottom edge"},
   };
   return table;
 }

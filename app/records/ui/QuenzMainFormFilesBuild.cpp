@@ -94,6 +94,9 @@ bool HasShadow(std::int32_t kind) {
 // ---- the build -------------------------------------------------------------------------------------
 
 void TQuenzMainFormFiles::BuildForm() {
+  // The controls stand where the layout file puts them: on a screen too
+  // small the window keeps its size rather than cut them.
+  setProperty("KeepsItsSize", true);
   // 1.
   ReadLayoutFile();
   // A text edit takes no more characters than its field stores: the table
