@@ -706,9 +706,10 @@ void TEditPass::CycleCases(TProgramWalker& Walker, const TCycleWindow& Window) {
   if (Window.Kind == TCycleKind::RecordEditor) {
     // Changed: each text field a value of its own, saved with the focus
     // still in the last one.
-    const std::string name = "every text field changed and saved";
+    const std::string name = "every text, number and date field changed and saved";
     if (!Starting(Window, name)) return;
     std::map<std::string, std::string> typed;
+    std::map<std::string, QString> numbers;
     Walker.Open(Window.Path, [&](QWidget& w) {
       auto& e = dynamic_cast<records::TQuenzMainFormFiles&>(w);
       Click(EditorButton(e, kEditButton));
@@ -722,7 +723,22 @@ void TEditPass::CycleCases(TProgramWalker& Walker, const TCycleWindow& Window) {
         TypeInto(*edit, QString::fromStdString(text));
         typed[fieldName] = edit->text().toStdString();
       }
+      // Each number field a small whole number, each date field a date of
+      // the period; what is due is what the box shows.
+      n = 0;
+      for (auto& [fieldName, edit] : EditorFields(e, records::ckNumberEdit)) {
+        TypeInto(*edit, QString::number(1 + (++n % 3)));
+        numbers[fieldName] = edit->text();
+      }
+      for (auto& [fieldName, edit] : EditorFields(e, records::ckDateEdit)) {
+        TypeInto(*edit, QStringLiteral("15/06/2026"));
+        typed[fieldName] = edit->text().toStdString();
+      }
       TypeFacts(e, Window.Class, &typed);
+      for (const TFieldFact& fact : kFieldFacts)
+        if (Window.Class == fact.Class) numbers.erase(fact.Field);
+      Line("NOTE\t" + Window.Class + ": " + std::to_string(typed.size()) + " text and date fields, " +
+           std::to_string(numbers.size()) + " number fields changed");
       Click(EditorButton(e, kSaveButton));
       for (const auto& m : ui::testing::ShownMessages()) Fail(Window, name, "message on saving: " + m.Text.toStdString());
       if (e.EditState != 0) Fail(Window, name, "still editing after the save command");
@@ -730,6 +746,16 @@ void TEditPass::CycleCases(TProgramWalker& Walker, const TCycleWindow& Window) {
     });
     const TRows rows = ReadRows(Window.Database, Window.Table);
     if (rows.empty()) return Fail(Window, name, "the table is empty");
+    for (const auto& [fieldName, shown] : numbers) {
+      // The box's text read as a number: thousands separators left out.
+      QString plain = shown;
+      plain.remove(QChar(GetFormatSettings().ThousandSeparator)).replace(QChar(GetFormatSettings().DecimalSeparator), '.');
+      char due[32];
+      std::snprintf(due, sizeof due, "%g", plain.toDouble());
+      const std::string stored = rows.front().count(fieldName) ? rows.front().at(fieldName) : "<none>";
+      if (stored != due && !(stored.empty() && std::string(due) == "0"))
+        Fail(Window, name, fieldName + " holds \"" + stored + "\" where the box showed \"" + shown.toStdString() + "\"");
+    }
     for (const auto& [fieldName, text] : typed) {
       const std::string stored = rows.front().count(fieldName) ? rows.front().at(fieldName) : "<none>";
       // Text fields keep what was typed; trailing blanks are not stored.
