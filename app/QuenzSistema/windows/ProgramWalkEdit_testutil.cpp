@@ -338,6 +338,7 @@ struct TToolFacts {
   std::vector<std::tuple<const char*, const char*, const char*>> Required;
   const char* Changed;  // the box a change types into (one of Required)
   const char* LeaveIncluding;
+  const char* LeaveEditing;
   const char* EmptyRefusal;
   const char* DuplicateRefusal;
   const char* DeleteQuestion;
@@ -353,7 +354,7 @@ const std::vector<TToolFacts>& ToolFacts() {
        "B_Cancelar", "URL_USERS", "E_Nombre", "Nombre",
        {{"E_Descripcion", "Usuario del paseo", "Descripcion"}, {"E_Clave", "PASEO", nullptr},
         {"E_Clave2", "PASEO", nullptr}},
-       "E_Descripcion", "Abandonar Incluir ? ", "El campo Nombre no puede ser dejado en blanco",
+       "E_Descripcion", "Abandonar Incluir ? ", "Abandonar Edición ? ", "El campo Nombre no puede ser dejado en blanco",
        "Un usuario con estas caracteristicas ya se encuentra incluido.",
        "Eliminar registro. Confirme su selección ?"},
   };
@@ -1347,6 +1348,74 @@ void TEditPass::ToolBarCases(TProgramWalker& Walker, const TCycleWindow& Window)
       });
       if (ui::Application()->Terminated()) return Fail(Window, name, "the program is ending");
       if (rows() != before) Fail(Window, name, "the table's rows changed though nothing was saved");
+    }
+  }
+
+  // Leaving a change: a record is stored first in the same window (a change
+  // starts from the names it saved), its second value changed, then the
+  // window closed by Escape or its close box and the question answered; the
+  // record read back unchanged; then the record goes again.
+  for (const TWay way : {kEscape, kCloseBox}) {
+    for (const int answer : {int(QMessageBox::Yes), int(QMessageBox::No)}) {
+      const std::string name = std::string("changing with a typed value, left by ") + kWayNames[way] +
+                               (answer == QMessageBox::Yes ? ", answered Sí" : ", answered No");
+      if (!Starting(Window, name)) continue;
+      const TRows before = rows();
+      TRows stored;
+      Walker.Open(Window.Path, [&](QWidget& w) {
+        QPointer<QWidget> held(&w);
+        if (!press(w, name, facts.Include)) return leave(w);
+        fill(w, kName);
+        press(w, name, facts.Save);
+        press(w, name, facts.Cancel);
+        for (const std::string& m : messages()) Fail(Window, name, "message on saving: " + m);
+        stored = rows();
+        if (!pick(w, name, kName)) return leave(w);
+        auto* changed = Named<QLineEdit>(w, facts.Changed);
+        if (!changed || !changed->isEnabled()) return Fail(Window, name, "the change did not start"), leave(w);
+        TypeInto(*changed, QString::fromUtf8("Cambio sin guardar"));
+        FAsked.clear();
+        FAnswer = answer;
+        if (way == kEscape) PressEscape(w);
+        else w.close();
+        ui::testing::ProcessEvents();
+        FAnswer = 0;
+        const std::string asked = FAsked.empty() ? std::string() : FAsked.front();
+        if (asked != facts.LeaveEditing)
+          Fail(Window, name, "asked \"" + asked + "\" where \"" + facts.LeaveEditing + "\" was due");
+        if (IsClosed(held) != (answer == QMessageBox::Yes))
+          Fail(Window, name, IsClosed(held) ? "the window closed" : "the window stayed open");
+        if (held && !IsClosed(held) && changed->text() != QString::fromUtf8("Cambio sin guardar"))
+          Fail(Window, name, "the typed value is gone after No");
+        if (ReadRows(Window.Database, Window.Table) != stored)
+          Fail(Window, name, "the stored record changed though the change was not saved");
+        // The record goes again, from this window or a new one.
+        auto remove = [&](QWidget& in) {
+          press(in, name, facts.Cancel);
+          if (pick(in, name, kName)) {
+            FAnswer = QMessageBox::Yes;
+            press(in, name, facts.Delete);
+            FAnswer = 0;
+          }
+          leave(in);
+        };
+        if (held && !IsClosed(held)) remove(*held);
+        else if (held) leave(*held);
+      });
+      if (ui::Application()->Terminated()) return Fail(Window, name, "the program is ending");
+      // After Sí the window is gone with its list of names: the record is
+      // removed through a table of the pass's own.
+      if (rows() != before) {
+        TTarvelTable t(nullptr);
+        t.SetTableName(Window.Table);
+        t.Open();
+        for (t.First(); !t.Eof();) {
+          if (t.FieldByName(facts.NameField)->AsString() == kName.toStdString()) t.Delete();
+          else t.Next();
+        }
+        t.Close();
+        if (rows() != before) Fail(Window, name, "the table's rows differ from those before the case");
+      }
     }
   }
 
