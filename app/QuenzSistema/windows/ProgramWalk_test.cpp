@@ -251,11 +251,18 @@ std::vector<std::string> WalkRuns(const std::string& folder, int shard, const st
       ADD_FAILURE() << "the walk ended but the process returned " << code << " (see " << folder << "/child.out)";
       break;
     }
-    // The path that was running when the process ended.
+    // The path that was running when the process ended; after the walk's
+    // END, the case that was.
     std::string dead;
+    bool walkEnded = false;
+    for (const std::string& line : got) walkEnded = walkEnded || Split(line).front() == "END";
     for (auto it = got.rbegin(); it != got.rend() && dead.empty(); ++it) {
       const auto f = Split(*it);
-      if (f.size() >= 2 && (f[0] == "ACTION" || f[0] == "STEP")) dead = f[1];
+      if (walkEnded) {
+        if (f.size() >= 3 && f[0] == "CASE") dead = f[1] + " " + f[2];
+      } else if (f.size() >= 2 && (f[0] == "ACTION" || f[0] == "STEP")) {
+        dead = f[1];
+      }
     }
     ADD_FAILURE() << "the program ended (" << (code == -1 ? std::string("no end within the time limit") : "code " + std::to_string(code))
                   << ") during: " << (dead.empty() ? std::string("the start") : dead) << " (see " << folder << "/child.out)";
@@ -268,7 +275,7 @@ std::vector<std::string> WalkRuns(const std::string& folder, int shard, const st
 // Fails on what the journal's lines report; the paths of the classes
 // reached, in their order.
 std::vector<std::string> CheckJournal(const std::vector<std::string>& lines, int shard, const std::string& tag,
-                                      double seconds) {
+                                      double seconds, const TWalkRun& Run) {
   std::size_t classes = 0, actions = 0, steps = 0, messages = 0;
   std::set<std::string> unexpected;
   std::vector<std::string> reached;
@@ -285,14 +292,15 @@ std::vector<std::string> CheckJournal(const std::vector<std::string>& lines, int
       ++steps;
     } else if (f[0] == "MESSAGE" && f.size() >= 4) {
       ++messages;
-      if (!Expected(f[3]) && unexpected.insert(f[3] + "\n  at " + f[1]).second)
+      if (!Expected(f[3]) && !(Run.Expected && Run.Expected(f[3])) && unexpected.insert(f[3] + "\n  at " + f[1]).second)
         ADD_FAILURE() << "unexpected message \"" << f[3] << "\" (" << f[2] << ") at " << f[1];
     } else if (f[0] == "FAIL" && f.size() >= 3) {
       if (const std::string known = KnownGeometryFailure(f[2]); !known.empty())
         std::cout << "[ProgramWalk] " << tag << " known failure: " << f[2] << " (" << known << ")\n";
       else
         ADD_FAILURE() << "[" << tag << "] " << f[2] << " at " << f[1];
-    } else if (f[0] == "LOST" || f[0] == "DENY" || f[0] == "DIALOG") {
+    } else if (f[0] == "LOST" || f[0] == "DENY" || f[0] == "DIALOG" || f[0] == "CYCLE" || f[0] == "NOTE" ||
+               f[0] == "SKIP") {
       std::cout << "[ProgramWalk] " << line << "\n";
     }
   }
@@ -322,7 +330,7 @@ void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, c
   auto started = std::chrono::steady_clock::now();
   const std::vector<std::string> lines = WalkRuns(folder, shard, Only, MostSteps, kWalkScreen, false, screens, Run);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const std::vector<std::string> reached = CheckJournal(lines, shard, "1280x900", seconds);
+  const std::vector<std::string> reached = CheckJournal(lines, shard, "1280x900", seconds, Run);
 
   if (Run.SmallScreen && !reached.empty()) {
     std::string paths;
@@ -331,7 +339,7 @@ void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, c
     const std::vector<std::string> small =
         WalkRuns(folder, shard, paths, 0, kSmallScreen, true, screens + "/1024x768", Run);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    CheckJournal(small, shard, "1024x768", seconds);
+    CheckJournal(small, shard, "1024x768", seconds, Run);
   }
 
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

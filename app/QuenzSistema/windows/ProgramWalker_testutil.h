@@ -44,6 +44,8 @@
 //   LOST <path>               an action of a path was not found on replay
 //   LIMIT <count>             the walk stopped at its most steps
 //   END                       the walk ended
+// and lines a pass writes for the reader, printed by the run: NOTE <text>,
+// CYCLE <class> ... (ProgramWalkEdit_testutil.h), SKIP <case or path>.
 // A path is written as its actions joined by " > ".
 //
 // The base form's system menu ("menu:SystemMenuButton/...") is the same in
@@ -136,11 +138,18 @@ struct TWalkRun {
   // After the walk, each class it reached is opened once more on a small
   // screen (1024x768), looked at and checked, without its actions.
   bool SmallScreen = false;
+  // Messages the run's own checks judge, besides the walk's table of
+  // expected messages (a pass that answers questions and checks refusals).
+  std::function<bool(const std::string& Text)> Expected;
 };
 // Walks Shard's share in child processes (at most MostSteps steps, 0: no
 // limit), or the paths of Only (one a line), and checks the journals: the
 // child's ending before the walk's end, sanitizer reports, failed checks,
-// unexpected messages (GoogleTest failures).
+// unexpected messages (GoogleTest failures). A child that goes on after the
+// walk's END with cases of its own ("CASE <class> <case>" lines) writes END
+// again at their end; when it ends during one, the next run skips that case
+// ("<class> <case>" in the skip file, which the child's options carry in
+// Skip).
 void WalkInChildren(int Shard, const std::string& Only, std::size_t MostSteps, const TWalkRun& Run);
 // The walk's options as the parent gave them to the child.
 TWalkOptions WalkOptionsFromEnvironment();

@@ -7,6 +7,7 @@
 #include "app/config/ui/FormBuilding.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "platform/data/Component.h"
+#include "platform/data/Fields.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "engine/components/TarvelTable.h"
@@ -251,6 +252,11 @@ void Tk7UbiGeograficaForm::ListaEstadoDblClick(QListWidget* list) {
 }
 
 void Tk7UbiGeograficaForm::OpenPanel(const QString& title, const QString& name, const QString& code) {
+  // The name box takes no more than the level's table keeps: a longer name
+  // would be stored cut.
+  if (TTarvelTable* table = FCurrent >= 0 ? Table(FCurrent) : nullptr)
+    if (data::TField* field = table->FindField("UBICACION"); field && field->Size() > 0)
+      txAgregar->setMaxLength(field->Size());
   lbAgregar->setText(title);
   txAgregar->setText(name);
   EditCodigo->setText(code);

@@ -7,6 +7,9 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/config/core/ReferenceTables.h"
 #include "app/config/ui/ConfigProgram_testutil.h"
@@ -208,6 +211,26 @@ TEST_F(UbiGeograficaFormTest, LongNamesAreCutModifyKeepsTheCodeAndIdsAboveFiveDi
     EXPECT_EQ(w.LabelEstado->text(), QStringLiteral("2"));
   });
   EXPECT_EQ(Rows("k7UbicacionGeo01.DAT", {"UBICACION"}), (std::vector<std::string>{"ZULIA", "ULTIMO"}));
+}
+
+TEST_F(UbiGeograficaFormTest, TheNameBoxTakesNoMoreThanTheTableKeepsSoNoNameIsStoredCut) {
+  int size = 0;
+  WithTable("k7UbicacionGeo01.DAT", [&](TTarvelTable& t) { size = t.FieldByName("UBICACION")->Size(); });
+  ASSERT_GT(size, 0);
+  QString typed;
+  Run([&](Tk7UbiGeograficaForm& w) {
+    Click(w.ListaEstado, w.ListaEstado->item(0));
+    QTest::mouseClick(w.btAgregar, Qt::LeftButton);
+    QTest::keyClicks(w.txAgregar, QString(size + 50, QLatin1Char('a')));
+    typed = w.txAgregar->text();
+    QTest::mouseClick(w.btAceptar, Qt::LeftButton);
+    ASSERT_EQ(w.ListaEstado->count(), 1);
+    EXPECT_EQ(w.ListaEstado->item(0)->text().section(QLatin1Char('\t'), 0, 0).trimmed(),
+              QString(std::min(size, 100), QLatin1Char('A')));
+  });
+  // What the box showed is what is stored.
+  EXPECT_EQ(typed.size(), size);
+  EXPECT_EQ(Rows("k7UbicacionGeo01.DAT", {"UBICACION"}), (std::vector<std::string>{typed.toStdString()}));
 }
 
 }  // namespace
