@@ -191,8 +191,6 @@ namespace {
 // desktop has framed a window its title bar is not known: it counts as
 // kTitleBarAllowance pixels.
 constexpr int kTitleBarAllowance = 24;
-// The property a window sets to keep its size on the screen.
-constexpr const char* kKeepsItsSize = "KeepsItsSize";
 
 void KeepOnScreen(QWidget& window) {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -204,13 +202,9 @@ void KeepOnScreen(QWidget& window) {
   const int title = std::max(0, kTitleBarAllowance - (window.geometry().top() - frame.top()));
   const int extraWidth = frame.width() - window.width();
   const int extraHeight = frame.height() - window.height() + title;
-  // A window whose controls stand where its layout file puts them (the
-  // record editor's forms) keeps its size: made smaller, it would cut them.
-  if (!window.property(kKeepsItsSize).toBool()) {
-    const int width = std::max(window.minimumWidth(), std::min(window.width(), r.width() - extraWidth));
-    const int height = std::max(window.minimumHeight(), std::min(window.height(), r.height() - extraHeight));
-    if (width != window.width() || height != window.height()) window.resize(width, height);
-  }
+  const int width = std::max(window.minimumWidth(), std::min(window.width(), r.width() - extraWidth));
+  const int height = std::max(window.minimumHeight(), std::min(window.height(), r.height() - extraHeight));
+  if (width != window.width() || height != window.height()) window.resize(width, height);
   frame = window.frameGeometry();
   const QRect outer = frame.adjusted(0, -title, 0, 0);
   int x = outer.x(), y = outer.y();

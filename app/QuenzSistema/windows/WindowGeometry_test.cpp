@@ -177,7 +177,9 @@ TEST_F(WindowGeometry, TheExceptionTablesGiveAReasonForEachEntry) {
 // A known failure is matched by its class and a control named in the
 // text as a whole part of a control's name.
 TEST(WindowGeometryKnown, AKnownFailureIsMatchedByClassAndWholeControlName) {
-  ASSERT_GT(KnownGeometryFailures().count("TQuenzSelectReportesVentasForm|GroupMonedas"), 0u);
+  const std::map<std::string, std::string> known = {
+      {"TQuenzSelectReportesVentasForm|GroupMonedas", "the currency group narrower than its boxes"},
+      {"TQuenzCostosForm", "every failure of the costs window"}};
   const struct {
     const char* Text;
     bool Known;
@@ -194,7 +196,7 @@ TEST(WindowGeometryKnown, AKnownFailureIsMatchedByClassAndWholeControlName) {
       {"geometry: TQuenzCostosForm: B_Aceptar001 (90x25 at 128,394) lies outside its parent's 560x378", true},
       {"an exception left the action", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(!KnownGeometryFailure(c.Text).empty(), c.Known) << c.Text;
+  for (const auto& c : cases) EXPECT_EQ(!KnownGeometryFailure(c.Text, known).empty(), c.Known) << c.Text;
 }
 
 TEST(WindowGeometryForms, UnfilledPlaceholdersAreFoundByLine) {

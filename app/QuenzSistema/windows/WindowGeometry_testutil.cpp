@@ -322,9 +322,6 @@ const std::map<std::string, std::string>& ScrolledWindows() {
 
 const std::map<std::string, std::string>& DeliberateOverlaps() {
   static const std::map<std::string, std::string> table = {
-      {"*|ScrollBox1|Paginas",
-       "a record form whose layout has pages puts its page control over the form's own scroll box, both filling "
-       "the client area; the scroll box under it holds nothing"},
       {"TQuenzConsolidarForm|ListaLineas|PanelCabecera",
        "the voucher template window opens each of its panels centred over the line list"},
       {"TQuenzConsolidarForm|ListaLineas|PanelLinea",
@@ -361,6 +358,15 @@ const std::map<std::string, std::string>& DeliberateOverlaps() {
       {"TQuenzConvenioPrecios|ConvenioArea|B_Salir016",
        "the price agreement's own entries are laid over the item list's bottom panel, whose \"Salir\" button "
        "shows through them beside \"Formas Pago\""},
+      {"TQuenzCostosForm|GroupBox2|PanelImportado",
+       "the costs window's import panel opens centred over the disabled costs, pages and taxes until it is "
+       "accepted"},
+      {"TQuenzCostosForm|PageControl1|PanelImportado",
+       "the costs window's import panel opens centred over the disabled costs, pages and taxes until it is "
+       "accepted"},
+      {"TQuenzCostosForm|GroupBoxImpuestos|PanelImportado",
+       "the costs window's import panel opens centred over the disabled costs, pages and taxes until it is "
+       "accepted"},
       {"TQuenzCostosLoteForm|ListLotes|PanelImportado",
        "the lot costs' import panel opens in place of the hidden header, over the lot list, while the pages are "
        "disabled"},
@@ -375,26 +381,22 @@ const std::map<std::string, std::string>& ShortControls() {
 }
 
 const std::map<std::string, std::string>& KnownGeometryFailures() {
-  static const std::map<std::string, std::string> table = {
-      {"TQuenzCostosForm", "the costs window: a check box outside its group, \"Aceptar\" below the window's "
-                           "bottom edge and three labels a few pixels short"},
-      {"TQuenzSelectReportesVentasForm|GroupMonedas",
-       "the currency group is narrower than its list and its \"Expresar ...\" box"},
-      {"TQuenzMainFileLoadForm|the window",
-       "a record form taller than a small screen keeps its size, since its controls stand where its layout "
-       "file puts them and a smaller window cut its lowest fields; it runs off the screen's bottom edge"},
-  };
+  static const std::map<std::string, std::string> table = {};
   return table;
 }
 
 std::string KnownGeometryFailure(const std::string& FailText) {
+  return KnownGeometryFailure(FailText, KnownGeometryFailures());
+}
+
+std::string KnownGeometryFailure(const std::string& FailText, const std::map<std::string, std::string>& Known) {
   const std::string prefix = kGeometryPrefix;
   if (FailText.rfind(prefix, 0) != 0) return std::string();
   const std::size_t colon = FailText.find(": ", prefix.size());
   if (colon == std::string::npos) return std::string();
   const std::string Class = FailText.substr(prefix.size(), colon - prefix.size());
   const std::string rest = FailText.substr(colon + 2);
-  for (const auto& [key, reason] : KnownGeometryFailures()) {
+  for (const auto& [key, reason] : Known) {
     const std::size_t bar = key.find('|');
     if (key.substr(0, bar) != Class) continue;
     if (bar == std::string::npos) return reason;

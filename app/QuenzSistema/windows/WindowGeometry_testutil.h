@@ -45,9 +45,10 @@ const std::map<std::string, std::string>& ShortControls();
 // Failures not mended yet: "<class>" (every failure of the class) or
 // "<class>|<name>" (the failures naming that control), reason.
 const std::map<std::string, std::string>& KnownGeometryFailures();
-// The reason when FailText (a FAIL line's text) is a known failure;
-// empty otherwise.
+// The reason when FailText (a FAIL line's text) is a known failure (of
+// Known, by default KnownGeometryFailures()); empty otherwise.
 std::string KnownGeometryFailure(const std::string& FailText);
+std::string KnownGeometryFailure(const std::string& FailText, const std::map<std::string, std::string>& Known);
 
 // The "{NNN}" placeholders left in a form resource's text: one
 // "<line>: <placeholder>" each.

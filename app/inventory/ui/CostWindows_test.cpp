@@ -246,6 +246,36 @@ TEST_P(CostWindowsTest, CostsCloseIsRefusedWhileTheImportPanelShowsAndAPerceived
   EXPECT_TRUE(ui::testing::ShownMessages().empty());  // view only: no perceived-tax error
 }
 
+// With six price levels and a foreign currency "Aceptar" stands on the
+// page, inside the window, and the import panel opens wholly inside it.
+TEST_P(CostWindowsTest, CostsWithSixLevelsHoldAceptarAndTheImportPanelInsideTheWindow) {
+  shell::LabelCaptions() = {"Precio 1", "Precio 2", "Precio 3", "Precio 4", "Precio 5", "Precio 6"};
+  shell::SessionSettings().FlagMonedas = true;
+  shell::SessionSettings().MonedaDefecto = "BS";
+  shell::TItemCostsSettings s;
+  s.MonedaExtranjera = true;
+  s.FactorMoneda = 45000;
+  s.DescripcionMoneda = "Dólar";
+  auto f = Costs(StaleRecord(), s);
+  auto inside = [&](QWidget* w) {
+    return QRect(QPoint(0, 0), f->size()).contains(QRect(w->mapTo(f.get(), QPoint(0, 0)), w->size()));
+  };
+  const int result = Run(*f, [&] {
+    EXPECT_TRUE(inside(f->B_Aceptar001)) << f->B_Aceptar001->mapTo(f.get(), QPoint(0, 0)).y() << " in "
+                                         << f->height();
+    EXPECT_TRUE(f->PageControl1->currentWidget()->isAncestorOf(f->B_Aceptar001));
+    QTest::mouseClick(f->B_Importacion019, Qt::LeftButton);
+    ASSERT_TRUE(f->PanelImportado->isVisible());
+    EXPECT_TRUE(inside(f->PanelImportado)) << f->PanelImportado->height() << " high at " << f->PanelImportado->y()
+                                           << " in " << f->height();
+    EXPECT_TRUE(f->Levels[5].Importado->isVisibleTo(f->PanelImportado));
+    Picture(*f, "CostosSeisNiveles");
+    QTest::mouseClick(f->B_ImportadoAceptar001, Qt::LeftButton);
+    QTest::mouseClick(f->B_Aceptar001, Qt::LeftButton);
+  });
+  EXPECT_EQ(result, ui::mrOk);
+}
+
 TEST_P(CostWindowsTest, CostsPartsButtonShowsThePreparedPartsAt620By336) {
   ui::TFormPtr<TSustitutosForm> parts(ui::TForm::Create<TSustitutosForm>(nullptr));
   parts->Configure(shell::PreparedPartsSettings(shell::kDemoComposite));

@@ -332,6 +332,15 @@ void TQuenzCostosForm::FormShow() {
     PageControl1->resize(PageControl1->width(), PageControl1->height() + 30);
     PageChanged();
   }
+  // The import panel opens centred in the window: the window holds it.
+  if (B_Importacion019->isVisibleTo(this)) {
+    LayoutImportRows();
+    const int grow = PanelImportado->height() + 16 - height();
+    if (grow > 0) {
+      resize(width(), height() + grow);
+      PageControl1->resize(PageControl1->width(), PageControl1->height() + grow);
+    }
+  }
 }
 
 void TQuenzCostosForm::SetupSinCostos() {
@@ -351,9 +360,15 @@ void TQuenzCostosForm::SetupSinCostos() {
 }
 
 void TQuenzCostosForm::PageChanged() {
-  // "&Aceptar" sits on the active page, under its rows.
-  B_Aceptar001->move(PageControl1->x() + 120, PageControl1->y() + PageControl1->height() - 36);
-  B_Aceptar001->raise();
+  // "&Aceptar" sits on the active page, under its rounding row.
+  if (QWidget* page = PageControl1->currentWidget()) {
+    int top = 0;
+    for (const TLevelControls& l : Levels)
+      if (l.Page == page && l.TipoRedondeo) top = l.TipoRedondeo->y() + l.TipoRedondeo->height() + 10;
+    if (B_Aceptar001->parentWidget() != page) B_Aceptar001->setParent(page);
+    B_Aceptar001->move(110, top);
+    B_Aceptar001->show();
+  }
   RefreshCostLabels();
 }
 

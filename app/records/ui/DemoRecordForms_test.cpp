@@ -1,12 +1,17 @@
 // The demo company's record forms ("FMASTER" + 00 to 11 + ".SYS") built
-// by the record editor over their masters: every field lies wholly inside
-// its window and can be typed into once "Incluir" is clicked.
+// by the record editor over their masters: the window fits the screen,
+// every field comes wholly into view when it takes the focus (a form
+// taller than the screen scrolls) and can be typed into once "Incluir" is
+// clicked.
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QColor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include "app/records/ui/QuenzMainFormFiles.h"
@@ -34,10 +39,14 @@ class DemoRecordFormsTest : public shell::testing::DemoCompanyFixture {
   }
 };
 
-// Whether W's rectangle lies inside each of its ancestors up to Window.
-bool WhollyInside(QWidget* w, QWidget* window, std::string& where) {
+// Whether W's rectangle lies inside each of its ancestors up to Window;
+// with Scrolled, a scroll area's view may show any part of its content.
+bool WhollyInside(QWidget* w, QWidget* window, std::string& where, bool Scrolled = false) {
   const QRect own(QPoint(0, 0), w->size());
   for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (Scrolled && qobject_cast<QAbstractScrollArea*>(p->parentWidget()) &&
+        static_cast<QAbstractScrollArea*>(p->parentWidget())->viewport() == p)
+      continue;
     const QRect mapped(w->mapTo(p, QPoint(0, 0)), w->size());
     if (!QRect(QPoint(0, 0), p->size()).contains(mapped)) {
       where = p->objectName().toStdString();
@@ -80,6 +89,10 @@ TEST_F(DemoRecordFormsTest, EveryFieldOfEachDemoFormIsInsideItsWindowAndEditable
     form->Show();
     form->activateWindow();
     QTest::qWaitForWindowActive(form.get());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form->frameGeometry()))
+        << form->width() << "x" << form->height() << " at " << form->x() << "," << form->y() << " on "
+        << screen.width() << "x" << screen.height();
 
     TToolButton* incluir = form->ToolButtonByTag(5);
     ASSERT_NE(incluir, nullptr);
@@ -93,8 +106,15 @@ TEST_F(DemoRecordFormsTest, EveryFieldOfEachDemoFormIsInsideItsWindowAndEditable
       QWidget* w = rec->Control;
       std::string where;
       EXPECT_TRUE(w->isVisible()) << rec->FieldName;
-      EXPECT_TRUE(WhollyInside(w, form.get(), where)) << rec->FieldName << " sticks out of " << where;
       EXPECT_TRUE(w->isEnabled()) << rec->FieldName << " cannot be typed into";
+      if (w->focusPolicy() == Qt::NoFocus) {
+        // Not reached by the keyboard: within the content the window scrolls.
+        EXPECT_TRUE(WhollyInside(w, form.get(), where, true)) << rec->FieldName << " sticks out of " << where;
+        continue;
+      }
+      w->setFocus(Qt::OtherFocusReason);
+      EXPECT_TRUE(w->hasFocus()) << rec->FieldName;
+      EXPECT_TRUE(WhollyInside(w, form.get(), where)) << rec->FieldName << " out of view in " << where;
     }
     int shown = 0;
     for (const shell::TFieldLayout& field : layout->Fields) shown += field.Type != data::ftBlob ? 1 : 0;

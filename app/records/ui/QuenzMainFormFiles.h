@@ -23,7 +23,10 @@
 //   filling the client area (between the tool bars and the status bar); it
 //   becomes TopContainer. "TTabSheet" lines add a page to the current page
 //   control. Until a layout makes one, TopContainer is the resource's
-//   ScrollBox1.
+//   ScrollBox1. A page control lies inside the topmost scroll box and fills
+//   it; each scroll box scrolls over at least its controls and pages, so a
+//   window made smaller than its form (a small screen) scrolls to every
+//   field, and a field taking the focus is scrolled into view.
 // - Every other control line makes one control (kind by class; kind 11
 //   when the field has a look-up) whose parent is the last component named
 //   by value 7 (a scroll box's content, a page, a group box ...), else
@@ -372,6 +375,12 @@ class TQuenzMainFormFiles : public shell::TEForm {
   TNewControl* CurrentRecord() const;
   // Opens a hyperlink label's address; false when the label is no link.
   bool OpenLink(QLabel* Label);
+  // The client-aligned scroll box on top (the last one made).
+  ui::TScrollBox* TopScrollBox() const;
+  // Each scroll box's ranges grow to hold its controls and pages.
+  void FitScrollBoxes();
+  // The pages of a scroll box take its content's size.
+  void PlaceScrolledPages(QWidget* Content);
 
   // ---- record cycle helpers (QuenzMainFormFilesRecord.cpp)
   // The pictures' folder (path text, ending in "\") and the record's key.
@@ -390,6 +399,7 @@ class TQuenzMainFormFiles : public shell::TEForm {
   TLayoutEnvironment FEnvironment;
   std::string FCurrentName;  // the control name of sections 0 and 1
   std::vector<QPointer<QWidget>> FClientAligned;  // containers filling the client area
+  std::vector<QPointer<QWidget>> FScrolledPages;  // page controls filling a scroll box's content
   std::vector<QPointer<QObject>> FGenerated;      // components made by the build, in order
   std::map<QWidget*, TAttachedLabel> FAttachedLabels;
   std::map<QWidget*, QPointer<QLabel>> FChoiceLabels;  // labels of "C" lines of kinds 4 and 11

@@ -11,6 +11,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
@@ -89,16 +92,69 @@ bool HasShadow(std::int32_t kind) {
          kind == ckLookup;
 }
 
+// The room a page control needs to show the whole of each page: its pages'
+// controls, controls laid on the page control itself, the tabs and frame.
+QSize PagesExtent(ui::TPageControl& Pages) {
+  int w = 0, h = 0;
+  for (int i = 0; i < Pages.count(); ++i) {
+    const QRect r = Pages.widget(i) ? Pages.widget(i)->childrenRect() : QRect();
+    if (r.isEmpty()) continue;
+    w = std::max(w, r.right() + 1);
+    h = std::max(h, r.bottom() + 1);
+  }
+  constexpr int kFrame = 4, kMargin = 8;
+  const int tabs = Pages.tabBar() ? Pages.tabBar()->sizeHint().height() : 0;
+  QSize need(w + 2 * kFrame + kMargin, h + tabs + 2 * kFrame + kMargin);
+  for (QWidget* c : Pages.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (c->isHidden() || c == Pages.tabBar() || qobject_cast<QStackedWidget*>(c)) continue;
+    need = need.expandedTo(QSize(c->geometry().right() + 1 + kMargin, c->geometry().bottom() + 1 + kMargin));
+  }
+  return need;
+}
+
 }  // namespace
+
+ui::TScrollBox* TQuenzMainFormFiles::TopScrollBox() const {
+  for (auto it = FClientAligned.rbegin(); it != FClientAligned.rend(); ++it)
+    if (auto* box = qobject_cast<ui::TScrollBox*>(it->data())) return box;
+  return nullptr;
+}
+
+void TQuenzMainFormFiles::FitScrollBoxes() {
+  constexpr int kMargin = 8;
+  for (const auto& c : FClientAligned) {
+    auto* box = qobject_cast<ui::TScrollBox*>(c.data());
+    QWidget* content = box ? box->Content() : nullptr;
+    if (!content) continue;
+    QSize need(box->HorzRange(), box->VertRange());  // the layout's own ranges stay the least
+    for (QWidget* child : content->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child->isHidden()) continue;
+      auto* pages = qobject_cast<ui::TPageControl*>(child);
+      const bool filling = pages && std::find(FScrolledPages.begin(), FScrolledPages.end(), child) != FScrolledPages.end();
+      need = need.expandedTo(filling ? PagesExtent(*pages)
+                                     : QSize(child->geometry().right() + 1 + kMargin,
+                                             child->geometry().bottom() + 1 + kMargin));
+    }
+    box->SetHorzRange(need.width());
+    box->SetVertRange(need.height());
+    // A scroll bar coming or going changes the view, not the box: the
+    // content follows the view.
+    box->viewport()->installEventFilter(this);
+    PlaceScrolledPages(content);
+  }
+}
+
+void TQuenzMainFormFiles::PlaceScrolledPages(QWidget* Content) {
+  for (const auto& p : FScrolledPages)
+    if (p && p->parentWidget() == Content) p->setGeometry(Content->rect());
+}
 
 // ---- the build -------------------------------------------------------------------------------------
 
 void TQuenzMainFormFiles::BuildForm() {
-  // The controls stand where the layout file puts them: on a screen too
-  // small the window keeps its size rather than cut them.
-  setProperty("KeepsItsSize", true);
   // 1.
   ReadLayoutFile();
+  FitScrollBoxes();
   // A text edit takes no more characters than its field stores: the table
   // would cut what goes beyond and keep a text nobody typed.
   for (TNewControl* c : ControlList) {
@@ -215,9 +271,17 @@ void TQuenzMainFormFiles::HandleControlLine(const TLayoutLine& Line, bool Creati
       TopContainer = CurrentContainer = box;
       made = box;
     } else if (Line.Value == "TPageControl") {
-      auto* pages = new ui::TPageControl(this);
+      // The pages fill the scroll box they lie over, inside it, so that a
+      // page taller or wider than the window scrolls with the box.
+      ui::TScrollBox* host = TopScrollBox();
+      auto* pages = new ui::TPageControl(host ? host->Content() : static_cast<QWidget*>(this));
       pages->SetTabStyle(2);  // flat buttons
-      FClientAligned.push_back(pages);
+      if (host) {
+        FScrolledPages.push_back(pages);
+        if (host->Content()) host->Content()->installEventFilter(this);
+      } else {
+        FClientAligned.push_back(pages);
+      }
       TopContainer = CurrentContainer = pages;
       made = pages;
     } else {
@@ -1001,6 +1065,23 @@ bool TQuenzMainFormFiles::eventFilter(QObject* Watched, QEvent* Event) {
       break;
     }
     case QEvent::FocusIn: {
+      // A field taking the focus is scrolled into view, with its label.
+      if (auto* w = qobject_cast<QWidget*>(Watched)) {
+        for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget()) {
+          auto* area = qobject_cast<QScrollArea*>(p);
+          if (!area || !area->widget() || !area->widget()->isAncestorOf(w)) continue;
+          QRect r(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
+          if (QLabel* label = AttachedLabel(w); label && !label->isHidden() && area->widget()->isAncestorOf(label))
+            r |= QRect(label->mapTo(area->widget(), QPoint(0, 0)), label->size());
+          r.adjust(-8, -8, 8, 8);
+          auto bring = [](QScrollBar* bar, int from, int to, int view) {
+            if (to > bar->value() + view) bar->setValue(to - view);
+            if (from < bar->value()) bar->setValue(from);
+          };
+          bring(area->verticalScrollBar(), r.top(), r.bottom() + 1, area->viewport()->height());
+          bring(area->horizontalScrollBar(), r.left(), r.right() + 1, area->viewport()->width());
+        }
+      }
       auto it = FEnterHandlers.find(Watched);
       if (it != FEnterHandlers.end()) shell::RunHandler(it->second);
       break;
@@ -1008,6 +1089,18 @@ bool TQuenzMainFormFiles::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::Move:
     case QEvent::Resize:
       if (auto* w = qobject_cast<QWidget*>(Watched); w && FAttachedLabels.count(w)) PlaceAttachedLabel(w);
+      if (Event->type() == QEvent::Resize) {
+        for (const auto& c : FClientAligned) {
+          auto* box = qobject_cast<ui::TScrollBox*>(c.data());
+          if (!box || !box->Content()) continue;
+          if (Watched == box->viewport()) {
+            const QSize view = box->viewport()->size();
+            box->Content()->resize(std::max(box->HorzRange(), view.width()), std::max(box->VertRange(), view.height()));
+          } else if (Watched == box->Content()) {
+            PlaceScrolledPages(box->Content());
+          }
+        }
+      }
       break;
     case QEvent::MouseButtonRelease: {
       auto* label = qobject_cast<QLabel*>(Watched);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <fstream>
@@ -193,6 +195,53 @@ TEST_F(EditorBuildTest, PageControlSheetsTakeTheirControls) {
   EXPECT_TRUE(Control("EditDescripcion")->isVisible());
   EXPECT_FALSE(Control("EditCodigo")->isVisible());
   ui::testing::SaveWindowPicture(*form, "QuenzMainFormFiles_pages2");
+}
+
+// Whether W's rectangle lies inside each of its ancestors up to its window:
+// the user sees the whole of it.
+bool WhollyInView(QWidget* w) {
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    if (!QRect(QPoint(0, 0), p->size()).contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size()))) return false;
+    if (p->isWindow()) return true;
+  }
+  return false;
+}
+
+// A form taller than the screen is made to fit it, and its page scrolls:
+// a field below the window's bottom edge comes into view when it takes the
+// focus, and the first field again when it does.
+TEST_F(EditorBuildTest, AFormTallerThanTheScreenScrollsItsPageToTheFocusedField) {
+  Build({"[FORMA]", "Object Form1:TForm,0,0,620,1000,0,0,,Form1,None,", "[VENTANA]", "6Caption=Clientes",
+         "1Width=620", "1Height=1000", "[CONTROLES]", "Object Pag:TPageControl", "DName=Paginas",
+         "Object H1:TTabSheet", "DName=Hoja1", "DCaption=General",
+         ControlLine("TQuenzEdit", 150, 10, 100, 21, "Hoja1", "EditCodigo", "FC_CODIGO"), "9Caption=Código :",
+         "PTag=1", "1HelpContext=0",
+         ControlLine("TQuenzEdit", 150, 880, 250, 21, "Hoja1", "EditDescripcion", "FC_DESCRIPCION"),
+         "9Caption=Nombre :", "PTag=1", "1HelpContext=1", "[PANEL]", "[PALETA]", "0=1 0Anterior", "1=1 0Siguiente",
+         "2=1 0Cancelar", "3=1 0Imprimir", "4=1 0Búsqueda", "5=1 0Incluir", "6=1 0Modificar", "7=1 0Eliminar",
+         "8=1 0Grabar", "9=1 1Estado de cuenta"},
+        11);
+  form->Show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(form->frameGeometry())) << form->height() << " high on " << screen.height();
+  QTest::mouseClick(form->ToolButtonByTag(5), Qt::LeftButton);
+  ASSERT_EQ(form->EditState, 1);
+  auto* code = Control<QLineEdit>("EditCodigo");
+  auto* name = Control<QLineEdit>("EditDescripcion");
+  ASSERT_TRUE(name->isEnabled());
+  EXPECT_FALSE(WhollyInView(name));
+  name->setFocus(Qt::OtherFocusReason);
+  ui::testing::ProcessEvents();
+  ASSERT_TRUE(name->hasFocus());
+  EXPECT_TRUE(WhollyInView(name));
+  ASSERT_NE(form->AttachedLabel(name), nullptr);
+  EXPECT_TRUE(WhollyInView(form->AttachedLabel(name))) << "the field's label comes with it";
+  ui::testing::SaveWindowPicture(*form, "QuenzMainFormFiles_scrolledPage");
+  code->setFocus(Qt::OtherFocusReason);
+  ui::testing::ProcessEvents();
+  EXPECT_TRUE(WhollyInView(code));
 }
 
 // "A" and "B" set offsets that later "C" lines of other edits use too.

@@ -218,15 +218,34 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   CheckReexpresar->setEnabled(shell::SessionSettings().FactorMonedaReferencia > 0);
   // 10.
   SetupGroup();
+  // The currency group, as wide as the rows above it, holds its shown
+  // boxes; the transaction types (or the tax panel) follow below it.
+  if (!GroupMonedas->isHidden()) {
+    int bottom = 0;
+    for (QWidget* w : GroupMonedas->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
+    GroupMonedas->resize(GroupMonedas->width(), bottom + 6);
+    const int top = GroupMonedas->y() + GroupMonedas->height() + 4;
+    GroupTipoTransaccion->move(GroupTipoTransaccion->x(), top);
+    if (!PanelIva->isHidden()) PanelIva->move(PanelIva->x(), top);
+  }
   // 11.
-  // Without the currency group the document row takes its place, and the
-  // window loses the group's height.
+  // Without the currency group the transaction types are in its place, the
+  // document row beside them; with it the document box goes below its
+  // caption, beside the transaction types.
   if (GroupMonedas->isHidden() && PanelIva->isHidden()) {
     const int top = GroupMonedas->y() + 4;
     EditDocumento->move(EditDocumento->x(), top);
     ShapeDocumento->move(ShapeDocumento->x(), top + 5);
     LDocumento->move(LDocumento->x(), top + 2);
     DetalleOperaciones006->move(DetalleOperaciones006->x(), top);
+  } else if (!GroupMonedas->isHidden()) {
+    LDocumento->move(LDocumento->x(), GroupTipoTransaccion->y() + 4);
+    const int top = LDocumento->y() + LDocumento->height() + 4;
+    const int left = LDocumento->x() + 2;
+    ShapeDocumento->move(left - 2, top + 5);
+    EditDocumento->move(left, top);
+    DetalleOperaciones006->move(left + EditDocumento->width(), top);
   }
   // 12.
   EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
@@ -492,6 +511,7 @@ void TQuenzSelectReportesVentasForm::StackOptions() {
       {CheckSubCategoria, !CheckSubCategoria->isHidden()}};
   if (GroupTipoTransaccion->isVisibleTo(this) || !GroupTipoTransaccion->isHidden())
     top = std::max(top, GroupTipoTransaccion->y() + GroupTipoTransaccion->height() + 6);
+  if (!GroupMonedas->isHidden()) top = std::max(top, GroupMonedas->y() + GroupMonedas->height() + 6);
   for (const auto& [box, visible] : boxes) {
     box->setVisible(visible);
     if (!visible) continue;
