@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -323,6 +324,12 @@ void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, c
   const std::vector<std::string> lines = WalkRuns(folder, shard, Only, MostSteps, kWalkScreen, false, screens, Run);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const std::vector<std::string> reached = CheckJournal(lines, shard, "1280x900", seconds);
+  if (Run.Reached) {
+    std::vector<std::pair<std::string, std::string>> classes;
+    for (const std::string& line : lines)
+      if (const auto f = Split(line); f.size() >= 3 && f[0] == "CLASS") classes.emplace_back(f[1], f[2]);
+    Run.Reached(classes);
+  }
 
   if (Run.SmallScreen && !reached.empty()) {
     std::string paths;

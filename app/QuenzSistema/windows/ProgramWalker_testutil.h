@@ -63,6 +63,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvel::shell {
@@ -136,6 +137,9 @@ struct TWalkRun {
   // After the walk, each class it reached is opened once more on a small
   // screen (1024x768), looked at and checked, without its actions.
   bool SmallScreen = false;
+  // Given the classes the walk reached (class, the path that first reached
+  // it), in their order, once the walk has run.
+  std::function<void(const std::vector<std::pair<std::string, std::string>>& Classes)> Reached;
 };
 // Walks Shard's share in child processes (at most MostSteps steps, 0: no
 // limit), or the paths of Only (one a line), and checks the journals: the
