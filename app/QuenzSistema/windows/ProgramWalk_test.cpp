@@ -40,6 +40,7 @@
 
 #include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramWalkRemote_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
 #include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
@@ -380,6 +381,15 @@ namespace {
 void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   TWalkRun run;
   run.SmallScreen = true;
+  // The client/server walk opens every class this walk reaches.
+  run.Reached = [](const std::vector<std::pair<std::string, std::string>>& Classes) {
+    std::set<std::string> remote;
+    for (const TWalkClass& c : RemoteWalkClasses()) remote.insert(c.Class);
+    for (const auto& [name, path] : Classes)
+      if (remote.count(name) == 0)
+        ADD_FAILURE() << "window class " << name << " is not walked through the server: add {\"" << name
+                      << "\", \"" << path << "\"} to RemoteWalkClasses (ProgramWalkRemote_testutil.cpp)";
+  };
   WalkInChildren(shard, Only, MostSteps, run);
 }
 

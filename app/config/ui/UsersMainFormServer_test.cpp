@@ -100,46 +100,9 @@ class UsersThroughServerTest : public shell::testing::DemoCompanyFixture {
     DemoCompanyFixture::TearDown();
   }
   // The server's databases over the copy's folders.
-  void AddServerDatabases() {
-    TTarvelSession admin(nullptr);
-    admin.SetSessionName("k7AdminPrueba");
-    admin.SetSessionType(stRemote);
-    admin.SetRemoteEncryption(true);
-    admin.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
-    admin.SetRemoteAddress("127.0.0.1");
-    admin.SetRemotePort(adminPort);
-    admin.SetRemoteUser("Admin");
-    admin.SetRemotePassword(kAdminPassword);
-    admin.SetActive(true);
-    const std::string data = Native(shell::FolderSettings().DirectorioDatos);
-    const std::pair<std::string, std::string> databases[] = {
-        {shell::DataSettings().BaseDatosRemota, data},
-        {shell::DataSettings().BaseDatosConfigRemota, Native(shell::FolderSettings().DirectorioSistema)},
-        {shell::DataSettings().BaseDatosAnulacionesRemota, data},
-        {shell::DataSettings().BaseDatosHistCajaRemota, data}};
-    for (const auto& [name, path] : databases) {
-      fs::create_directories(path);
-      admin.AddRemoteDatabase(name, name, path);
-    }
-    admin.SetActive(false);
-  }
+  void AddServerDatabases() { shell::testing::AddCompanyServerDatabases(Base(), adminPort, kAdminPassword); }
   // The demo company through the server.
-  void SetRemoteCompany() {
-    TTarvelTable t(nullptr);
-    t.SetDatabaseName(Base());
-    t.SetTableName("SEmpresas.DAT");
-    t.Open();
-    t.First();
-    t.Edit();
-    t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(true);
-    t.FieldByName("FE_MAINIP")->SetAsString("127.0.0.1");
-    t.FieldByName("FE_MAINPORT")->SetAsInteger(mainPort);
-    t.FieldByName("FE_USERBD")->SetAsString("Admin");
-    t.FieldByName("FE_PASSWORDBD")->SetAsString(shell::ScrambleStoredKey(kAdminPassword));
-    t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
-    t.Post();
-    t.Close();
-  }
+  void SetRemoteCompany() { shell::testing::SetCompanyThroughServer(Base(), mainPort, kAdminPassword); }
   // The program started in the copy's folder and logged in with the demo
   // user's key.
   shell::TQuenzSistemaMenuForm& StartAndLogIn() {
