@@ -261,7 +261,11 @@ QString TDBGrid::CellText(int row, int column) const {
 }
 
 void TDBGrid::ScheduleReload() {
-  if (FReloadPending) return;
+  // A reload's own moves through the dataset (and the change its controls
+  // report when enabled again) ask for nothing more: taken for a change,
+  // the grid would reload over and over, reading the whole table (through
+  // a server, each time).
+  if (FReloadPending || FSyncing) return;
   FReloadPending = true;
   QTimer::singleShot(0, this, [this] {
     FReloadPending = false;
@@ -273,6 +277,10 @@ void TDBGrid::Reload() {
   data::TDataSet* ds = DataSet();
   if (DataSetEditing(ds)) return;
   FInsertRow = -1;
+  struct TSyncing {
+    bool& Flag;
+    ~TSyncing() { Flag = false; }
+  } syncing{FSyncing};
   FSyncing = true;
   FRows.Load(ds);
   FModel->Reset();

@@ -10,6 +10,7 @@
 
 #include "platform/data/Fields.h"
 #include "platform/data/MemDataSet_testutil.h"
+#include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
@@ -166,6 +167,32 @@ TEST_F(DataGridTest, KeysTypedWhileARefusedEditIsToldLeaveTheGridBrowsing) {
   EXPECT_EQ(table.State(), data::TDataSetState::dsBrowse);
   EXPECT_EQ(grid.CellText(0, 0), QStringLiteral("Primera"));
   EXPECT_EQ(grid.indexWidget(grid.currentIndex()), nullptr) << "no cell editor is left open over a refused edit";
+}
+
+// A change of the dataset reloads the grid's rows once, whether they can be
+// read or not (a server gone away refuses every read): the reload's own
+// moves through the dataset do not schedule another one, which would go on
+// reading for as long as the window is open.
+TEST_F(DataGridTest, AChangeReloadsTheRowsOnceReadableOrNot) {
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "readable" : "unreadable");
+    int reads = 0, errors = 0;
+    auto saved = Application()->OnException;
+    Application()->OnException = [&](std::exception_ptr) { ++errors; };
+    table.AfterScroll = [&](data::TDataSet*) {
+      ++reads;
+      if (!readable) throw std::runtime_error("TARVEL Engine Error # 11280");
+    };
+    table.DataEvent(data::TDataEvent::deDataSetChange, 0);
+    for (int i = 0; i < 10; ++i) testing::ProcessEvents();
+    const int once = reads;
+    for (int i = 0; i < 10; ++i) testing::ProcessEvents();
+    table.AfterScroll = nullptr;
+    Application()->OnException = saved;
+    EXPECT_GE(once, 1) << "the change reloads the rows";
+    EXPECT_EQ(reads, once) << "the grid went on reloading by itself";
+    EXPECT_EQ(errors, readable ? 0 : 1);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@
 
 #include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
+#include "app/QuenzSistema/windows/ProgramWalkRemote_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
 #include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
@@ -331,6 +333,12 @@ void WalkInChildren(int shard, const std::string& Only, std::size_t MostSteps, c
   const std::vector<std::string> lines = WalkRuns(folder, shard, Only, MostSteps, kWalkScreen, false, screens, Run);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const std::vector<std::string> reached = CheckJournal(lines, shard, "1280x900", seconds, Run);
+  if (Run.Reached) {
+    std::vector<std::pair<std::string, std::string>> classes;
+    for (const std::string& line : lines)
+      if (const auto f = Split(line); f.size() >= 3 && f[0] == "CLASS") classes.emplace_back(f[1], f[2]);
+    Run.Reached(classes);
+  }
 
   if (Run.SmallScreen && !reached.empty()) {
     std::string paths;
@@ -381,6 +389,15 @@ namespace {
 void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   TWalkRun run;
   run.SmallScreen = true;
+  // The client/server walk opens every class this walk reaches.
+  run.Reached = [](const std::vector<std::pair<std::string, std::string>>& Classes) {
+    std::set<std::string> remote;
+    for (const TWalkClass& c : RemoteWalkClasses()) remote.insert(c.Class);
+    for (const auto& [name, path] : Classes)
+      if (remote.count(name) == 0)
+        ADD_FAILURE() << "window class " << name << " is not walked through the server: add {\"" << name
+                      << "\", \"" << path << "\"} to RemoteWalkClasses (ProgramWalkRemote_testutil.cpp)";
+  };
   WalkInChildren(shard, Only, MostSteps, run);
 }
 

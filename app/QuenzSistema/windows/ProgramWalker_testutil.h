@@ -65,6 +65,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvel::shell {
@@ -141,6 +142,9 @@ struct TWalkRun {
   // Messages the run's own checks judge, besides the walk's table of
   // expected messages (a pass that answers questions and checks refusals).
   std::function<bool(const std::string& Text)> Expected;
+  // Given the classes the walk reached (class, the path that first reached
+  // it), in their order, once the walk has run.
+  std::function<void(const std::vector<std::pair<std::string, std::string>>& Classes)> Reached;
 };
 // Walks Shard's share in child processes (at most MostSteps steps, 0: no
 // limit), or the paths of Only (one a line), and checks the journals: the

@@ -1,6 +1,8 @@
-// The users window in the program with the demo company in client/server
-// mode against a real database server process: a user picked from the
-// information window is loaded for editing as on a local company.
+// Windows of the program with the demo company in client/server mode
+// against a real database server process: a user picked from the users
+// window's information window is loaded for editing as on a local company;
+// a window left with a record in edit while the server is started again
+// tells the user once, can be left, and the program logs in again.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "app/config/ui/ConfigWindows.h"
+#include "app/config/ui/ReferenceGridForms.h"
 #include "app/config/ui/UsersMainForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/RecordWindows.h"
@@ -48,6 +52,8 @@
 #include "platform/os/FormatSettings.h"
 #include "platform/suite/SuiteLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ApplicationObject.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 #include "platform/ui/Timer.h"
@@ -100,46 +106,9 @@ class UsersThroughServerTest : public shell::testing::DemoCompanyFixture {
     DemoCompanyFixture::TearDown();
   }
   // The server's databases over the copy's folders.
-  void AddServerDatabases() {
-    TTarvelSession admin(nullptr);
-    admin.SetSessionName("k7AdminPrueba");
-    admin.SetSessionType(stRemote);
-    admin.SetRemoteEncryption(true);
-    admin.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
-    admin.SetRemoteAddress("127.0.0.1");
-    admin.SetRemotePort(adminPort);
-    admin.SetRemoteUser("Admin");
-    admin.SetRemotePassword(kAdminPassword);
-    admin.SetActive(true);
-    const std::string data = Native(shell::FolderSettings().DirectorioDatos);
-    const std::pair<std::string, std::string> databases[] = {
-        {shell::DataSettings().BaseDatosRemota, data},
-        {shell::DataSettings().BaseDatosConfigRemota, Native(shell::FolderSettings().DirectorioSistema)},
-        {shell::DataSettings().BaseDatosAnulacionesRemota, data},
-        {shell::DataSettings().BaseDatosHistCajaRemota, data}};
-    for (const auto& [name, path] : databases) {
-      fs::create_directories(path);
-      admin.AddRemoteDatabase(name, name, path);
-    }
-    admin.SetActive(false);
-  }
+  void AddServerDatabases() { shell::testing::AddCompanyServerDatabases(Base(), adminPort, kAdminPassword); }
   // The demo company through the server.
-  void SetRemoteCompany() {
-    TTarvelTable t(nullptr);
-    t.SetDatabaseName(Base());
-    t.SetTableName("SEmpresas.DAT");
-    t.Open();
-    t.First();
-    t.Edit();
-    t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(true);
-    t.FieldByName("FE_MAINIP")->SetAsString("127.0.0.1");
-    t.FieldByName("FE_MAINPORT")->SetAsInteger(mainPort);
-    t.FieldByName("FE_USERBD")->SetAsString("Admin");
-    t.FieldByName("FE_PASSWORDBD")->SetAsString(shell::ScrambleStoredKey(kAdminPassword));
-    t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
-    t.Post();
-    t.Close();
-  }
+  void SetRemoteCompany() { shell::testing::SetCompanyThroughServer(Base(), mainPort, kAdminPassword); }
   // The program started in the copy's folder and logged in with the demo
   // user's key.
   shell::TQuenzSistemaMenuForm& StartAndLogIn() {
@@ -291,6 +260,198 @@ const TEditCase kEditCases[] = {{"Free", false}, {"HeldByTheOtherCopy", true}};
 
 INSTANTIATE_TEST_SUITE_P(ThroughTheServer, UsersThroughServerCaseTest, ::testing::ValuesIn(kEditCases),
                          [](const ::testing::TestParamInfo<TEditCase>& info) { return info.param.Name; });
+
+// Instituciones Bancarias with the first row's description typed over (the
+// record in edit, held on the server), the server killed and started again
+// on its ports, then the navigator's buttons of the case and the window
+// closed. The user is told once, in Spanish, that the server lost the
+// session; the window can be left; back on the main window the program logs
+// in again and saves through its new session; nothing typed before the
+// restart was kept.
+struct TRestartCase {
+  const char* Name;
+  std::vector<ui::TDBNavigator::TButton> Buttons;
+  // Whether the user is told (a save was tried).
+  bool Told;
+  // Then the server started again under the new session as well.
+  bool Again = false;
+};
+
+void PrintTo(const TRestartCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class ServerRestartCaseTest : public UsersThroughServerTest, public ::testing::WithParamInterface<TRestartCase> {
+ protected:
+  // Types Text into the cell (Row, Column) of the grid and leaves it.
+  static void Type(ui::TDBGrid& Grid, int Row, int Column, const QString& Text) {
+    const QModelIndex cell = Grid.model()->index(Row, Column);
+    Grid.setCurrentIndex(cell);
+    Grid.edit(cell);
+    auto* editor = Grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, Text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ui::testing::ProcessEvents();
+  }
+  // Opens Instituciones Bancarias from the main menu and runs Use on it.
+  void RunInstitutions(shell::TQuenzSistemaMenuForm& Main, const std::function<void(TQuenzMainFileInstitucionesForm&)>& Use) {
+    bool opened = false;
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      opened = true;
+      ui::testing::ProcessEvents();
+      auto* window = qobject_cast<TQuenzMainFileInstitucionesForm*>(&w);
+      EXPECT_NE(window, nullptr) << w.metaObject()->className();
+      if (window == nullptr) return static_cast<int>(ui::mrCancel);
+      Use(*window);
+      ui::testing::ClearModalAnswers();
+      window->Close();
+      ui::testing::ProcessEvents();
+      if (window->ModalResult() != ui::mrNone) return static_cast<int>(ui::mrNone);
+      ADD_FAILURE() << "the window could not be left";
+      return static_cast<int>(ui::mrCancel);
+    });
+    QAction* action = Main.MenuBar1->ActionOf(shell::MenuDataModule()->FindComponent("Sistema_MenuInstitucion"));
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ui::testing::ProcessEvents();
+    EXPECT_TRUE(opened);
+  }
+  // Runs Use on the institutions table as another copy on the server
+  // opens it.
+  void WithInstitutions(const std::function<void(TTarvelTable&)>& Use) {
+    TTarvelSession session(nullptr);
+    session.SetSessionName("OtraCopia");
+    session.SetSessionType(stRemote);
+    session.SetRemoteEncryption(true);
+    session.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
+    session.SetRemoteAddress("127.0.0.1");
+    session.SetRemotePort(mainPort);
+    session.SetRemoteUser("Admin");
+    session.SetRemotePassword(kAdminPassword);
+    session.SetActive(true);
+    TTarvelDatabase database(nullptr);
+    database.SetSessionName("OtraCopia");
+    database.SetDatabaseName("OtraCopiaDatos");
+    database.SetRemoteDatabase(shell::DataSettings().BaseDatosRemota);
+    database.Open();
+    TTarvelTable t(nullptr);
+    t.SetSessionName("OtraCopia");
+    t.SetDatabaseName("OtraCopiaDatos");
+    t.SetTableName("SInstitucion.DAT");
+    t.Open();
+    Use(t);
+    t.Close();
+    database.Close();
+    session.SetActive(false);
+  }
+  // The first institution's description as another copy reads it.
+  std::string FirstInstitution() {
+    std::string value;
+    WithInstitutions([&](TTarvelTable& t) {
+      t.First();
+      value = t.FieldByName("FIF_DESCRIPCION")->AsString();
+    });
+    return value;
+  }
+};
+
+TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
+  AddServerDatabases();
+  SetRemoteCompany();
+  WithInstitutions([](TTarvelTable& t) {
+    t.Append();
+    t.FieldByName("FIF_DESCRIPCION")->SetAsString("BANESCO");
+    t.Post();
+  });
+  shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
+  ASSERT_EQ(shell::SistemaFiles()->k7SessionComponent->SessionType(), stRemote);
+  const std::string before = FirstInstitution();
+  ASSERT_EQ(before, "BANESCO");
+  const std::string program = QFileInfo(ui::TApplication::ExeName()).fileName().toStdString();
+  const std::vector<std::string> told{std::string(shell::kDatabaseErrorPrefix) + program + ".Error:# 11280\n" +
+                                      shell::kLostSessionMessage};
+
+  // The window with a record in edit, the server started again under it,
+  // Buttons pressed, the window closed: the messages shown.
+  auto acrossARestart = [&](const std::vector<ui::TDBNavigator::TButton>& Buttons) {
+    ui::testing::ClearShownMessages();
+    bool inEdit = false;
+    RunInstitutions(main, [&](TQuenzMainFileInstitucionesForm& w) {
+      Type(*w.DBGrid1, 0, 0, QStringLiteral("Antes del Reinicio"));
+      inEdit = w.DBGrid1->DataSet()->State() == data::TDataSetState::dsEdit;
+      ::kill(server, SIGKILL);
+      ::waitpid(server, nullptr, 0);
+      ASSERT_TRUE(shell::testing::StartCompanyServer(TARVEL_SERVER_PROGRAM, folder.Path(), kAdminPassword, server,
+                                                     mainPort, adminPort))
+          << "the server did not start again";
+      for (ui::TDBNavigator::TButton b : Buttons) {
+        SCOPED_TRACE(b);
+        // the dialogs an action may show, each answered Aceptar
+        for (int i = 0; i < 3; ++i) ui::testing::AnswerNextModal(ui::mrOk);
+        EXPECT_TRUE(w.DBNavigator1->Button(b)->isEnabled());
+        QTest::mouseClick(w.DBNavigator1->Button(b), Qt::LeftButton);
+        ui::testing::ProcessEvents();
+        ui::testing::ClearModalAnswers();
+      }
+    });
+    EXPECT_TRUE(inEdit);
+    std::vector<std::string> shown;
+    for (const auto& m : ui::testing::ShownMessages()) shown.push_back(m.Text.toStdString());
+    return shown;
+  };
+  // Back on the main window: the log-in window.
+  auto logInAgain = [&] {
+    ui::testing::ClearShownMessages();
+    bool loggedIn = false;
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      auto* login = dynamic_cast<shell::TQuenzPasswordForm*>(&w);
+      EXPECT_NE(login, nullptr) << w.metaObject()->className();
+      if (login == nullptr) return static_cast<int>(ui::mrOk);
+      loggedIn = true;
+      QTest::keyClicks(login->UsersKey, QStringLiteral("DEMO"));
+      QTest::mouseClick(login->B_Aceptar001, Qt::LeftButton);
+      clock->Advance(500);
+      return static_cast<int>(ui::mrNone);
+    });
+    main.DeliverDeactivate();
+    main.DeliverActivate();
+    clock->Advance(1);
+    EXPECT_TRUE(loggedIn);
+    ui::testing::ClearModalAnswers();
+    for (const auto& m : ui::testing::ShownMessages()) ADD_FAILURE() << m.Text.toStdString();
+  };
+
+  EXPECT_EQ(acrossARestart(GetParam().Buttons), GetParam().Told ? told : std::vector<std::string>{});
+  logInAgain();
+  EXPECT_EQ(FirstInstitution(), before) << "nothing typed before the restart is kept";
+  // The program works through its new session.
+  RunInstitutions(main, [&](TQuenzMainFileInstitucionesForm& w) {
+    Type(*w.DBGrid1, 0, 0, QStringLiteral("Tras el Reinicio"));
+    QTest::mouseClick(w.DBNavigator1->Button(ui::TDBNavigator::nbPost), Qt::LeftButton);
+    ui::testing::ProcessEvents();
+  });
+  EXPECT_EQ(FirstInstitution(), "Tras el Reinicio");
+  for (const auto& m : ui::testing::ShownMessages()) ADD_FAILURE() << m.Text.toStdString();
+  if (GetParam().Again) {
+    // A later loss of the new session is told again.
+    EXPECT_EQ(acrossARestart({ui::TDBNavigator::nbPost}), told);
+    logInAgain();
+  }
+  EXPECT_FALSE(ui::Application()->Terminated());
+  main.TimerLoad->SetEnabled(false);
+}
+
+const TRestartCase kRestartCases[] = {
+    {"SaveTwiceCancelAndClose",
+     {ui::TDBNavigator::nbPost, ui::TDBNavigator::nbPost, ui::TDBNavigator::nbCancel},
+     true,
+     true},
+    {"SaveAndClose", {ui::TDBNavigator::nbPost}, true},
+    {"CloseInEdit", {}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(ThroughTheServer, ServerRestartCaseTest, ::testing::ValuesIn(kRestartCases),
+                         [](const ::testing::TestParamInfo<TRestartCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace tarvel::config

@@ -20,6 +20,7 @@
 #include "engine/components/TarvelEngine.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/server/RemoteSession.h"
 #include "platform/data/Variant.h"
 #include "platform/os/Clock.h"
 #include "platform/os/FileOps.h"
@@ -383,6 +384,13 @@ bool TSistemaFiles::RemoteSetup() {
 
 bool TSistemaFiles::RemoteSetupFailed() const {
   return DataSettings().ConexionRemota && !FFailedRemoteSettings.empty() && !k7SessionComponent->Active();
+}
+
+bool TSistemaFiles::RemoteSessionLost() {
+  TTarvelSession* s = k7SessionComponent;
+  if (s == nullptr || !s->Active() || s->SessionType() != stRemote) return false;
+  const TRemoteDataSession* remote = RemoteSessionOf(s->Handle());
+  return remote != nullptr && remote->SessionLost();
 }
 
 bool TSistemaFiles::BindRemoteDatabases() {

@@ -118,6 +118,10 @@ class TSistemaFiles : public data::TComponent {
   // True while the company is reached through a server whose connection
   // could not be set up.
   bool RemoteSetupFailed() const;
+  // True while the program's session works through a server that no longer
+  // has it (the server was started again since): every request is refused
+  // until the session is set up anew.
+  bool RemoteSessionLost();
 
   void SistemaOpenFiles();
   void SistemaCloseFiles();

@@ -7,9 +7,13 @@
 #include <climits>
 #include <fstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/shell/data/CompanyRecord.h"
+#include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/os/PathText.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/TestSupport.h"
 
@@ -54,6 +58,46 @@ int CountServerLogLines(const std::filesystem::path& Folder, const std::string& 
   return count;
 }
 
+void AddCompanyServerDatabases(const std::string& Base, std::int32_t AdminPort, const std::string& AdminPassword) {
+  TTarvelSession admin(nullptr);
+  admin.SetSessionName("k7AdminPrueba");
+  admin.SetSessionType(stRemote);
+  admin.SetRemoteEncryption(true);
+  admin.SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
+  admin.SetRemoteAddress("127.0.0.1");
+  admin.SetRemotePort(AdminPort);
+  admin.SetRemoteUser("Admin");
+  admin.SetRemotePassword(AdminPassword);
+  admin.SetActive(true);
+  const std::string data = os::NativePath(Base + FolderSettings().DirectorioDatos);
+  const std::pair<std::string, std::string> databases[] = {
+      {DataSettings().BaseDatosRemota, data},
+      {DataSettings().BaseDatosConfigRemota, os::NativePath(Base + FolderSettings().DirectorioSistema)},
+      {DataSettings().BaseDatosAnulacionesRemota, data},
+      {DataSettings().BaseDatosHistCajaRemota, data}};
+  for (const auto& [name, path] : databases) {
+    std::filesystem::create_directories(path);
+    admin.AddRemoteDatabase(name, name, path);
+  }
+  admin.SetActive(false);
+}
+
+void SetCompanyThroughServer(const std::string& Base, std::int32_t MainPort, const std::string& Password) {
+  TTarvelTable t(nullptr);
+  t.SetDatabaseName(Base);
+  t.SetTableName("SEmpresas.DAT");
+  t.Open();
+  t.First();
+  t.Edit();
+  t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(true);
+  t.FieldByName("FE_MAINIP")->SetAsString("127.0.0.1");
+  t.FieldByName("FE_MAINPORT")->SetAsInteger(MainPort);
+  t.FieldByName("FE_USERBD")->SetAsString("Admin");
+  t.FieldByName("FE_PASSWORDBD")->SetAsString(ScrambleStoredKey(Password));
+  t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
+  t.Post();
+  t.Close();
+}
 
 void CompanyFixture::SetUp() {
   DemoCompanyFixture::SetUp();

@@ -38,6 +38,15 @@ bool StartCompanyServer(const std::string& Program, const std::filesystem::path&
                         std::int32_t& AdminPort);
 // The lines of that server's log file holding Text.
 int CountServerLogLines(const std::filesystem::path& Folder, const std::string& Text);
+// Adds the four databases the program binds in client/server mode to the
+// server on 127.0.0.1:AdminPort (its administrator "Admin" with
+// AdminPassword), over the company copy at Base: data, annulments and cash
+// history on its data folder, configuration on its system folder.
+void AddCompanyServerDatabases(const std::string& Base, std::int32_t AdminPort, const std::string& AdminPassword);
+// Switches the company record of the copy at Base to the server on
+// 127.0.0.1:MainPort, as the company file window leaves it: the server's
+// administrator and Password (stored scrambled), a 60 s time-out.
+void SetCompanyThroughServer(const std::string& Base, std::int32_t MainPort, const std::string& Password);
 
 class CompanyFixture : public DemoCompanyFixture {
  protected:

@@ -251,6 +251,7 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
     TSistemaFiles& files = *SistemaFiles();
     files.EndOnMissingTable = true;
     files.Connect(true);
+    if (!files.RemoteSessionLost()) FLostSessionTold = false;
     // No server to work through: the message has been given, and the
     // window stays as it is, so that the connection can be corrected in
     // "Datos Empresa" or the program left. Nothing else is tried (every
@@ -354,14 +355,30 @@ void TQuenzSistemaMenuForm::AppException(std::exception_ptr E) {
   }
   BeepExclamation();
   const std::string program = ProgramFileName();
+  // A server that no longer has the program's session refuses every
+  // request alike: the user is told once, in the program's words, and the
+  // windows can then be left (their edits are dropped locally).
+  // Once told, the refusals that follow (each window still reading or
+  // saving) say nothing more until the session is set up again.
+  auto sessionLost = [&](unsigned Code) {
+    if (Code != TARVEL_REMOTECONNECT) return false;
+    if (FLostSessionTold) return true;
+    if (SistemaFiles() == nullptr || !SistemaFiles()->RemoteSessionLost()) return false;
+    FLostSessionTold = true;
+    ui::MessageDlg(kDatabaseErrorPrefix + program + ".Error:# " + std::to_string(Code) + "\r" + kLostSessionMessage,
+                   ui::TMsgDlgType::mtError, ui::mbOK);
+    return true;
+  };
   try {
     std::rethrow_exception(E);
   } catch (const ETarvelEngineError& e) {
+    if (sessionLost(e.ErrorCode)) return;
     ui::MessageDlg(kDatabaseErrorPrefix + program + "." + TSistemaFiles::ExtractErrorCode(e.what()),
                    ui::TMsgDlgType::mtError, ui::mbOK);
     ui::MessageDlg(kProgramErrorPrefix + program + "\rError : " + UserErrorText(e.what()), ui::TMsgDlgType::mtError,
                    ui::mbOK);
   } catch (const EEngineDataSetError& e) {
+    if (sessionLost(e.ErrorCode)) return;
     // The engine's error met while a table was edited, posted or deleted
     // (a record locked by another user, a duplicate key): an engine error
     // all the same.

@@ -65,6 +65,11 @@ inline constexpr const char* kBranchNotRegistered =
     "La Sucursal no ha sido registrada, seleccione el Módulo Administrativo para este procedimiento.";
 inline constexpr const char* kDatabaseErrorPrefix = "Error de base de datos en programa : ";
 inline constexpr const char* kProgramErrorPrefix = "Se ha presentado un error durante la ejecución del programa : ";
+// Follows the database-error line when the server no longer has the
+// program's session (it was started again): told once per loss.
+inline constexpr const char* kLostSessionMessage =
+    "La conexión con el servidor de datos se ha perdido y el servidor ya no reconoce esta sesión. "
+    "Los cambios no grabados se descartan: cierre la ventana y el sistema le pedirá iniciar la sesión nuevamente.";
 
 // The print-format designer launcher (Tag 8); unset until the reports
 // layer provides it, when Tag 8 shows the not-available message.
@@ -137,6 +142,9 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   void* FGetDllData = nullptr;
   std::unique_ptr<TImageControl> FLogoControl;
   std::map<QWidget*, QAction*> FToolActions;
+  // The loss of the program's session with the server has been told; the
+  // next session start that finds the session alive clears it.
+  bool FLostSessionTold = false;
 };
 
 // The main window while it exists.

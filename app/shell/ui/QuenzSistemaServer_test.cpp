@@ -106,29 +106,7 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
         << "the server did not start";
   }
   // The server's databases over the copy's folders.
-  void AddServerDatabases() {
-    TTarvelSession admin(nullptr);
-    admin.SetSessionName("k7AdminPrueba");
-    admin.SetSessionType(stRemote);
-    admin.SetRemoteEncryption(true);
-    admin.SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
-    admin.SetRemoteAddress("127.0.0.1");
-    admin.SetRemotePort(adminPort);
-    admin.SetRemoteUser("Admin");
-    admin.SetRemotePassword(kAdminPassword);
-    admin.SetActive(true);
-    const std::string data = Native(FolderSettings().DirectorioDatos);
-    const std::pair<std::string, std::string> databases[] = {
-        {DataSettings().BaseDatosRemota, data},
-        {DataSettings().BaseDatosConfigRemota, Native(FolderSettings().DirectorioSistema)},
-        {DataSettings().BaseDatosAnulacionesRemota, data},
-        {DataSettings().BaseDatosHistCajaRemota, data}};
-    for (const auto& [name, path] : databases) {
-      fs::create_directories(path);
-      admin.AddRemoteDatabase(name, name, path);
-    }
-    admin.SetActive(false);
-  }
+  void AddServerDatabases() { shell::testing::AddCompanyServerDatabases(Base(), adminPort, kAdminPassword); }
   void EditCompanyRow(const std::function<void(TTarvelTable&)>& Change) {
     TTarvelTable t(nullptr);
     t.SetDatabaseName(Base());
@@ -144,14 +122,7 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
   // The demo company through the server: its address and port, the
   // server's administrator and Password.
   void SetRemoteCompany(const std::string& Password, int Port) {
-    EditCompanyRow([&](TTarvelTable& t) {
-      t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(true);
-      t.FieldByName("FE_MAINIP")->SetAsString("127.0.0.1");
-      t.FieldByName("FE_MAINPORT")->SetAsInteger(Port);
-      t.FieldByName("FE_USERBD")->SetAsString("Admin");
-      t.FieldByName("FE_PASSWORDBD")->SetAsString(ScrambleStoredKey(Password));
-      t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
-    });
+    shell::testing::SetCompanyThroughServer(Base(), Port, Password);
   }
   // The program started in the copy's folder, its main window shown and
   // activated (the session start waits on its timer).
@@ -243,14 +214,7 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
 
 TEST_F(QuenzSistemaServerTest, LogInAndMainWindowInClientServerMode) {
   AddServerDatabases();
-  EditCompanyRow([&](TTarvelTable& t) {
-    t.FieldByName("FE_TIPOCONEXION")->SetAsBoolean(true);
-    t.FieldByName("FE_MAINIP")->SetAsString("127.0.0.1");
-    t.FieldByName("FE_MAINPORT")->SetAsInteger(mainPort);
-    t.FieldByName("FE_USERBD")->SetAsString("Admin");
-    t.FieldByName("FE_PASSWORDBD")->SetAsString(ScrambleStoredKey(kAdminPassword));
-    t.FieldByName("FE_TIMEOUT")->SetAsInteger(60);
-  });
+  SetRemoteCompany(kAdminPassword, mainPort);
   ASSERT_EQ(::chdir(folder.Path().c_str()), 0);
   suite::SetLibraryFolder(STARTUP_LIBRARY_DIR);
   InitializeProgramUnits();
