@@ -1061,6 +1061,60 @@ class TStatementReadLocks {
 constexpr std::int64_t kNarrowingReads = 64;
 constexpr std::int64_t kNarrowingShare = 32;
 
+// Whether a reading of Driver alone goes over the whole table one record
+// at a time: no join, no row limit that may end it early, a local cursor
+// in no range, and conditions to test.
+bool ReadsWholeTableAlone(const TDataQuery& Query, const TSourceTable& Driver,
+                          const std::vector<TExpToken*>& Conditions) {
+  if (Conditions.empty() || Query.FSourceTables.size() != 1 || !Driver.FJoins.empty() ||
+      Driver.FJoinedBy != nullptr || Driver.FJoinScanTokens != nullptr ||
+      Query.FMaxNumOfRows >= 0 || Query.FTopRows >= 0 || Query.FReadInLeadingIndex)
+    return false;
+  TDataCursor* cursor = Driver.FDataCursor;
+  return cursor != nullptr && !cursor->IsRemote() && !cursor->RangeInEffect();
+}
+
+// Whether Token tests values against an IN sub-select's: those values are
+// the statement's, which a cursor's filter does not read.
+bool TestsSubSelect(const TExpToken* Token) {
+  if (Token == nullptr) return false;
+  if (Token->FTokenOperator == eoSUBIN || Token->FTokenOperator == eoNOTSUBIN) return true;
+  if (TestsSubSelect(Token->FLeftExpToken) || TestsSubSelect(Token->FRightExpToken)) return true;
+  for (const TExpToken* argument : Token->FArgumentExpTokens)
+    if (TestsSubSelect(argument)) return true;
+  return false;
+}
+
+// The conditions of Conditions that read nothing beyond the row and test
+// no sub-select, joined by AND, placed as one filter on Table's cursor:
+// one pass over the records decides them all.
+void PlaceOneFilter(TDataQuery& Query, const std::vector<TExpToken*>& Conditions,
+                    TSourceTable& Table) {
+  TExpToken* all = nullptr;
+  std::vector<TExpToken*> shells;
+  for (TExpToken* condition : Conditions) {
+    if (ReachesBeyondTheRow(condition) || TestsSubSelect(condition)) continue;
+    TExpToken* before = all;
+    AndExpTokens(all, condition);
+    if (before != nullptr) shells.push_back(all);
+  }
+  // The AND nodes are this tree's own; the conditions stay the query's.
+  auto freeShells = [&] {
+    for (TExpToken* shell : shells) {
+      shell->FLeftExpToken = nullptr;
+      shell->FRightExpToken = nullptr;
+      delete shell;
+    }
+  };
+  try {
+    if (all != nullptr) PlaceRowConditionAsFilter(Query, all, Table);
+  } catch (...) {
+    freeShells();
+    throw;
+  }
+  freeShells();
+}
+
 template <class TStore>
 void TResultGenerator::RowLoop(TStore&& Store) {
   TDataQuery& q = FQuery;
@@ -1130,6 +1184,12 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   // few records per statement for the hold to repay taking it.
   std::optional<TStatementReadLocks> readLocks;
   if (q.FSourceTables.size() > 1) readLocks.emplace(q);
+  // A table read alone in its own index, to its end: the conditions that
+  // read nothing beyond the row become one filter before the first read,
+  // so that one pass over the records in runs finds the records a narrow
+  // WHERE lets through, and only those are read one at a time, in the
+  // index's order as before. The row test below still decides each row.
+  if (more && !mayNarrow && ReadsWholeTableAlone(q, *driver, scan)) PlaceOneFilter(q, scan, *driver);
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
     if (readLocks) readLocks->LetWritersThrough();

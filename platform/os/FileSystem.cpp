@@ -77,6 +77,10 @@ void* TFileSystem::MapShared(int fd, std::size_t length) {
 
 int TFileSystem::Unmap(void* address, std::size_t length) { return ::munmap(address, length); }
 
+int TFileSystem::ReleaseViewPages(void* address, std::size_t length) {
+  return ::madvise(address, length, MADV_DONTNEED);
+}
+
 namespace {
 std::atomic<TFileSystem*> gInstalled{nullptr};
 }  // namespace

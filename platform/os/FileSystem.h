@@ -51,6 +51,10 @@ class TFileSystem {
   // cache (mmap PROT_READ, MAP_SHARED), or nullptr with errno set.
   virtual void* MapShared(int fd, std::size_t length);
   virtual int Unmap(void* address, std::size_t length);
+  // Gives back the pages of such a view that the process holds (madvise
+  // MADV_DONTNEED): the view stays, and a page touched again is taken from
+  // the page cache anew, with the file's bytes.
+  virtual int ReleaseViewPages(void* address, std::size_t length);
 };
 
 // The libc implementation.

@@ -72,6 +72,8 @@ struct TKeptView {
   void* Head = nullptr;  // kHeadViewBytes long
   void* View = nullptr;
   std::int64_t ViewLength = 0;
+  // The view's count of the bytes its reads reached into (FViewReached).
+  std::int64_t Reached = 0;
 };
 
 void Unmap(const TKeptView& Kept) {
@@ -155,6 +157,8 @@ TOSFile::TOSFile(TOSFile&& other) noexcept
       FView(std::exchange(other.FView, nullptr)),
       FViewLength(std::exchange(other.FViewLength, 0)),
       FViewFilled(std::exchange(other.FViewFilled, 0)),
+      FViewReached(std::exchange(other.FViewReached, 0)),
+      FViewLastWindow(std::exchange(other.FViewLastWindow, -1)),
       FReadOnly(other.FReadOnly),
       FExclusive(other.FExclusive) {
   other.FPrivateName.clear();
@@ -171,6 +175,8 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
     FView = std::exchange(other.FView, nullptr);
     FViewLength = std::exchange(other.FViewLength, 0);
     FViewFilled = std::exchange(other.FViewFilled, 0);
+    FViewReached = std::exchange(other.FViewReached, 0);
+    FViewLastWindow = std::exchange(other.FViewLastWindow, -1);
     FPrivateName = std::exchange(other.FPrivateName, std::string());
   }
   return *this;
@@ -221,6 +227,7 @@ bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
     FView = kept.View;
     FViewLength = kept.ViewLength;
     FViewFilled = 0;
+    FViewReached = kept.Reached;
   }
   return true;
 }
@@ -365,12 +372,14 @@ void TOSFile::Close() {
   if ((FHeadView != nullptr || FView != nullptr) && FDescriptor >= 0 &&
       FileSystem().FStat(FDescriptor, &st) == 0 && st.st_nlink > 0 &&
       FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &all) == 0) {
-    KeptViews().Keep({st.st_dev, st.st_ino, FHeadView, FView, FViewLength});
+    KeptViews().Keep({st.st_dev, st.st_ino, FHeadView, FView, FViewLength, FViewReached});
     FHeadView = nullptr;
     FHeadViewFilled = 0;
     FView = nullptr;
     FViewLength = 0;
     FViewFilled = 0;
+    FViewReached = 0;
+    FViewLastWindow = -1;
   }
   DropHeadView();
   DropView();
@@ -475,6 +484,18 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
     }
     FViewFilled = size;
   }
+  // A read within the window of the read before reaches nothing new.
+  const std::int64_t first = offset / kViewWindowBytes, last = (end - 1) / kViewWindowBytes;
+  const std::int64_t reached = last - first + (first == FViewLastWindow ? 0 : 1);
+  FViewLastWindow = last;
+  if (reached > 0) {
+    FViewReached += reached * kViewWindowBytes;
+    if (FViewReached > kViewHeldBytes) {
+      TErrnoKeeper keep;
+      FileSystem().ReleaseViewPages(FView, static_cast<std::size_t>(FViewLength));
+      FViewReached = (last - first + 1) * kViewWindowBytes;
+    }
+  }
   std::memcpy(buffer, static_cast<const unsigned char*>(FView) + offset,
               static_cast<std::size_t>(count));
   return true;
@@ -482,6 +503,8 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
 
 void TOSFile::DropView() {
   FViewFilled = 0;
+  FViewReached = 0;
+  FViewLastWindow = -1;
   if (FView == nullptr) return;
   TErrnoKeeper keep;
   FileSystem().Unmap(FView, static_cast<std::size_t>(FViewLength));

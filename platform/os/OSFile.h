@@ -135,7 +135,15 @@ class TOSFile {
   // counts (only exclusive holders shorten it further), and no caller
   // reads beyond that end, so the bytes read stay backed by the file. The
   // view goes with Close and SetSize.
+  // The pages a pass over a large file touches in the view would stay
+  // mapped into the process until the view goes, so that its memory would
+  // grow with the file: once the reads have reached into kViewHeldBytes of
+  // the view (counted in kViewWindowBytes windows, the most the system maps
+  // at one touch), the view's pages are given back (ReleaseViewPages) and
+  // the count starts again.
   static constexpr std::int64_t kMaxViewRead = 16384;
+  static constexpr std::int64_t kViewWindowBytes = 65536;
+  static constexpr std::int64_t kViewHeldBytes = std::int64_t{32} << 20;
   bool ReadView(void* buffer, std::int64_t count, std::int64_t offset);
 
   // Sets the file's size (truncation or zero-filled extension).
@@ -188,6 +196,10 @@ class TOSFile {
   void* FView = nullptr;
   std::int64_t FViewLength = 0;
   std::int64_t FViewFilled = 0;
+  // The bytes of the windows the reads reached into since the view's pages
+  // were last given back, and the last window reached (-1: none).
+  std::int64_t FViewReached = 0;
+  std::int64_t FViewLastWindow = -1;
   bool FReadOnly = false;
   bool FExclusive = false;
 };

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -570,6 +573,65 @@ TEST_F(OSFileTest, ViewsWaitForTheFilesNextOpen) {
   const int beforeDelete = counting.Unmaps;
   ASSERT_TRUE(DeleteFile(Path()));
   EXPECT_EQ(counting.Unmaps, beforeDelete + 1);
+}
+
+// The file pages mapped into this process (its resident set's file and
+// shared-memory parts, /proc/self/status), in bytes.
+std::int64_t MappedFileBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  std::int64_t total = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    long long kb = 0;
+    if (std::sscanf(line, "RssFile: %lld", &kb) == 1 || std::sscanf(line, "RssShmem: %lld", &kb) == 1)
+      total += kb * 1024;
+  }
+  std::fclose(status);
+  return total;
+}
+
+// A pass over a file larger than the view may hold gives the view's pages
+// back as it goes: the pages mapped into the process stay near
+// kViewHeldBytes however large the file, and what the view serves after
+// giving them back is still the file's bytes.
+TEST_F(OSFileTest, APassThroughTheViewHoldsABoundedPartOfTheFile) {
+  constexpr std::int64_t kPage = 4096;
+  constexpr std::int64_t kSize = 2 * TOSFile::kViewHeldBytes;
+  {
+    // Each page starts with its number.
+    std::string bytes(static_cast<std::size_t>(kSize), '\0');
+    for (std::int64_t page = 0; page < kSize / kPage; ++page)
+      std::memcpy(&bytes[static_cast<std::size_t>(page * kPage)], &page, sizeof page);
+    TOSFile writer;
+    ASSERT_TRUE(writer.Open(Path(), false, false, false));
+    ASSERT_EQ(writer.Write(bytes.data(), kSize, 0), kSize);
+  }
+  TOSFile reader;
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  const std::int64_t before = MappedFileBytes();
+  ASSERT_GE(before, 0);
+  std::int64_t most = 0;
+  std::vector<char> chunk(static_cast<std::size_t>(TOSFile::kMaxViewRead));
+  auto readPage = [&](std::int64_t Page) {
+    std::int64_t number = -1;
+    EXPECT_TRUE(reader.ReadView(&number, sizeof number, Page * kPage));
+    EXPECT_EQ(number, Page);
+  };
+  for (std::int64_t at = 0; at < kSize; at += TOSFile::kMaxViewRead) {
+    ASSERT_TRUE(reader.ReadView(chunk.data(), TOSFile::kMaxViewRead, at));
+    std::int64_t number = -1;
+    std::memcpy(&number, chunk.data(), sizeof number);
+    ASSERT_EQ(number, at / kPage);
+    if (at % (std::int64_t{1} << 20) == 0) most = std::max(most, MappedFileBytes() - before);
+  }
+  most = std::max(most, MappedFileBytes() - before);
+  EXPECT_LT(most, TOSFile::kViewHeldBytes + TOSFile::kViewHeldBytes / 4);
+  // Pages given back are the file's again, early and late ones.
+  for (std::int64_t page : {std::int64_t{0}, std::int64_t{3}, kSize / kPage / 2, kSize / kPage - 1}) {
+    SCOPED_TRACE(page);
+    readPage(page);
+  }
 }
 
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
