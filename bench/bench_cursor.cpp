@@ -2,8 +2,10 @@
 // inside one transaction with a primary and two secondary indexes, random
 // seeks on the primary key, a full scan in the order of a secondary index,
 // and positioning on a random record number of that index (SQLite: OFFSET on
-// the same order), and opening and closing a second cursor on the table
-// alone on the table (SQLite: preparing and finalizing a point query). The record count is
+// the same order), and opening and closing a cursor, once as the table's
+// only user (the table's files open and close with it) and once beside a
+// cursor that keeps the table open (SQLite, for both: preparing and
+// finalizing a point query). The record count is
 // $TARVEL_BENCH_RECORDS (default 1,000,000). Prints the ratio of our time
 // to SQLite's for each.
 
@@ -378,6 +380,22 @@ void BM_OpenOurs(benchmark::State& State) {
 }
 BENCHMARK(BM_OpenOurs)->Unit(benchmark::kMicrosecond);
 
+// A second cursor on a table the session has open already: the table's
+// files and headers are there, the cursor takes its own state only.
+void BM_SecondOurs(benchmark::State& State) {
+  EnsureOurs();
+  TOurs& O = Ours();
+  benchmark::DoNotOptimize(O.Cursor().RecordSize());
+  for (auto _ : State) {
+    TDataCursor C(&O.Directory(), false);
+    C.SetTableName("people");
+    C.OpenCursor(false, false);
+    benchmark::DoNotOptimize(C.RecordSize());
+    C.CloseCursor(true);
+  }
+}
+BENCHMARK(BM_SecondOurs)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenSQLite(benchmark::State& State) {
   EnsurePeer();
   for (auto _ : State) {
@@ -405,6 +423,10 @@ int main(int argc, char** argv) {
                       OursTime, PeerTime))
       std::printf("%-9s ours / SQLite = %.2f\n", What, OursTime / PeerTime);
   }
+  double SecondTime = 0;
+  double PeerTime = 0;
+  if (Reporter.Pair("BM_SecondOurs", "BM_OpenSQLite", SecondTime, PeerTime))
+    std::printf("%-9s ours / SQLite = %.2f\n", "Second", SecondTime / PeerTime);
   benchmark::Shutdown();
   return 0;
 }

@@ -487,6 +487,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void HoldReadLock();
   void LetWritersThrough();
   void ReleaseReadLock();
+  // A statement's reading of the table (TDataTable::BeginReadScope);
+  // BeginReadScope answers whether a scope was begun (not for remote
+  // cursors and those that take no locks), which one EndReadScope ends.
+  bool BeginReadScope();
+  void EndReadScope();
   // 0 locks the current record (locally).
   void LockRecord(std::int32_t RecordToLock);
   void UnlockRecord(std::int32_t RecordToUnlock, bool NoRemoteCall);

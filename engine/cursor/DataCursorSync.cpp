@@ -131,6 +131,16 @@ void TDataCursor::ReleaseReadLock() {
   FDataTable->ReleaseReadLock();
 }
 
+bool TDataCursor::BeginReadScope() {
+  if (!FIsOpen || IsRemote() || TakesNoLocks() || FDataTable == nullptr) return false;
+  FDataTable->BeginReadScope();
+  return true;
+}
+
+void TDataCursor::EndReadScope() {
+  if (FDataTable != nullptr) FDataTable->EndReadScope();
+}
+
 void TDataCursor::WriteLockTable() {
   if (TakesNoLocks()) return;
   const bool changed = FDataTable->WriteLockTable();

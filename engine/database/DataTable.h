@@ -520,6 +520,14 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   bool LetWritersThrough();
   void ReleaseReadLock();
   bool ReadLockHeld() const { return FReadHolds > 0 && !FReadHoldYielded; }
+  // One statement's reading of the table (its filters, positioning and
+  // rows): between BeginReadScope and the matching EndReadScope the first
+  // ReadUnlockTable that would drop the lock keeps it instead, as a hold
+  // that the scope's end releases. A statement that reads index pages and
+  // records one after another takes and drops the lock once; one that
+  // reads under a single lock costs what it did. Scopes nest.
+  void BeginReadScope() { ++FReadScopes; }
+  void EndReadScope();
   bool WriteLockTable();
   void WriteUnlockTable();
 
@@ -667,6 +675,12 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::int32_t FReadHolds = 0;
   bool FReadHoldYielded = false;
   std::int64_t FReadHoldCheckedAt = 0;
+  // See BeginReadScope. FScopeHold: the scope's hold is one of
+  // FReadHolds; FScopeHoldTaken: the scope has taken its hold (once: after
+  // a writer had it dropped, the scope goes on with a lock per operation).
+  std::int32_t FReadScopes = 0;
+  bool FScopeHold = false;
+  bool FScopeHoldTaken = false;
   // Records appended at the end of the table in the current transaction.
   // No other session can reach them before the commit writes them: they
   // lie past every record in the files, and the transaction's trans lock

@@ -262,6 +262,19 @@ void TDataTable::UnlockAllSemaphores() {
   }
 }
 
+namespace {
+
+// The coarse clock: read at every row, it must cost next to nothing, and
+// its resolution (a few milliseconds) is fine enough for looking at the
+// writers.
+std::int64_t HoldClockMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 bool TDataTable::ReadLockTable() {
   if (FDataTableLocks == nullptr || FTableLock) return false;
   if (!FDataTableLocks->ReadLock()) return false;
@@ -279,22 +292,35 @@ bool TDataTable::ReadLockTable() {
 
 void TDataTable::ReadUnlockTable() {
   if (FDataTableLocks == nullptr || FTableLock) return;
-  if (ReadLockHeld()) return;
+  if (ReadLockHeld()) {
+    // A scope's hold alone (no reader holding it between its rows, which
+    // lets writers through itself): here, where the lock would have been
+    // dropped, an announced writer of another session gets it dropped,
+    // and the scope goes on with a lock per operation.
+    if (FScopeHold && FReadHolds == 1) {
+      const std::int64_t now = HoldClockMs();
+      if (now - FReadHoldCheckedAt < kReadHoldCheckMs) return;
+      FReadHoldCheckedAt = now;
+      if (!FDataTableLocks->WriterAnnounced()) return;
+      FScopeHold = false;
+      FReadHolds = 0;
+      FDataTableLocks->ReadUnlock();
+    }
+    return;
+  }
+  if (FReadScopes > 0 && !FScopeHoldTaken && FReadHolds == 0 &&
+      FDataTableLocks->LockStates().Contains(lsReadLocked)) {
+    // The scope's first unlock: the lock stays until the scope ends.
+    FScopeHold = true;
+    FScopeHoldTaken = true;
+    FReadHolds = 1;
+    FReadHoldYielded = false;
+    FReadHoldCheckedAt = HoldClockMs();
+    return;
+  }
   FDataTableLocks->ReadUnlock();
 }
 
-namespace {
-
-// The coarse clock: read at every row, it must cost next to nothing, and
-// its resolution (a few milliseconds) is fine enough for looking at the
-// writers.
-std::int64_t HoldClockMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 bool TDataTable::HoldReadLock() {
   if (++FReadHolds > 1) return false;
@@ -332,6 +358,14 @@ void TDataTable::ReleaseReadLock() {
   if (--FReadHolds > 0) return;
   FReadHoldYielded = false;
   ReadUnlockTable();
+}
+
+void TDataTable::EndReadScope() {
+  if (FReadScopes == 0 || --FReadScopes > 0) return;
+  FScopeHoldTaken = false;
+  if (!FScopeHold) return;
+  FScopeHold = false;
+  ReleaseReadLock();
 }
 
 bool TDataTable::WriteLockTable() {

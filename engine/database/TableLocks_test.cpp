@@ -173,6 +173,83 @@ TEST_F(TwoProcessTest, HeldReadLockKeepsWritersOutUntilOneAnnouncesItself) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// A statement's read scope keeps the lock its first read dropped until the
+// scope ends, so the reads inside it make no lock calls of their own;
+// scopes nest. An announced writer gets the lock dropped at the next
+// unlock, and the scope goes on with a lock per operation.
+TEST_F(TwoProcessTest, ReadScopeKeepsItsFirstLockUntilItsEndOrAnAnnouncedWriter) {
+  TChild child([&](TChild& self) {
+    GetDataEngine().WriteLockRetries = 2;
+    TSessionOnFolder session(folder);
+    TDataTable* table = session.Open("Orders");
+    if (self.Receive() != 'W') return 2;
+    const bool refused = ErrorOf([&] { table->WriteLockTable(); }) == TARVEL_WRITELOCK;
+    self.Send(refused ? 'R' : 'G');
+    if (self.Receive() != 'T') return 2;
+    table->DataTableLocks()->TransLock();
+    self.Send('T');
+    if (self.Receive() != 'A') return 2;
+    table->WriteLockTable();
+    table->PerformChangeDetection();
+    AppendRecord(*table, 40);
+    table->WriteUnlockTable();
+    table->DataTableLocks()->TransUnlock();
+    self.Send('D');
+    self.Receive();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  TSessionOnFolder session(folder);
+  TDataTable* table = session.Open("Orders");
+  ASSERT_NE(table->DataTableLocks(), nullptr);
+  auto readLocked = [&] { return table->DataTableLocks()->LockStates().Contains(lsReadLocked); };
+  auto read = [&] {
+    const bool changed = table->ReadLockTable();
+    table->ReadUnlockTable();
+    return changed;
+  };
+
+  // Nothing read: nothing kept.
+  table->BeginReadScope();
+  table->EndReadScope();
+  EXPECT_FALSE(readLocked());
+
+  table->BeginReadScope();
+  table->BeginReadScope();
+  read();
+  EXPECT_TRUE(readLocked());
+  EXPECT_EQ(ReadValue(*table, 3), 30);
+  read();
+  table->EndReadScope();
+  EXPECT_TRUE(readLocked());  // the outer scope still reads
+  child.Send('W');
+  EXPECT_EQ(child.Receive(), 'R');
+
+  child.Send('T');
+  ASSERT_EQ(child.Receive(), 'T');
+  std::this_thread::sleep_for(std::chrono::milliseconds(TDataTable::kReadHoldCheckMs + 10));
+  read();
+  EXPECT_FALSE(readLocked());  // the writer's turn
+  child.Send('A');
+  ASSERT_EQ(child.Receive(), 'D');
+  EXPECT_TRUE(read());  // its own lock found the append
+  EXPECT_FALSE(readLocked());
+  EXPECT_EQ(table->RecordCount(), 4);
+  table->EndReadScope();
+  EXPECT_FALSE(readLocked());
+
+  // A hold inside a scope: its release leaves the lock to the scope.
+  table->BeginReadScope();
+  table->HoldReadLock();
+  read();
+  table->ReleaseReadLock();
+  EXPECT_TRUE(readLocked());
+  table->EndReadScope();
+  EXPECT_FALSE(readLocked());
+  child.Send('E');
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST_F(TwoProcessTest, MissingIndexIsReportedToTheProcessThatOpens) {
   std::filesystem::remove(folder.File("Orders.idx"));
   TChild child([&](TChild&) {

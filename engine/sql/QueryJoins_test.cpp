@@ -189,6 +189,44 @@ TEST_F(JoinTables, TheTablesReadLocksAreHeldBetweenTheRows) {
   }
 }
 
+// A SELECT of one table keeps the read lock its first reading took (for
+// its filter) until the statement ends, at the first row as at the last,
+// rather than one lock per index page and record.
+TEST_F(JoinTables, ASelectOfOneTableKeepsItsReadLockFromItsFirstReading) {
+  Make(true);
+  struct TWatch {
+    TQueryStatement* Statement;
+    std::vector<bool> Seen;
+  } watch{};
+  auto readLocked = [](const TDataQuery& Query) {
+    const TDataTableLocks* locks =
+        Query.FSourceTables.front()->FDataCursor->DataTable()->DataTableLocks();
+    return locks != nullptr && locks->LockStates().Contains(lsReadLocked);
+  };
+  TQueryStatement statement(&Db.Directory());
+  watch.Statement = &statement;
+  statement.SetMaxNumOfRows(-1);
+  statement.SetAbortProgressCallback(&watch, [](TClientData Data, std::uint16_t Percent, bool&) {
+    auto* w = static_cast<TWatch*>(Data);
+    if (Percent < 100) {
+      const TDataQuery& query = *w->Statement->DataQuery();
+      const TDataTableLocks* locks =
+          query.FSourceTables.front()->FDataCursor->DataTable()->DataTableLocks();
+      w->Seen.push_back(locks != nullptr && locks->LockStates().Contains(lsReadLocked));
+    }
+    return true;
+  });
+  statement.PrepareStatement("SELECT Id FROM big WHERE k = 7", 1, 1);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->RecordCount(), kBigRows / 100);
+  ASSERT_GE(watch.Seen.size(), 3u);
+  EXPECT_EQ(watch.Seen, std::vector<bool>(watch.Seen.size(), true));
+  EXPECT_FALSE(readLocked(*statement.DataQuery()));
+}
+
 TEST_F(JoinTables, OuterJoinsThroughFiltersStillGiveBlankRows) {
   for (const bool indexed : {true, false}) {
     SCOPED_TRACE(indexed ? "indexed" : "not indexed");

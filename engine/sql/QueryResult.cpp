@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <typeinfo>
+#include <vector>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -739,8 +740,41 @@ void WriteScanPlan(TDataQuery& Query, TQueryPlan* Plan) {
   if (joined && Query.FQueryType == qtSelect) Plan->JoinExecution(Query.FJoinOptimizeCosts);
 }
 
+namespace {
+
+// The read scopes of a SELECT's source tables (TDataCursor::BeginReadScope)
+// from its first reading to its end: the filters, the positioning and the
+// rows of one execution take and drop each table's read lock once.
+class TSelectReadScopes {
+ public:
+  explicit TSelectReadScopes(TDataQuery& Query) {
+    for (const auto& table : Query.FSourceTables) {
+      TDataCursor* cursor = table->FDataCursor;
+      if (cursor != nullptr && cursor->BeginReadScope()) FCursors.push_back(cursor);
+    }
+  }
+  ~TSelectReadScopes() {
+    for (auto it = FCursors.rbegin(); it != FCursors.rend(); ++it) {
+      try {
+        (*it)->EndReadScope();
+      } catch (...) {
+        // The statement's own outcome stands; a lock left behind goes
+        // with its table's handle.
+      }
+    }
+  }
+  TSelectReadScopes(const TSelectReadScopes&) = delete;
+  TSelectReadScopes& operator=(const TSelectReadScopes&) = delete;
+
+ private:
+  std::vector<TDataCursor*> FCursors;
+};
+
+}  // namespace
+
 bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   ResultSet = nullptr;
+  TSelectReadScopes readScopes(*this);
   if (FSelectState) {
     FSelectState->ValuesRead = false;
     FSelectState->Values.clear();

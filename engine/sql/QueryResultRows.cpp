@@ -1180,8 +1180,11 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   // A join reads many records of its joined tables for each row: their
-  // read locks are held for the whole reading. A single table reads too
-  // few records per statement for the hold to repay taking it.
+  // read locks are held for the whole reading. A single table's lock is
+  // held from its second record on (a SELECT's read scope keeps it from
+  // its first reading anyway), so that a reading of many records lets an
+  // announced writer through between its rows; a look-up of one record
+  // takes no hold.
   std::optional<TStatementReadLocks> readLocks;
   if (q.FSourceTables.size() > 1) readLocks.emplace(q);
   // A table read alone in its own index, to its end: the conditions that
@@ -1190,9 +1193,13 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   // WHERE lets through, and only those are read one at a time, in the
   // index's order as before. The row test below still decides each row.
   if (more && !mayNarrow && ReadsWholeTableAlone(q, *driver, scan)) PlaceOneFilter(q, scan, *driver);
+  std::int64_t recordsRead = 0;
   if (more) more = driver->FirstRecordRead(jtNone);
   while (more && !FAborted) {
-    if (readLocks) readLocks->LetWritersThrough();
+    if (readLocks)
+      readLocks->LetWritersThrough();
+    else if (++recordsRead == 2)
+      readLocks.emplace(q);
     if (skipping) {
       cursor.GetKeyValues(driver->FCurRecordBuffer.data(), key.data());
       if (cursor.CompareKeys(key.data(), lastKey.data(), cursor.KeySize()) <= 0) {
