@@ -37,6 +37,7 @@
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalkEdit_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
+#include "app/QuenzSistema/windows/WalkCompany_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
@@ -92,6 +93,7 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   env.push_back("TARVEL_WALK_SHARDS=" + std::to_string(kEditShards));
   env.push_back("TARVEL_WALK_SKIP=" + SkipFile);
   if (const char* only = std::getenv("TARVEL_WALK_ONLY")) env.push_back(std::string("TARVEL_WALK_ONLY=") + only);
+  if (WalkOnShellDemo()) env.push_back("TARVEL_WALK_DEMO=1");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -198,11 +200,11 @@ TEST_P(EditShard, Walks) {
 INSTANTIATE_TEST_SUITE_P(ProgramWalkEdit, EditShard, ::testing::Range(0, kEditShards));
 
 // The pass inside the child process.
-class ProgramWalkEditChild : public ProgramSessionFixture {
+class ProgramWalkEditChild : public ProgramWalkCompanyFixture {
  protected:
   void SetUp() override {
     if (std::getenv("TARVEL_WALK_EDIT_JOURNAL") == nullptr) GTEST_SKIP() << "started by the ProgramWalkEdit shards only";
-    ProgramSessionFixture::SetUp();
+    ProgramWalkCompanyFixture::SetUp();
   }
   void TearDown() override {
     if (std::getenv("TARVEL_WALK_EDIT_JOURNAL") != nullptr) ProgramSessionFixture::TearDown();
@@ -235,13 +237,8 @@ TEST_F(ProgramWalkEditChild, Walks) {
   options.Checks.push_back(pass.Discover());
   options.Boxes = pass.Boxes();
   reports::InstallDesignerLauncher();
-  program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-  ASSERT_TRUE(program->Start());
-  shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-  main.Show();
-  main.activateWindow();
-  ui::testing::ProcessEvents();
-  main.DeliverActivate();
+  shell::TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_FALSE(HasFailure()) << "the program did not start";
   TProgramWalker walker(main, *clock, options);
   walker.Run();
   pass.Run(walker, skipCases);
