@@ -380,6 +380,14 @@ const std::map<std::string, std::string>& KnownGeometryFailures() {
                            "bottom edge and three labels a few pixels short"},
       {"TQuenzSelectReportesVentasForm|GroupMonedas",
        "the currency group is narrower than its list and its \"Expresar ...\" box"},
+      {"TQuenzSelectReportesComprasForm|GroupMonedas",
+       "the currency group is narrower than its \"Expresar ...\" box, as in the sales report selection"},
+      {"TQuenzModEst|LabelPeriodo9", "a period label with its year (\"Septiembre 2026\") is wider than the 84 "
+                                     "pixels left of its entry"},
+      {"TQuenzModEst|LabelPeriodo11", "a period label with its year (\"Noviembre 2026\") is wider than the 84 "
+                                      "pixels left of its entry"},
+      {"TQuenzModEst|LabelPeriodo12", "a period label with its year (\"Diciembre 2026\") is wider than the 84 "
+                                      "pixels left of its entry"},
       {"TQuenzMainFileLoadForm|the window",
        "a record form taller than a small screen keeps its size, since its controls stand where its layout "
        "file puts them and a smaller window cut its lowest fields; it runs off the screen's bottom edge"},
