@@ -477,11 +477,10 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
       Line("SKIP\t" + text);
       continue;
     }
-    // The base form's system menu is the same in every window: once, in
-    // the first shard.
-    if (actions[i].rfind("menu:SystemMenuButton/", 0) == 0 &&
-        (FOptions.Shard != 0 || !FCommon.insert(actions[i]).second))
-      continue;
+    // The base form's system menu is much the same in every window: each
+    // entry once, in the first window of the shard that offers it (the
+    // information windows add "Configurar Ventana").
+    if (actions[i].rfind("menu:SystemMenuButton/", 0) == 0 && !FCommon.insert(actions[i]).second) continue;
     Line("ACTION\t" + text);
     FCurrent = path;
     // An earlier action may have changed the list (a search by another

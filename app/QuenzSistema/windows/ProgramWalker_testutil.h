@@ -46,9 +46,9 @@
 //   END                       the walk ended
 // A path is written as its actions joined by " > ".
 //
-// The base form's system menu ("menu:SystemMenuButton/...") is the same in
-// every window: its entries are taken in the first window that has them,
-// by shard 0 only.
+// The base form's system menu ("menu:SystemMenuButton/...") is much the
+// same in every window: each entry is taken in the first window of the
+// shard that has it.
 //
 // Per-window checks: TWalkOptions::Checks run on each window when its class
 // is reached for the first time (after its picture is saved), and again on
