@@ -17,7 +17,8 @@
 // An action that opens a window of a class not reached before makes a new
 // step: its path (the actions from the main window to it) is walked later,
 // from the start, so that a class is walked once per walk. A window class
-// reached again elsewhere is not walked again. An action that opens no
+// reached again elsewhere is walked again only for the actions it never
+// offered before. An action that opens no
 // window but makes its window offer actions its class never offered (a
 // filter panel, a page) makes a step too, whose window is the same one
 // after that action: in a path, an action that opens no window leaves the
