@@ -37,27 +37,8 @@ class ProgramLogIn : public ProgramSessionFixture {
   // Starts the program; the log-in gets the demo key and then Key (Enter
   // or a click on "&Aceptar" when Key is 0).
   shell::TQuenzSistemaMenuForm& StartWith(int Key) {
-    program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-    EXPECT_TRUE(program->Start());
-    shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-    main.Show();
-    main.activateWindow();
-    ui::testing::ProcessEvents();
-    main.DeliverActivate();
-    ui::testing::AnswerNextModal([this, Key](QWidget& w) {
-      auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-      login.UsersKey->setFocus();
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      if (Key != 0)
-        QTest::keyClick(login.UsersKey, static_cast<Qt::Key>(Key));
-      else
-        QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
-      clock->Advance(500);
-      accepted = login.Result;
-      return ui::mrNone;
-    });
-    clock->Advance(1);
-    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    shell::TQuenzSistemaMenuForm& main = StartProgram();
+    accepted = LogIn(Key);
     return main;
   }
   bool LoggedIn() const {

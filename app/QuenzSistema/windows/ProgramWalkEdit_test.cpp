@@ -26,6 +26,7 @@
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalkEdit_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
+#include "app/QuenzSistema/windows/WalkCompany_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
@@ -81,12 +82,12 @@ TEST_P(EditPaths, Walks) {
 INSTANTIATE_TEST_SUITE_P(ProgramWalkEdit, EditPaths, ::testing::Values(0));
 
 // The pass inside the child process.
-class ProgramWalkEditChild : public ProgramSessionFixture {
+class ProgramWalkEditChild : public ProgramWalkCompanyFixture {
  protected:
   static bool Started() { return std::getenv("TARVEL_WALK_JOURNAL") && std::getenv("TARVEL_WALK_EDIT"); }
   void SetUp() override {
     if (!Started()) GTEST_SKIP() << "started by the ProgramWalkEdit shards only";
-    ProgramSessionFixture::SetUp();
+    ProgramWalkCompanyFixture::SetUp();
   }
   void TearDown() override {
     if (Started()) ProgramSessionFixture::TearDown();
@@ -102,13 +103,8 @@ TEST_F(ProgramWalkEditChild, Walks) {
   options.Checks.push_back(pass.Discover());
   options.Boxes = pass.Boxes();
   reports::InstallDesignerLauncher();
-  program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-  ASSERT_TRUE(program->Start());
-  shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-  main.Show();
-  main.activateWindow();
-  ui::testing::ProcessEvents();
-  main.DeliverActivate();
+  shell::TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_FALSE(HasFailure()) << "the program did not start";
   TProgramWalker walker(main, *clock, options);
   walker.Run();
   // The skip file's lines that are no walk path name cases.

@@ -31,6 +31,7 @@
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalkRemote_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
+#include "app/QuenzSistema/windows/WalkCompany_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/ShellSettings.h"
@@ -99,12 +100,12 @@ TEST_P(RemoteShard, Walks) {
 INSTANTIATE_TEST_SUITE_P(ProgramWalkRemote, RemoteShard, ::testing::Range(0, kRemoteShards));
 
 // The walk inside the child process, the company through the server.
-class ProgramWalkRemoteChild : public ProgramSessionFixture {
+class ProgramWalkRemoteChild : public ProgramWalkCompanyFixture {
  protected:
   void SetUp() override {
     if (std::getenv("TARVEL_WALK_JOURNAL") == nullptr || std::getenv("TARVEL_WALK_SERVER") == nullptr)
       GTEST_SKIP() << "started by the ProgramWalkRemote shards only";
-    ProgramSessionFixture::SetUp();
+    ProgramWalkCompanyFixture::SetUp();
   }
   void TearDown() override {
     if (std::getenv("TARVEL_WALK_JOURNAL") != nullptr && std::getenv("TARVEL_WALK_SERVER") != nullptr)
@@ -135,13 +136,8 @@ TEST_F(ProgramWalkRemoteChild, Walks) {
   });
   // As the program's main: the designer's launcher on the main window.
   reports::InstallDesignerLauncher();
-  program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-  ASSERT_TRUE(program->Start());
-  shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-  main.Show();
-  main.activateWindow();
-  ui::testing::ProcessEvents();
-  main.DeliverActivate();
+  shell::TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_FALSE(HasFailure()) << "the program did not start";
   TProgramWalker walker(main, *clock, options);
   walker.Run();
 }

@@ -38,13 +38,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/CrearEmpresaDemo/maker/WholeDemoCompany.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalkRemote_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
+#include "app/QuenzSistema/windows/WalkCompany_testutil.h"
 #include "app/QuenzSistema/windows/WindowGeometry_testutil.h"
 #include "app/reports/core/ReportLibrary.h"
-#include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "platform/ui/ApplicationObject.h"
@@ -118,6 +117,12 @@ const std::vector<TExpectedMessage>& ExpectedMessages() {
       {"La exportación de Reportes muy extensos a formatos Excel o Html", true, "notice before a report's export"},
       {"El archivo ha sido creado en el directorio Empre001\\Reports\\", true,
        "a report exported into the company's reports folder"},
+      {"Debe especificarse el campo de ", true,
+       "the sales report filter's authorised-persons picker needs a client chosen first"},
+      {"Actualizar controles de los documentos. Confirme su selección ?", false,
+       "question: saving the control numbers changed in the list (answered No)"},
+      {"El costo de la transacción refleja el factor de cambio para el momento de la transacción", true,
+       "the operation inquiries' notice, the first time the amounts are shown in the national currency"},
   };
   return table;
 }
@@ -164,12 +169,6 @@ std::vector<std::string> Lines(const std::string& File) {
   return lines;
 }
 
-// Whether the walk runs on the maker's whole demo company (TARVEL_WALK_WHOLE=1).
-bool WholeCompany() {
-  const char* whole = std::getenv("TARVEL_WALK_WHOLE");
-  return whole != nullptr && std::string(whole) == "1";
-}
-
 // Runs the child walk; its exit code, 128 + signal, or -1 after the limit.
 int RunChild(const std::string& Folder, int Shard, const std::string& Journal, const std::string& SkipFile,
              const std::string& Screens, const std::string& Only, std::size_t MostSteps, TWalkScreen Screen,
@@ -203,7 +202,7 @@ int RunChild(const std::string& Folder, int Shard, const std::string& Journal, c
   env.push_back("TARVEL_WALK_STEPS=" + std::to_string(MostSteps));
   if (Run.Before)
     for (const std::string& e : Run.Before(Folder)) env.push_back(e);
-  if (WholeCompany()) env.push_back("TARVEL_WALK_WHOLE=1");
+  if (WalkOnShellDemo()) env.push_back("TARVEL_WALK_DEMO=1");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -388,6 +387,7 @@ namespace {
 
 void Walk(int shard, const std::string& Only, std::size_t MostSteps) {
   TWalkRun run;
+  run.Shards = kWalkShards;
   run.SmallScreen = true;
   // The client/server walk opens every class this walk reaches.
   run.Reached = [](const std::vector<std::pair<std::string, std::string>>& Classes) {
@@ -434,23 +434,13 @@ TEST_P(Paths, Walks) {
 
 INSTANTIATE_TEST_SUITE_P(ProgramWalk, Paths, ::testing::Values(0));
 
-// The walk inside the child process, on a copy of the shell's demo
-// company; with TARVEL_WALK_WHOLE=1, on the demo company as `make run`
-// leaves it: the maker's whole company (every layer's rows, the voucher
-// templates, the archived history, the rows joined up), made once per
-// build of this program and copied for each walk.
-class ProgramWalkChild : public ProgramSessionFixture {
+// The walk inside the child process, on a fresh copy of the company
+// `make run` makes (WalkCompany_testutil.h).
+class ProgramWalkChild : public ProgramWalkCompanyFixture {
  protected:
   void SetUp() override {
     if (std::getenv("TARVEL_WALK_JOURNAL") == nullptr) GTEST_SKIP() << "started by the ProgramWalk shards only";
-    if (!WholeCompany()) {
-      ProgramSessionFixture::SetUp();
-      return;
-    }
-    static shell::testing::TPreparedCompany whole;
-    SetUpPrepared(
-        whole, [this] { ProgramSessionFixture::SetUp(); },
-        [this] { demo::MakeWholeDemoCompany(folder.Path()); });
+    ProgramWalkCompanyFixture::SetUp();
   }
   void TearDown() override {
     if (std::getenv("TARVEL_WALK_JOURNAL") != nullptr) ProgramSessionFixture::TearDown();
@@ -462,13 +452,8 @@ TEST_F(ProgramWalkChild, Walks) {
   options.Checks.push_back(WindowGeometryCheck());
   // As the program's main: the designer's launcher on the main window.
   reports::InstallDesignerLauncher();
-  program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
-  ASSERT_TRUE(program->Start());
-  shell::TQuenzSistemaMenuForm& main = *program->MainForm();
-  main.Show();
-  main.activateWindow();
-  ui::testing::ProcessEvents();
-  main.DeliverActivate();
+  shell::TQuenzSistemaMenuForm& main = StartProgram();
+  ASSERT_FALSE(HasFailure()) << "the program did not start";
   TProgramWalker walker(main, *clock, options);
   walker.Run();
 }

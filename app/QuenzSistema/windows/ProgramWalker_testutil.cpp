@@ -393,7 +393,19 @@ void TProgramWalker::Visit(QWidget& Window, std::size_t Index) {
     // A window the target's action opened: its class, walked later when new.
     FInProbe = true;
     Line("OPENS\t" + PathText(FCurrent) + "\t" + cls);
-    if (FSeen.insert(cls).second) FQueue.push_back({FCurrent, {}, false});
+    // A class reached again is walked again only for the actions it never
+    // offered before (a list opened as a picker hides its details; opened
+    // from a menu it offers them).
+    const std::vector<std::string> offered = ActionsOf(Window);
+    if (FSeen.insert(cls).second) {
+      FClassActions[cls].insert(offered.begin(), offered.end());
+      FQueue.push_back({FCurrent, {}, false});
+    } else {
+      std::vector<std::string> fresh;
+      for (const std::string& a : offered)
+        if (FClassActions[cls].insert(a).second) fresh.push_back(a);
+      if (!fresh.empty()) FQueue.push_back({FCurrent, std::move(fresh), false});
+    }
     FInProbe = false;
     return;
   }
@@ -477,11 +489,10 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
       Line("SKIP\t" + text);
       continue;
     }
-    // The base form's system menu is the same in every window: once, in
-    // the first shard.
-    if (actions[i].rfind("menu:SystemMenuButton/", 0) == 0 &&
-        (FOptions.Shard != 0 || !FCommon.insert(actions[i]).second))
-      continue;
+    // The base form's system menu is much the same in every window: each
+    // entry once, in the first window of the shard that offers it (the
+    // information windows add "Configurar Ventana").
+    if (actions[i].rfind("menu:SystemMenuButton/", 0) == 0 && !FCommon.insert(actions[i]).second) continue;
     Line("ACTION\t" + text);
     FCurrent = path;
     // An earlier action may have changed the list (a search by another

@@ -17,7 +17,8 @@
 // An action that opens a window of a class not reached before makes a new
 // step: its path (the actions from the main window to it) is walked later,
 // from the start, so that a class is walked once per walk. A window class
-// reached again elsewhere is not walked again. An action that opens no
+// reached again elsewhere is walked again only for the actions it never
+// offered before. An action that opens no
 // window but makes its window offer actions its class never offered (a
 // filter panel, a page) makes a step too, whose window is the same one
 // after that action: in a path, an action that opens no window leaves the
@@ -48,9 +49,9 @@
 // CYCLE <class> ... (ProgramWalkEdit_testutil.h), SKIP <case or path>.
 // A path is written as its actions joined by " > ".
 //
-// The base form's system menu ("menu:SystemMenuButton/...") is the same in
-// every window: its entries are taken in the first window that has them,
-// by shard 0 only.
+// The base form's system menu ("menu:SystemMenuButton/...") is much the
+// same in every window: each entry is taken in the first window of the
+// shard that has it.
 //
 // Per-window checks: TWalkOptions::Checks run on each window when its class
 // is reached for the first time (after its picture is saved), and again on

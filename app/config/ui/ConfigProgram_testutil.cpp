@@ -89,7 +89,7 @@ void ConfigProgramFixture::TearDown() {
   DemoCompanyFixture::TearDown();
 }
 
-shell::TQuenzSistemaMenuForm& ConfigProgramFixture::StartAndLogIn() {
+shell::TQuenzSistemaMenuForm& ConfigProgramFixture::StartProgram() {
   program = std::make_unique<shell::TQuenzSistemaProgram>(*ui::Application());
   EXPECT_TRUE(program->Start());
   shell::TQuenzSistemaMenuForm& main = *program->MainForm();
@@ -97,16 +97,32 @@ shell::TQuenzSistemaMenuForm& ConfigProgramFixture::StartAndLogIn() {
   main.activateWindow();
   ui::testing::ProcessEvents();
   main.DeliverActivate();
-  EXPECT_TRUE(main.TimerLoad->Enabled());
-  ui::testing::AnswerNextModal([this](QWidget& w) {
+  return main;
+}
+
+bool ConfigProgramFixture::LogIn(int Key) {
+  EXPECT_TRUE(program->MainForm()->TimerLoad->Enabled());
+  bool accepted = false;
+  ui::testing::AnswerNextModal([this, Key, &accepted](QWidget& w) {
     auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
+    login.UsersKey->setFocus();
     QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    if (Key != 0)
+      QTest::keyClick(login.UsersKey, static_cast<Qt::Key>(Key));
+    else
+      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
     clock->Advance(500);
+    accepted = login.Result;
     return ui::mrNone;
   });
   clock->Advance(1);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+  return accepted;
+}
+
+shell::TQuenzSistemaMenuForm& ConfigProgramFixture::StartAndLogIn() {
+  shell::TQuenzSistemaMenuForm& main = StartProgram();
+  LogIn();
   return main;
 }
 

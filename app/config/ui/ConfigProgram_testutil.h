@@ -34,7 +34,14 @@ class ConfigProgramFixture : public shell::testing::DemoCompanyFixture {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the program and logs the demo user in.
+  // Starts the program and shows its main window, active, as `main` does:
+  // the log-in window comes on the test clock's next tick.
+  shell::TQuenzSistemaMenuForm& StartProgram();
+  // Answers the log-in window that the clock's next tick shows: the demo
+  // user's key typed, then Key pressed in the key box (Enter), or, when Key
+  // is 0, a click on "&Aceptar". Whether the log-in window accepted it.
+  bool LogIn(int Key = 0);
+  // StartProgram, then LogIn with a click.
   shell::TQuenzSistemaMenuForm& StartAndLogIn();
   // Clicks the menu entry Name of the main window's menu bar (of Main's).
   void ClickItem(const std::string& Name);

@@ -431,10 +431,13 @@ void TQuenzMainFormFiles::ShowRecord(bool ImportMode, int /*Spare*/) {
         case ckChoiceList:
         case ckOptionGroup: {
           try {
+            // What was shown is the choice's position, as the change check
+            // reads it back: a field kept as the choice's text (the kind of
+            // legal person) is no number.
             const int item = ItemOfValue(w, rec->FieldName);
             if (auto* c = qobject_cast<ui::TwwDBComboBox*>(w)) c->setCurrentIndex(item);
             if (auto* g = qobject_cast<ui::TQuenzRadioGroup*>(w)) g->SetItemIndex(item);
-            rec->ShownText = std::to_string(field->IsNull() ? 0 : field->AsInteger());
+            rec->ShownText = std::to_string(item);
           } catch (...) {
           }
           break;

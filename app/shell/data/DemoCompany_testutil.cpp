@@ -187,7 +187,7 @@ void DemoCompanyFixture::SetUpPrepared(TPreparedCompany& Prepared, const std::fu
   struct TNotShared {};
   if (Prepared.Folder.empty()) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string suite = test != nullptr ? test->test_suite_name() : "suite";
+    std::string suite = !Prepared.Name.empty() ? Prepared.Name : test != nullptr ? test->test_suite_name() : "suite";
     for (char& c : suite)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
     const std::string prefix = DemoCompanyTemplateName() + "-prepared-", build = ProgramBuildText();

@@ -53,6 +53,9 @@ void RunDemoWriters(const std::vector<TDemoWriter>& Writers);
 // it removes the suite's templates of the program's earlier builds.
 struct TPreparedCompany {
   std::filesystem::path Folder;  // empty until found or made
+  // The name the template goes by instead of the test suite's, for a state
+  // several suites start from.
+  std::string Name;
 };
 
 class DemoCompanyFixture : public ::testing::Test {
