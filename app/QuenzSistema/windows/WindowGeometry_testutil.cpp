@@ -381,20 +381,7 @@ const std::map<std::string, std::string>& ShortControls() {
 }
 
 const std::map<std::string, std::string>& KnownGeometryFailures() {
-  static const std::map<std::string, std::string> table = {
-      {"TQuenzSelectReportesComprasForm|GroupMonedas",
-       "the currency group is narrower than its \"Expresar ...\" box, as in the sales report selection"},
-      {"TQuenzConfigInfoForm|GroupPrecios",
-       "the prices group's title, two column captions spaced out in one text, is 3 pixels wider than the group"},
-      {"TQuenzComisionCategoria|LabelC2",
-       "the seller commissions' \"Descuentos y Ch.Devueltos :\" caption is 13 pixels wider than its label"},
-      {"TQuenzModEst|LabelPeriodo9", "a period label with its year (\"Septiembre 2026\") is wider than the 84 "
-                                     "pixels left of its entry"},
-      {"TQuenzModEst|LabelPeriodo11", "a period label with its year (\"Noviembre 2026\") is wider than the 84 "
-                                      "pixels left of its entry"},
-      {"TQuenzModEst|LabelPeriodo12", "a period label with its year (\"Diciembre 2026\") is wider than the 84 "
-                                      "pixels left of its entry"},
-  };
+  static const std::map<std::string, std::string> table = {};
   return table;
 }
 

@@ -70,7 +70,7 @@ void TQuenzModEst::LoadLabels(int Offset) {
   for (ui::TQuenzEdit* e : LabelEdits) {
     const int tag = ui::TagOf(e);
     const QString text = QString::fromStdString(Label(tag + Offset - 1));
-    e->move(96, e->y());
+    e->move(116, e->y());
     e->setText(text);
     e->setVisible(true);
     if (auto* label = PanelBack->findChild<QLabel*>(QStringLiteral("LabelPeriodo") + QString::number(tag)))

@@ -44,7 +44,7 @@ TEST_F(PeriodEditorTest, LabelModeShowsTheNewestYearFirst) {
   EXPECT_EQ(form->LabelEdits[0]->text(), "Ene-26");
   EXPECT_EQ(form->findChild<QLabel*>("LabelPeriodo1")->text(), "Ene-26");
   EXPECT_FALSE(form->NumberEdits[0]->isVisibleTo(form.get()));
-  EXPECT_EQ(form->LabelEdits[0]->x(), 96);
+  EXPECT_EQ(form->LabelEdits[0]->x(), 116);
   form->Show();
   ui::testing::ProcessEvents();
   ui::testing::SaveWindowPicture(*form, "QuenzModEst_label_mode");

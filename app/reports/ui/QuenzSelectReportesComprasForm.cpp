@@ -1,5 +1,7 @@
 #include "app/reports/ui/QuenzSelectReportesComprasForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -185,6 +187,23 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
   // 7.
   SetupKind();
   // 8.
+  // The currency group, as wide as the rows above it, holds its shown
+  // boxes; the transaction types (or the tax panel) follow below it, with
+  // the document row beside them.
+  if (!GroupMonedas->isHidden()) {
+    int bottom = 0;
+    for (QWidget* w : GroupMonedas->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
+    GroupMonedas->resize(GroupMonedas->width(), bottom + 6);
+    const int below = GroupMonedas->y() + GroupMonedas->height() + 4;
+    GroupTipoTransaccion->move(GroupTipoTransaccion->x(), below);
+    if (!PanelIva->isHidden()) PanelIva->move(PanelIva->x(), below);
+    const int top = below + 4;
+    EditDocumento->move(EditDocumento->x(), top);
+    ShapeDocumento->move(ShapeDocumento->x(), top + 5);
+    LDocumento->move(LDocumento->x(), top + 2);
+    DetalleOperaciones006->move(DetalleOperaciones006->x(), top);
+  }
   if (GroupMonedas->isHidden() && PanelIva->isHidden()) {
     GroupTipoTransaccion->move(GroupTipoTransaccion->x(), GroupMonedas->y());
     const int top = GroupTipoTransaccion->isHidden() ? GroupMonedas->y() + 4
