@@ -70,11 +70,15 @@ build-release: deps
 	cmake --build build/release -j $(JOBS) --target bench_targets
 
 # The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, optimised a little for speed.
+# UndefinedBehaviorSanitizer, optimised a little for speed. The layers are
+# compiled in unity batches: one unit at a time a fresh fuzz build took more
+# than an hour of a loaded machine (ccache shares nothing with a clone
+# outside the folder it was set up for, nor after a change to a common
+# header), a batch of eight costs about what two of its units cost alone.
 build-fuzz: fuzz-deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
-	  -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON $(LAUNCHER)
+	  -DTARVEL_SANITIZE=ON -DTARVEL_TESTS=OFF -DTARVEL_FUZZ=ON -DTARVEL_UNITY=ON $(LAUNCHER)
 	cmake --build build/fuzz --target fuzz_targets -j $(JOBS)
 
 run: build-debug

@@ -39,7 +39,10 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/ServerAdministration.h"
 #include "engine/server/DataServer.h"
+#include "engine/base/SafeObject.h"
+#include "engine/server/BaseThread.h"
 #include "engine/server/RemoteFrame.h"
+#include "engine/server/ServerSession.h"
 #include "engine/server/ServerSocket.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -113,6 +116,17 @@ THandler& SharedHandler() {
   std::unique_ptr<TConnectionHandler>& handler = shared.Handlers[std::type_index(typeid(THandler))];
   if (!handler) handler = std::make_unique<THandler>(shared.Server);
   return static_cast<THandler&>(*handler);
+}
+
+// The administrative session a handler's connection logged in goes (the
+// server keeps it for a reconnection under its user); a session already
+// gone is left alone.
+inline void ForgetAdminSession(TBaseThread& Handler) {
+  TBaseSession* session = Handler.Session();
+  Handler.SetSession(nullptr);
+  TDataServer* server = Shared().Server;
+  if (server == nullptr || session == nullptr || !TSafeObject::IsObject(session)) return;
+  if (server->GetAdminSessionCount() > 0) server->RemoveAdminSession(session->ID());
 }
 
 // What one input leaves in the shared server goes: its sessions (kept for
@@ -230,11 +244,16 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
   TDataServer& server = SharedServer(DispatchServerParams("/nonexistent-fuzz-folder/fuzz.scf"));
   TLoopback connection;
 
-  TMD5Digest digest;
-  MD5String("plumbargine", digest);
-  void* cipher = nullptr;
-  std::int32_t cipherSize = 0;
-  engine.CryptoInit(&digest, sizeof digest, cipher, cipherSize);
+  // The transport cipher's key schedule, made once (each use starts its
+  // chain afresh).
+  static void* const cipher = [&engine] {
+    TMD5Digest digest;
+    MD5String("plumbargine", digest);
+    void* made = nullptr;
+    std::int32_t cipherSize = 0;
+    engine.CryptoInit(&digest, sizeof digest, made, cipherSize);
+    return made;
+  }();
   bool first = true;
   std::uint32_t number = 0;
   const bool numbered = (Data[0] & 2) != 0;
@@ -297,7 +316,7 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
     pos += n;
   }
   connection.Serve<THandler>(server);
-  FreeCryptoData(cipher);
+  ForgetAdminSession(SharedHandler<THandler>());
   ResetServer();
 }
 

@@ -136,10 +136,18 @@ void PasswordDigest(std::uint8_t (&Digest)[16]) {
 
 TFuzzTableOwner::TFuzzTableOwner(const std::string& Base) {
   PrepareEngine();
-  std::uint8_t key[16];
-  PasswordDigest(key);
-  std::int32_t bytes = 0;
-  GetDataEngine().CryptoInit(key, sizeof(key), FCipher, bytes);
+  // The key schedule is made once per process (it costs more than most
+  // inputs); every cipher call starts its chain afresh, so the owners of
+  // one input after the other can share it.
+  static void* const cipher = [] {
+    std::uint8_t key[16];
+    PasswordDigest(key);
+    void* made = nullptr;
+    std::int32_t bytes = 0;
+    GetDataEngine().CryptoInit(key, sizeof(key), made, bytes);
+    return made;
+  }();
+  FCipher = cipher;
   Data = std::make_unique<TDataFile>(this);
   Data->SetFileName(Base + ".dat");
   Data->SetInMemory(true);
@@ -155,7 +163,6 @@ TFuzzTableOwner::~TFuzzTableOwner() {
   Index.reset();
   Blob.reset();
   Data.reset();
-  FreeCryptoData(FCipher);
 }
 
 void TFuzzTableOwner::EncipheredDigest(std::uint8_t (&Digest)[16]) {

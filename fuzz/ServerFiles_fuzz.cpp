@@ -38,15 +38,19 @@ void Put(const std::string& Path, const std::uint8_t* Bytes, std::size_t Size) {
 // Enciphers Bytes in place with the configuration password's cipher.
 void Encipher(std::vector<std::uint8_t>& Bytes) {
   if (Bytes.empty()) return;
-  TMD5Digest digest;
-  MD5String(TConfigurationSettings().Password, digest);
-  std::uint8_t key[16];
-  MD5DigestToBytes(digest, key);
-  void* state = nullptr;
-  std::int32_t size = 0;
-  GetDataEngine().CryptoInit(key, 16, state, size);
+  // Made once: the key schedule costs more than most inputs, and each use
+  // starts its chain afresh.
+  static void* const state = [] {
+    TMD5Digest digest;
+    MD5String(TConfigurationSettings().Password, digest);
+    std::uint8_t key[16];
+    MD5DigestToBytes(digest, key);
+    void* made = nullptr;
+    std::int32_t size = 0;
+    GetDataEngine().CryptoInit(key, 16, made, size);
+    return made;
+  }();
   GetDataEngine().Encrypt(state, Bytes.data(), static_cast<std::int32_t>(Bytes.size()));
-  FreeCryptoData(state);
 }
 
 void Configuration(const std::string& Text) {

@@ -180,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // again, make the table when missing (an earlier input may have dropped
   // it), open the cursor on it and send the input's requests.
   const bool reader = (Data[0] & 1) != 0;
-  TRequests requests;
+  static TRequests requests;
   fuzz::TLoopback first;
   first.KeepReplies = true;
   first.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),

@@ -41,8 +41,8 @@ class TFuzzFolder {
   // A new folder holding only the table t.
   void Make() {
     Close();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tarvel-sql-fuzz-XXXXXX").string();
+    // In the process's scratch folder: in memory where the machine has it.
+    std::string pattern = ScratchFolder() + "/sql-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) Finding("no temporary folder");
     FFolder = pattern;
     std::string pathText;

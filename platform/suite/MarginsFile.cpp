@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,7 +45,8 @@ bool ReadMarginsFile(const std::string& File, TMarginsValues& Values, const TMar
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (i < 5) {
       double v = 0;
-      *numbers[i] = TryStrToFloat(line, v, sep) ? v : defaults[i];
+      // "nan" and "inf" read as numbers but are no margin.
+      *numbers[i] = TryStrToFloat(line, v, sep) && std::isfinite(v) ? v : defaults[i];
     } else if (i == 5) {
       Values.FontName = os::Cp1252ToUtf8(line);
     } else {

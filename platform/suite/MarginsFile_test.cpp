@@ -32,6 +32,7 @@ TEST_F(MarginsFileTest, ReadsLinesWithDefaultsForMissingAndBadOnes) {
       {"an eighth line is ignored", "1\r\n1\r\n1\r\n1\r\n8\r\nX\r\n1\r\n0\r\n", {1, 1, 1, 1, 8, "X", true}},
       {"Windows-1252 font name", "1\r\n1\r\n1\r\n1\r\n8\r\nFuente\xF1\r\n0\r\n", {1, 1, 1, 1, 8, "Fuenteñ", false}},
       {"empty file", "", {}},
+      {"not-a-number and infinite margins", "nan\r\ninf\r\n-inf\r\nNAN\r\nnan\r\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -45,11 +45,11 @@ std::string ShortestText(double Value) {
 Currency LevelTaxAmount(const TTaxEntry& Tax, Currency Price) {
   if (Tax.Exempt) return 0;
   if (!Tax.Percent) return Tax.Rate;
-  return AmountRound(shell::CurrFromReal(shell::CurrToReal(Price) * shell::CurrToReal(Tax.Rate) / 100.0));
+  return AmountRound(shell::CostRecordAmount(shell::CurrToReal(Price) * shell::CurrToReal(Tax.Rate) / 100.0));
 }
 
 Currency AdjustedTotal(Currency Price, Currency Tax1, Currency Tax2, Currency FixedTotal) {
-  return FixedTotal != 0 ? FixedTotal : Price + Tax1 + Tax2;
+  return FixedTotal != 0 ? FixedTotal : shell::CostRecordTotal(Price, Tax1, Tax2);
 }
 
 TShownCosts LoadShownCosts(const std::uint8_t* Record, const std::vector<int>& Levels) {
@@ -82,7 +82,7 @@ TShownCosts LoadShownCosts(const std::uint8_t* Record, const std::vector<int>& L
     l.Impuesto2 = on2 ? shell::GetCurrency(level, RN::Impuesto2) : 0;
     l.Total = shell::GetCurrency(level, RN::Total);
     l.Importado = shell::GetCurrency(level, RN::Importado);
-    const Currency sum = l.SinImpuesto + l.Impuesto1 + l.Impuesto2;
+    const Currency sum = shell::CostRecordTotal(l.SinImpuesto, l.Impuesto1, l.Impuesto2);
     if (l.Total != sum || switchesDiffer) {
       // The taxes from the shown rates, the total their sum.
       recalculate();
@@ -148,7 +148,7 @@ bool ConversionMarkerExists() {
 Currency TaxAmount(const std::string& RateText, bool Exempt, int Rounding, Currency Rate, Currency Price) {
   if (RateText.find('%') == std::string::npos) return Exempt ? 0 : Rate;
   if (Exempt) return 0;
-  const Currency amount = shell::CurrFromReal(shell::CurrToReal(Price) * shell::CurrToReal(Rate) / 100.0);
+  const Currency amount = shell::CostRecordAmount(shell::CurrToReal(Price) * shell::CurrToReal(Rate) / 100.0);
   return Rounding > 0 ? AmountRound(amount) : amount;
 }
 
@@ -173,12 +173,13 @@ namespace {
 void LotTaxes(RegNivelLote& Level, const TLotTaxes& Taxes) {
   Level.Impuesto1 = TaxAmount(Taxes.Rate1Text, Taxes.Tax1.Exempt, Level.TipoRedondeo, Taxes.Tax1.Rate, Level.SinImpuesto);
   Level.Impuesto2 = TaxAmount(Taxes.Rate2Text, Taxes.Tax2.Exempt, Level.TipoRedondeo, Taxes.Tax2.Rate, Level.SinImpuesto);
-  Level.Total = Level.SinImpuesto + Level.Impuesto1 + Level.Impuesto2;
+  Level.Total = shell::CostRecordTotal(Level.SinImpuesto, Level.Impuesto1, Level.Impuesto2);
 }
 }  // namespace
 
 void CorrectLotLevel(RegNivelLote& Level, const TLotTaxes& Taxes) {
-  if (Level.Total == Level.SinImpuesto + Level.Impuesto1 + Level.Impuesto2 && Taxes.RecordTax1Active == Tax1On() &&
+  if (Level.Total == shell::CostRecordTotal(Level.SinImpuesto, Level.Impuesto1, Level.Impuesto2) &&
+      Taxes.RecordTax1Active == Tax1On() &&
       Taxes.RecordTax2Active == Tax2On())
     return;
   LotTaxes(Level, Taxes);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -204,6 +205,57 @@ TEST_F(CostFigures, AnImportPriceOutOfTheMoneyRangeIsRefused) {
     } catch (const shell::ErrorMessages& e) {
       EXPECT_STREQ(e.what(),
                    "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
+    }
+  }
+}
+
+// Stored amounts at the ends of the money range: the taxes and totals worked
+// out from them leave the range and the record or lot is refused in the
+// cost record's words (neither an overflow nor a conversion error).
+TEST_F(CostFigures, ExtremeStoredAmountsAreRefusedInTheirTaxesAndTotals) {
+  constexpr Currency kHigh = 9000000000000000000;
+  const std::string refusal =
+      "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.";
+  struct Case {
+    const char* Name;
+    std::function<void()> Run;
+  };
+  const Case cases[] = {
+      {"a shown level whose stored price and tax overflow their sum",
+       [] { LoadShownCosts(Record(0, false, false, -8400000000000000000, -8800000000000000000, 0).data(), {1}); }},
+      {"a shown stale level whose percentage tax leaves the range",
+       [] { LoadShownCosts(Record(200 * kCostUnit, true, false, kHigh, 0, 0).data(), {1}); }},
+      {"a shown stale level whose fixed tax takes the total out",
+       [] { LoadShownCosts(Record(kHigh, false, false, kHigh, 0, 0).data(), {1}); }},
+      {"a lot whose stored price and tax overflow their sum",
+       [] {
+         RegNivelLote level;
+         level.SinImpuesto = -8400000000000000000;
+         level.Impuesto1 = -8800000000000000000;
+         CorrectLotLevel(level, LotTaxesFrom(Record(0, false, false, 0, 0, 0).data()));
+       }},
+      {"a factor-linked lot price whose percentage tax leaves the range",
+       [] {
+         shell::SessionSettings().FactorMonedaReferencia = 1;
+         RegCostosLote lot;
+         lot.Niveles[0].Importado = kHigh;
+         ApplyFactorPrice(lot, LotTaxesFrom(Record(200 * kCostUnit, true, false, 0, 0, 0).data()), false);
+       }},
+      {"a factor-linked lot price whose fixed tax takes the total out",
+       [] {
+         shell::SessionSettings().FactorMonedaReferencia = 1;
+         RegCostosLote lot;
+         lot.Niveles[0].Importado = kHigh;
+         ApplyFactorPrice(lot, LotTaxesFrom(Record(kHigh, false, false, 0, 0, 0).data()), false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      c.Run();
+      ADD_FAILURE() << "the amounts were taken";
+    } catch (const shell::ErrorMessages& e) {
+      EXPECT_EQ(e.what(), refusal);
     }
   }
 }

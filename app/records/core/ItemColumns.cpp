@@ -118,7 +118,7 @@ void ApplyLotValues(std::uint8_t* Record, const TLotValues& Lot, double Factor, 
     const Currency amount = GetCurrency(Record, Amount);
     if (!GetFlag(Record, Percent)) return amount;
     return RoundCurrency(1, Settings.AmountDecimals, true,
-                         CurrFromReal(CurrToReal(Price) * CurrToReal(amount) / 100));
+                         CostRecordAmount(CurrToReal(Price) * CurrToReal(amount) / 100));
   };
   for (int l = 1; l <= 6; ++l) {
     std::uint8_t* level = Record + RegCostos::Level(l);

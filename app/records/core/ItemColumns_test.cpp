@@ -162,6 +162,21 @@ TEST(ItemColumns, AnImportPriceOutOfTheMoneyRangeIsRefused) {
   }
 }
 
+// A factor-linked price in range whose percentage tax leaves the money range
+// is refused in the cost record's words, not as a conversion error.
+TEST(ItemColumns, ATaxOutOfTheMoneyRangeIsRefused) {
+  TRegCostosBuffer r = Record();
+  SetCurrency(r.data(), RegCostos::MontoImpuesto1, 200 * kUnit);
+  TLotValues lot{.PrecioImportado = 9000000000000000000};
+  try {
+    ApplyLotValues(r.data(), lot, 1, TItemCellSettings{});
+    ADD_FAILURE() << "the lot was taken";
+  } catch (const ErrorMessages& e) {
+    EXPECT_STREQ(e.what(),
+                 "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
+  }
+}
+
 TEST(ItemColumns, StockSumsVisibleAllowedRowsLessReservedAndOrdered) {
   const std::vector<TStockRow> rows{{true, "1", 10, 2, 3}, {false, "1", 100, 0, 0}, {true, "2", 5, 1, 1},
                                     {true, "HIDDEN", 50, 0, 0}};

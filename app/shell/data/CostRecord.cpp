@@ -113,13 +113,6 @@ Currency PercentOf(Currency Value, Currency Rate) {
   return static_cast<Currency>(q);
 }
 
-// The refusal of a stored record whose amounts leave the range of money
-// amounts (a damaged record, or one with extreme amounts).
-[[noreturn]] void RefuseCostRecord() {
-  throw ErrorMessages(
-      "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
-}
-
 // Value x Rate / 100 as PercentOf, refused when it leaves the money range
 // (with room for the rounding up that follows).
 Currency CheckedPercentOf(Currency Value, Currency Rate) {
@@ -235,8 +228,7 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
                       RegCostos::MontoImpuesto1);
     v.Tax2 = LevelTax(Record, v.Price, Session.Tax2Active, RegCostos::Exento2, RegCostos::Impuesto2Porcentaje,
                       RegCostos::MontoImpuesto2);
-    if (__builtin_add_overflow(v.Price, v.Tax1, &v.Total) || __builtin_add_overflow(v.Total, v.Tax2, &v.Total))
-      RefuseCostRecord();
+    v.Total = CostRecordTotal(v.Price, v.Tax1, v.Tax2);
   }
   for (int level = 1; level <= 6; ++level) {
     std::uint8_t* l = Record + RegCostos::Level(level);
@@ -249,11 +241,28 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session) {
   }
 }
 
-Currency FactorLinkedPrice(Currency Exchange, double Factor) {
-  const double price = CurrToReal(Exchange) * Factor;
+// The refusal of a stored record whose amounts leave the range of money
+// amounts (a damaged record, or one with extreme amounts).
+void RefuseCostRecord() {
+  throw ErrorMessages(
+      "El registro de costos del artículo está dañado: sus precios quedan fuera del rango de los montos.");
+}
+
+Currency CostRecordTotal(Currency Price, Currency Tax1, Currency Tax2) {
+  Currency total = 0;
+  if (__builtin_add_overflow(Price, Tax1, &total) || __builtin_add_overflow(total, Tax2, &total))
+    RefuseCostRecord();
+  return total;
+}
+
+Currency CostRecordAmount(double Value) {
   // Room left for the rounding up that follows; a NaN is refused too.
-  if (!(std::fabs(price) < CurrToReal(std::numeric_limits<Currency>::max() - 10000))) RefuseCostRecord();
-  return RoundCurrency(1, 0, true, CurrFromReal(price));
+  if (!(std::fabs(Value) < CurrToReal(std::numeric_limits<Currency>::max() - 10000))) RefuseCostRecord();
+  return CurrFromReal(Value);
+}
+
+Currency FactorLinkedPrice(Currency Exchange, double Factor) {
+  return RoundCurrency(1, 0, true, CostRecordAmount(CurrToReal(Exchange) * Factor));
 }
 
 void ApplyPriceSelector(std::uint8_t* Record) {

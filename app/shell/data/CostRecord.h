@@ -151,6 +151,16 @@ void RecomputePriceLevels(std::uint8_t* Record, const TPriceSession& Session);
 // damaged or extreme record) raises the cost record's refusal,
 // ErrorMessages "El registro de costos del artículo está dañado: ...".
 Currency FactorLinkedPrice(Currency Exchange, double Factor);
+// The refusal above, for the arithmetic that follows a cost record's or a
+// lot's stored amounts.
+[[noreturn]] void RefuseCostRecord();
+// Price + Tax1 + Tax2 of stored amounts; refused as above when the sum
+// leaves the range of money amounts.
+Currency CostRecordTotal(Currency Price, Currency Tax1, Currency Tax2);
+// A real amount worked out from stored ones (a percentage tax) as money;
+// refused as above out of the money range, with room left for the rounding
+// up that may follow. A NaN is refused too.
+Currency CostRecordAmount(double Value);
 
 // Restores a record read from storage (RestorePriceRecord), then, when
 // the session's reference currency has a factor above 0, recomputes the
