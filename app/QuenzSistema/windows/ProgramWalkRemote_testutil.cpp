@@ -80,6 +80,13 @@ const std::vector<TWalkClass>& RemoteWalkClasses() {
       {"TQuenzHistoricoSerialesForm", "item:Historiza_Seriales"},
       {"TQuenzUnitAnularForm", "item:Menu_Anular"},
       {"TQuenzAboutForm", "item:Sistema_MenuAbout"},
+      {"TQuenzInfoProveedoresForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor"},
+      {"TQuenzMetricsMargenesForm", "item:Historiza_Bancos > button:DetalleCategoria006 > menu:ToolMenu/Reportes de Bancos > menu:SystemMenuButton/Márgenes"},
+      {"TQuenzSelectReportesComprasForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > menu:ToolMenu/Reportes de Compras"},
+      {"TQuenzConfigInfoForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Desde > menu:SystemMenuButton/Configurar Ventana"},
+      {"TQuenzDisplayHistoricoForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > menu:ToolMenu/Histórico de Movimientos > button:B_Iniciar001"},
+      {"TQuenzInfoOperacionesComprasForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > menu:ToolMenu/Reportes de Compras > button:DetalleOperaciones006"},
+      {"TQuenzInfoOperacionesVentasForm", "item:Menu_Anular > button:BInfo006"},
   };
   return table;
 }
