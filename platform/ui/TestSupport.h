@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <ostream>
 #include <stdexcept>
@@ -33,6 +34,21 @@ T* Find(QWidget& root, const QString& name) {
   if (auto* t = qobject_cast<T*>(w)) return t;
   throw std::runtime_error("control " + name.toStdString() + " is not a " +
                            T::staticMetaObject.className());
+}
+
+// A left click in the middle of the control named Name inside Root, as a
+// user gives it (a disabled or hidden control ignores it).
+inline void ClickControl(QWidget& root, const QString& name) {
+  QWidget* w = FindControl(root, name);
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Focuses the control named Name inside Root and types Text into it key
+// by key.
+inline void TypeInto(QWidget& root, const QString& name, const QString& text) {
+  QWidget* w = FindControl(root, name);
+  w->setFocus(Qt::OtherFocusReason);
+  QTest::keyClicks(w, text);
 }
 
 // Saves a PNG of Window as "<Name>.png" in the folder "screens" of the
