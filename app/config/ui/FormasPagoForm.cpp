@@ -192,7 +192,7 @@ void Tk7FormasPagoForm::FormShow() {
   // The local factor in its own four decimals (the base form's show gave
   // every number entry the program's amount decimals).
   const entry::Currency factor = EditFactorLocal->InitText();
-  EditFactorLocal->setProperty("Decimales", 4);
+  EditFactorLocal->SetDecimales(4);
   EditFactorLocal->SetInitText(factor);
 }
 

@@ -41,6 +41,7 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/Directorios.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/ApplicationObject.h"
 #include "app/shell/ui/TimeOutForm.h"
@@ -1045,7 +1046,7 @@ bool TUsersMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TUsersMainForm::E_DirectorioPrivadoExit(QLineEdit* Edit) {
-  const int tag = Edit->property("tag").toInt();
+  const int tag = ui::TagOf(Edit);
   const auto result = CheckFolderEdit(tag, Str(Edit->text()));
   if (!result) return;
   Edit->setText(Q(result->first));
@@ -1141,7 +1142,7 @@ void TUsersMainForm::FillDesignerData(std::uint8_t* Block) { FillLayoutDesignerD
 void TUsersMainForm::B_ConfigurarFormasClick() {
   int form = 0;
   for (QRadioButton* r : RadioForma)
-    if (r->isChecked()) form = r->property("tag").toInt();
+    if (r->isChecked()) form = ui::TagOf(r);
   const int code = FMode == umInclude ? 0 : Users().FieldByName("Code")->AsInteger();
   LayoutDesigner().Run(code, FLayoutNumber, form, FMode, [this](std::uint8_t* block) { FillDesignerData(block); });
 }

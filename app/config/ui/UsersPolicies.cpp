@@ -40,6 +40,7 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/ui/Controls.h"
 #include "platform/data/Variant.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/EntryControls.h"
@@ -359,7 +360,7 @@ void TUsersMainForm::ShowPolicySlot(int Slot) {
     const QSignalBlocker block(SpinCantidad);
     SpinCantidad->setValue(static_cast<int>(s.U32(O::DefaultQuantity)));
   }
-  ListBoxItems->setProperty("tag", Slot);
+  ui::SetTag(ListBoxItems, Slot);
 }
 
 void TUsersMainForm::SavePolicySlot(int Slot) {

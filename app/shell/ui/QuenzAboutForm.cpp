@@ -96,7 +96,7 @@ void TQuenzAboutForm::FormCreate() {
 }
 
 void TQuenzAboutForm::Label_SiteClick(QObject* Sender) {
-  switch (Sender->property("tag").toInt()) {
+  switch (ui::TagOf(Sender)) {
     case 1: ui::ShellOpen(QStringLiteral("http://") + QString::fromUtf8(kPublisherSite)); break;
     case 2: ui::ShellOpen(QStringLiteral("mailto:") + QString::fromUtf8(kPublisherMail)); break;
     default: break;

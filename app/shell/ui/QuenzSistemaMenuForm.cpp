@@ -33,6 +33,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/components/TarvelDataSet.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/ui/Controls.h"
 #include "platform/data/DBError.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Clock.h"
@@ -471,7 +472,7 @@ void TQuenzSistemaMenuForm::AssignMenuTags() {
 }
 
 void TQuenzSistemaMenuForm::B_ConfiguracionClick(QToolButton* Button) {
-  MenuClick(Button->property("tag").toInt(), Button->text().toStdString());
+  MenuClick(ui::TagOf(Button), Button->text().toStdString());
 }
 
 void TQuenzSistemaMenuForm::OpenModal(const std::string& ClassName, const std::function<void(ui::TForm&)>& Prepare,
