@@ -103,16 +103,6 @@ std::function<void()>& LoadEditorLauncher() {
   return launcher;
 }
 
-QPointer<TQuenzSistemaMenuForm>& QuenzSistemaMenuForm() {
-  static QPointer<TQuenzSistemaMenuForm> form;
-  return form;
-}
-
-QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance() {
-  static QPointer<TQuenzPasswordForm> form;
-  return form;
-}
-
 TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuForm(owner) {
   setObjectName(QStringLiteral("QuenzSistemaMenuForm"));
   SetCaption(QStringLiteral("Configuración del Sistema"));
@@ -183,13 +173,13 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   };
   TimerClock->OnTimer();
   TimerClock->SetEnabled(true);
-  QuenzSistemaMenuForm() = this;
 }
 
 TQuenzSistemaMenuForm::~TQuenzSistemaMenuForm() {
-  if (QuenzSistemaMenuForm() == this) QuenzSistemaMenuForm() = nullptr;
   // The start-up library stays loaded until the process ends.
 }
+
+TQuenzPasswordForm* TQuenzSistemaMenuForm::LoginForm() const { return FLoginForm; }
 
 void TQuenzSistemaMenuForm::LoadStartupLibrary() {
   FStartupLibrary = suite::LoadLibrary(kStartupLibrary);
@@ -239,7 +229,7 @@ void TQuenzSistemaMenuForm::FormActivate() {
   // Once the program is ending no session starts again: the end comes
   // before any timer, as on the platform.
   if (ui::Application() && ui::Application()->Terminated()) return;
-  if (!QuenzPasswordFormInstance()) TimerLoad->SetEnabled(true);
+  if (!FLoginForm) TimerLoad->SetEnabled(true);
 }
 
 void TQuenzSistemaMenuForm::TimerLoadTimer() {
@@ -290,7 +280,7 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
     user.HidePrinter = false;
 
     TQuenzPasswordForm* login = ui::TForm::Create<TQuenzPasswordForm>(this);
-    QuenzPasswordFormInstance() = login;
+    FLoginForm = login;
     login->ModuleNumber = 6;
     login->ForgottenKeyAllowed = true;
     if (login->UsersExist) {
@@ -299,13 +289,13 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
       login->ShowModal();
       const bool result = login->Result;
       owned.reset();
-      QuenzPasswordFormInstance() = nullptr;
+      FLoginForm = nullptr;
       if (!result) return;
       ApplyMenuPermissions(files.F_USUARIOS->FieldByName("NameMenuADM"), Menus().AdminMenu);
       files.SistemaCloseFiles();
     } else {
       login->Free();
-      QuenzPasswordFormInstance() = nullptr;
+      FLoginForm = nullptr;
       SessionUser().AllowSystem = true;
     }
 
@@ -332,7 +322,7 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
     // The connection or the system tables failed: shown once, then, as
     // the flag asks, the program ends (otherwise every activation after
     // the dialogs would start the session, and the dialogs, again).
-    QuenzPasswordFormInstance() = nullptr;
+    FLoginForm = nullptr;
     AppException(std::current_exception());
     if (TerminateOnFailure) {
       TimerLoad->SetEnabled(false);

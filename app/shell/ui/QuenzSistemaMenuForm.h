@@ -1,6 +1,6 @@
 #pragma once
-// TQuenzSistemaMenuForm ("Configuración del Sistema", help context 1000;
-// global QuenzSistemaMenuForm()): the program's main window.
+// TQuenzSistemaMenuForm ("Configuración del Sistema", help context 1000):
+// the program's main window.
 //
 // Creation loads the suite's start-up library "K7Dll00.DLL" and keeps it
 // for the whole run (its GetDllData entry is looked up, never called); a
@@ -99,6 +99,8 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
 
   // The start-up library while loaded, and its entry point.
   suite::HMODULE StartupLibrary() const { return FStartupLibrary; }
+  // The log-in window while the session start shows it, else nullptr.
+  TQuenzPasswordForm* LoginForm() const;
   void* GetDllData() const { return FGetDllData; }
 
   // The logo control the start-up data check fills.
@@ -145,11 +147,9 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   // The loss of the program's session with the server has been told; the
   // next session start that finds the session alive clears it.
   bool FLostSessionTold = false;
+  // The log-in window while the session start shows it.
+  QPointer<TQuenzPasswordForm> FLoginForm;
 };
 
-// The main window while it exists.
-QPointer<TQuenzSistemaMenuForm>& QuenzSistemaMenuForm();
-// The log-in window while the session start shows it.
-QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance();
 
 }  // namespace tarvel::shell

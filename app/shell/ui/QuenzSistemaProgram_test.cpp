@@ -131,7 +131,7 @@ class QuenzSistemaProgramTest : public testing::DemoCompanyFixture {
     AnswerNextModal([this, picture](QWidget& w) {
       auto& login = static_cast<TQuenzPasswordForm&>(w);
       EXPECT_EQ(login.objectName(), QStringLiteral("QuenzPasswordForm"));
-      EXPECT_EQ(QuenzPasswordFormInstance(), &login) << "stored in its global while shown";
+      EXPECT_EQ(program->MainForm()->LoginForm(), &login) << "kept by the main window while shown";
       EXPECT_EQ(login.ModuleNumber, 6);
       QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
       if (!picture.isEmpty()) SavePicture(login, picture);
@@ -201,7 +201,7 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
 
   LogIn(main, QStringLiteral("QuenzSistema_login"));
   EXPECT_FALSE(main.TimerLoad->Enabled()) << "the activation after the log-in comes while it still exists";
-  EXPECT_EQ(QuenzPasswordFormInstance(), nullptr);
+  EXPECT_EQ(main.LoginForm(), nullptr);
   EXPECT_FALSE(ui::Application()->Terminated());
   EXPECT_EQ(main.Caption(), QStringLiteral("Sistema Administrativo - Empresa de Demostración"));
   ASSERT_EQ(main.MenuBar1->Menu(), &MenuDataModule()->SistemaMenu);
@@ -892,7 +892,7 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
     auto* poll = new QTimer(QCoreApplication::instance());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     QObject::connect(poll, &QTimer::timeout, [&, poll, deadline] {
-      TQuenzSistemaMenuForm* main = QuenzSistemaMenuForm();
+      auto* main = qobject_cast<TQuenzSistemaMenuForm*>(ui::Application() ? ui::Application()->MainForm() : nullptr);
       const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
       auto ready = [&] {
         if (!main || main->MenuBar1->Menu() != &MenuDataModule()->SistemaMenu ||
