@@ -135,7 +135,7 @@ class QuenzSistemaProgramTest : public testing::DemoCompanyFixture {
       EXPECT_EQ(login.ModuleNumber, 6);
       QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
       if (!picture.isEmpty()) SavePicture(login, picture);
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });
@@ -238,11 +238,11 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   AnswerNextModal([this](QWidget& w) {
     auto& about = static_cast<TQuenzAboutForm&>(w);
     EXPECT_EQ(about.Caption(), QStringLiteral("Acerca de ..."));
-    EXPECT_EQ(about.Label_Version->text(), QStringLiteral("Versión  : 10.10.0a"));
-    EXPECT_EQ(about.Label_Empresa->text(), QStringLiteral("Empresa de Demostración"));
-    EXPECT_EQ(about.Label_Modulo->text(), QStringLiteral("Sistema Administrativo."));
+    EXPECT_EQ(ui::testing::Find<QLabel>(about, "Label_Version")->text(), QStringLiteral("Versión  : 10.10.0a"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(about, "Label_Empresa")->text(), QStringLiteral("Empresa de Demostración"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(about, "Label_Modulo")->text(), QStringLiteral("Sistema Administrativo."));
     SavePicture(about, QStringLiteral("QuenzSistema_about"));
-    QTest::mouseClick(about.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(about, "B_Aceptar001");
     return ui::mrNone;
   });
   ClickItem(main, "Sistema_MenuAbout");
@@ -527,7 +527,7 @@ TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
     QTest::keyClicks(login.UsersKey, QStringLiteral("malo"));
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(login, "B_Aceptar001");
     EXPECT_EQ(ShownMessages().size(), 1u) << "the key is refused";
     // The window system gives the log-in back its activation when the
     // message closes (offscreen, the test does).
@@ -537,7 +537,7 @@ TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
     SavePicture(login, QStringLiteral("QuenzSistema_login_refused"));
     QTest::keyClicks(login.UsersKey, QStringLiteral("demo"));
     EXPECT_EQ(login.UsersKey->text(), QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(login, "B_Aceptar001");
     EXPECT_TRUE(login.ImageUnLock->isVisible());
     EXPECT_TRUE(login.ImageUnLock->text().isEmpty()) << "a picture or nothing, never a missing character";
     EXPECT_FALSE(login.ImageUnLock->pixmap().isNull());
@@ -580,7 +580,7 @@ TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
     QTest::keyClick(login.UsersKey, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(opened, 1) << "nothing opens before a key is typed";
     QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     return ui::mrNone;
   });
@@ -840,10 +840,10 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
     BranchRole() = static_cast<std::uint8_t>(c.Role);
     SessionSettings().ModoEntrenamiento = c.Training;
     ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(nullptr));
-    EXPECT_EQ(about->LabelEntrenamiento->isVisibleTo(about.get()), c.Training) << c.Role;
-    EXPECT_EQ(about->ShapeEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
-    EXPECT_EQ(about->LabelEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
-    if (c.Branch) { EXPECT_EQ(about->LabelEducativa->text(), QString::fromUtf8(c.Branch)); }
+    EXPECT_EQ(ui::testing::Find<QLabel>(*about, "LabelEntrenamiento")->isVisibleTo(about.get()), c.Training) << c.Role;
+    EXPECT_EQ(ui::testing::Find<ui::TShape>(*about, "ShapeEducativa")->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
+    EXPECT_EQ(ui::testing::Find<QLabel>(*about, "LabelEducativa")->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
+    if (c.Branch) { EXPECT_EQ(ui::testing::Find<QLabel>(*about, "LabelEducativa")->text(), QString::fromUtf8(c.Branch)); }
   }
 
   // The contact links go to the desktop's opener; a refused request is
@@ -855,9 +855,9 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
   });
   ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(nullptr));
   about->Show();
-  QTest::mouseClick(about->Label_Site, Qt::LeftButton);
-  QTest::mouseClick(about->LabelCorreo, Qt::LeftButton);
-  QTest::mouseClick(about->LabelCountry, Qt::LeftButton);
+  ui::testing::ClickControl(*about, "Label_Site");
+  ui::testing::ClickControl(*about, "LabelCorreo");
+  ui::testing::ClickControl(*about, "LabelCountry");
   ui::testing::SetShellOpener(nullptr);
   EXPECT_EQ(opened, (QStringList{QStringLiteral("http://") + kPublisherSite,
                                  QStringLiteral("mailto:") + kPublisherMail}));
@@ -882,7 +882,7 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
   AnswerNextModal([&](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
     QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(login, "B_Aceptar001");
     // The log-in closes itself half a second after the key is taken.
     EXPECT_TRUE(QTest::qWaitFor([&] { return login.ModalResult() != ui::mrNone; }, 20000));
     // The main window takes the session once the log-in has gone. It is
