@@ -600,12 +600,12 @@ TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADe
       const QStringList folders = chooser.FolderListFolders();
       for (const QString& folder : folders) EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
       EXPECT_EQ(folders.back(), QDir::current().absoluteFilePath("Empre001/Historia") + "/");
-      const int last = chooser.DirectoryListBox1->count() - 1;
-      EXPECT_EQ(chooser.DirectoryListBox1->item(last - 1)->text().trimmed(), "Empre001");
-      EXPECT_EQ(chooser.DirectoryListBox1->item(last)->text().trimmed(), "Historia");
-      EXPECT_EQ(chooser.Data->text(), "Empre001\\Historia\\");
+      const int last = ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->count() - 1;
+      EXPECT_EQ(ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->item(last - 1)->text().trimmed(), "Empre001");
+      EXPECT_EQ(ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->item(last)->text().trimmed(), "Historia");
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(chooser, "Data")->text(), "Empre001\\Historia\\");
       SavePicture(chooser, "ConfigMainForm_chooser_relative");
-      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(chooser, "Aceptar001");
       return ui::mrNone;
     });
     f.S1Click(f.E_DirectorioHistoria);
@@ -614,9 +614,9 @@ TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADe
 
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& chooser = dynamic_cast<TDirectorios&>(w);
-      chooser.Data->setText("Empre001\\NoExiste\\");
+      ui::testing::Find<QLineEdit>(chooser, "Data")->setText("Empre001\\NoExiste\\");
       ui::testing::AnswerNextModal(ui::mrNo);
-      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(chooser, "Aceptar001");
       return ui::mrNone;
     });
     f.S1Click(f.E_DirectorioHistoria);
