@@ -148,8 +148,8 @@ TEST_F(ProgramLogIn, TheNextMenuClickAfterTheLogInShownAgainOpensItsWindow) {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
       shown = true;
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });

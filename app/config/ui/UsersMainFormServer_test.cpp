@@ -128,8 +128,8 @@ class UsersThroughServerTest : public shell::testing::DemoCompanyFixture {
     main.DeliverActivate();
     ui::testing::AnswerNextModal([this](QWidget& w) {
       auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });
@@ -408,8 +408,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
       EXPECT_NE(login, nullptr) << w.metaObject()->className();
       if (login == nullptr) return static_cast<int>(ui::mrOk);
       loggedIn = true;
-      QTest::keyClicks(login->UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login->B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(*login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(*login, "B_Aceptar001");
       clock->Advance(500);
       return static_cast<int>(ui::mrNone);
     });

@@ -133,7 +133,7 @@ class QuenzSistemaProgramTest : public testing::DemoCompanyFixture {
       EXPECT_EQ(login.objectName(), QStringLiteral("QuenzPasswordForm"));
       EXPECT_EQ(program->MainForm()->LoginForm(), &login) << "kept by the main window while shown";
       EXPECT_EQ(login.ModuleNumber, 6);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
       if (!picture.isEmpty()) SavePicture(login, picture);
       ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
@@ -251,7 +251,7 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   bool loginShown = false;
   AnswerNextModal([&](QWidget& w) {
     loginShown = w.objectName() == QStringLiteral("QuenzPasswordForm");
-    QTest::mouseClick(static_cast<TQuenzPasswordForm&>(w).B_Cancelar002, Qt::LeftButton);
+    ui::testing::ClickControl(w, "B_Cancelar002");
     return ui::mrNone;
   });
   clock->Advance(1);
@@ -525,7 +525,7 @@ TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
   ASSERT_TRUE(main.TimerLoad->Enabled());
   AnswerNextModal([this](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("malo"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("malo"));
     AnswerNextModal(ui::mrOk);
     ui::testing::ClickControl(login, "B_Aceptar001");
     EXPECT_EQ(ShownMessages().size(), 1u) << "the key is refused";
@@ -533,14 +533,14 @@ TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
     // message closes (offscreen, the test does).
     login.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&login));
-    EXPECT_EQ(login.UsersKey->selectedText(), QStringLiteral("MALO"));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(login, "UsersKey")->selectedText(), QStringLiteral("MALO"));
     SavePicture(login, QStringLiteral("QuenzSistema_login_refused"));
-    QTest::keyClicks(login.UsersKey, QStringLiteral("demo"));
-    EXPECT_EQ(login.UsersKey->text(), QStringLiteral("DEMO"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("demo"));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(login, "UsersKey")->text(), QStringLiteral("DEMO"));
     ui::testing::ClickControl(login, "B_Aceptar001");
-    EXPECT_TRUE(login.ImageUnLock->isVisible());
-    EXPECT_TRUE(login.ImageUnLock->text().isEmpty()) << "a picture or nothing, never a missing character";
-    EXPECT_FALSE(login.ImageUnLock->pixmap().isNull());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(login, "ImageUnLock")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(login, "ImageUnLock")->text().isEmpty()) << "a picture or nothing, never a missing character";
+    EXPECT_FALSE(ui::testing::Find<QLabel>(login, "ImageUnLock")->pixmap().isNull());
     SavePicture(login, QStringLiteral("QuenzSistema_login_unlocked"));
     clock->Advance(500);
     return ui::mrNone;
@@ -568,7 +568,7 @@ TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
   EXPECT_EQ(opened, 1) << "the logged-in user's right";
 
   AnswerNextModal([](QWidget& w) {
-    QTest::mouseClick(static_cast<TQuenzAboutForm&>(w).B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(w, "B_Aceptar001");
     return ui::mrNone;
   });
   ClickItem(main, "Sistema_MenuAbout");
@@ -577,9 +577,9 @@ TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
     EXPECT_FALSE(SessionUser().AllowSystem);
     EXPECT_TRUE(SessionUser().UserCode.empty());
-    QTest::keyClick(login.UsersKey, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(ui::testing::Find<QLineEdit>(login, "UsersKey"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(opened, 1) << "nothing opens before a key is typed";
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
     ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     return ui::mrNone;
@@ -881,7 +881,7 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
   bool left = false;
   AnswerNextModal([&](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
     ui::testing::ClickControl(login, "B_Aceptar001");
     // The log-in closes itself half a second after the key is taken.
     EXPECT_TRUE(QTest::qWaitFor([&] { return login.ModalResult() != ui::mrNone; }, 20000));

@@ -148,8 +148,8 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
         return static_cast<int>(ui::mrOk);
       }
       ++logIns;
-      QTest::keyClicks(login->UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login->B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(*login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(*login, "B_Aceptar001");
       clock->Advance(500);
       return static_cast<int>(ui::mrNone);
     });
@@ -229,8 +229,8 @@ TEST_F(QuenzSistemaServerTest, LogInAndMainWindowInClientServerMode) {
 
   ui::testing::AnswerNextModal([this](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+    ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     return ui::mrNone;
   });
