@@ -315,7 +315,7 @@ TEST_F(ParametersTest, ScaleSeriesAndPeriodButtonsAndTheirStoredValues) {
   // Tag 10: the series, kind "Vendedores".
   AnswerNextModal([](QWidget& w) {
     auto& s = static_cast<TQuenzAjusteSeriesForm&>(w);
-    s.TipoSerie->SetItemIndex(2);
+    ui::testing::Find<ui::TQuenzRadioGroup>(s, "TipoSerie")->SetItemIndex(2);
     ui::testing::SaveWindowPicture(s, "QuenzAjusteSeriesForm");
     return ui::mrOk;
   });
@@ -526,12 +526,12 @@ class SeriesTest : public ParametersTest {
     ParametersTest::TearDown();
   }
   void Add(const QString& Name) {
-    series->EditSeries->setText(Name);
-    if (series->B_Incluir009->isEnabled()) series->B_Incluir009->click();
+    ui::testing::Find<ui::TQuenzEdit>(*series, "EditSeries")->setText(Name);
+    if (ui::testing::Find<QPushButton>(*series, "B_Incluir009")->isEnabled()) ui::testing::Find<QPushButton>(*series, "B_Incluir009")->click();
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (int r = 0; r < series->GridSeries->rowCount(); ++r) names.push_back(series->SeriesOfRow(r));
+    for (int r = 0; r < ui::testing::Find<QTableWidget>(*series, "GridSeries")->rowCount(); ++r) names.push_back(series->SeriesOfRow(r));
     return names;
   }
   ui::TFormPtr<TQuenzAjusteSeriesForm> series;
@@ -539,24 +539,24 @@ class SeriesTest : public ParametersTest {
 
 TEST_F(SeriesTest, AddingAndDeletingSeries) {
   EXPECT_EQ(Names(), std::vector<std::string>{""});
-  EXPECT_FALSE(series->B_Detalle020->isVisible());
-  EXPECT_TRUE(series->B_Salir005->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*series, "B_Detalle020")->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*series, "B_Salir005")->isVisible());
   AnswerNextModal(ui::mrOk);
-  series->B_Borrar010->click();  // the only series
+  ui::testing::Find<QPushButton>(*series, "B_Borrar010")->click();  // the only series
   EXPECT_TRUE(Shown("La serie no puede ser eliminada."));
   Add("B");
   Add("TODAS");
   Add("B");
   EXPECT_EQ(Names(), (std::vector<std::string>{"", "B"}));
-  EXPECT_EQ(series->LabelRegistros->text(), "Registros : 2");
-  EXPECT_EQ(series->GridSeries->item(1, 2)->text(), "1");
+  EXPECT_EQ(ui::testing::Find<QLabel>(*series, "LabelRegistros")->text(), "Registros : 2");
+  EXPECT_EQ(ui::testing::Find<QTableWidget>(*series, "GridSeries")->item(1, 2)->text(), "1");
   ui::testing::ClearShownMessages();
-  series->GridSeries->setCurrentCell(0, 2);
+  ui::testing::Find<QTableWidget>(*series, "GridSeries")->setCurrentCell(0, 2);
   AnswerNextModal(ui::mrOk);
-  series->B_Borrar010->click();  // the main series
+  ui::testing::Find<QPushButton>(*series, "B_Borrar010")->click();  // the main series
   EXPECT_TRUE(Shown("La serie no puede ser eliminada."));
-  series->GridSeries->setCurrentCell(1, 2);
-  series->B_Borrar010->click();
+  ui::testing::Find<QTableWidget>(*series, "GridSeries")->setCurrentCell(1, 2);
+  ui::testing::Find<QPushButton>(*series, "B_Borrar010")->click();
   EXPECT_EQ(Names(), std::vector<std::string>{""});
   ui::testing::SaveWindowPicture(*series, "QuenzAjusteSeriesForm_alone");
 }
@@ -565,7 +565,7 @@ TEST_F(SeriesTest, NumberCellsKeepTheDecimalsRuleAndPostOnRowChange) {
   Add("B");
   shell::CommonSettings().DefaultAmountDecimals = 2;
   GetFormatSettings().DecimalSeparator = ',';
-  QTableWidget* grid = series->GridSeries;
+  QTableWidget* grid = ui::testing::Find<QTableWidget>(*series, "GridSeries");
   grid->setFocus();
   grid->setCurrentCell(1, 2);
   QTest::keyClick(grid, '5');  // opens the cell's editor
