@@ -91,9 +91,9 @@ TEST_F(ProgramServicesTest, CtrlRInTheCompanyFileWindowLooksItsNumberUp) {
       auto& lookup = dynamic_cast<config::Tk7GetXMLRIFSeniat&>(l);
       ui::testing::ProcessEvents();
       clock->Advance(250);
-      EXPECT_EQ(lookup.MainPages->currentIndex(), 0);
-      EXPECT_EQ(lookup.lbNOMBRE->text(), QStringLiteral("EMPRESA DEMO"));
-      EXPECT_EQ(lookup.lbPorcent->text(), QStringLiteral("100%"));
+      EXPECT_EQ(ui::testing::Find<QStackedWidget>(lookup, "MainPages")->currentIndex(), 0);
+      EXPECT_EQ(ui::testing::Find<QLabel>(lookup, "lbNOMBRE")->text(), QStringLiteral("EMPRESA DEMO"));
+      EXPECT_EQ(ui::testing::Find<QLabel>(lookup, "lbPorcent")->text(), QStringLiteral("100%"));
       SavePicture(lookup, QStringLiteral("QuenzSistema_consulta_rif"));
       looked = true;
       return ui::mrOk;
