@@ -119,9 +119,9 @@ TEST_F(ProgramServicesTest, TheOutboxOpensFromTheRegistryAndQueuesItsRows) {
   outbox.Window->SetMessageOrigin(0);
   AnswerNextModal([&](QWidget& w) {
     auto& form = dynamic_cast<config::Tk7MensajesEnviosForm&>(w);
-    form.MemoDetalle->setPlainText(QStringLiteral("Hola"));
+    ui::testing::Find<ui::TMemoQuenz>(form, "MemoDetalle")->setPlainText(QStringLiteral("Hola"));
     AnswerNextModal(ui::mrOk);
-    form.B_Iniciar015->click();
+    ui::testing::Find<QPushButton>(form, "B_Iniciar015")->click();
     SavePicture(form, QStringLiteral("QuenzSistema_mensajeria"));
     return ui::mrCancel;
   });
