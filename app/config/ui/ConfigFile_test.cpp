@@ -592,7 +592,7 @@ TEST_F(SeriesTest, FiscalRangesAreValidatedInOrderAndSaved) {
   ui::TFormPtr<Tk7HondurasForm> fiscal(ui::TForm::Create<Tk7HondurasForm>(nullptr));
   fiscal->LoadSerie(" B ");
   ASSERT_TRUE(fiscal->Found);
-  EXPECT_FALSE(fiscal->CheckTraslados->isVisibleTo(fiscal.get()));  // main series only
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*fiscal, "CheckTraslados")->isVisibleTo(fiscal.get()));  // main series only
   auto set = [&](const std::string& Field, const QString& Text) {
     auto* e = fiscal->findChild<QLineEdit*>(QString::fromStdString("Edit_" + Field));
     ASSERT_NE(e, nullptr) << Field;
