@@ -377,8 +377,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
     ui::testing::ClearShownMessages();
     bool inEdit = false;
     RunInstitutions(main, [&](TQuenzMainFileInstitucionesForm& w) {
-      Type(*w.DBGrid1, 0, 0, QStringLiteral("Antes del Reinicio"));
-      inEdit = w.DBGrid1->DataSet()->State() == data::TDataSetState::dsEdit;
+      Type(*ui::testing::Find<ui::TDBGrid>(w, "DBGrid1"), 0, 0, QStringLiteral("Antes del Reinicio"));
+      inEdit = ui::testing::Find<ui::TDBGrid>(w, "DBGrid1")->DataSet()->State() == data::TDataSetState::dsEdit;
       ::kill(server, SIGKILL);
       ::waitpid(server, nullptr, 0);
       ASSERT_TRUE(shell::testing::StartCompanyServer(TARVEL_SERVER_PROGRAM, folder.Path(), kAdminPassword, server,
@@ -388,8 +388,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
         SCOPED_TRACE(b);
         // the dialogs an action may show, each answered Aceptar
         for (int i = 0; i < 3; ++i) ui::testing::AnswerNextModal(ui::mrOk);
-        EXPECT_TRUE(w.DBNavigator1->Button(b)->isEnabled());
-        QTest::mouseClick(w.DBNavigator1->Button(b), Qt::LeftButton);
+        EXPECT_TRUE(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(b)->isEnabled());
+        QTest::mouseClick(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(b), Qt::LeftButton);
         ui::testing::ProcessEvents();
         ui::testing::ClearModalAnswers();
       }
@@ -426,8 +426,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
   EXPECT_EQ(FirstInstitution(), before) << "nothing typed before the restart is kept";
   // The program works through its new session.
   RunInstitutions(main, [&](TQuenzMainFileInstitucionesForm& w) {
-    Type(*w.DBGrid1, 0, 0, QStringLiteral("Tras el Reinicio"));
-    QTest::mouseClick(w.DBNavigator1->Button(ui::TDBNavigator::nbPost), Qt::LeftButton);
+    Type(*ui::testing::Find<ui::TDBGrid>(w, "DBGrid1"), 0, 0, QStringLiteral("Tras el Reinicio"));
+    QTest::mouseClick(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(ui::TDBNavigator::nbPost), Qt::LeftButton);
     ui::testing::ProcessEvents();
   });
   EXPECT_EQ(FirstInstitution(), "Tras el Reinicio");
