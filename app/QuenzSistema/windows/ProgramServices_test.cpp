@@ -85,8 +85,8 @@ TEST_F(ProgramServicesTest, CtrlRInTheCompanyFileWindowLooksItsNumberUp) {
     EXPECT_NE(company, nullptr);
     if (!company) return ui::mrCancel;
     clock->Advance(300);  // the record loads
-    company->RifEdit->setText(QStringLiteral("J-30111222-3"));
-    company->RifEdit->setFocus();
+    ui::testing::Find<ui::TQuenzEdit>(*company, "RifEdit")->setText(QStringLiteral("J-30111222-3"));
+    ui::testing::Find<ui::TQuenzEdit>(*company, "RifEdit")->setFocus();
     AnswerNextModal([&](QWidget& l) {
       auto& lookup = dynamic_cast<config::Tk7GetXMLRIFSeniat&>(l);
       ui::testing::ProcessEvents();
@@ -98,7 +98,7 @@ TEST_F(ProgramServicesTest, CtrlRInTheCompanyFileWindowLooksItsNumberUp) {
       looked = true;
       return ui::mrOk;
     });
-    QTest::keyClick(company->RifEdit, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(ui::testing::Find<ui::TQuenzEdit>(*company, "RifEdit"), Qt::Key_R, Qt::ControlModifier);
     return ui::mrCancel;
   });
   shell::TMenuItem* item = shell::MenuDataModule()->FindComponent("Sistema_Configuracion");

@@ -273,11 +273,11 @@ TEST_F(QuenzSistemaProgramTest, TheCompanyFileWindowShowsTheTaxpayerLabelsTheLog
     if (!f) return ui::mrCancel;
     shown = true;
     clock->Advance(300);  // the record loads
-    EXPECT_FALSE(f->LabelNit->isVisible()) << "an empty first label hides N.I.T.";
-    EXPECT_FALSE(f->NitEdit->isVisible());
-    EXPECT_TRUE(f->LabelRif->isVisible());
-    EXPECT_EQ(f->LabelRif->text(), QStringLiteral("C.U.I.T."));
-    EXPECT_EQ(f->LabelRepresenta->text(), QStringLiteral("C.U.I.T. Representante:"));
+    EXPECT_FALSE(ui::testing::Find<QLabel>(*f, "LabelNit")->isVisible()) << "an empty first label hides N.I.T.";
+    EXPECT_FALSE(ui::testing::Find<ui::TQuenzEdit>(*f, "NitEdit")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(*f, "LabelRif")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QLabel>(*f, "LabelRif")->text(), QStringLiteral("C.U.I.T."));
+    EXPECT_EQ(ui::testing::Find<QLabel>(*f, "LabelRepresenta")->text(), QStringLiteral("C.U.I.T. Representante:"));
     SavePicture(*f, QStringLiteral("QuenzSistema_company_cuit"));
     return ui::mrCancel;
   });
@@ -502,8 +502,8 @@ TEST_F(QuenzSistemaProgramTest, MainWindowOpensWholeOnTheScreen) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   ASSERT_TRUE(logo.save(&buffer, "PNG"));
-  ASSERT_TRUE(main.LogoImage->LoadFromBytes(bytes.toStdString(), QStringLiteral(".png")));
-  const QImage shown = main.LogoImage->grab().toImage();
+  ASSERT_TRUE(ui::testing::Find<ui::TImage>(main, "LogoImage")->LoadFromBytes(bytes.toStdString(), QStringLiteral(".png")));
+  const QImage shown = ui::testing::Find<ui::TImage>(main, "LogoImage")->grab().toImage();
   ASSERT_EQ(shown.size(), QSize(160, 120));
   int blue = 0, coloured = 0;
   for (int y = 0; y < shown.height(); ++y) {
