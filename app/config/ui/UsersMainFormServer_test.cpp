@@ -226,14 +226,14 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
       return ui::mrNone;
     });
     if (held) ui::testing::AnswerNextModal(ui::mrCancel);  // the lock message
-    QTest::mouseClick(users->B_Editar, Qt::LeftButton);
+    ui::testing::ClickControl(*users, "B_Editar");
     ui::testing::ProcessEvents();
     if (held) {
       EXPECT_EQ(users->FMode, umBrowse);
-      EXPECT_NE(users->StatusPanel2->text(), QStringLiteral("EDITAR"));
+      EXPECT_NE(ui::testing::Find<QLabel>(*users, "StatusPanel2")->text(), QStringLiteral("EDITAR"));
     } else {
-      EXPECT_EQ(users->E_Nombre->text().trimmed(), QString::fromStdString(picked)) << pickerKeys;
-      EXPECT_EQ(users->StatusPanel2->text(), QStringLiteral("EDITAR"));
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(*users, "E_Nombre")->text().trimmed(), QString::fromStdString(picked)) << pickerKeys;
+      EXPECT_EQ(ui::testing::Find<QLabel>(*users, "StatusPanel2")->text(), QStringLiteral("EDITAR"));
       EXPECT_EQ(users->Users().State(), data::TDataSetState::dsEdit);
     }
     users->B_CancelarClick();
