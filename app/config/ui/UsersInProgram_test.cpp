@@ -133,7 +133,7 @@ TEST_F(UsersInProgramTest, TheMenuItemAndTheToolButtonOpenTheUsersWindow) {
   action->trigger();
   ui::testing::ProcessEvents();
   ui::testing::AnswerNextModal(answer);
-  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
+  ui::testing::ClickControl(main, "B_Usuarios");
   ui::testing::ProcessEvents();
   EXPECT_EQ(opened, 2);
   main.TimerLoad->SetEnabled(false);

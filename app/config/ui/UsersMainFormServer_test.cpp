@@ -239,7 +239,7 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
     users->B_CancelarClick();
     return ui::mrCancel;
   });
-  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
+  ui::testing::ClickControl(main, "B_Usuarios");
   ui::testing::ProcessEvents();
   EXPECT_TRUE(opened);
   EXPECT_TRUE(pickerShown);

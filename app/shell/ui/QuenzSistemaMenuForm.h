@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <memory>
 
 #include "app/shell/ui/QuenzFileMenuForm.h"
 #include "platform/suite/SuiteLibrary.h"
@@ -43,8 +44,11 @@
 class QAction;
 class QToolButton;
 
+namespace Ui {
+class TQuenzSistemaMenuForm;
+}
+
 namespace tarvel::ui {
-class TImage;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -82,17 +86,9 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   explicit TQuenzSistemaMenuForm(QWidget* owner);
   ~TQuenzSistemaMenuForm() override;
 
-  QToolButton* B_Configuracion = nullptr;
-  QToolButton* B_Titulos = nullptr;
-  QToolButton* B_Formatos = nullptr;
   QAction* ToolButton5 = nullptr;
-  QToolButton* B_Usuarios = nullptr;
   QAction* ToolButton7 = nullptr;
-  QToolButton* B_Respaldo = nullptr;
-  QToolButton* B_Recupera = nullptr;
   QAction* ToolButton1 = nullptr;
-  QToolButton* B_Salir = nullptr;
-  ui::TImage* LogoImage = nullptr;
   ui::TTimer* TimerLoad = nullptr;
   // Keeps status panel 6 at the time of day (hh:mm).
   ui::TTimer* TimerClock = nullptr;
@@ -149,7 +145,10 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   bool FLostSessionTold = false;
   // The log-in window while the session start shows it.
   QPointer<TQuenzPasswordForm> FLoginForm;
-};
 
+ private:
+  // The buttons of the tool bar, made on a hidden holder and moved there.
+  std::unique_ptr<Ui::TQuenzSistemaMenuForm> FMenuForm;
+};
 
 }  // namespace tarvel::shell

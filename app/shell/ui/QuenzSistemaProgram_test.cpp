@@ -212,8 +212,8 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   EXPECT_EQ(groups, (QStringList{"&Archivos", "&Usuarios", "U&tilidades del Sistema", "&Sucursales", "A&yuda"}))
       << "the price exchange group shows without a branch role, the default";
   EXPECT_EQ(main.MenuStatusBar->PanelText(1), Q(DemoUserName()));
-  EXPECT_EQ(main.B_Titulos->text(), QStringLiteral("Titulos y ...")) << "the offscreen screen is 800 wide";
-  EXPECT_EQ(main.B_Titulos->toolTip(), QStringLiteral("Titulos y correlativos "));
+  EXPECT_EQ(ui::testing::Find<QToolButton>(main, "B_Titulos")->text(), QStringLiteral("Titulos y ...")) << "the offscreen screen is 800 wide";
+  EXPECT_EQ(ui::testing::Find<QToolButton>(main, "B_Titulos")->toolTip(), QStringLiteral("Titulos y correlativos "));
   EXPECT_EQ(MenuDataModule()->Item("Sistema_MenuTitulos").Caption(), "&Titulos y correlativos");
   EXPECT_EQ(MenuDataModule()->Item("Menu_Restricciones").Caption(), "&Restricción de Depositos ");
 
@@ -323,7 +323,7 @@ TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNamedAsNotAvailableYetAndSalir
   // The tool buttons go to the same dispatcher.
   ui::testing::ClearShownMessages();
   AnswerNextModal(ui::mrOk);
-  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
+  ui::testing::ClickControl(main, "B_Usuarios");
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Esta ventana aún no está disponible: Usuarios"));
 
@@ -793,7 +793,7 @@ TEST_F(QuenzSistemaProgramTest, BranchCheckByRoleAndHeadOfficeRecord) {
     std::filesystem::remove(file);
     if (c.File >= 0) writeRecord(c.File, c.Users);
     BranchRole() = static_cast<std::uint8_t>(c.Role);
-    main.SetToolVisible(main.B_Usuarios, true);
+    main.SetToolVisible(ui::testing::Find<QToolButton>(main, "B_Usuarios"), true);
     main.ToolButton5->setVisible(true);
     MenuDataModule()->Item("Usuarios1").SetVisible(true);
     ui::Application()->Initialize();
@@ -809,7 +809,7 @@ TEST_F(QuenzSistemaProgramTest, BranchCheckByRoleAndHeadOfficeRecord) {
       EXPECT_TRUE(ShownMessages().empty());
       EXPECT_FALSE(ui::Application()->Terminated());
     }
-    EXPECT_EQ(main.ToolVisible(main.B_Usuarios), c.UsersShown);
+    EXPECT_EQ(main.ToolVisible(ui::testing::Find<QToolButton>(main, "B_Usuarios")), c.UsersShown);
     EXPECT_EQ(main.ToolButton5->isVisible(), c.UsersShown);
     EXPECT_EQ(MenuDataModule()->Item("Usuarios1").Visible(), c.UsersShown);
     EXPECT_EQ(MenuDataModule()->Item("Sucursales1").Visible(), c.PricesShown);
@@ -933,7 +933,7 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
       }
       left = true;
       if (how == "Salir") {
-        QTest::mouseClick(main->B_Salir, Qt::LeftButton);
+        ui::testing::ClickControl(*main, "B_Salir");
       } else {
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : main, Qt::Key_Escape);

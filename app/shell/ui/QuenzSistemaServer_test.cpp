@@ -390,7 +390,7 @@ const TServerCase kServerCases[] = {
        EXPECT_LE(shell::testing::CountServerLogLines(t.Folder(), "Invalid login"), 3);
        // Salir leaves the program.
        ui::testing::ClearModalAnswers();
-       main.B_Salir->click();
+       ui::testing::Find<QToolButton>(main, "B_Salir")->click();
        ui::testing::ProcessEvents();
        EXPECT_FALSE(main.isVisible());
      }},
