@@ -175,26 +175,9 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
   ASSERT_EQ(shell::SistemaFiles()->k7SessionComponent->SessionType(), stRemote);
   const std::string picked = shell::DemoUserName();
   // Another copy of the program on the same server.
-  TTarvelSession session(nullptr);
-  session.SetSessionName("OtraCopia");
-  session.SetSessionType(stRemote);
-  session.SetRemoteEncryption(true);
-  session.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
-  session.SetRemoteAddress("127.0.0.1");
-  session.SetRemotePort(mainPort);
-  session.SetRemoteUser("Admin");
-  session.SetRemotePassword(kAdminPassword);
-  session.SetActive(true);
-  TTarvelDatabase database(nullptr);
-  database.SetSessionName("OtraCopia");
-  database.SetDatabaseName("OtraCopiaDatos");
-  database.SetRemoteDatabase(shell::DataSettings().BaseDatosRemota);
-  database.Open();
+  shell::testing::TOtherCopy copy(mainPort, kAdminPassword);
   TTarvelTable other(nullptr);
-  other.SetSessionName("OtraCopia");
-  other.SetDatabaseName("OtraCopiaDatos");
-  other.SetTableName("SUsuarios.DAT");
-  other.Open();
+  copy.Open(other, "SUsuarios.DAT");
   if (held) {
     ASSERT_TRUE(other.Locate("Nombre", data::TVariant::FromString(picked), 0));
     other.Edit();
@@ -251,8 +234,7 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
     EXPECT_TRUE(shown.empty()) << shown[0];
   if (held) other.Cancel();
   other.Close();
-  database.Close();
-  session.SetActive(false);
+  copy.Close();
   main.TimerLoad->SetEnabled(false);
 }
 
@@ -319,30 +301,11 @@ class ServerRestartCaseTest : public UsersThroughServerTest, public ::testing::W
   // Runs Use on the institutions table as another copy on the server
   // opens it.
   void WithInstitutions(const std::function<void(TTarvelTable&)>& Use) {
-    TTarvelSession session(nullptr);
-    session.SetSessionName("OtraCopia");
-    session.SetSessionType(stRemote);
-    session.SetRemoteEncryption(true);
-    session.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
-    session.SetRemoteAddress("127.0.0.1");
-    session.SetRemotePort(mainPort);
-    session.SetRemoteUser("Admin");
-    session.SetRemotePassword(kAdminPassword);
-    session.SetActive(true);
-    TTarvelDatabase database(nullptr);
-    database.SetSessionName("OtraCopia");
-    database.SetDatabaseName("OtraCopiaDatos");
-    database.SetRemoteDatabase(shell::DataSettings().BaseDatosRemota);
-    database.Open();
+    shell::testing::TOtherCopy copy(mainPort, kAdminPassword);
     TTarvelTable t(nullptr);
-    t.SetSessionName("OtraCopia");
-    t.SetDatabaseName("OtraCopiaDatos");
-    t.SetTableName("SInstitucion.DAT");
-    t.Open();
+    copy.Open(t, "SInstitucion.DAT");
     Use(t);
     t.Close();
-    database.Close();
-    session.SetActive(false);
   }
   // The first institution's description as another copy reads it.
   std::string FirstInstitution() {
