@@ -82,6 +82,9 @@ class TQuenzNumberEdit : public QLineEdit {
   void SetHideSeparator(bool on) { FHideSeparator = on; }
   bool ShowButton() const { return FShowButton; }
   void SetShowButton(bool on);
+  // The decimals the value is typed and shown with.
+  int Decimales() const { return FObject.Decimales(); }
+  void SetDecimales(int d) { FObject.SetDecimales(d); }
 
   // The drop-down calculator's result button: Value clamped becomes the
   // value, the edit is modified, the popup closes, the caret goes to the
@@ -117,8 +120,6 @@ class TQuenzNumberEdit : public QLineEdit {
   void SetMaxValorReal(double v);
   double ActValorReal() const { return FObject.ActValor() / 10000.0; }
   void SetActValorReal(double v);
-  int Decimales() const { return FObject.Decimales(); }
-  void SetDecimales(int d) { FObject.SetDecimales(d); }
   bool NNegative() const { return FObject.NNegative; }
   void SetNNegative(bool v) { FObject.NNegative = v; }
   int PorcentInt() const { return static_cast<int>(FPorcent); }

@@ -130,7 +130,7 @@ TEST_F(ParametersProgramTest, UserDefinedFieldsOpenFromTheCompanyFileWindow) {
       auto* form = qobject_cast<config::TQuenzConfigFilesNewForm*>(&fields);
       opened = form != nullptr;
       if (form) {
-        form->ComboFiles->setCurrentIndex(4);
+        ui::testing::Find<QComboBox>(*form, "ComboFiles")->setCurrentIndex(4);
         form->ComboFilesChange();
         SavePicture(*form, QStringLiteral("QuenzSistema_user_fields"));
       }

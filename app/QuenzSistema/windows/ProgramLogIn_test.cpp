@@ -74,23 +74,23 @@ TEST_F(ProgramLogIn, UsersWindowPicksAUserAfterTheLogIn) {
   StartWith(0);
   ASSERT_TRUE(LoggedIn());
   RunWindow<config::TUsersMainForm>("Sistema_MenuUsuarios", [&](config::TUsersMainForm& form) {
-    form.B_Insertar->click();
+    ui::testing::Find<QToolButton>(form, "B_Insertar")->click();
     auto type = [](QLineEdit* e, const QString& text) {
       e->clear();
       QTest::keyClicks(e, text);
     };
-    type(form.E_Nombre, QStringLiteral("ana"));
-    type(form.E_Descripcion, QStringLiteral("Descripcion de ana"));
-    type(form.E_Clave, QStringLiteral("UNO"));
-    type(form.E_Clave2, QStringLiteral("UNO"));
-    form.B_Grabar->click();
-    form.B_Cancelar->click();
-    const int at = form.URL_USERS->findText(QStringLiteral("ana"));
+    type(ui::testing::Find<QLineEdit>(form, "E_Nombre"), QStringLiteral("ana"));
+    type(ui::testing::Find<QLineEdit>(form, "E_Descripcion"), QStringLiteral("Descripcion de ana"));
+    type(ui::testing::Find<QLineEdit>(form, "E_Clave"), QStringLiteral("UNO"));
+    type(ui::testing::Find<QLineEdit>(form, "E_Clave2"), QStringLiteral("UNO"));
+    ui::testing::Find<QToolButton>(form, "B_Grabar")->click();
+    ui::testing::Find<QToolButton>(form, "B_Cancelar")->click();
+    const int at = ui::testing::Find<QComboBox>(form, "URL_USERS")->findText(QStringLiteral("ana"));
     ASSERT_GE(at, 0);
     form.URL_UsersClick(at);
-    EXPECT_EQ(form.E_Nombre->text(), QStringLiteral("ana"));
-    EXPECT_EQ(form.E_Descripcion->text(), QStringLiteral("Descripcion de ana"));
-    form.B_Cancelar->click();
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(form, "E_Nombre")->text(), QStringLiteral("ana"));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(form, "E_Descripcion")->text(), QStringLiteral("Descripcion de ana"));
+    ui::testing::Find<QToolButton>(form, "B_Cancelar")->click();
     form.Close();
   });
 }
@@ -148,8 +148,8 @@ TEST_F(ProgramLogIn, TheNextMenuClickAfterTheLogInShownAgainOpensItsWindow) {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
       shown = true;
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });

@@ -85,20 +85,20 @@ TEST_F(ProgramServicesTest, CtrlRInTheCompanyFileWindowLooksItsNumberUp) {
     EXPECT_NE(company, nullptr);
     if (!company) return ui::mrCancel;
     clock->Advance(300);  // the record loads
-    company->RifEdit->setText(QStringLiteral("J-30111222-3"));
-    company->RifEdit->setFocus();
+    ui::testing::Find<ui::TQuenzEdit>(*company, "RifEdit")->setText(QStringLiteral("J-30111222-3"));
+    ui::testing::Find<ui::TQuenzEdit>(*company, "RifEdit")->setFocus();
     AnswerNextModal([&](QWidget& l) {
       auto& lookup = dynamic_cast<config::Tk7GetXMLRIFSeniat&>(l);
       ui::testing::ProcessEvents();
       clock->Advance(250);
-      EXPECT_EQ(lookup.MainPages->currentIndex(), 0);
-      EXPECT_EQ(lookup.lbNOMBRE->text(), QStringLiteral("EMPRESA DEMO"));
-      EXPECT_EQ(lookup.lbPorcent->text(), QStringLiteral("100%"));
+      EXPECT_EQ(ui::testing::Find<QStackedWidget>(lookup, "MainPages")->currentIndex(), 0);
+      EXPECT_EQ(ui::testing::Find<QLabel>(lookup, "lbNOMBRE")->text(), QStringLiteral("EMPRESA DEMO"));
+      EXPECT_EQ(ui::testing::Find<QLabel>(lookup, "lbPorcent")->text(), QStringLiteral("100%"));
       SavePicture(lookup, QStringLiteral("QuenzSistema_consulta_rif"));
       looked = true;
       return ui::mrOk;
     });
-    QTest::keyClick(company->RifEdit, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(ui::testing::Find<ui::TQuenzEdit>(*company, "RifEdit"), Qt::Key_R, Qt::ControlModifier);
     return ui::mrCancel;
   });
   shell::TMenuItem* item = shell::MenuDataModule()->FindComponent("Sistema_Configuracion");
@@ -119,9 +119,9 @@ TEST_F(ProgramServicesTest, TheOutboxOpensFromTheRegistryAndQueuesItsRows) {
   outbox.Window->SetMessageOrigin(0);
   AnswerNextModal([&](QWidget& w) {
     auto& form = dynamic_cast<config::Tk7MensajesEnviosForm&>(w);
-    form.MemoDetalle->setPlainText(QStringLiteral("Hola"));
+    ui::testing::Find<ui::TMemoQuenz>(form, "MemoDetalle")->setPlainText(QStringLiteral("Hola"));
     AnswerNextModal(ui::mrOk);
-    form.B_Iniciar015->click();
+    ui::testing::Find<QPushButton>(form, "B_Iniciar015")->click();
     SavePicture(form, QStringLiteral("QuenzSistema_mensajeria"));
     return ui::mrCancel;
   });

@@ -316,13 +316,13 @@ void TProgramWalker::LogIn(QWidget& Window) {
   auto& login = static_cast<shell::TQuenzPasswordForm&>(Window);
   ui::testing::ProcessEvents();
   // The key, then Enter, as a person logs in.
-  login.UsersKey->setFocus();
-  QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-  QTest::keyClick(login.UsersKey, Qt::Key_Return);
+  ui::testing::Find<QLineEdit>(login, "UsersKey")->setFocus();
+  QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+  QTest::keyClick(ui::testing::Find<QLineEdit>(login, "UsersKey"), Qt::Key_Return);
   FClock.Advance(500);
   if (login.ModalResult() == ui::mrNone && !login.Result) {
     Fail("Enter after the key did not accept the log-in");
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(login, "B_Aceptar001");
     FClock.Advance(500);
   }
   if (!login.Result) {

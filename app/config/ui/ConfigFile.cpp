@@ -127,7 +127,7 @@ void TConfigFile::ShowRecord(bool ImportMode, int Spare) {
   }
   if (Series) {
     data::TField* kind = MainTable->FindField("TIPOSERIE");
-    Series->TipoSerie->SetItemIndex(kind && !kind->IsNull() ? kind->AsInteger() : 0);
+    Series->SetTipoSerie(kind && !kind->IsNull() ? kind->AsInteger() : 0);
   }
 }
 
@@ -267,7 +267,7 @@ void TConfigFile::ReloadSettings() {
 void TConfigFile::SaveExtraFields() {
   if (Descuentos) Descuentos->GrabarEscala(MainTable.get(), kScaleField);
   if (Series) {
-    if (data::TField* kind = MainTable->FindField("TIPOSERIE")) kind->SetAsInteger(Series->TipoSerie->ItemIndex());
+    if (data::TField* kind = MainTable->FindField("TIPOSERIE")) kind->SetAsInteger(Series->TipoSerie());
   }
   if (ModEst) {
     if (auto* blob = dynamic_cast<data::TBlobField*>(MainTable->FindField(kPeriodsField))) {

@@ -305,9 +305,9 @@ TEST_F(ParametersTest, ScaleSeriesAndPeriodButtonsAndTheirStoredValues) {
     auto& d = static_cast<TQuenzDescuentosClientes&>(w);
     EXPECT_EQ(d.Caption(), "Descuento pronto pago clientes ");
     EXPECT_EQ(d.HelpContext(), 21000);
-    d.ArrayHasta->SetCurrentRow(0);
-    d.ArrayHasta->SetValue(0, 30);
-    d.ArrayHasta->OnExit();  // leaving the column completes the next row
+    ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->SetCurrentRow(0);
+    ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->SetValue(0, 30);
+    ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->OnExit();  // leaving the column completes the next row
     ui::testing::SaveWindowPicture(d, "QuenzDescuentosClientes");
     return ui::mrOk;
   });
@@ -315,7 +315,7 @@ TEST_F(ParametersTest, ScaleSeriesAndPeriodButtonsAndTheirStoredValues) {
   // Tag 10: the series, kind "Vendedores".
   AnswerNextModal([](QWidget& w) {
     auto& s = static_cast<TQuenzAjusteSeriesForm&>(w);
-    s.TipoSerie->SetItemIndex(2);
+    ui::testing::Find<ui::TQuenzRadioGroup>(s, "TipoSerie")->SetItemIndex(2);
     ui::testing::SaveWindowPicture(s, "QuenzAjusteSeriesForm");
     return ui::mrOk;
   });
@@ -450,8 +450,8 @@ class ScaleTest : public ParametersTest {
 TEST_F(ScaleTest, AnEmptyBlobReadsFifteenZeroRows) {
   scale->CargarEscala(table.get(), "DESCUENTOPRONTOPAGO");
   EXPECT_EQ(scale->Scale(), TDiscountScale());
-  EXPECT_FALSE(scale->CheckPorcentaje->isChecked());
-  EXPECT_EQ(scale->ArrayHasta->rowCount(), 15);
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*scale, "CheckPorcentaje")->isChecked());
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->rowCount(), 15);
 }
 
 TEST_F(ScaleTest, TypedDaysCompleteAndStayConsistent) {
@@ -459,26 +459,26 @@ TEST_F(ScaleTest, TypedDaysCompleteAndStayConsistent) {
   scale->Show();
   scale->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(scale.get()));
-  Type(scale->ArrayHasta, 0, "30");
-  EXPECT_EQ(scale->ArrayHasta->Value(0), 30);
-  EXPECT_EQ(scale->ArrayHasta->CurrentRow(), 1);
+  Type(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta"), 0, "30");
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->Value(0), 30);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->CurrentRow(), 1);
   // Enter in rows 1 and 2 completes each from the row before: the same
   // width on.
-  QTest::keyClick(scale->ArrayHasta, Qt::Key_Return);
-  QTest::keyClick(scale->ArrayHasta, Qt::Key_Return);
-  EXPECT_EQ(scale->ArrayDesde->Value(1), 30);
-  EXPECT_EQ(scale->ArrayHasta->Value(1), 60);
-  EXPECT_EQ(scale->ArrayHasta->Value(2), 90);
+  QTest::keyClick(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta"), Qt::Key_Return);
+  QTest::keyClick(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta"), Qt::Key_Return);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayDesde")->Value(1), 30);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->Value(1), 60);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->Value(2), 90);
   // A last day below the previous row's clears the days from that row on;
   // the completion from row 0 then fills row 1 again.
-  Type(scale->ArrayHasta, 1, "20");
-  EXPECT_EQ(scale->ArrayHasta->Value(1), 60);
-  EXPECT_EQ(scale->ArrayDesde->Value(2), 0);
-  EXPECT_EQ(scale->ArrayHasta->Value(2), 0);
-  EXPECT_EQ(scale->ArrayHasta->Value(0), 30);
+  Type(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta"), 1, "20");
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->Value(1), 60);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayDesde")->Value(2), 0);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->Value(2), 0);
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayHasta")->Value(0), 30);
   // '-' is ignored; discounts take the amount decimals.
-  Type(scale->ArrayResult, 0, "-2,5");
-  EXPECT_EQ(scale->ArrayResult->Value(0), 2.5);
+  Type(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayResult"), 0, "-2,5");
+  EXPECT_EQ(ui::testing::Find<ui::TOvcArrayEditor>(*scale, "ArrayResult")->Value(0), 2.5);
   scale->Hide();
 }
 
@@ -487,9 +487,9 @@ TEST_F(ScaleTest, ReadOnlyModeDisablesTheEditableColumns) {
   ASSERT_TRUE(made);
   made.Window->SetReadOnly(true);
   auto& d = static_cast<TQuenzDescuentosClientes&>(*made.Form);
-  EXPECT_FALSE(d.ArrayHasta->isEnabled());
-  EXPECT_FALSE(d.ArrayResult2->isEnabled());
-  EXPECT_FALSE(d.CheckPorcentaje->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayResult2")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(d, "CheckPorcentaje")->isEnabled());
 }
 
 TEST_F(ScaleTest, WrittenAndReadBackEqualToFourDecimals) {
@@ -526,12 +526,12 @@ class SeriesTest : public ParametersTest {
     ParametersTest::TearDown();
   }
   void Add(const QString& Name) {
-    series->EditSeries->setText(Name);
-    if (series->B_Incluir009->isEnabled()) series->B_Incluir009->click();
+    ui::testing::Find<ui::TQuenzEdit>(*series, "EditSeries")->setText(Name);
+    if (ui::testing::Find<QPushButton>(*series, "B_Incluir009")->isEnabled()) ui::testing::Find<QPushButton>(*series, "B_Incluir009")->click();
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (int r = 0; r < series->GridSeries->rowCount(); ++r) names.push_back(series->SeriesOfRow(r));
+    for (int r = 0; r < ui::testing::Find<QTableWidget>(*series, "GridSeries")->rowCount(); ++r) names.push_back(series->SeriesOfRow(r));
     return names;
   }
   ui::TFormPtr<TQuenzAjusteSeriesForm> series;
@@ -539,24 +539,24 @@ class SeriesTest : public ParametersTest {
 
 TEST_F(SeriesTest, AddingAndDeletingSeries) {
   EXPECT_EQ(Names(), std::vector<std::string>{""});
-  EXPECT_FALSE(series->B_Detalle020->isVisible());
-  EXPECT_TRUE(series->B_Salir005->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*series, "B_Detalle020")->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*series, "B_Salir005")->isVisible());
   AnswerNextModal(ui::mrOk);
-  series->B_Borrar010->click();  // the only series
+  ui::testing::Find<QPushButton>(*series, "B_Borrar010")->click();  // the only series
   EXPECT_TRUE(Shown("La serie no puede ser eliminada."));
   Add("B");
   Add("TODAS");
   Add("B");
   EXPECT_EQ(Names(), (std::vector<std::string>{"", "B"}));
-  EXPECT_EQ(series->LabelRegistros->text(), "Registros : 2");
-  EXPECT_EQ(series->GridSeries->item(1, 2)->text(), "1");
+  EXPECT_EQ(ui::testing::Find<QLabel>(*series, "LabelRegistros")->text(), "Registros : 2");
+  EXPECT_EQ(ui::testing::Find<QTableWidget>(*series, "GridSeries")->item(1, 2)->text(), "1");
   ui::testing::ClearShownMessages();
-  series->GridSeries->setCurrentCell(0, 2);
+  ui::testing::Find<QTableWidget>(*series, "GridSeries")->setCurrentCell(0, 2);
   AnswerNextModal(ui::mrOk);
-  series->B_Borrar010->click();  // the main series
+  ui::testing::Find<QPushButton>(*series, "B_Borrar010")->click();  // the main series
   EXPECT_TRUE(Shown("La serie no puede ser eliminada."));
-  series->GridSeries->setCurrentCell(1, 2);
-  series->B_Borrar010->click();
+  ui::testing::Find<QTableWidget>(*series, "GridSeries")->setCurrentCell(1, 2);
+  ui::testing::Find<QPushButton>(*series, "B_Borrar010")->click();
   EXPECT_EQ(Names(), std::vector<std::string>{""});
   ui::testing::SaveWindowPicture(*series, "QuenzAjusteSeriesForm_alone");
 }
@@ -565,7 +565,7 @@ TEST_F(SeriesTest, NumberCellsKeepTheDecimalsRuleAndPostOnRowChange) {
   Add("B");
   shell::CommonSettings().DefaultAmountDecimals = 2;
   GetFormatSettings().DecimalSeparator = ',';
-  QTableWidget* grid = series->GridSeries;
+  QTableWidget* grid = ui::testing::Find<QTableWidget>(*series, "GridSeries");
   grid->setFocus();
   grid->setCurrentCell(1, 2);
   QTest::keyClick(grid, '5');  // opens the cell's editor
@@ -592,7 +592,7 @@ TEST_F(SeriesTest, FiscalRangesAreValidatedInOrderAndSaved) {
   ui::TFormPtr<Tk7HondurasForm> fiscal(ui::TForm::Create<Tk7HondurasForm>(nullptr));
   fiscal->LoadSerie(" B ");
   ASSERT_TRUE(fiscal->Found);
-  EXPECT_FALSE(fiscal->CheckTraslados->isVisibleTo(fiscal.get()));  // main series only
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*fiscal, "CheckTraslados")->isVisibleTo(fiscal.get()));  // main series only
   auto set = [&](const std::string& Field, const QString& Text) {
     auto* e = fiscal->findChild<QLineEdit*>(QString::fromStdString("Edit_" + Field));
     ASSERT_NE(e, nullptr) << Field;
@@ -612,16 +612,16 @@ TEST_F(SeriesTest, FiscalRangesAreValidatedInOrderAndSaved) {
   number("NO_FACTURA", 100);  // next equal to last: accepted
   number("NO_RANGONCREDITOFIN", 1);  // first equal to last: refused
   AnswerNextModal(ui::mrOk);
-  fiscal->B_Aceptar001->click();
+  ui::testing::Find<QPushButton>(*fiscal, "B_Aceptar001")->click();
   EXPECT_TRUE(Shown("Valor asignado a Rango de Notas de Crédito no es válido."));
   EXPECT_FALSE(fiscal->Saved);
   number("NO_RANGONCREDITOFIN", 100);
   set("NO_ESTABLECIMIENTO", "12-3456");
   AnswerNextModal(ui::mrOk);
-  fiscal->B_Aceptar001->click();
+  ui::testing::Find<QPushButton>(*fiscal, "B_Aceptar001")->click();
   EXPECT_TRUE(Shown("Valor asignado a No. Establecimiento (XXX-XXX) no es válido."));
   set("NO_ESTABLECIMIENTO", "123-456");
-  fiscal->B_Aceptar001->click();
+  ui::testing::Find<QPushButton>(*fiscal, "B_Aceptar001")->click();
   EXPECT_TRUE(fiscal->Saved);
   TTarvelTable t(nullptr);
   sistema->OpenTable(&t, "SSistema.DAT", DataFolder(), sistema->k7DataBaseI, true);

@@ -105,12 +105,12 @@ bool ConfigProgramFixture::LogIn(int Key) {
   bool accepted = false;
   ui::testing::AnswerNextModal([this, Key, &accepted](QWidget& w) {
     auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-    login.UsersKey->setFocus();
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+    ui::testing::Find<QLineEdit>(login, "UsersKey")->setFocus();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
     if (Key != 0)
-      QTest::keyClick(login.UsersKey, static_cast<Qt::Key>(Key));
+      QTest::keyClick(ui::testing::Find<QLineEdit>(login, "UsersKey"), static_cast<Qt::Key>(Key));
     else
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     accepted = login.Result;
     return ui::mrNone;

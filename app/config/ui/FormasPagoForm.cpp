@@ -66,61 +66,41 @@ void DeleteFlags(TTarvelTable& flags, const std::string& Type, const std::string
 
 }  // namespace
 
-Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
+Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::Tk7FormasPagoForm>()) {
   setObjectName(QStringLiteral("k7FormasPagoForm"));
-  Ui::Tk7FormasPagoForm r;
-  r.setupUi(this);
+  ui->setupUi(this);
   SetCaption(QStringLiteral("Formas de Pago Adicionales"));
   setFixedSize(640, 470);
-  MainPage = r.MainPage;
-  MainPage->tabBar()->hide();
-  TabPagos = r.TabPagos, TabIncluir = r.TabIncluir, TabUsuarios = r.TabUsuarios;
-  TabTransacciones = r.TabTransacciones, TabDepositos = r.TabDepositos;
+  ui->MainPage->tabBar()->hide();
 
   // ---- the payment methods
-  ListaPagos = r.ListaPagos;
-  ListaPagos->setColumnWidth(0, 320);
-  ListaPagos->setColumnWidth(1, 140);
-  B_Incluir = r.B_Incluir, B_Modificar = r.B_Modificar, B_Borrar = r.B_Borrar, B_Salir016 = r.B_Salir016;
+  ui->ListaPagos->setColumnWidth(0, 320);
+  ui->ListaPagos->setColumnWidth(1, 140);
 
   // ---- include and modify
-  EditDescripcion = r.EditDescripcion, EditMinimo = r.EditMinimo, EditMaximo = r.EditMaximo;
-  ComboOrigen = r.ComboOrigen, DbComboBanco = r.DbComboBanco;
-  GroupMoneda = r.GroupMoneda, DbMonedas = r.DbMonedas, EditFactorLocal = r.EditFactorLocal;
-  RadioFactor = r.RadioFactor, ComboModo = r.ComboModo;
-  RadioFactor->SetItemIndex(0);  // its items come with the form's texts
-  CheckUnico = r.CheckUnico, CheckUsuarios = r.CheckUsuarios, CheckPuntoVenta = r.CheckPuntoVenta;
-  CheckTransacciones = r.CheckTransacciones, CheckClave = r.CheckClave;
-  B_Aceptar = r.B_Aceptar, B_Usuarios = r.B_Usuarios, B_Transacciones = r.B_Transacciones, B_Cancelar = r.B_Cancelar;
+  ui->RadioFactor->SetItemIndex(0);  // its items come with the form's texts
 
   // ---- users
-  ListaUsers = r.ListaUsers;
-  ListaUsers->setColumnWidth(0, 220);
-  ListaUsers->setColumnWidth(1, 240);
-  ListaUsers->sortByColumn(0, Qt::AscendingOrder);
-  LabelCount = r.LabelCount, LabelMsg = r.LabelMsg;
+  ui->ListaUsers->setColumnWidth(0, 220);
+  ui->ListaUsers->setColumnWidth(1, 240);
+  ui->ListaUsers->sortByColumn(0, Qt::AscendingOrder);
   // The one "&Aceptar" of the users and transactions pages.
-  B_Acepta001 = r.B_Acepta001;
 
   // ---- transactions
-  GroupCompras = r.GroupCompras, GroupVentas = r.GroupVentas, GroupOtras = r.GroupOtras;
-  ChecksCompras = {r.CheckOrdenesCompra, r.CheckOrdenesServicio, r.CheckCompras, r.CheckNotasProveedor,
-                   r.CheckDevolucionCompras};
-  ChecksVentas = {r.CheckPresupuestos, r.CheckPedidos,      r.CheckFacturas,
-                  r.CheckDevoluciones, r.CheckNotasEntrega, r.CheckApartados};
-  ChecksCuentas = {r.CheckCxC, r.CheckCxP};
-  FPurchasesLeft = GroupCompras->x();
+  ChecksCompras = {ui->CheckOrdenesCompra, ui->CheckOrdenesServicio, ui->CheckCompras, ui->CheckNotasProveedor,
+                   ui->CheckDevolucionCompras};
+  ChecksVentas = {ui->CheckPresupuestos, ui->CheckPedidos,      ui->CheckFacturas,
+                  ui->CheckDevoluciones, ui->CheckNotasEntrega, ui->CheckApartados};
+  ChecksCuentas = {ui->CheckCxC, ui->CheckCxP};
+  FPurchasesLeft = ui->GroupCompras->x();
 
   // ---- warehouses
-  ListaDepositos = r.ListaDepositos;
-  ListaDepositos->setColumnWidth(0, 480);
-  B_UsuariosDeposito = r.B_UsuariosDeposito, B_SalirDeposito = r.B_SalirDeposito;
-  for (QTreeWidget* l : {ListaPagos, ListaUsers, ListaDepositos}) l->header()->setSectionsMovable(false);
+  ui->ListaDepositos->setColumnWidth(0, 480);
+  for (QTreeWidget* l : {ui->ListaPagos, ui->ListaUsers, ui->ListaDepositos}) l->header()->setSectionsMovable(false);
 
   // ---- status bar and meter
-  r.StatusBar1->AddPanel(400);
-  r.StatusBar1->AddPanel(240);
-  k7Meter = r.k7Meter;
+  ui->StatusBar1->AddPanel(400);
+  ui->StatusBar1->AddPanel(240);
 
   // ---- the popup of the groups and the users list
   MenuAll = new QMenu(this);
@@ -134,23 +114,23 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
   MarcarxGrupo1->setEnabled(false);
   connect(MarcarTodas1, &QAction::triggered, this, [this] { MarcarTodas1Click(FPopupTag, true); });
   connect(DesmarcarTodas1, &QAction::triggered, this, [this] { MarcarTodas1Click(FPopupTag, false); });
-  for (QWidget* w : std::initializer_list<QWidget*>{GroupCompras, GroupVentas, GroupOtras, ListaUsers}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->GroupCompras, ui->GroupVentas, ui->GroupOtras, ui->ListaUsers}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) { PopupOn(w, at); });
   }
 
   // ---- wiring
-  for (QPushButton* b : {B_Incluir, B_Modificar, B_Borrar, B_Salir016, B_Aceptar, B_Usuarios, B_Transacciones,
-                         B_Cancelar, B_Acepta001, B_UsuariosDeposito, B_SalirDeposito})
+  for (QPushButton* b : {ui->B_Incluir, ui->B_Modificar, ui->B_Borrar, ui->B_Salir016, ui->B_Aceptar, ui->B_Usuarios, ui->B_Transacciones,
+                         ui->B_Cancelar, ui->B_Acepta001, ui->B_UsuariosDeposito, ui->B_SalirDeposito})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Salir016Click(b); }); });
-  connect(ListaPagos, &QTreeWidget::itemSelectionChanged, this, [this] { ListaPagosClick(); });
-  connect(ListaDepositos, &QTreeWidget::itemSelectionChanged, this, [this] { ListaDepositosClick(); });
-  connect(ComboOrigen, &QComboBox::currentIndexChanged, this, [this] { ComboOrigenChange(); });
-  connect(DbComboBanco, &QComboBox::currentIndexChanged, this, [this] { ComboOrigenChange(); });
-  connect(ComboModo, &QComboBox::currentIndexChanged, this, [this] { ComboModoChange(); });
-  connect(CheckUsuarios, &QCheckBox::toggled, this, [this] { CheckUsuariosClick(); });
-  connect(CheckTransacciones, &QCheckBox::toggled, this, [this] { CheckTransaccionesClick(); });
-  connect(ListaUsers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+  connect(ui->ListaPagos, &QTreeWidget::itemSelectionChanged, this, [this] { ListaPagosClick(); });
+  connect(ui->ListaDepositos, &QTreeWidget::itemSelectionChanged, this, [this] { ListaDepositosClick(); });
+  connect(ui->ComboOrigen, &QComboBox::currentIndexChanged, this, [this] { ComboOrigenChange(); });
+  connect(ui->DbComboBanco, &QComboBox::currentIndexChanged, this, [this] { ComboOrigenChange(); });
+  connect(ui->ComboModo, &QComboBox::currentIndexChanged, this, [this] { ComboModoChange(); });
+  connect(ui->CheckUsuarios, &QCheckBox::toggled, this, [this] { CheckUsuariosClick(); });
+  connect(ui->CheckTransacciones, &QCheckBox::toggled, this, [this] { CheckTransaccionesClick(); });
+  connect(ui->ListaUsers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
     if (column == 0 && !FSyncingMarks) FMarksChanged = true;
   });
   ComboOrigenChange();
@@ -161,7 +141,7 @@ Tk7FormasPagoForm::Tk7FormasPagoForm(QWidget* owner) : TEForm(owner) {
 void Tk7FormasPagoForm::FormCreate() {
   TEForm::FormCreate();
   shell::SistemaFiles()->SistemaOpenFiles();
-  MainPage->setCurrentWidget(TabPagos);
+  ui->MainPage->setCurrentWidget(ui->TabPagos);
   TimerLoad->SetEnabled(true);
 }
 
@@ -191,9 +171,9 @@ void Tk7FormasPagoForm::FormShow() {
   ArrangeTransactionBoxes();
   // The local factor in its own four decimals (the base form's show gave
   // every number entry the program's amount decimals).
-  const entry::Currency factor = EditFactorLocal->InitText();
-  EditFactorLocal->setProperty("Decimales", 4);
-  EditFactorLocal->SetInitText(factor);
+  const entry::Currency factor = ui->EditFactorLocal->InitText();
+  ui->EditFactorLocal->SetDecimales(4);
+  ui->EditFactorLocal->SetInitText(factor);
 }
 
 void Tk7FormasPagoForm::FormClose(ui::TCloseAction& action) {
@@ -209,8 +189,8 @@ void Tk7FormasPagoForm::ArrangeTransactionBoxes() {
   auto caption = [](const shell::TMenuItem& item) {
     return Q(shell::MenuCaptionToTitle(item.Caption(), false, U'&'));
   };
-  if (shell::TMenuItem* m = menus->FindComponent("MainMenu_Compras")) GroupCompras->setTitle(caption(*m).trimmed());
-  if (shell::TMenuItem* m = menus->FindComponent("MainMenu_Ventas")) GroupVentas->setTitle(caption(*m).trimmed());
+  if (shell::TMenuItem* m = menus->FindComponent("MainMenu_Compras")) ui->GroupCompras->setTitle(caption(*m).trimmed());
+  if (shell::TMenuItem* m = menus->FindComponent("MainMenu_Ventas")) ui->GroupVentas->setTitle(caption(*m).trimmed());
   const char* const purchaseItems[] = {"Menu_OrdenesCompra", "Menu_OrdenServicio", "Menu_Compras",
                                        "Menu_NotasProveedor", "Menu_Devolucion_Compras"};
   const char* const salesItems[] = {"Menu_Presupuestos", "Menu_Pedidos", "Menu_Facturas", "Menu_Devoluciones",
@@ -236,7 +216,7 @@ void Tk7FormasPagoForm::ArrangeTransactionBoxes() {
   const bool purchases = arrange(ChecksCompras, purchaseItems);
   const bool sales = arrange(ChecksVentas, salesItems);
   int left = FPurchasesLeft;
-  for (auto [group, visible] : {std::pair{GroupCompras, purchases}, std::pair{GroupVentas, sales}}) {
+  for (auto [group, visible] : {std::pair{ui->GroupCompras, purchases}, std::pair{ui->GroupVentas, sales}}) {
     group->setVisible(visible);
     if (!visible) continue;
     group->move(left, group->y());
@@ -245,8 +225,8 @@ void Tk7FormasPagoForm::ArrangeTransactionBoxes() {
 }
 
 void Tk7FormasPagoForm::Meter(int done, int total) {
-  k7Meter->setVisible(true);
-  k7Meter->setValue(total > 0 ? done * 100 / total : 0);
+  ui->k7Meter->setVisible(true);
+  ui->k7Meter->setValue(total > 0 ? done * 100 / total : 0);
 }
 
 void Tk7FormasPagoForm::TimerLoadTimer() {
@@ -256,7 +236,7 @@ void Tk7FormasPagoForm::TimerLoadTimer() {
     LoadBanks();
   } else {
     LoadWarehouses();
-    MainPage->setCurrentWidget(TabDepositos);
+    ui->MainPage->setCurrentWidget(ui->TabDepositos);
   }
 }
 
@@ -302,36 +282,36 @@ void Tk7FormasPagoForm::LoadPayments() {
   t->Refresh();
   const int total = t->RecordCount();
   int done = 0;
-  ListaPagos->clear();
+  ui->ListaPagos->clear();
   for (t->First(); !t->Eof(); t->Next()) {
     auto node = std::make_unique<TNodoFormaPago>();
     ReadNode(*node);
     TNodoFormaPago& n = *node;
-    QTreeWidgetItem* item = AddNode(ListaPagos, std::move(node), Q(n.Description).toUpper());
+    QTreeWidgetItem* item = AddNode(ui->ListaPagos, std::move(node), Q(n.Description).toUpper());
     ShowPayment(item, n);
     Meter(++done, total);
   }
-  k7Meter->setVisible(false);
+  ui->k7Meter->setVisible(false);
   ListaPagosClick();
-  ListaPagos->setFocus();
+  ui->ListaPagos->setFocus();
 }
 
 void Tk7FormasPagoForm::LoadCurrencies() {
   shell::TBancosFiles* banks = shell::BancosFiles();
   banks->BancosOpenFiles();
-  DbMonedas->clear();
+  ui->DbMonedas->clear();
   FCurrencyCodes.clear();
   TTarvelTable* t = banks->FM_MONEDAS;
   const std::string defaultCurrency = shell::SessionSettings().MonedaDefecto;
   for (t->First(); !t->Eof(); t->Next()) {
     const std::string code = t->FieldByName("FM_CODE")->AsString();
     if (code == defaultCurrency) continue;
-    DbMonedas->addItem(Q(t->FieldByName("FM_DESCRIPCION")->AsString() + " (" +
+    ui->DbMonedas->addItem(Q(t->FieldByName("FM_DESCRIPCION")->AsString() + " (" +
                          t->FieldByName("FM_SIMBOLO")->AsString() + " )"));
     FCurrencyCodes.push_back(code);
   }
-  DbMonedas->setEnabled(DbMonedas->count() > 0);
-  if (DbMonedas->count() > 0) DbMonedas->setCurrentIndex(0);
+  ui->DbMonedas->setEnabled(ui->DbMonedas->count() > 0);
+  if (ui->DbMonedas->count() > 0) ui->DbMonedas->setCurrentIndex(0);
   banks->BancosCloseFiles();
 }
 
@@ -342,10 +322,10 @@ void Tk7FormasPagoForm::LoadBanks() {
   for (t->First(); !t->Eof(); t->Next()) {
     const std::string account = t->FieldByName("FB_NOCUENTA")->AsString();
     // The item's data is the bank node: account number and currency.
-    DbComboBanco->addItem(Q(account + "-" + t->FieldByName("FB_DESCRIPCION")->AsString()),
+    ui->DbComboBanco->addItem(Q(account + "-" + t->FieldByName("FB_DESCRIPCION")->AsString()),
                           QStringList{Q(account), Q(t->FieldByName("FB_MONEDA")->AsString())});
   }
-  DbComboBanco->setCurrentIndex(0);
+  ui->DbComboBanco->setCurrentIndex(0);
   banks->BancosCloseFiles();
 }
 
@@ -367,12 +347,12 @@ void Tk7FormasPagoForm::LoadWarehouses() {
     node->Description = t->FieldByName("FDP_DESCRIPCION")->AsString();
     node->Unique = t->FieldByName("FDP_STATUS")->AsBoolean();
     const TNodoFormaPago& n = *node;
-    QTreeWidgetItem* item = AddNode(ListaDepositos, std::move(node), Q(n.Description).toUpper());
+    QTreeWidgetItem* item = AddNode(ui->ListaDepositos, std::move(node), Q(n.Description).toUpper());
     item->setText(0, Q(n.Description));
     item->setText(1, n.Unique ? QStringLiteral("Si") : QStringLiteral("No"));
     Meter(++done, total);
   }
-  k7Meter->setVisible(false);
+  ui->k7Meter->setVisible(false);
   ListaDepositosClick();
 }
 
@@ -389,7 +369,7 @@ void Tk7FormasPagoForm::LoadUsers() {
   int done = 0;
   QStringList groups;
   FSyncingMarks = true;
-  ListaUsers->setSortingEnabled(false);
+  ui->ListaUsers->setSortingEnabled(false);
   for (t->First(); !t->Eof(); t->Next()) {
     auto node = std::make_unique<TNodoFormaPago>();
     node->Code = t->FieldByName("Code")->AsInteger();
@@ -397,7 +377,7 @@ void Tk7FormasPagoForm::LoadUsers() {
     node->Sales = t->FieldByName("Descripcion")->AsString();
     node->Purchases = t->FieldByName("Grupo")->AsString();
     const TNodoFormaPago& n = *node;
-    QTreeWidgetItem* item = AddNode(ListaUsers, std::move(node), Q(n.Description).toUpper());
+    QTreeWidgetItem* item = AddNode(ui->ListaUsers, std::move(node), Q(n.Description).toUpper());
     item->setText(0, Q(n.Description));
     item->setText(1, Q(n.Sales));
     item->setText(2, Q(n.Purchases));
@@ -406,15 +386,15 @@ void Tk7FormasPagoForm::LoadUsers() {
     if (!group.trimmed().isEmpty() && !groups.contains(group)) groups << group;
     Meter(++done, total);
   }
-  ListaUsers->setSortingEnabled(true);
+  ui->ListaUsers->setSortingEnabled(true);
   FSyncingMarks = false;
-  k7Meter->setVisible(false);
+  ui->k7Meter->setVisible(false);
   for (const QString& g : groups) {
     QAction* a = MarcarxGrupo1->addAction(g);
     connect(a, &QAction::triggered, this, [this, a] { MarcarGrupo(a->text()); });
   }
   MarcarxGrupo1->setEnabled(!groups.isEmpty());
-  LabelCount->setText(QString::number(ListaUsers->topLevelItemCount()) + QStringLiteral(" Registro(s)"));
+  ui->LabelCount->setText(QString::number(ui->ListaUsers->topLevelItemCount()) + QStringLiteral(" Registro(s)"));
 }
 
 void Tk7FormasPagoForm::LoadMarks(const std::string& Type, const std::string& Code) {
@@ -422,8 +402,8 @@ void Tk7FormasPagoForm::LoadMarks(const std::string& Type, const std::string& Co
   TTarvelTable* flags = shell::SistemaFiles()->FUsersFlag;
   flags->Refresh();
   FSyncingMarks = true;
-  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = ListaUsers->topLevelItem(i);
+  for (int i = 0; i < ui->ListaUsers->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ui->ListaUsers->topLevelItem(i);
     const bool marked = flags->FindKey(
         {data::TVariant(std::to_string(NodeOf(item)->Code)), data::TVariant(Type), data::TVariant(Code)});
     item->setCheckState(0, marked ? Qt::Checked : Qt::Unchecked);
@@ -434,8 +414,8 @@ void Tk7FormasPagoForm::LoadMarks(const std::string& Type, const std::string& Co
 
 void Tk7FormasPagoForm::StoreMarks(const std::string& Type, const std::string& Code, bool WithDeletion) {
   TTarvelTable* flags = shell::SistemaFiles()->FUsersFlag;
-  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = ListaUsers->topLevelItem(i);
+  for (int i = 0; i < ui->ListaUsers->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ui->ListaUsers->topLevelItem(i);
     const std::string user = std::to_string(NodeOf(item)->Code);
     const bool exists = flags->FindKey({data::TVariant(user), data::TVariant(Type), data::TVariant(Code)});
     if (item->checkState(0) == Qt::Checked && !exists) {
@@ -451,85 +431,85 @@ void Tk7FormasPagoForm::StoreMarks(const std::string& Type, const std::string& C
 }
 
 void Tk7FormasPagoForm::MoveAccept(ui::TTabSheet* page, int tag) {
-  B_Acepta001->setParent(page);
-  ui::SetTag(B_Acepta001, tag);
-  B_Acepta001->show();
-  MainPage->setCurrentWidget(page);
+  ui->B_Acepta001->setParent(page);
+  ui::SetTag(ui->B_Acepta001, tag);
+  ui->B_Acepta001->show();
+  ui->MainPage->setCurrentWidget(page);
 }
 
 void Tk7FormasPagoForm::StartInclude() {
   FEditMode = 1;
-  EditDescripcion->setEnabled(true);
-  EditDescripcion->clear();
-  EditMinimo->SetInitText(0);
-  EditMaximo->SetInitText(0);
-  CheckUnico->setChecked(false);
-  CheckUsuarios->setChecked(true);
-  CheckPuntoVenta->setChecked(true);
-  CheckTransacciones->setChecked(true);
-  CheckClave->setChecked(false);
-  B_Usuarios->setEnabled(false);
-  B_Transacciones->setEnabled(false);
-  ComboOrigen->setCurrentIndex(static_cast<int>(TPaymentOrigin::Libre));
-  if (DbMonedas->isEnabled()) {
-    DbMonedas->setCurrentIndex(0);
-    EditFactorLocal->SetInitText(0);
-    RadioFactor->SetItemIndex(0);
-    ComboModo->setCurrentIndex(0);
+  ui->EditDescripcion->setEnabled(true);
+  ui->EditDescripcion->clear();
+  ui->EditMinimo->SetInitText(0);
+  ui->EditMaximo->SetInitText(0);
+  ui->CheckUnico->setChecked(false);
+  ui->CheckUsuarios->setChecked(true);
+  ui->CheckPuntoVenta->setChecked(true);
+  ui->CheckTransacciones->setChecked(true);
+  ui->CheckClave->setChecked(false);
+  ui->B_Usuarios->setEnabled(false);
+  ui->B_Transacciones->setEnabled(false);
+  ui->ComboOrigen->setCurrentIndex(static_cast<int>(TPaymentOrigin::Libre));
+  if (ui->DbMonedas->isEnabled()) {
+    ui->DbMonedas->setCurrentIndex(0);
+    ui->EditFactorLocal->SetInitText(0);
+    ui->RadioFactor->SetItemIndex(0);
+    ui->ComboModo->setCurrentIndex(0);
   }
   FSyncingMarks = true;
-  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) ListaUsers->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  for (int i = 0; i < ui->ListaUsers->topLevelItemCount(); ++i) ui->ListaUsers->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
   FSyncingMarks = false;
-  MainPage->setCurrentWidget(TabIncluir);
-  EditDescripcion->setFocus();
+  ui->MainPage->setCurrentWidget(ui->TabIncluir);
+  ui->EditDescripcion->setFocus();
 }
 
 void Tk7FormasPagoForm::StartModify() {
-  FCurrentNode = NodeOf(ListaPagos->currentItem());
+  FCurrentNode = NodeOf(ui->ListaPagos->currentItem());
   if (!FCurrentNode) return;
   const TNodoFormaPago& n = *FCurrentNode;
   FEditMode = 2;
-  EditDescripcion->setEnabled(false);
-  EditDescripcion->setText(Q(n.Description));
-  EditMinimo->SetInitText(ToCurrency(n.Minimum));
-  EditMaximo->SetInitText(ToCurrency(n.Maximum));
-  ComboOrigen->setCurrentIndex(n.Origin >= 0 && n.Origin < ComboOrigen->count() ? n.Origin : 0);
+  ui->EditDescripcion->setEnabled(false);
+  ui->EditDescripcion->setText(Q(n.Description));
+  ui->EditMinimo->SetInitText(ToCurrency(n.Minimum));
+  ui->EditMaximo->SetInitText(ToCurrency(n.Maximum));
+  ui->ComboOrigen->setCurrentIndex(n.Origin >= 0 && n.Origin < ui->ComboOrigen->count() ? n.Origin : 0);
   int bank = 0;
-  for (int i = 1; i < DbComboBanco->count(); ++i)
-    if (DbComboBanco->itemData(i).toStringList().value(0) == Q(n.DestinationAccount)) bank = i;
-  DbComboBanco->setCurrentIndex(bank);
+  for (int i = 1; i < ui->DbComboBanco->count(); ++i)
+    if (ui->DbComboBanco->itemData(i).toStringList().value(0) == Q(n.DestinationAccount)) bank = i;
+  ui->DbComboBanco->setCurrentIndex(bank);
   ShowFlags(ChecksVentas, n.Sales);
   ShowFlags(ChecksCompras, n.Purchases);
   ShowFlags(ChecksCuentas, n.Accounts);
-  CheckUnico->setChecked(n.Unique);
-  CheckUsuarios->setChecked(n.AllUsers);
-  CheckPuntoVenta->setChecked(n.PointOfSale);
-  CheckTransacciones->setChecked(n.AllTransactions);
-  CheckClave->setChecked(n.AuthorizationKey);
+  ui->CheckUnico->setChecked(n.Unique);
+  ui->CheckUsuarios->setChecked(n.AllUsers);
+  ui->CheckPuntoVenta->setChecked(n.PointOfSale);
+  ui->CheckTransacciones->setChecked(n.AllTransactions);
+  ui->CheckClave->setChecked(n.AuthorizationKey);
   CheckUsuariosClick();
   CheckTransaccionesClick();
-  if (GroupMoneda->isEnabled() && !n.Currency.empty()) {
+  if (ui->GroupMoneda->isEnabled() && !n.Currency.empty()) {
     for (std::size_t i = 0; i < FCurrencyCodes.size(); ++i)
-      if (FCurrencyCodes[i] == n.Currency) DbMonedas->setCurrentIndex(static_cast<int>(i));
-    EditFactorLocal->SetInitText(ToCurrency(n.LocalFactor));
-    RadioFactor->SetItemIndex(n.FactorType);
-    ComboModo->setCurrentIndex(n.Mode >= 0 && n.Mode < ComboModo->count() ? n.Mode : 0);
+      if (FCurrencyCodes[i] == n.Currency) ui->DbMonedas->setCurrentIndex(static_cast<int>(i));
+    ui->EditFactorLocal->SetInitText(ToCurrency(n.LocalFactor));
+    ui->RadioFactor->SetItemIndex(n.FactorType);
+    ui->ComboModo->setCurrentIndex(n.Mode >= 0 && n.Mode < ui->ComboModo->count() ? n.Mode : 0);
   }
-  MainPage->setCurrentWidget(TabIncluir);
+  ui->MainPage->setCurrentWidget(ui->TabIncluir);
   LoadMarks(kFlagPaymentMethodUser, std::to_string(n.Code));
-  EditMinimo->setFocus();
+  ui->EditMinimo->setFocus();
 }
 
 bool Tk7FormasPagoForm::Validate() {
   TPaymentMethodEntry e;
-  e.Description = text::Str(EditDescripcion->text());
-  e.Minimum = FromCurrency(EditMinimo->InitText());
-  e.Maximum = FromCurrency(EditMaximo->InitText());
-  e.AccountChosen = DbComboBanco->currentIndex() > 0;
-  e.CurrencyActive = GroupMoneda->isEnabled() && DbMonedas->isEnabled();
-  const int currency = DbMonedas->currentIndex();
+  e.Description = text::Str(ui->EditDescripcion->text());
+  e.Minimum = FromCurrency(ui->EditMinimo->InitText());
+  e.Maximum = FromCurrency(ui->EditMaximo->InitText());
+  e.AccountChosen = ui->DbComboBanco->currentIndex() > 0;
+  e.CurrencyActive = ui->GroupMoneda->isEnabled() && ui->DbMonedas->isEnabled();
+  const int currency = ui->DbMonedas->currentIndex();
   if (currency >= 0 && currency < static_cast<int>(FCurrencyCodes.size())) e.Currency = FCurrencyCodes[currency];
-  e.AccountCurrency = text::Str(DbComboBanco->currentData().toStringList().value(1));
+  e.AccountCurrency = text::Str(ui->DbComboBanco->currentData().toStringList().value(1));
   const std::string error = PaymentMethodError(e);
   if (error.empty()) return true;
   ui::MessageDlg(error, ui::TMsgDlgType::mtWarning, ui::mbOK);
@@ -540,25 +520,25 @@ void Tk7FormasPagoForm::StoreFields() {
   TTarvelTable* t = shell::SistemaFiles()->F_FormasPago;
   auto set = [t](const char* f, const std::string& v) { t->FieldByName(f)->SetAsString(v); };
   auto flag = [t](const char* f, QCheckBox* c) { t->FieldByName(f)->SetAsBoolean(c->isChecked()); };
-  t->FieldByName("PG_ORIGENPAGO")->SetAsInteger(ComboOrigen->currentIndex());
-  set("PG_DESCRIPCION", text::Str(EditDescripcion->text()));
-  t->FieldByName("PG_MINIMO")->SetAsFloat(FromCurrency(EditMinimo->InitText()));
-  t->FieldByName("PG_MAXIMO")->SetAsFloat(FromCurrency(EditMaximo->InitText()));
-  flag("PG_UNICO", CheckUnico);
-  flag("PG_USUARIO", CheckUsuarios);
-  flag("PG_PUNTOVENTA", CheckPuntoVenta);
-  flag("PG_TRANSACCIONES", CheckTransacciones);
-  flag("PG_CLAVEAUTORIZA", CheckClave);
+  t->FieldByName("PG_ORIGENPAGO")->SetAsInteger(ui->ComboOrigen->currentIndex());
+  set("PG_DESCRIPCION", text::Str(ui->EditDescripcion->text()));
+  t->FieldByName("PG_MINIMO")->SetAsFloat(FromCurrency(ui->EditMinimo->InitText()));
+  t->FieldByName("PG_MAXIMO")->SetAsFloat(FromCurrency(ui->EditMaximo->InitText()));
+  flag("PG_UNICO", ui->CheckUnico);
+  flag("PG_USUARIO", ui->CheckUsuarios);
+  flag("PG_PUNTOVENTA", ui->CheckPuntoVenta);
+  flag("PG_TRANSACCIONES", ui->CheckTransacciones);
+  flag("PG_CLAVEAUTORIZA", ui->CheckClave);
   set("PG_STRINGVENTAS", FlagString(ChecksVentas));
   set("PG_STRINGCOMPRAS", FlagString(ChecksCompras));
   set("PG_STRINGCUENTAS", FlagString(ChecksCuentas));
-  if (GroupMoneda->isEnabled() && DbMonedas->isEnabled() && DbMonedas->currentIndex() >= 0) {
-    set("PG_MONEDA", FCurrencyCodes[DbMonedas->currentIndex()]);
-    t->FieldByName("PG_MONEDATIPO")->SetAsInteger(RadioFactor->ItemIndex());
-    t->FieldByName("PG_MONEDAFACTOR")->SetAsFloat(FromCurrency(EditFactorLocal->InitText()));
-    t->FieldByName("PG_MONEDAMODO")->SetAsInteger(ComboModo->currentIndex());
+  if (ui->GroupMoneda->isEnabled() && ui->DbMonedas->isEnabled() && ui->DbMonedas->currentIndex() >= 0) {
+    set("PG_MONEDA", FCurrencyCodes[ui->DbMonedas->currentIndex()]);
+    t->FieldByName("PG_MONEDATIPO")->SetAsInteger(ui->RadioFactor->ItemIndex());
+    t->FieldByName("PG_MONEDAFACTOR")->SetAsFloat(FromCurrency(ui->EditFactorLocal->InitText()));
+    t->FieldByName("PG_MONEDAMODO")->SetAsInteger(ui->ComboModo->currentIndex());
   }
-  set("PG_BANCODESTINO", text::Str(DbComboBanco->currentData().toStringList().value(0)));
+  set("PG_BANCODESTINO", text::Str(ui->DbComboBanco->currentData().toStringList().value(0)));
 }
 
 void Tk7FormasPagoForm::SaveInclude() {
@@ -569,9 +549,9 @@ void Tk7FormasPagoForm::SaveInclude() {
     t->Post();
     auto node = std::make_unique<TNodoFormaPago>();
     ReadNode(*node);
-    if (!CheckUsuarios->isChecked()) StoreMarks(kFlagPaymentMethodUser, std::to_string(node->Code), false);
+    if (!ui->CheckUsuarios->isChecked()) StoreMarks(kFlagPaymentMethodUser, std::to_string(node->Code), false);
     TNodoFormaPago& n = *node;
-    QTreeWidgetItem* item = AddNode(ListaPagos, std::move(node), Q(n.Description).toUpper());
+    QTreeWidgetItem* item = AddNode(ui->ListaPagos, std::move(node), Q(n.Description).toUpper());
     ShowPayment(item, n);
     ListaPagosClick();
   } catch (...) {
@@ -590,20 +570,20 @@ void Tk7FormasPagoForm::SaveModify() {
     t->Edit();
     StoreFields();
     t->Post();
-    if (!CheckUsuarios->isChecked()) StoreMarks(kFlagPaymentMethodUser, std::to_string(FCurrentNode->Code), true);
+    if (!ui->CheckUsuarios->isChecked()) StoreMarks(kFlagPaymentMethodUser, std::to_string(FCurrentNode->Code), true);
     ReadNode(*FCurrentNode);
   } catch (const std::exception&) {
     if (t->State() == data::TDataSetState::dsEdit) t->Cancel();
     ui::MessageDlg(std::string("El registro no puede ser Modificado."), ui::TMsgDlgType::mtError, ui::mbOK);
     return;
   }
-  for (int i = 0; i < ListaPagos->topLevelItemCount(); ++i)
-    if (NodeOf(ListaPagos->topLevelItem(i)) == FCurrentNode) ShowPayment(ListaPagos->topLevelItem(i), *FCurrentNode);
-  MainPage->setCurrentWidget(TabPagos);
+  for (int i = 0; i < ui->ListaPagos->topLevelItemCount(); ++i)
+    if (NodeOf(ui->ListaPagos->topLevelItem(i)) == FCurrentNode) ShowPayment(ui->ListaPagos->topLevelItem(i), *FCurrentNode);
+  ui->MainPage->setCurrentWidget(ui->TabPagos);
 }
 
 void Tk7FormasPagoForm::DeleteMethod() {
-  QTreeWidgetItem* item = ListaPagos->currentItem();
+  QTreeWidgetItem* item = ui->ListaPagos->currentItem();
   TNodoFormaPago* node = NodeOf(item);
   if (!node) return;
   if (ui::MessageDlg("Eliminar " + node->Description + " ? ", ui::TMsgDlgType::mtConfirmation,
@@ -631,31 +611,31 @@ void Tk7FormasPagoForm::B_Salir016Click(QPushButton* sender) {
       else if (FEditMode == 2) SaveModify();
       break;
     case 11:
-      MoveAccept(TabUsuarios, 21);
+      MoveAccept(ui->TabUsuarios, 21);
       LoadUsers();
-      LabelMsg->setVisible(false);
+      ui->LabelMsg->setVisible(false);
       break;
     case 12:
-      MoveAccept(TabTransacciones, 21);
+      MoveAccept(ui->TabTransacciones, 21);
       MarcarxGrupo1->setEnabled(false);
       break;
-    case 13: MainPage->setCurrentWidget(TabPagos); break;
-    case 21: MainPage->setCurrentWidget(TabIncluir); break;
+    case 13: ui->MainPage->setCurrentWidget(ui->TabPagos); break;
+    case 21: ui->MainPage->setCurrentWidget(ui->TabIncluir); break;
     case 31: {
-      TNodoFormaPago* warehouse = NodeOf(ListaDepositos->currentItem());
+      TNodoFormaPago* warehouse = NodeOf(ui->ListaDepositos->currentItem());
       if (!warehouse) return;
-      MoveAccept(TabUsuarios, 33);
-      LabelMsg->setVisible(true);
+      MoveAccept(ui->TabUsuarios, 33);
+      ui->LabelMsg->setVisible(true);
       LoadMarks(kFlagWarehouseExcluded, warehouse->WarehouseCode);
       break;
     }
     case 32:
     case 50: Close(); break;
     case 33: {
-      TNodoFormaPago* warehouse = NodeOf(ListaDepositos->currentItem());
+      TNodoFormaPago* warehouse = NodeOf(ui->ListaDepositos->currentItem());
       if (FMarksChanged && warehouse) StoreMarks(kFlagWarehouseExcluded, warehouse->WarehouseCode, true);
       FMarksChanged = false;
-      MainPage->setCurrentWidget(TabDepositos);
+      ui->MainPage->setCurrentWidget(ui->TabDepositos);
       break;
     }
     default: break;
@@ -663,32 +643,32 @@ void Tk7FormasPagoForm::B_Salir016Click(QPushButton* sender) {
 }
 
 void Tk7FormasPagoForm::ListaPagosClick() {
-  if (ListaPagos->topLevelItemCount() == 0 ||
-      (ListaPagos->topLevelItemCount() == 1 && !NodeOf(ListaPagos->topLevelItem(0)))) {
-    if (ListaPagos->topLevelItemCount() == 0) ListaPagos->addTopLevelItem(new QTreeWidgetItem);
-    ListaPagos->setEnabled(false);
+  if (ui->ListaPagos->topLevelItemCount() == 0 ||
+      (ui->ListaPagos->topLevelItemCount() == 1 && !NodeOf(ui->ListaPagos->topLevelItem(0)))) {
+    if (ui->ListaPagos->topLevelItemCount() == 0) ui->ListaPagos->addTopLevelItem(new QTreeWidgetItem);
+    ui->ListaPagos->setEnabled(false);
   } else {
-    for (int i = ListaPagos->topLevelItemCount() - 1; i >= 0; --i)
-      if (!NodeOf(ListaPagos->topLevelItem(i))) delete ListaPagos->takeTopLevelItem(i);
-    ListaPagos->setEnabled(true);
+    for (int i = ui->ListaPagos->topLevelItemCount() - 1; i >= 0; --i)
+      if (!NodeOf(ui->ListaPagos->topLevelItem(i))) delete ui->ListaPagos->takeTopLevelItem(i);
+    ui->ListaPagos->setEnabled(true);
   }
-  const bool selected = ListaPagos->isEnabled() && NodeOf(ListaPagos->currentItem()) != nullptr;
-  B_Modificar->setEnabled(selected);
-  B_Borrar->setEnabled(selected);
+  const bool selected = ui->ListaPagos->isEnabled() && NodeOf(ui->ListaPagos->currentItem()) != nullptr;
+  ui->B_Modificar->setEnabled(selected);
+  ui->B_Borrar->setEnabled(selected);
 }
 
 void Tk7FormasPagoForm::ComboOrigenChange() {
-  GroupMoneda->setEnabled(ComboOrigen->currentIndex() == static_cast<int>(TPaymentOrigin::Monedas));
+  ui->GroupMoneda->setEnabled(ui->ComboOrigen->currentIndex() == static_cast<int>(TPaymentOrigin::Monedas));
 }
 
-void Tk7FormasPagoForm::ComboModoChange() { EditFactorLocal->setEnabled(ComboModo->currentIndex() != 0); }
+void Tk7FormasPagoForm::ComboModoChange() { ui->EditFactorLocal->setEnabled(ui->ComboModo->currentIndex() != 0); }
 
-void Tk7FormasPagoForm::CheckUsuariosClick() { B_Usuarios->setEnabled(!CheckUsuarios->isChecked()); }
+void Tk7FormasPagoForm::CheckUsuariosClick() { ui->B_Usuarios->setEnabled(!ui->CheckUsuarios->isChecked()); }
 
-void Tk7FormasPagoForm::CheckTransaccionesClick() { B_Transacciones->setEnabled(!CheckTransacciones->isChecked()); }
+void Tk7FormasPagoForm::CheckTransaccionesClick() { ui->B_Transacciones->setEnabled(!ui->CheckTransacciones->isChecked()); }
 
 void Tk7FormasPagoForm::ListaDepositosClick() {
-  B_UsuariosDeposito->setEnabled(NodeOf(ListaDepositos->currentItem()) != nullptr);
+  ui->B_UsuariosDeposito->setEnabled(NodeOf(ui->ListaDepositos->currentItem()) != nullptr);
 }
 
 void Tk7FormasPagoForm::PopupOn(QWidget* control, const QPoint& at) {
@@ -705,8 +685,8 @@ void Tk7FormasPagoForm::MarcarTodas1Click(int ControlTag, bool Checked) {
     case 2: all(ChecksVentas); break;
     case 4: all(ChecksCuentas); break;
     case 3:
-      for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i)
-        ListaUsers->topLevelItem(i)->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
+      for (int i = 0; i < ui->ListaUsers->topLevelItemCount(); ++i)
+        ui->ListaUsers->topLevelItem(i)->setCheckState(0, Checked ? Qt::Checked : Qt::Unchecked);
       break;
     default: break;
   }
@@ -715,8 +695,8 @@ void Tk7FormasPagoForm::MarcarTodas1Click(int ControlTag, bool Checked) {
 
 void Tk7FormasPagoForm::MarcarGrupo(const QString& Group) {
   const QString wanted = QString(Group).remove(QLatin1Char('&')).toUpper().trimmed();
-  for (int i = 0; i < ListaUsers->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = ListaUsers->topLevelItem(i);
+  for (int i = 0; i < ui->ListaUsers->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ui->ListaUsers->topLevelItem(i);
     if (Q(NodeOf(item)->Purchases).toUpper() == wanted) item->setCheckState(0, Qt::Checked);
   }
   FMarksChanged = true;

@@ -28,11 +28,12 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/WindowContracts.h"
 
+namespace Ui {
+class Tk7FormasPagoForm;
+}
+
 namespace tarvel::ui {
-class TPageControl;
 class TTabSheet;
-class TQuenzNumberEdit;
-class TQuenzRadioGroup;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -64,27 +65,10 @@ class Tk7FormasPagoForm : public shell::TEForm, public shell::ILoadTagWindow {
   ~Tk7FormasPagoForm() override;
   void SetLoadTag(int Tag) override;
 
-  ui::TPageControl* MainPage = nullptr;
-  ui::TTabSheet *TabPagos = nullptr, *TabIncluir = nullptr, *TabUsuarios = nullptr, *TabTransacciones = nullptr,
-                *TabDepositos = nullptr;
-  QTreeWidget *ListaPagos = nullptr, *ListaUsers = nullptr, *ListaDepositos = nullptr;
-  QPushButton *B_Incluir = nullptr, *B_Modificar = nullptr, *B_Borrar = nullptr, *B_Salir016 = nullptr;
-  QLineEdit* EditDescripcion = nullptr;
-  ui::TQuenzNumberEdit *EditMinimo = nullptr, *EditMaximo = nullptr, *EditFactorLocal = nullptr;
-  QComboBox *ComboOrigen = nullptr, *DbComboBanco = nullptr, *DbMonedas = nullptr, *ComboModo = nullptr;
-  QGroupBox* GroupMoneda = nullptr;
-  ui::TQuenzRadioGroup* RadioFactor = nullptr;
-  QCheckBox *CheckUnico = nullptr, *CheckUsuarios = nullptr, *CheckPuntoVenta = nullptr, *CheckTransacciones = nullptr,
-            *CheckClave = nullptr;
-  QPushButton *B_Aceptar = nullptr, *B_Usuarios = nullptr, *B_Transacciones = nullptr, *B_Cancelar = nullptr;
-  QLabel *LabelCount = nullptr, *LabelMsg = nullptr;
-  QGroupBox *GroupCompras = nullptr, *GroupVentas = nullptr, *GroupOtras = nullptr;
   std::vector<QCheckBox*> ChecksCompras, ChecksVentas, ChecksCuentas;
-  QPushButton *B_Acepta001 = nullptr, *B_UsuariosDeposito = nullptr, *B_SalirDeposito = nullptr;
   QMenu* MenuAll = nullptr;
   QAction *MarcarTodas1 = nullptr, *DesmarcarTodas1 = nullptr;
   QMenu* MarcarxGrupo1 = nullptr;
-  QProgressBar* k7Meter = nullptr;
   ui::TTimer* TimerLoad = nullptr;
 
   // The handlers.
@@ -144,6 +128,9 @@ class Tk7FormasPagoForm : public shell::TEForm, public shell::ILoadTagWindow {
   std::vector<std::unique_ptr<TNodoFormaPago>> FNodes;
   TNodoFormaPago* FCurrentNode = nullptr;
   int FPurchasesLeft = 0;
+
+ private:
+  std::unique_ptr<Ui::Tk7FormasPagoForm> ui;
 };
 
 }  // namespace tarvel::config

@@ -102,8 +102,8 @@ class FormasPagoFormTest : public testing::ConfigProgramFixture {
     return open;
   }
   static QTreeWidgetItem* UserRow(Tk7FormasPagoForm& w, const QString& name) {
-    for (int i = 0; i < w.ListaUsers->topLevelItemCount(); ++i)
-      if (w.ListaUsers->topLevelItem(i)->text(0) == name) return w.ListaUsers->topLevelItem(i);
+    for (int i = 0; i < ui::testing::Find<QTreeWidget>(w, "ListaUsers")->topLevelItemCount(); ++i)
+      if (ui::testing::Find<QTreeWidget>(w, "ListaUsers")->topLevelItem(i)->text(0) == name) return ui::testing::Find<QTreeWidget>(w, "ListaUsers")->topLevelItem(i);
     return nullptr;
   }
 };
@@ -112,33 +112,33 @@ TEST_F(FormasPagoFormTest, IncludeChecksTheAmountsAndWritesNoCurrencyWithoutOthe
   Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Formas de Pago adicionales ")) << "the menu item's caption";
     EXPECT_EQ(w.LoadTag(), 0);
-    EXPECT_EQ(w.EditFactorLocal->text(), QStringLiteral("0") + QChar(GetFormatSettings().DecimalSeparator) + "0000")
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditFactorLocal")->text(), QStringLiteral("0") + QChar(GetFormatSettings().DecimalSeparator) + "0000")
         << "the local factor in its four decimals";
     EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{}) << "the payment methods read no inventory table";
-    EXPECT_FALSE(w.ListaPagos->isEnabled()) << "an empty list";
-    EXPECT_FALSE(w.B_Modificar->isEnabled());
-    EXPECT_FALSE(w.DbMonedas->isEnabled()) << "the demo's only currency is the default";
-    Click(w.B_Incluir);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabIncluir);
-    QTest::keyClicks(w.EditDescripcion, QStringLiteral("Vale de comida"));
-    TypeAmount(w.EditMinimo, QStringLiteral("10"));
-    TypeAmount(w.EditMaximo, QStringLiteral("5"));
-    w.ComboOrigen->setCurrentIndex(3);
-    EXPECT_TRUE(w.GroupMoneda->isEnabled());
-    EXPECT_EQ(w.RadioFactor->ItemIndex(), 0) << "\"Multiplica\" chosen";
+    EXPECT_FALSE(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->isEnabled()) << "an empty list";
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Modificar")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QComboBox>(w, "DbMonedas")->isEnabled()) << "the demo's only currency is the default";
+    Click(ui::testing::Find<QPushButton>(w, "B_Incluir"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabIncluir"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditDescripcion"), QStringLiteral("Vale de comida"));
+    TypeAmount(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditMinimo"), QStringLiteral("10"));
+    TypeAmount(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditMaximo"), QStringLiteral("5"));
+    ui::testing::Find<QComboBox>(w, "ComboOrigen")->setCurrentIndex(3);
+    EXPECT_TRUE(ui::testing::Find<QGroupBox>(w, "GroupMoneda")->isEnabled());
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzRadioGroup>(w, "RadioFactor")->ItemIndex(), 0) << "\"Multiplica\" chosen";
     SavePicture(w, QStringLiteral("Tk7FormasPagoForm_incluir"));
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
-    Click(w.B_Aceptar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Aceptar"));
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Verifique monto mínimo."));
-    TypeAmount(w.EditMaximo, QStringLiteral("0"));
-    Click(w.B_Aceptar);
+    TypeAmount(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditMaximo"), QStringLiteral("0"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Aceptar"));
     EXPECT_EQ(ShownMessages().size(), 1u) << "a maximum of 0 never fails the check";
-    EXPECT_EQ(w.EditDescripcion->text(), QString()) << "ready for the next include";
-    ASSERT_EQ(w.ListaPagos->topLevelItemCount(), 1);
-    EXPECT_EQ(w.ListaPagos->topLevelItem(0)->text(0), QStringLiteral("001-Vale de comida"));
-    Click(w.B_Cancelar);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditDescripcion")->text(), QString()) << "ready for the next include";
+    ASSERT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItemCount(), 1);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItem(0)->text(0), QStringLiteral("001-Vale de comida"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Cancelar"));
     SavePicture(w, QStringLiteral("Tk7FormasPagoForm"));
   });
   EXPECT_EQ(Rows("SFormasPago.DAT", {"PG_CODE", "PG_DESCRIPCION", "PG_ORIGENPAGO", "PG_MINIMO", "PG_MAXIMO",
@@ -160,24 +160,24 @@ TEST_F(FormasPagoFormTest, ModifyKeepsOrRewritesUserMarksAndDeleteTakesOnlyItsOw
   AddFlag("CLT01", "3", "1-" + c);
   AddFlag("CLT02", "3", "2-" + v);
   Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
-    ASSERT_EQ(w.ListaPagos->topLevelItemCount(), 2);
-    EXPECT_EQ(w.ListaPagos->topLevelItem(0)->text(1).toStdString(), ListAmountText(1234.5, 2));
-    Select(w.ListaPagos, 0);
-    Click(w.B_Modificar);
-    EXPECT_FALSE(w.EditDescripcion->isEnabled());
+    ASSERT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItemCount(), 2);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItem(0)->text(1).toStdString(), ListAmountText(1234.5, 2));
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaPagos"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(w, "EditDescripcion")->isEnabled());
     // A 5-character sales string leaves the boxes as they were.
     EXPECT_EQ(w.ChecksVentas[0]->isChecked(), false);
     EXPECT_EQ(w.ChecksVentas[2]->isChecked(), true);
-    Click(w.B_Aceptar);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabPagos);
+    Click(ui::testing::Find<QPushButton>(w, "B_Aceptar"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabPagos"));
     // All users off: marked users get rows, unmarked ones lose them.
-    Select(w.ListaPagos, 0);
-    Click(w.B_Modificar);
-    Click(w.CheckUsuarios);
-    ASSERT_TRUE(w.B_Usuarios->isEnabled());
-    Click(w.B_Usuarios);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabUsuarios);
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("3 Registro(s)"));
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaPagos"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
+    Click(ui::testing::Find<QCheckBox>(w, "CheckUsuarios"));
+    ASSERT_TRUE(ui::testing::Find<QPushButton>(w, "B_Usuarios")->isEnabled());
+    Click(ui::testing::Find<QPushButton>(w, "B_Usuarios"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabUsuarios"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCount")->text(), QStringLiteral("3 Registro(s)"));
     EXPECT_EQ(w.MarcarxGrupo1->actions().size(), 2);
     QTreeWidgetItem* demo = UserRow(w, QString::fromStdString(shell::DemoUserName()));
     ASSERT_NE(demo, nullptr);
@@ -186,18 +186,18 @@ TEST_F(FormasPagoFormTest, ModifyKeepsOrRewritesUserMarksAndDeleteTakesOnlyItsOw
     w.MarcarGrupo(QStringLiteral("&Caja"));
     EXPECT_EQ(UserRow(w, "LUIS")->checkState(0), Qt::Checked);
     EXPECT_EQ(UserRow(w, "ANA")->checkState(0), Qt::Unchecked);
-    Click(w.B_Acepta001);
-    Click(w.B_Aceptar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Acepta001"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Aceptar"));
     EXPECT_EQ(Flags(), (std::vector<std::string>{"2|1|" + c, "3|1|" + v, "CLT01|3|1-" + v, "CLT01|3|1-" + c,
                                                  "CLT02|3|2-" + v}));
     // Delete "Vale": its own type "1" and "1-" type "3" rows only.
-    Select(w.ListaPagos, 0);
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaPagos"), 0);
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrYes);
-    Click(w.B_Borrar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Borrar"));
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Eliminar Vale ? "));
-    EXPECT_EQ(w.ListaPagos->topLevelItemCount(), 1);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItemCount(), 1);
   });
   EXPECT_EQ(Flags(), (std::vector<std::string>{"2|1|" + c, "CLT01|3|1-" + c, "CLT02|3|2-" + v}));
   EXPECT_EQ(Rows("SFormasPago.DAT", {"PG_DESCRIPCION"}), (std::vector<std::string>{"Cesta"}));
@@ -214,15 +214,15 @@ TEST_F(FormasPagoFormTest, ABoxWhoseMenuItemIsHiddenIsHiddenAndUncheckedYetAStor
     QCheckBox* facturas = w.ChecksVentas[2];
     EXPECT_TRUE(facturas->isHidden());
     EXPECT_FALSE(facturas->isChecked());
-    EXPECT_TRUE(w.GroupCompras->isHidden()) << "no purchase box is visible";
-    EXPECT_EQ(w.GroupVentas->x(), 10) << "the sales group takes the purchases group's place";
+    EXPECT_TRUE(ui::testing::Find<QGroupBox>(w, "GroupCompras")->isHidden()) << "no purchase box is visible";
+    EXPECT_EQ(ui::testing::Find<QGroupBox>(w, "GroupVentas")->x(), 10) << "the sales group takes the purchases group's place";
     EXPECT_EQ(w.ChecksVentas[3]->y(), w.ChecksVentas[1]->y() + w.ChecksVentas[1]->height() + 5);
-    Select(w.ListaPagos, 0);
-    Click(w.B_Modificar);
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaPagos"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
     EXPECT_TRUE(facturas->isChecked());
     w.MarcarTodas1Click(2, false);
-    Click(w.B_Aceptar);
-    Click(w.B_Salir016);
+    Click(ui::testing::Find<QPushButton>(w, "B_Aceptar"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Salir016"));
   });
   EXPECT_EQ(Rows("SFormasPago.DAT", {"PG_STRINGVENTAS"}), (std::vector<std::string>{"000000"}));
 }
@@ -233,7 +233,7 @@ TEST_F(FormasPagoFormTest, AStoredSalesStringOfFiveCharactersLeavesTheBoxes) {
   AddMethod("Todas", true, "111111");
   AddMethod("Corta", true, "00000");
   Run("Menu_PagosAdicionales", [&](Tk7FormasPagoForm& w) {
-    ASSERT_EQ(w.ListaPagos->topLevelItemCount(), 2);
+    ASSERT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItemCount(), 2);
     auto marks = [&] {
       std::string m;
       for (QCheckBox* b : w.ChecksVentas) m += b->isChecked() ? '1' : '0';
@@ -242,14 +242,14 @@ TEST_F(FormasPagoFormTest, AStoredSalesStringOfFiveCharactersLeavesTheBoxes) {
     for (const char* name : {"Todas", "Corta"}) {
       SCOPED_TRACE(name);
       int row = -1;
-      for (int i = 0; i < w.ListaPagos->topLevelItemCount(); ++i)
-        if (w.ListaPagos->topLevelItem(i)->text(0).endsWith(QString::fromLatin1(name))) row = i;
+      for (int i = 0; i < ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItemCount(); ++i)
+        if (ui::testing::Find<QTreeWidget>(w, "ListaPagos")->topLevelItem(i)->text(0).endsWith(QString::fromLatin1(name))) row = i;
       ASSERT_GE(row, 0);
-      Select(w.ListaPagos, row);
-      Click(w.B_Modificar);
-      ASSERT_EQ(w.MainPage->currentWidget(), w.TabIncluir);
+      Select(ui::testing::Find<QTreeWidget>(w, "ListaPagos"), row);
+      Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
+      ASSERT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabIncluir"));
       EXPECT_EQ(marks(), "111111");
-      Click(w.B_Cancelar);
+      Click(ui::testing::Find<QPushButton>(w, "B_Cancelar"));
     }
   });
 }
@@ -270,26 +270,26 @@ TEST_F(FormasPagoFormTest, WarehouseModeStoresTypeTwoMarks) {
     EXPECT_EQ(w.LoadTag(), 1);
     EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{"FDP_DEPOSITO"}) << "the warehouses alone";
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Restricción de Depositos  "));
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabDepositos);
-    ASSERT_EQ(w.ListaDepositos->topLevelItemCount(), 2);
-    EXPECT_EQ(w.ListaDepositos->topLevelItem(1)->text(1), QStringLiteral("No"));
-    EXPECT_FALSE(w.B_UsuariosDeposito->isEnabled());
-    Select(w.ListaDepositos, 0);
-    Click(w.B_UsuariosDeposito);
-    EXPECT_TRUE(w.LabelMsg->isVisible());
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabDepositos"));
+    ASSERT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaDepositos")->topLevelItemCount(), 2);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaDepositos")->topLevelItem(1)->text(1), QStringLiteral("No"));
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_UsuariosDeposito")->isEnabled());
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaDepositos"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_UsuariosDeposito"));
+    EXPECT_TRUE(ui::testing::Find<QLabel>(w, "LabelMsg")->isVisible());
     UserRow(w, "ANA")->setCheckState(0, Qt::Checked);
-    Click(w.B_Acepta001);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabDepositos);
+    Click(ui::testing::Find<QPushButton>(w, "B_Acepta001"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabDepositos"));
     // D2: its stored mark shows; unmarking it deletes the row.
-    Select(w.ListaDepositos, 1);
-    Click(w.B_UsuariosDeposito);
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaDepositos"), 1);
+    Click(ui::testing::Find<QPushButton>(w, "B_UsuariosDeposito"));
     QTreeWidgetItem* demo = UserRow(w, QString::fromStdString(shell::DemoUserName()));
     ASSERT_NE(demo, nullptr);
     EXPECT_EQ(demo->checkState(0), Qt::Checked);
     EXPECT_EQ(UserRow(w, "ANA")->checkState(0), Qt::Unchecked);
     demo->setCheckState(0, Qt::Unchecked);
-    Click(w.B_Acepta001);
-    Click(w.B_SalirDeposito);
+    Click(ui::testing::Find<QPushButton>(w, "B_Acepta001"));
+    Click(ui::testing::Find<QPushButton>(w, "B_SalirDeposito"));
   });
   EXPECT_EQ(OpenInventoryTables(), std::vector<std::string>{}) << "closed with the window";
   EXPECT_EQ(Flags(), (std::vector<std::string>{"2|2|D1"}));

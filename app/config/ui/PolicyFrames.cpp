@@ -1,5 +1,6 @@
 #include "app/config/ui/PolicyFrames.h"
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 
 #include <QCheckBox>
@@ -101,7 +102,7 @@ TFrameConfigSpecialVentas::TFrameConfigSpecialVentas(QWidget* parent, const QStr
   B_AceptarSpecial001 = r.B_AceptarSpecial001;
   Splitter1->setVisible(true);
   for (QToolButton* b : {InfoDepositos006, InfoVendedor006, InfoClientes006})
-    connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([&] { InfoDepositos006Click(b->property("tag").toInt()); }); });
+    connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([&] { InfoDepositos006Click(ui::TagOf(b)); }); });
   for (QRadioButton* b : RadioGaveta)
     connect(b, &QRadioButton::toggled, this, [this] { GroupGavetaClick(); });
   connect(B_Abrir, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AbrirClick(); }); });

@@ -84,24 +84,14 @@ class TNumberCellDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TQuenzAjusteSeriesForm::TQuenzAjusteSeriesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzAjusteSeriesForm resource;
-  resource.setupUi(this);
+TQuenzAjusteSeriesForm::TQuenzAjusteSeriesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzAjusteSeriesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetTag(150);
-  LabelTitulo = resource.LabelTitulo;
-  GridSeries = resource.GridSeries;
-  LabelRegistros = resource.LabelRegistros;
-  EditSeries = resource.EditSeries;
-  CheckContingencia = resource.CheckContingencia;
-  TipoSerie = resource.TipoSerie;
-  B_Incluir009 = resource.B_Incluir009;
-  B_Borrar010 = resource.B_Borrar010;
-  B_Detalle020 = resource.B_Detalle020;
-  B_Salir005 = resource.B_Salir005;
 
   const QString heading = QStringLiteral("Series de ") + QString::fromStdString(WithoutAccelerator(MenuItemCaption("Menu_Facturas", "&Facturas"))) + QLatin1Char(' ');
-  LabelTitulo->setText(heading);
+  ui->LabelTitulo->setText(heading);
   SetCaption(heading);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect r = screen->availableGeometry();
@@ -109,43 +99,43 @@ TQuenzAjusteSeriesForm::TQuenzAjusteSeriesForm(QWidget* owner) : TEForm(owner) {
     resize(std::max(width(), r.width() * 6 / 10), std::max(height(), r.height() * 6 / 10));
   }
 
-  GridSeries->setColumnCount(4);
-  GridSeries->setHorizontalHeaderLabels({QStringLiteral("Serie Descripción"), QStringLiteral("Creada por"),
+  ui->GridSeries->setColumnCount(4);
+  ui->GridSeries->setHorizontalHeaderLabels({QStringLiteral("Serie Descripción"), QStringLiteral("Creada por"),
                                          QStringLiteral("No.Factura "), QStringLiteral("No.Devolución ")});
-  GridSeries->verticalHeader()->setVisible(false);
+  ui->GridSeries->verticalHeader()->setVisible(false);
   // Four columns of one width filling the header (the first never above
   // a fifth of it).
-  GridSeries->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  GridSeries->setSelectionMode(QAbstractItemView::SingleSelection);
-  GridSeries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  GridSeries->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+  ui->GridSeries->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  ui->GridSeries->setSelectionMode(QAbstractItemView::SingleSelection);
+  ui->GridSeries->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ui->GridSeries->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                               QAbstractItemView::SelectedClicked);
   auto next = [this] {
-    const int row = GridSeries->currentRow(), column = GridSeries->currentColumn();
+    const int row = ui->GridSeries->currentRow(), column = ui->GridSeries->currentColumn();
     if (column < kDevolucionColumn) {
-      GridSeries->setCurrentCell(row, column + 1);
-    } else if (row + 1 < GridSeries->rowCount()) {
-      GridSeries->setCurrentCell(row + 1, kFacturaColumn);
+      ui->GridSeries->setCurrentCell(row, column + 1);
+    } else if (row + 1 < ui->GridSeries->rowCount()) {
+      ui->GridSeries->setCurrentCell(row + 1, kFacturaColumn);
     }
   };
   for (int c : {kFacturaColumn, kDevolucionColumn})
-    GridSeries->setItemDelegateForColumn(c, new TNumberCellDelegate(GridSeries, next));
-  GridSeries->installEventFilter(this);
-  GridSeries->setProperty("WantReturns", true);  // Enter moves between the number cells
-  connect(GridSeries, &QTableWidget::cellChanged, this, [this](int row, int column) {
+    ui->GridSeries->setItemDelegateForColumn(c, new TNumberCellDelegate(ui->GridSeries, next));
+  ui->GridSeries->installEventFilter(this);
+  ui->GridSeries->setProperty("WantReturns", true);  // Enter moves between the number cells
+  connect(ui->GridSeries, &QTableWidget::cellChanged, this, [this](int row, int column) {
     shell::RunHandler([&] { CellChanged(row, column); });
   });
-  connect(GridSeries, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
+  connect(ui->GridSeries, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
     if (row != previous) shell::RunHandler([this] { PostPending(); });
   });
-  connect(EditSeries, &QLineEdit::textChanged, this, [this] { UpdateCommands(); });
-  connect(B_Incluir009, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_IncluirClick(); }); });
-  connect(B_Borrar010, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_BorrarClick(); }); });
-  connect(B_Detalle020, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_DetalleClick(); }); });
-  connect(B_Salir005, &QPushButton::clicked, this, [this] { Close(); });
+  connect(ui->EditSeries, &QLineEdit::textChanged, this, [this] { UpdateCommands(); });
+  connect(ui->B_Incluir009, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_IncluirClick(); }); });
+  connect(ui->B_Borrar010, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_BorrarClick(); }); });
+  connect(ui->B_Detalle020, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_DetalleClick(); }); });
+  connect(ui->B_Salir005, &QPushButton::clicked, this, [this] { Close(); });
   // "&Salir" stands where "&Detalle" was.
-  B_Detalle020->setVisible(false);
-  B_Salir005->setGeometry(B_Detalle020->geometry());
+  ui->B_Detalle020->setVisible(false);
+  ui->B_Salir005->setGeometry(ui->B_Detalle020->geometry());
 
   shell::TSistemaFiles* files = shell::SistemaFiles();
   files->SistemaOpenFiles();
@@ -165,6 +155,10 @@ TQuenzAjusteSeriesForm::~TQuenzAjusteSeriesForm() {
   if (shell::SistemaFiles()) shell::SistemaFiles()->SistemaCloseFiles();
 }
 
+int TQuenzAjusteSeriesForm::TipoSerie() const { return ui->TipoSerie->ItemIndex(); }
+
+void TQuenzAjusteSeriesForm::SetTipoSerie(int Kind) { ui->TipoSerie->SetItemIndex(Kind); }
+
 void TQuenzAjusteSeriesForm::FormShow() {
   TEForm::FormShow();
   if (TableSeries->IsEmpty()) ShowStandardMessage(9);
@@ -176,50 +170,50 @@ void TQuenzAjusteSeriesForm::FormClose(ui::TCloseAction& Action) {
 }
 
 std::string TQuenzAjusteSeriesForm::SeriesOfRow(int Row) const {
-  QTableWidgetItem* item = GridSeries->item(Row, 0);
+  QTableWidgetItem* item = ui->GridSeries->item(Row, 0);
   return item ? item->data(Qt::UserRole).toString().toStdString() : std::string();
 }
 
 void TQuenzAjusteSeriesForm::LoadGrid() {
   FLoading = true;
   FPendingRow = -1;
-  GridSeries->setRowCount(0);
+  ui->GridSeries->setRowCount(0);
   TableSeries->Refresh();
   TableSeries->First();
   int row = 0;
   while (!TableSeries->Eof()) {
-    GridSeries->insertRow(row);
+    ui->GridSeries->insertRow(row);
     const std::string key = TableSeries->FieldByName("DUMMYKEY")->AsString();
     auto* name = new QTableWidgetItem(QString::fromStdString(key));
     name->setData(Qt::UserRole, QString::fromStdString(key));
     name->setFlags(name->flags() & ~Qt::ItemIsEditable);
-    GridSeries->setItem(row, 0, name);
+    ui->GridSeries->setItem(row, 0, name);
     auto* by = new QTableWidgetItem(QString::fromStdString(TableSeries->FieldByName("SERIECREADAPOR")->AsString()));
     by->setFlags(by->flags() & ~Qt::ItemIsEditable);
-    GridSeries->setItem(row, 1, by);
+    ui->GridSeries->setItem(row, 1, by);
     for (int c = 0; c < 2; ++c) {
       auto* n = new QTableWidgetItem(QString::number(TableSeries->FieldByName(kNumberFields[c])->AsInteger()));
       n->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      GridSeries->setItem(row, kFacturaColumn + c, n);
+      ui->GridSeries->setItem(row, kFacturaColumn + c, n);
     }
     ++row;
     TableSeries->Next();
   }
   FLoading = false;
-  if (row > 0) GridSeries->setCurrentCell(0, kFacturaColumn);
+  if (row > 0) ui->GridSeries->setCurrentCell(0, kFacturaColumn);
   UpdateCommands();
 }
 
 void TQuenzAjusteSeriesForm::UpdateCommands() {
-  LabelRegistros->setText(QStringLiteral("Registros : ") + QString::number(GridSeries->rowCount()));
-  B_Borrar010->setEnabled(GridSeries->rowCount() > 0);
-  B_Incluir009->setEnabled(!EditSeries->text().isEmpty());
-  CheckContingencia->setEnabled(B_Incluir009->isEnabled());
+  ui->LabelRegistros->setText(QStringLiteral("Registros : ") + QString::number(ui->GridSeries->rowCount()));
+  ui->B_Borrar010->setEnabled(ui->GridSeries->rowCount() > 0);
+  ui->B_Incluir009->setEnabled(!ui->EditSeries->text().isEmpty());
+  ui->CheckContingencia->setEnabled(ui->B_Incluir009->isEnabled());
 }
 
 void TQuenzAjusteSeriesForm::CellChanged(int Row, int Column) {
   if (FLoading || (Column != kFacturaColumn && Column != kDevolucionColumn)) return;
-  QTableWidgetItem* item = GridSeries->item(Row, Column);
+  QTableWidgetItem* item = ui->GridSeries->item(Row, Column);
   if (item->text().trimmed().isEmpty()) {
     FLoading = true;
     item->setText(QStringLiteral("0"));
@@ -243,7 +237,7 @@ void TQuenzAjusteSeriesForm::PostPending() {
 
 void TQuenzAjusteSeriesForm::B_IncluirClick() {
   PostPending();
-  const std::string name = EditSeries->text().toStdString();
+  const std::string name = ui->EditSeries->text().toStdString();
   const bool exists = !name.empty() && TableSeries->FindKey({data::TVariant::FromString(name)});
   if (!CanAddSeries(name, exists)) return;
   TableSeries->Append();
@@ -254,19 +248,19 @@ void TQuenzAjusteSeriesForm::B_IncluirClick() {
   TableSeries->FieldByName("NO_CONTROL")->SetAsInteger(1);
   TableSeries->Post();
   LoadGrid();
-  GridSeries->setFocus();
-  EditSeries->clear();
+  ui->GridSeries->setFocus();
+  ui->EditSeries->clear();
   UpdateCommands();
 }
 
 void TQuenzAjusteSeriesForm::B_BorrarClick() {
   PostPending();
-  const int row = GridSeries->currentRow();
+  const int row = ui->GridSeries->currentRow();
   const std::string key = row >= 0 ? SeriesOfRow(row) : std::string();
   auto refuse = [] {
     ui::MessageDlg(std::string(kSeriesNotDeleted), ui::TMsgDlgType::mtWarning, ui::mbOK);
   };
-  if (row < 0 || !CanDeleteSeries(GridSeries->rowCount(), key)) {
+  if (row < 0 || !CanDeleteSeries(ui->GridSeries->rowCount(), key)) {
     refuse();
   } else {
     try {
@@ -282,7 +276,7 @@ void TQuenzAjusteSeriesForm::B_BorrarClick() {
 
 void TQuenzAjusteSeriesForm::B_DetalleClick() {
   PostPending();
-  const int row = GridSeries->currentRow();
+  const int row = ui->GridSeries->currentRow();
   if (row < 0) return;
   ui::TFormPtr<Tk7HondurasForm> form(ui::TForm::Create<Tk7HondurasForm>(this));
   form->LoadSerie(SeriesOfRow(row));
@@ -291,24 +285,24 @@ void TQuenzAjusteSeriesForm::B_DetalleClick() {
 }
 
 bool TQuenzAjusteSeriesForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == GridSeries && Event->type() == QEvent::KeyPress) {
+  if (Watched == ui->GridSeries && Event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(Event);
-    const int rows = GridSeries->rowCount();
-    const int column = std::max(kFacturaColumn, GridSeries->currentColumn());
+    const int rows = ui->GridSeries->rowCount();
+    const int column = std::max(kFacturaColumn, ui->GridSeries->currentColumn());
     switch (k->key()) {
       case Qt::Key_Home:
-        if (rows > 0) GridSeries->setCurrentCell(0, column);
+        if (rows > 0) ui->GridSeries->setCurrentCell(0, column);
         return true;
       case Qt::Key_End:
-        if (rows > 0) GridSeries->setCurrentCell(rows - 1, column);
+        if (rows > 0) ui->GridSeries->setCurrentCell(rows - 1, column);
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter: {
-        const int row = GridSeries->currentRow();
-        if (GridSeries->currentColumn() < kDevolucionColumn) {
-          GridSeries->setCurrentCell(row, std::max(kFacturaColumn, GridSeries->currentColumn() + 1));
+        const int row = ui->GridSeries->currentRow();
+        if (ui->GridSeries->currentColumn() < kDevolucionColumn) {
+          ui->GridSeries->setCurrentCell(row, std::max(kFacturaColumn, ui->GridSeries->currentColumn() + 1));
         } else if (row + 1 < rows) {
-          GridSeries->setCurrentCell(row + 1, kFacturaColumn);
+          ui->GridSeries->setCurrentCell(row + 1, kFacturaColumn);
         }
         return true;
       }

@@ -30,17 +30,14 @@
 
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class QTableWidget;
+namespace Ui {
+class TQuenzAjusteSeriesForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
 }
 namespace tarvel::ui {
-class TQuenzEdit;
-class TQuenzRadioGroup;
 }  // namespace tarvel::ui
 
 namespace tarvel::config {
@@ -51,17 +48,10 @@ class TQuenzAjusteSeriesForm : public shell::TEForm {
   explicit TQuenzAjusteSeriesForm(QWidget* owner);
   ~TQuenzAjusteSeriesForm() override;
 
-  QLabel* LabelTitulo = nullptr;
-  QTableWidget* GridSeries = nullptr;
-  QLabel* LabelRegistros = nullptr;
-  ui::TQuenzEdit* EditSeries = nullptr;
-  QCheckBox* CheckContingencia = nullptr;
-  ui::TQuenzRadioGroup* TipoSerie = nullptr;
-  QPushButton* B_Incluir009 = nullptr;
-  QPushButton* B_Borrar010 = nullptr;
-  QPushButton* B_Detalle020 = nullptr;
-  QPushButton* B_Salir005 = nullptr;
   std::unique_ptr<TTarvelTable> TableSeries;
+  // The kind of series chosen in TipoSerie (the record's TIPOSERIE).
+  int TipoSerie() const;
+  void SetTipoSerie(int Kind);
 
   void B_IncluirClick();
   void B_BorrarClick();
@@ -84,6 +74,9 @@ class TQuenzAjusteSeriesForm : public shell::TEForm {
   bool NumberKey(QObject* Editor, int Key, const QString& Text);
   bool FLoading = false;
   int FPendingRow = -1;
+
+ private:
+  std::unique_ptr<Ui::TQuenzAjusteSeriesForm> ui;
 };
 
 }  // namespace tarvel::config

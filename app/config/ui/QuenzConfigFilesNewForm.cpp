@@ -103,45 +103,29 @@ std::string ListEntryOf(const TUserFieldTable& t) {
 
 }  // namespace
 
-TQuenzConfigFilesNewForm::TQuenzConfigFilesNewForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzConfigFilesNewForm resource;
-  resource.setupUi(this);
+TQuenzConfigFilesNewForm::TQuenzConfigFilesNewForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzConfigFilesNewForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  LabelCompania = resource.LabelCompania;
-  ComboFiles = resource.ComboFiles;
-  Paginas = resource.Paginas;
-  TabLista = resource.TabLista;
-  TabEntrada = resource.TabEntrada;
-  ListaFields = resource.ListaFields;
-  EditTitulo = resource.EditTitulo;
-  EditMensaje = resource.EditMensaje;
-  ComboFIeld = resource.ComboFIeld;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Cancelar002 = resource.B_Cancelar002;
-  B_Incluir009 = resource.B_Incluir009;
-  B_Grabar012 = resource.B_Grabar012;
-  B_Borrar010 = resource.B_Borrar010;
-  B_Salir005 = resource.B_Salir005;
-  ProgressBar1 = resource.ProgressBar1;
 
-  LabelCompania->setText(FromUtf8Text(shell::CompanyHeader().NombreEmpresa));
-  for (const TUserFieldTable& t : UserFieldTables()) ComboFiles->addItem(FromUtf8Text(ListEntryOf(t)));
-  ComboFiles->setCurrentIndex(-1);
-  for (const TUserFieldType& t : UserFieldTypes()) ComboFIeld->addItem(QString::fromUtf8(t.Text));
-  ComboFIeld->setCurrentIndex(0);
-  ListaFields->setColumnWidth(0, 180);
-  ListaFields->setColumnWidth(1, 260);
-  ListaFields->setEnabled(false);
-  for (QPushButton* b : {B_Incluir009, B_Grabar012, B_Borrar010}) b->setEnabled(false);
-  Paginas->setCurrentWidget(TabLista);
+  ui->LabelCompania->setText(FromUtf8Text(shell::CompanyHeader().NombreEmpresa));
+  for (const TUserFieldTable& t : UserFieldTables()) ui->ComboFiles->addItem(FromUtf8Text(ListEntryOf(t)));
+  ui->ComboFiles->setCurrentIndex(-1);
+  for (const TUserFieldType& t : UserFieldTypes()) ui->ComboFIeld->addItem(QString::fromUtf8(t.Text));
+  ui->ComboFIeld->setCurrentIndex(0);
+  ui->ListaFields->setColumnWidth(0, 180);
+  ui->ListaFields->setColumnWidth(1, 260);
+  ui->ListaFields->setEnabled(false);
+  for (QPushButton* b : {ui->B_Incluir009, ui->B_Grabar012, ui->B_Borrar010}) b->setEnabled(false);
+  ui->Paginas->setCurrentWidget(ui->TabLista);
 
-  connect(ComboFiles, &QComboBox::activated, this, [this] { shell::RunHandler([this] { ComboFilesChange(); }); });
-  connect(B_Incluir009, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_IncluirClick(); }); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AceptarClick(); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_CancelarClick(); }); });
-  connect(B_Borrar010, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_BorrarClick(); }); });
-  connect(B_Grabar012, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_GrabarClick(); }); });
-  connect(B_Salir005, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_SalirClick(); }); });
+  connect(ui->ComboFiles, &QComboBox::activated, this, [this] { shell::RunHandler([this] { ComboFilesChange(); }); });
+  connect(ui->B_Incluir009, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_IncluirClick(); }); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AceptarClick(); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_CancelarClick(); }); });
+  connect(ui->B_Borrar010, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_BorrarClick(); }); });
+  connect(ui->B_Grabar012, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_GrabarClick(); }); });
+  connect(ui->B_Salir005, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_SalirClick(); }); });
 }
 
 bool TQuenzConfigFilesNewForm::HasNewEntries() const {
@@ -151,7 +135,7 @@ bool TQuenzConfigFilesNewForm::HasNewEntries() const {
 }
 
 void TQuenzConfigFilesNewForm::AddListItem(const TUserFieldEntry& Entry) {
-  auto* item = new QTreeWidgetItem(ListaFields, {FromUtf8Text(Entry.Title), FromUtf8Text(Entry.Message), FromUtf8Text(Entry.TypeText)});
+  auto* item = new QTreeWidgetItem(ui->ListaFields, {FromUtf8Text(Entry.Title), FromUtf8Text(Entry.Message), FromUtf8Text(Entry.TypeText)});
   if (Entry.New) {
     QFont bold = item->font(0);
     bold.setBold(true);
@@ -160,11 +144,11 @@ void TQuenzConfigFilesNewForm::AddListItem(const TUserFieldEntry& Entry) {
 }
 
 void TQuenzConfigFilesNewForm::ComboFilesChange() {
-  ListaFields->clear();
+  ui->ListaFields->clear();
   Entries.clear();
-  ListaFields->setEnabled(false);
-  for (QPushButton* b : {B_Incluir009, B_Borrar010, B_Grabar012}) b->setEnabled(false);
-  const int index = ComboFiles->currentIndex();
+  ui->ListaFields->setEnabled(false);
+  for (QPushButton* b : {ui->B_Incluir009, ui->B_Borrar010, ui->B_Grabar012}) b->setEnabled(false);
+  const int index = ui->ComboFiles->currentIndex();
   if (index < 0) return;
   TModuleConfig module = ModuleConfigOf(index);
   if (!module.Table) return;
@@ -172,7 +156,7 @@ void TQuenzConfigFilesNewForm::ComboFilesChange() {
     TConfigOpen open(module);
     TTarvelTable& config = *module.Table;
     const int total = std::max(1, config.RecordCount());
-    ProgressBar1->setVisible(true);
+    ui->ProgressBar1->setVisible(true);
     config.First();
     int read = 0;
     while (!config.Eof()) {
@@ -183,64 +167,64 @@ void TQuenzConfigFilesNewForm::ComboFilesChange() {
       e.TypeText = config.FieldByName("FS_TIPO")->AsString();
       Entries.push_back(e);
       AddListItem(e);
-      ProgressBar1->setValue(++read * 100 / total);
+      ui->ProgressBar1->setValue(++read * 100 / total);
       config.Next();
     }
-    ProgressBar1->setVisible(false);
+    ui->ProgressBar1->setVisible(false);
   }
   if (!Entries.empty()) {
-    ListaFields->setEnabled(true);
-    B_Incluir009->setEnabled(true);
+    ui->ListaFields->setEnabled(true);
+    ui->B_Incluir009->setEnabled(true);
   }
 }
 
 void TQuenzConfigFilesNewForm::B_IncluirClick() {
-  ComboFiles->setEnabled(false);
-  for (QPushButton* b : {B_Incluir009, B_Grabar012, B_Borrar010, B_Salir005}) b->setVisible(false);
-  EditTitulo->clear();
-  EditMensaje->clear();
-  Paginas->setCurrentWidget(TabEntrada);
-  EditTitulo->setFocus();
+  ui->ComboFiles->setEnabled(false);
+  for (QPushButton* b : {ui->B_Incluir009, ui->B_Grabar012, ui->B_Borrar010, ui->B_Salir005}) b->setVisible(false);
+  ui->EditTitulo->clear();
+  ui->EditMensaje->clear();
+  ui->Paginas->setCurrentWidget(ui->TabEntrada);
+  ui->EditTitulo->setFocus();
 }
 
 void TQuenzConfigFilesNewForm::B_AceptarClick() {
-  const std::string title = ToUtf8Text(EditTitulo->text());
+  const std::string title = ToUtf8Text(ui->EditTitulo->text());
   if (title.empty()) return;
   for (const TUserFieldEntry& e : Entries) {
     if (Upper(e.Title) != Upper(title)) continue;
     if (ui::MessageDlg("Ya existe un campo con este titulo <" + title + ">. Desea cancelar la operación ?",
                        ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) == ui::mrYes) {
-      EditTitulo->clear();
-      EditMensaje->clear();
+      ui->EditTitulo->clear();
+      ui->EditMensaje->clear();
       return;
     }
     break;
   }
   TUserFieldEntry entry;
   entry.Title = title;
-  entry.Message = ToUtf8Text(EditMensaje->text());
-  entry.TypeText = ToUtf8Text(ComboFIeld->currentText());
+  entry.Message = ToUtf8Text(ui->EditMensaje->text());
+  entry.TypeText = ToUtf8Text(ui->ComboFIeld->currentText());
   entry.New = true;
   Entries.push_back(entry);
   AddListItem(entry);
-  B_Grabar012->setEnabled(true);
-  B_Borrar010->setEnabled(true);
-  EditTitulo->clear();
-  EditMensaje->clear();
-  EditTitulo->setFocus();
+  ui->B_Grabar012->setEnabled(true);
+  ui->B_Borrar010->setEnabled(true);
+  ui->EditTitulo->clear();
+  ui->EditMensaje->clear();
+  ui->EditTitulo->setFocus();
 }
 
 void TQuenzConfigFilesNewForm::ShowListPage() {
-  Paginas->setCurrentWidget(TabLista);
-  ComboFiles->setEnabled(true);
-  for (QPushButton* b : {B_Incluir009, B_Grabar012, B_Borrar010, B_Salir005}) b->setVisible(true);
+  ui->Paginas->setCurrentWidget(ui->TabLista);
+  ui->ComboFiles->setEnabled(true);
+  for (QPushButton* b : {ui->B_Incluir009, ui->B_Grabar012, ui->B_Borrar010, ui->B_Salir005}) b->setVisible(true);
 }
 
 void TQuenzConfigFilesNewForm::B_CancelarClick() { ShowListPage(); }
 
 void TQuenzConfigFilesNewForm::B_BorrarClick() {
-  QTreeWidgetItem* item = ListaFields->currentItem();
-  const int index = item ? ListaFields->indexOfTopLevelItem(item) : -1;
+  QTreeWidgetItem* item = ui->ListaFields->currentItem();
+  const int index = item ? ui->ListaFields->indexOfTopLevelItem(item) : -1;
   if (index <= 0 || index >= static_cast<int>(Entries.size())) return;
   const TUserFieldEntry& e = Entries[static_cast<std::size_t>(index)];
   if (!e.New) {
@@ -252,10 +236,10 @@ void TQuenzConfigFilesNewForm::B_BorrarClick() {
                      ui::mbYes | ui::mbNo) != ui::mrYes)
     return;
   Entries.erase(Entries.begin() + index);
-  delete ListaFields->takeTopLevelItem(index);
+  delete ui->ListaFields->takeTopLevelItem(index);
   if (!HasNewEntries()) {
-    B_Grabar012->setEnabled(false);
-    B_Borrar010->setEnabled(false);
+    ui->B_Grabar012->setEnabled(false);
+    ui->B_Borrar010->setEnabled(false);
   }
 }
 
@@ -286,8 +270,8 @@ void TQuenzConfigFilesNewForm::SaveFields() {
                      ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo) == ui::mrYes)
     return;
   // 3. The system parameters taken exclusively.
-  ProgressBar1->setValue(0);
-  ProgressBar1->setVisible(true);
+  ui->ProgressBar1->setValue(0);
+  ui->ProgressBar1->setVisible(true);
   shell::TSistemaFiles* files = shell::SistemaFiles();
   TTarvelTable* system = files->F_CONFIGINIT;
   const bool wasOpen = system->Active();
@@ -308,7 +292,7 @@ void TQuenzConfigFilesNewForm::SaveFields() {
       }
       Meter->setVisible(false);
     }
-  } restore{system, wasOpen, ProgressBar1};
+  } restore{system, wasOpen, ui->ProgressBar1};
   const shell::TFolderSettings& f = shell::FolderSettings();
   try {
     // The session's data folder (the log-in sets it; before it, the data folder).
@@ -319,7 +303,7 @@ void TQuenzConfigFilesNewForm::SaveFields() {
     return;
   }
   // 4.
-  const int index = ComboFiles->currentIndex();
+  const int index = ui->ComboFiles->currentIndex();
   if (index < 0) return;
   Restructure(index);
   if (UserFieldTables()[static_cast<std::size_t>(index)].Companion[0] != '\0') SweepStaleCopies();
@@ -347,7 +331,7 @@ void TQuenzConfigFilesNewForm::Restructure(int Table) {
     if (!companion->Exists()) companion.reset();
   }
   const int added = AddUserFields(*module.Table, master, companion.get(), Entries,
-                                  [this](int percent) { ProgressBar1->setValue(percent); });
+                                  [this](int percent) { ui->ProgressBar1->setValue(percent); });
   if (added > 0)
     ui::MessageDlg(std::string("Proceso concluido con éxito."), ui::TMsgDlgType::mtInformation, ui::mbOK);
 }
@@ -374,6 +358,8 @@ void TQuenzConfigFilesNewForm::SweepStaleCopies() {
     os::DeleteFile(os::NativePathFromUtf8(local + name));  // one that cannot be deleted is skipped
   }
 }
+
+TQuenzConfigFilesNewForm::~TQuenzConfigFilesNewForm() = default;
 
 }  // namespace tarvel::config
 

@@ -23,19 +23,13 @@
 
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "app/config/core/UserFieldsUpdate.h"
 #include "app/shell/ui/EForm.h"
 
-class QComboBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
-class QTreeWidget;
-
-namespace tarvel::ui {
-class TQuenzEdit;
+namespace Ui {
+class TQuenzConfigFilesNewForm;
 }
 
 namespace tarvel::config {
@@ -47,23 +41,7 @@ class TQuenzConfigFilesNewForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzConfigFilesNewForm(QWidget* owner);
-
-  QLabel* LabelCompania = nullptr;
-  QComboBox* ComboFiles = nullptr;
-  QStackedWidget* Paginas = nullptr;
-  QWidget* TabLista = nullptr;
-  QWidget* TabEntrada = nullptr;
-  QTreeWidget* ListaFields = nullptr;
-  ui::TQuenzEdit* EditTitulo = nullptr;
-  ui::TQuenzEdit* EditMensaje = nullptr;
-  QComboBox* ComboFIeld = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
-  QPushButton* B_Incluir009 = nullptr;
-  QPushButton* B_Grabar012 = nullptr;
-  QPushButton* B_Borrar010 = nullptr;
-  QPushButton* B_Salir005 = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
+  ~TQuenzConfigFilesNewForm() override;
 
   // The list's entries, in list order.
   std::vector<TUserFieldEntry> Entries;
@@ -84,6 +62,9 @@ class TQuenzConfigFilesNewForm : public shell::TEForm {
   void ShowListPage();
   void Restructure(int Table);
   void SweepStaleCopies();
+
+ private:
+  std::unique_ptr<Ui::TQuenzConfigFilesNewForm> ui;
 };
 
 }  // namespace tarvel::config

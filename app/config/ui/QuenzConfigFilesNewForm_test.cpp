@@ -103,20 +103,20 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
   std::string ConfigFolder() const { return Base() + shell::FolderSettings().DirectorioSistema; }
 
   void Choose(int Index) {
-    form->ComboFiles->setCurrentIndex(Index);
+    ui::testing::Find<QComboBox>(*form, "ComboFiles")->setCurrentIndex(Index);
     form->ComboFilesChange();
   }
   void Describe(const QString& Title, const QString& Type) {
-    form->EditTitulo->setText(Title);
-    form->EditMensaje->setText("Indique " + Title);
-    form->ComboFIeld->setCurrentText(Type);
-    form->B_Aceptar001->click();
+    ui::testing::Find<ui::TQuenzEdit>(*form, "EditTitulo")->setText(Title);
+    ui::testing::Find<ui::TQuenzEdit>(*form, "EditMensaje")->setText("Indique " + Title);
+    ui::testing::Find<QComboBox>(*form, "ComboFIeld")->setCurrentText(Type);
+    ui::testing::Find<QPushButton>(*form, "B_Aceptar001")->click();
   }
   // "&Grabar", going on past the warning; Done answers what follows.
   void Save(int More = 1) {
     AnswerNextModal(ui::mrNo);
     for (int i = 0; i < More; ++i) AnswerNextModal(ui::mrOk);
-    form->B_Grabar012->click();
+    ui::testing::Find<QPushButton>(*form, "B_Grabar012")->click();
   }
   // The configuration rows of a table whose names start with "ZZCAMPO_".
   std::vector<std::string> UserRows(const std::string& Config) {
@@ -188,21 +188,21 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
 };
 
 TEST_F(UserFieldsTest, NewFieldsTakeConsecutiveNumbersAndKeepTheRecords) {
-  EXPECT_EQ(form->ComboFiles->count(), 12);
-  EXPECT_EQ(form->ComboFiles->itemText(kClients), "CLIENTES ");
-  EXPECT_EQ(form->ComboFiles->itemText(kAuthorised), "AUTORIZADOS ");
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboFiles")->count(), 12);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboFiles")->itemText(kClients), "CLIENTES ");
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboFiles")->itemText(kAuthorised), "AUTORIZADOS ");
   Choose(kClients);
-  EXPECT_TRUE(form->ListaFields->isEnabled());
-  EXPECT_GT(form->ListaFields->topLevelItemCount(), 5);
-  form->B_Incluir009->click();
-  EXPECT_EQ(form->Paginas->currentWidget(), form->TabEntrada);
+  EXPECT_TRUE(ui::testing::Find<QTreeWidget>(*form, "ListaFields")->isEnabled());
+  EXPECT_GT(ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItemCount(), 5);
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
+  EXPECT_EQ(ui::testing::Find<QStackedWidget>(*form, "Paginas")->currentWidget(), ui::testing::Find<QWidget>(*form, "TabEntrada"));
   Describe("Color", "Alfanumerico");
   Describe("Peso", "Numerico");
   Describe("", "Fecha");  // an empty title adds nothing
   SavePicture(*form, "QuenzConfigFilesNewForm_entry");
-  form->B_Cancelar002->click();
+  ui::testing::Find<QPushButton>(*form, "B_Cancelar002")->click();
   SavePicture(*form, "QuenzConfigFilesNewForm_list");
-  ASSERT_TRUE(form->B_Grabar012->isEnabled());
+  ASSERT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Grabar012")->isEnabled());
   Save();
   EXPECT_TRUE(Shown("Proceso concluido con éxito."));
   EXPECT_FALSE(shell::DataSettings().AperturaExclusiva);
@@ -223,7 +223,7 @@ TEST_F(UserFieldsTest, TheNextFreeNumberFillsAGapAndAutoIncrementIsOffered) {
   AddConfigRow("Sclientesconfig", "ZZCAMPO_001");
   AddConfigRow("Sclientesconfig", "ZZCAMPO_003");
   Choose(kClients);
-  form->B_Incluir009->click();
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Contador", "AutoIncrementado");
   Save();
   EXPECT_EQ(UserRows("Sclientesconfig"),
@@ -234,30 +234,30 @@ TEST_F(UserFieldsTest, TheNextFreeNumberFillsAGapAndAutoIncrementIsOffered) {
 
 TEST_F(UserFieldsTest, ListRulesAskBeforeDuplicatesDeletionsAndLeaving) {
   Choose(kClients);
-  form->B_Incluir009->click();
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Color", "Alfanumerico");
   AnswerNextModal(ui::mrYes);  // "Ya existe ...": cancel
   Describe("COLOR", "Alfanumerico");
   EXPECT_TRUE(ui::testing::ShownMessages().back().Text.startsWith("Ya existe un campo con este titulo <COLOR>."));
   form->B_CancelarClick();
-  const int last = form->ListaFields->topLevelItemCount() - 1;
+  const int last = ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItemCount() - 1;
   EXPECT_EQ(form->Entries.back().Title, "Color");
-  EXPECT_TRUE(form->ListaFields->topLevelItem(last)->font(0).bold());
+  EXPECT_TRUE(ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItem(last)->font(0).bold());
   // An existing field cannot be deleted.
-  form->ListaFields->setCurrentItem(form->ListaFields->topLevelItem(1));
+  ui::testing::Find<QTreeWidget>(*form, "ListaFields")->setCurrentItem(ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItem(1));
   AnswerNextModal(ui::mrOk);
-  form->B_Borrar010->click();
+  ui::testing::Find<QPushButton>(*form, "B_Borrar010")->click();
   EXPECT_TRUE(Shown("Solamente los campos nuevos pueden ser borrados."));
   // Leaving asks while new entries exist.
   AnswerNextModal(ui::mrNo);
-  form->B_Salir005->click();
+  ui::testing::Find<QPushButton>(*form, "B_Salir005")->click();
   EXPECT_TRUE(Shown("Salir sin guardar los cambios. Confirme su selección."));
   EXPECT_TRUE(form->isVisible());
-  form->ListaFields->setCurrentItem(form->ListaFields->topLevelItem(last));
+  ui::testing::Find<QTreeWidget>(*form, "ListaFields")->setCurrentItem(ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItem(last));
   AnswerNextModal(ui::mrYes);
-  form->B_Borrar010->click();
+  ui::testing::Find<QPushButton>(*form, "B_Borrar010")->click();
   EXPECT_FALSE(form->HasNewEntries());
-  EXPECT_FALSE(form->B_Grabar012->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Grabar012")->isEnabled());
   EXPECT_TRUE(UserRows("Sclientesconfig").empty());
 }
 
@@ -270,7 +270,7 @@ TEST_F(UserFieldsTest, AnotherSessionHoldingTheSystemParametersChangesNothing) {
   held.SetTableName("SSistema.DAT");
   held.Open();
   Choose(kClients);
-  form->B_Incluir009->click();
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Color", "Alfanumerico");
   Save();
   EXPECT_TRUE(Shown(kSystemInUse));
@@ -290,12 +290,12 @@ TEST_F(UserFieldsTest, AFailedAlterationLeavesNoNewConfigurationRow) {
   held.SetTableName("Sclientes.DAT");
   held.Open();
   Choose(kClients);
-  form->B_Incluir009->click();
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Color", "Alfanumerico");
   form->B_CancelarClick();
   AnswerNextModal(ui::mrNo);
   AnswerNextModal(ui::mrOk);  // the program-wide handler's dialog
-  form->B_Grabar012->click();
+  ui::testing::Find<QPushButton>(*form, "B_Grabar012")->click();
   ASSERT_FALSE(ui::testing::ShownMessages().empty());
   // The engine's error went on to the handler.
   EXPECT_TRUE(ui::testing::ShownMessages().back().Text.contains("11013"))
@@ -309,7 +309,7 @@ TEST_F(UserFieldsTest, AFailedAlterationLeavesNoNewConfigurationRow) {
 
 TEST_F(UserFieldsTest, ANewFieldShowsInItsTablesRecordEditor) {
   Choose(kClients);
-  form->B_Incluir009->click();
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Color", "Alfanumerico");
   Save();
   {
@@ -351,7 +351,7 @@ TEST_F(UserFieldsTest, TheSweepKeepsTheAuthorisedPersonsTable) {
   }
   for (const char* stale : {"SAuto001.tmp", "sautoX.DAT"}) std::ofstream(data / stale) << "x";
   Choose(kAuthorised);
-  form->B_Incluir009->click();
+  ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Parentesco", "Alfanumerico");
   Save();
   EXPECT_TRUE(Shown("Proceso concluido con éxito."));

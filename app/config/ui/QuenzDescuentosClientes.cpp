@@ -16,24 +16,16 @@
 
 namespace tarvel::config {
 
-TQuenzDescuentosClientes::TQuenzDescuentosClientes(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzDescuentosClientes resource;
-  resource.setupUi(this);
+TQuenzDescuentosClientes::TQuenzDescuentosClientes(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzDescuentosClientes>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  ArrayDesde = resource.ArrayDesde;
-  ArrayHasta = resource.ArrayHasta;
-  ArrayResult = resource.ArrayResult;
-  ArrayResult2 = resource.ArrayResult2;
-  CheckPorcentaje = resource.CheckPorcentaje;
-  B_Aceptar001 = resource.B_Aceptar001;
-  HeaderDescuento1 = resource.HeaderDescuento1;
-  HeaderDescuento2 = resource.HeaderDescuento2;
-  for (QListWidget* fixed : {resource.ListGuion, resource.ListMas}) {
-    const QString text = fixed == resource.ListGuion ? QStringLiteral("        -") : QStringLiteral("+");
+  for (QListWidget* fixed : {ui->ListGuion, ui->ListMas}) {
+    const QString text = fixed == ui->ListGuion ? QStringLiteral("        -") : QStringLiteral("+");
     for (int i = 0; i < kScaleRows; ++i) {
       auto* item = new QListWidgetItem(text, fixed);
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      item->setSizeHint(QSize(fixed->width(), ArrayHasta->rowHeight(0)));
+      item->setSizeHint(QSize(fixed->width(), ui->ArrayHasta->rowHeight(0)));
     }
     fixed->setTextElideMode(Qt::ElideNone);
     fixed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -43,71 +35,71 @@ TQuenzDescuentosClientes::TQuenzDescuentosClientes(QWidget* owner) : TEForm(owne
   // Discounts take the decimals of amounts.
   const int decimals = shell::CommonSettings().DefaultAmountDecimals;
   const QString picture = QStringLiteral("##,###,###.") + QString(std::max(0, decimals), QLatin1Char('#'));
-  for (ui::TOvcArrayEditor* a : {ArrayResult, ArrayResult2}) a->SetPicture(decimals > 0 ? picture : QStringLiteral("##,###,###"));
+  for (ui::TOvcArrayEditor* a : {ui->ArrayResult, ui->ArrayResult2}) a->SetPicture(decimals > 0 ? picture : QStringLiteral("##,###,###"));
 
-  ArrayHasta->OnKey = [this](int key, int row) { return HastaKey(key, row); };
-  ArrayResult->OnKey = [this](int key, int row) { return DiscountKey(key, row); };
-  ArrayResult2->OnKey = [this](int key, int row) { return DiscountKey(key, row); };
-  ArrayHasta->OnRowChanged = [this](int row) { ArrayDesde->SetCurrentRow(row); };
-  ArrayHasta->OnExit = [this] {
+  ui->ArrayHasta->OnKey = [this](int key, int row) { return HastaKey(key, row); };
+  ui->ArrayResult->OnKey = [this](int key, int row) { return DiscountKey(key, row); };
+  ui->ArrayResult2->OnKey = [this](int key, int row) { return DiscountKey(key, row); };
+  ui->ArrayHasta->OnRowChanged = [this](int row) { ui->ArrayDesde->SetCurrentRow(row); };
+  ui->ArrayHasta->OnExit = [this] {
     shell::RunHandler([this] {
-      Complete(&CompleteNextRow, ArrayHasta->CurrentRow());
-      Follow(ArrayHasta);
+      Complete(&CompleteNextRow, ui->ArrayHasta->CurrentRow());
+      Follow(ui->ArrayHasta);
     });
   };
-  ArrayResult->OnExit = [this] { Follow(ArrayResult); };
-  ArrayResult2->OnExit = [this] {
+  ui->ArrayResult->OnExit = [this] { Follow(ui->ArrayResult); };
+  ui->ArrayResult2->OnExit = [this] {
     shell::RunHandler([this] {
-      Follow(ArrayResult2);
+      Follow(ui->ArrayResult2);
       TDiscountScale s = Scale();
       KeepDaysConsistent(s);
       ShowScale(s);
-      const int next = ArrayResult2->CurrentRow() + 1;
-      ArrayHasta->SetCurrentRow(next < kScaleRows ? next : 0);
-      if (!FReadOnly && isVisible()) ArrayHasta->setFocus();
+      const int next = ui->ArrayResult2->CurrentRow() + 1;
+      ui->ArrayHasta->SetCurrentRow(next < kScaleRows ? next : 0);
+      if (!FReadOnly && isVisible()) ui->ArrayHasta->setFocus();
     });
   };
-  connect(CheckPorcentaje, &QCheckBox::clicked, this, [this] { ShowHeaders(); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->CheckPorcentaje, &QCheckBox::clicked, this, [this] { ShowHeaders(); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
 
 void TQuenzDescuentosClientes::SetReadOnly(bool ReadOnly) {
   FReadOnly = ReadOnly;
-  for (ui::TOvcArrayEditor* a : {ArrayHasta, ArrayResult, ArrayResult2}) a->setEnabled(!ReadOnly);
-  CheckPorcentaje->setEnabled(!ReadOnly);
+  for (ui::TOvcArrayEditor* a : {ui->ArrayHasta, ui->ArrayResult, ui->ArrayResult2}) a->setEnabled(!ReadOnly);
+  ui->CheckPorcentaje->setEnabled(!ReadOnly);
 }
 
 TDiscountScale TQuenzDescuentosClientes::Scale() const {
-  for (ui::TOvcArrayEditor* a : {ArrayHasta, ArrayResult, ArrayResult2}) a->CommitEdit();
+  for (ui::TOvcArrayEditor* a : {ui->ArrayHasta, ui->ArrayResult, ui->ArrayResult2}) a->CommitEdit();
   TDiscountScale s;
-  s.Percentage = CheckPorcentaje->isChecked();
+  s.Percentage = ui->CheckPorcentaje->isChecked();
   for (int i = 0; i < kScaleRows; ++i) {
     TDiscountRow& r = s.Rows[static_cast<std::size_t>(i)];
-    r.Desde = ArrayDesde->Value(i);
-    r.Hasta = ArrayHasta->Value(i);
-    r.Descuento1 = ArrayResult->Value(i);
-    r.Descuento2 = ArrayResult2->Value(i);
+    r.Desde = ui->ArrayDesde->Value(i);
+    r.Hasta = ui->ArrayHasta->Value(i);
+    r.Descuento1 = ui->ArrayResult->Value(i);
+    r.Descuento2 = ui->ArrayResult2->Value(i);
   }
   return s;
 }
 
 void TQuenzDescuentosClientes::ShowScale(const TDiscountScale& Scale) {
-  CheckPorcentaje->setChecked(Scale.Percentage);
+  ui->CheckPorcentaje->setChecked(Scale.Percentage);
   for (int i = 0; i < kScaleRows; ++i) {
     const TDiscountRow& r = Scale.Rows[static_cast<std::size_t>(i)];
-    ArrayDesde->SetValue(i, r.Desde);
-    ArrayHasta->SetValue(i, r.Hasta);
-    ArrayResult->SetValue(i, r.Descuento1);
-    ArrayResult2->SetValue(i, r.Descuento2);
+    ui->ArrayDesde->SetValue(i, r.Desde);
+    ui->ArrayHasta->SetValue(i, r.Hasta);
+    ui->ArrayResult->SetValue(i, r.Descuento1);
+    ui->ArrayResult2->SetValue(i, r.Descuento2);
   }
 }
 
 void TQuenzDescuentosClientes::ShowHeaders() {
-  const QString text = CheckPorcentaje->isChecked()
+  const QString text = ui->CheckPorcentaje->isChecked()
                            ? QStringLiteral("% Descuento")
                            : QString::fromStdString(shell::SessionSettings().NombreMoneda) + QStringLiteral(" Descuento");
-  HeaderDescuento1->setText(text);
-  HeaderDescuento2->setText(text);
+  ui->HeaderDescuento1->setText(text);
+  ui->HeaderDescuento2->setText(text);
 }
 
 void TQuenzDescuentosClientes::CargarEscala(TTarvelTable* Table, const std::string& FieldName) {
@@ -129,8 +121,8 @@ void TQuenzDescuentosClientes::FormShow() {
   TEForm::FormShow();
   ShowHeaders();
   if (!FReadOnly) {
-    ArrayHasta->SetCurrentRow(0);
-    ArrayHasta->setFocus();
+    ui->ArrayHasta->SetCurrentRow(0);
+    ui->ArrayHasta->setFocus();
   }
 }
 
@@ -142,9 +134,9 @@ void TQuenzDescuentosClientes::Complete(void (*Rule)(TDiscountScale&, int), int 
 
 void TQuenzDescuentosClientes::Follow(ui::TOvcArrayEditor* Source) {
   const int row = Source->CurrentRow();
-  for (ui::TOvcArrayEditor* a : {ArrayHasta, ArrayResult, ArrayResult2})
+  for (ui::TOvcArrayEditor* a : {ui->ArrayHasta, ui->ArrayResult, ui->ArrayResult2})
     if (a != Source && row >= 0) a->SetCurrentRow(row);
-  ArrayDesde->SetCurrentRow(row);
+  ui->ArrayDesde->SetCurrentRow(row);
 }
 
 bool TQuenzDescuentosClientes::HastaKey(int Key, int Row) {
@@ -164,6 +156,8 @@ bool TQuenzDescuentosClientes::DiscountKey(int Key, int Row) {
   shell::RunHandler([&] { Complete(&CompleteNextRow, Row); });
   return false;
 }
+
+TQuenzDescuentosClientes::~TQuenzDescuentosClientes() = default;
 
 }  // namespace tarvel::config
 

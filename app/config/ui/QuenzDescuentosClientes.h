@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // TQuenzDescuentosClientes ("Descuentos  pronto pago"): the editor of an
 // early-payment discount scale (app/config/core/DiscountScale.h) kept in a
 // BLOB field. Four columns of fifteen rows: first day (ArrayDesde, not
@@ -24,9 +25,9 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/RecordServices.h"
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
+namespace Ui {
+class TQuenzDescuentosClientes;
+}
 
 namespace tarvel::ui {
 class TOvcArrayEditor;
@@ -38,15 +39,7 @@ class TQuenzDescuentosClientes : public shell::TEForm, public shell::IDiscountSc
   Q_OBJECT
  public:
   explicit TQuenzDescuentosClientes(QWidget* owner);
-
-  ui::TOvcArrayEditor* ArrayDesde = nullptr;
-  ui::TOvcArrayEditor* ArrayHasta = nullptr;
-  ui::TOvcArrayEditor* ArrayResult = nullptr;
-  ui::TOvcArrayEditor* ArrayResult2 = nullptr;
-  QCheckBox* CheckPorcentaje = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QLabel* HeaderDescuento1 = nullptr;
-  QLabel* HeaderDescuento2 = nullptr;
+  ~TQuenzDescuentosClientes() override;
 
   // shell::IDiscountScaleWindow
   void SetReadOnly(bool ReadOnly) override;
@@ -70,6 +63,9 @@ class TQuenzDescuentosClientes : public shell::TEForm, public shell::IDiscountSc
   void Complete(void (*Rule)(TDiscountScale&, int), int Row);
   void Follow(ui::TOvcArrayEditor* Source);
   bool FReadOnly = false;
+
+ private:
+  std::unique_ptr<Ui::TQuenzDescuentosClientes> ui;
 };
 
 }  // namespace tarvel::config

@@ -19,7 +19,7 @@ class TUsersMenuEditor : public IAdminMenuEditor, public IMenuTree {
     Form->SetHelpContext(HelpContext);
     Form->SetCaption(QString::fromStdString(Caption));
     Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
-    Form->TreeMenuConfig->setVisible(true);
+    Form->ShowMenuTree();
   }
   void TakeMenu(shell::TMainMenu& Menu, const shell::TMenuPermissionArray& Entries) override {
     Form->SetEditedMenu(&Menu);

@@ -59,17 +59,17 @@ class QuenzFileMenuUsersTest : public ::testing::Test {
     return out;
   }
   static QTreeWidgetItem* NodeOf(TQuenzFileMenuUsers& e, const std::string& name) {
-    for (QTreeWidgetItemIterator it(e.TreeMenuConfig); *it; ++it)
+    for (QTreeWidgetItemIterator it(ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig")); *it; ++it)
       if (shell::TQuenzFileMenuForm::NodeItem(*it)->Name() == name) return *it;
     throw std::runtime_error("no node for " + name);
   }
   static void Click(TQuenzFileMenuUsers& e, QTreeWidgetItem* node) {
-    QTreeWidget* tree = e.TreeMenuConfig;
+    QTreeWidget* tree = ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig");
     tree->scrollToItem(node);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
   }
   static void Rename(TQuenzFileMenuUsers& e, QTreeWidgetItem* node, const char* text) {
-    QTreeWidget* tree = e.TreeMenuConfig;
+    QTreeWidget* tree = ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig");
     tree->editItem(node);
     auto* field = tree->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
@@ -103,15 +103,15 @@ TEST_F(QuenzFileMenuUsersTest, UncheckingATopLevelNodeWritesZeroForThatItemOnly)
     EXPECT_EQ(e.property("HelpContext").toInt(), 5000);
     EXPECT_TRUE(e.windowState() & Qt::WindowMaximized);
     EXPECT_FALSE(e.ToolBar1->isVisible());
-    EXPECT_TRUE(e.TreeMenuConfig->isVisible());
-    EXPECT_EQ(e.TreeMenuConfig->topLevelItemCount(), 10);
+    EXPECT_TRUE(ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig")->topLevelItemCount(), 10);
     EXPECT_EQ(e.MenuBar1->ButtonCount(), 10);
     QTreeWidgetItem* ventas = NodeOf(e, "MainMenu_Ventas");
     ventas->setCheckState(0, Qt::Unchecked);
     Click(e, ventas);
     EXPECT_FALSE(shell::TQuenzFileMenuForm::NodeItem(ventas)->Enabled());
     // '-' typed on the tree is swallowed.
-    QTest::keyClick(e.TreeMenuConfig, '-');
+    QTest::keyClick(ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig"), '-');
     NodeOf(e, "MainMenu_Compras")->setExpanded(true);
     ui::testing::ProcessEvents();
     ui::testing::SaveWindowPicture(e, "TQuenzFileMenuUsers");
@@ -139,7 +139,7 @@ TEST_F(QuenzFileMenuUsersTest, RestoringDefaultsSavesTheTemplateMenuEveryLineEnd
   adm[3] = {"Mi inventario", 0};
   adm[0].Enabled = 0;
   const bool restored = Run([](TQuenzFileMenuUsers& e) {
-    EXPECT_EQ(e.TreeMenuConfig->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(e, "TreeMenuConfig")->topLevelItem(0)->checkState(0), Qt::Unchecked);
     e.Restablecervalorespordefecto1->trigger();
   });
   EXPECT_TRUE(restored);

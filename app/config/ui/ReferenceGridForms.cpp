@@ -34,19 +34,14 @@ std::string CommissionText(double Value) {
 
 // ---- the shared grid window ---------------------------------------------------------------------
 
-TReferenceGridForm::TReferenceGridForm(QWidget* owner) : TEForm(owner) {
-  Ui::TReferenceGridForm resource;
-  resource.setupUi(this);
-  Label_Descripcion = resource.Label_Descripcion;
-  DBNavigator1 = resource.DBNavigator1;
-  DBGrid1 = resource.DBGrid1;
-  StatusBar1 = resource.StatusBar1;
-  DBNavigator1->ConfirmDelete = false;
-  DBNavigator1->SetHints({"Primer registro", "Registro Anterior", "Próximo registro", "Ultimo registro", "Insertar",
+TReferenceGridForm::TReferenceGridForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TReferenceGridForm>()) {
+  ui->setupUi(this);
+  ui->DBNavigator1->ConfirmDelete = false;
+  ui->DBNavigator1->SetHints({"Primer registro", "Registro Anterior", "Próximo registro", "Ultimo registro", "Insertar",
                           "Borrar registro", "Editar registro", "Grabar registro", "Cancelar operación",
                           "Actualizar data"});
-  StatusBar1->AddPanel(300);
-  StatusBar1->AddPanel(200);
+  ui->StatusBar1->AddPanel(300);
+  ui->StatusBar1->AddPanel(200);
   FTables = std::make_unique<data::TComponent>(nullptr);
   FSource = std::make_unique<data::TDataSource>(nullptr);
 }
@@ -54,8 +49,8 @@ TReferenceGridForm::TReferenceGridForm(QWidget* owner) : TEForm(owner) {
 TReferenceGridForm::~TReferenceGridForm() {
   // The grid and navigator leave the data source, and it the table, before
   // the tables go.
-  DBGrid1->SetDataSource(nullptr);
-  DBNavigator1->SetDataSource(nullptr);
+  ui->DBGrid1->SetDataSource(nullptr);
+  ui->DBNavigator1->SetDataSource(nullptr);
   FSource->SetDataSet(nullptr);
   FSource.reset();
   FTables.reset();
@@ -63,7 +58,7 @@ TReferenceGridForm::~TReferenceGridForm() {
 
 void TReferenceGridForm::ShowCount() {
   const int count = TableSource && TableSource->Active() ? TableSource->RecordCount() : 0;
-  StatusBar1->SetPanelText(1, QStringLiteral(" Registros : ") + QString::number(count));
+  ui->StatusBar1->SetPanelText(1, QStringLiteral(" Registros : ") + QString::number(count));
 }
 
 void TReferenceGridForm::TableSourceAfterPost() {
@@ -83,8 +78,8 @@ TQuenzMainFileInstitucionesForm::TQuenzMainFileInstitucionesForm(QWidget* owner)
 }
 
 void TQuenzMainFileInstitucionesForm::SetTitle(const std::string& Title) {
-  Label_Descripcion->setText(QString::fromStdString(Title));
-  SetCaption(Label_Descripcion->text());
+  ui->Label_Descripcion->setText(QString::fromStdString(Title));
+  SetCaption(ui->Label_Descripcion->text());
 }
 
 void TQuenzMainFileInstitucionesForm::FormCreate() {
@@ -114,13 +109,13 @@ void TQuenzMainFileInstitucionesForm::FormCreate() {
   TableSource->AfterDelete = [this](data::TDataSet*) { TableSourceAfterPost(); };
 
   FSource->SetDataSet(TableSource);
-  DBGrid1->SetKeyField(QStringLiteral("FIF_CODIGO"));
-  DBGrid1->SetColumns({{"FIF_DESCRIPCION", "Descripción", 220},
+  ui->DBGrid1->SetKeyField(QStringLiteral("FIF_CODIGO"));
+  ui->DBGrid1->SetColumns({{"FIF_DESCRIPCION", "Descripción", 220},
                        {"FIF_COMISION", "Comisión T.Débito", 110},
                        {"FIF_BANCOEQUIVALENTE", "Banco Asociado", 170, TableBanco, "FB_NOCUENTA", "FB_DESCRIPCION"},
                        {"FIF_TELEFONOSCONFORMACION", "Teléfonos", 200}});
-  DBGrid1->SetDataSource(FSource.get());
-  DBNavigator1->SetDataSource(FSource.get());
+  ui->DBGrid1->SetDataSource(FSource.get());
+  ui->DBNavigator1->SetDataSource(FSource.get());
   ShowCount();
 }
 
@@ -147,10 +142,10 @@ void TQuenzMainFileClasificacionesForm::FormCreate() {
   TableSource->AfterPost = [this](data::TDataSet*) { TableSourceAfterPost(); };
   TableSource->AfterDelete = [this](data::TDataSet*) { TableSourceAfterPost(); };
   FSource->SetDataSet(TableSource);
-  DBGrid1->SetKeyField(QStringLiteral("FCL_CODIGO"));
-  DBGrid1->SetColumns({{"FCL_NOMBRE", "Descripción", 400}});
-  DBGrid1->SetDataSource(FSource.get());
-  DBNavigator1->SetDataSource(FSource.get());
+  ui->DBGrid1->SetKeyField(QStringLiteral("FCL_CODIGO"));
+  ui->DBGrid1->SetColumns({{"FCL_NOMBRE", "Descripción", 400}});
+  ui->DBGrid1->SetDataSource(FSource.get());
+  ui->DBNavigator1->SetDataSource(FSource.get());
   ShowCount();
 }
 
@@ -158,7 +153,7 @@ void TQuenzMainFileClasificacionesForm::FormShow() {
   TReferenceGridForm::FormShow();
   const QString title = QString::fromStdString(shell::StripTrailingColon(shell::SessionSettings().NameClasificacion));
   SetCaption(title);
-  Label_Descripcion->setText(title);
+  ui->Label_Descripcion->setText(title);
 }
 
 }  // namespace tarvel::config

@@ -29,6 +29,10 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/WindowContracts.h"
 
+namespace Ui {
+class TReferenceGridForm;
+}
+
 namespace tarvel {
 class TTarvelTable;
 }
@@ -37,9 +41,6 @@ class TComponent;
 class TDataSource;
 }
 namespace tarvel::ui {
-class TDBGrid;
-class TDBNavigator;
-class TStatusBar;
 }  // namespace tarvel::ui
 
 namespace tarvel::config {
@@ -52,10 +53,6 @@ class TReferenceGridForm : public shell::TEForm {
   explicit TReferenceGridForm(QWidget* owner);
   ~TReferenceGridForm() override;
 
-  QLabel* Label_Descripcion = nullptr;
-  ui::TDBNavigator* DBNavigator1 = nullptr;
-  ui::TDBGrid* DBGrid1 = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
   TTarvelTable* TableSource = nullptr;
 
   // " Registros : " + the row count, in the second panel.
@@ -68,6 +65,9 @@ class TReferenceGridForm : public shell::TEForm {
 
   std::unique_ptr<data::TComponent> FTables;  // owns the table components
   std::unique_ptr<data::TDataSource> FSource;
+
+ protected:
+  std::unique_ptr<Ui::TReferenceGridForm> ui;
 };
 
 class TQuenzMainFileInstitucionesForm : public TReferenceGridForm, public shell::ITitledWindow {

@@ -66,11 +66,11 @@ TEST_F(ReferenceGridFormsTest, InstitutionsCommissionRulesBlankDescriptionLookUp
   GetFormatSettings().DecimalSeparator = ',';
   GetFormatSettings().ThousandSeparator = '.';
   RunWindow<TQuenzMainFileInstitucionesForm>("Sistema_MenuInstitucion", [&](TQuenzMainFileInstitucionesForm& w) {
-    EXPECT_EQ(w.Label_Descripcion->text(), QStringLiteral("Instituciones Bancarias "));
-    EXPECT_EQ(w.windowTitle(), w.Label_Descripcion->text());
-    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 2"));
-    EXPECT_EQ(w.DBNavigator1->Button(ui::TDBNavigator::nbPost)->toolTip(), QStringLiteral("Grabar registro"));
-    ui::TDBGrid* g = w.DBGrid1;
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "Label_Descripcion")->text(), QStringLiteral("Instituciones Bancarias "));
+    EXPECT_EQ(w.windowTitle(), ui::testing::Find<QLabel>(w, "Label_Descripcion")->text());
+    EXPECT_EQ(ui::testing::Find<ui::TStatusBar>(w, "StatusBar1")->PanelText(1), QStringLiteral(" Registros : 2"));
+    EXPECT_EQ(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(ui::TDBNavigator::nbPost)->toolTip(), QStringLiteral("Grabar registro"));
+    ui::TDBGrid* g = ui::testing::Find<ui::TDBGrid>(w, "DBGrid1");
     ASSERT_EQ(g->RowCount(), 2);
     EXPECT_EQ(g->CellText(0, 0), QStringLiteral("BANESCO"));
     EXPECT_EQ(g->CellText(0, 1), QStringLiteral("1,5"));
@@ -78,24 +78,24 @@ TEST_F(ReferenceGridFormsTest, InstitutionsCommissionRulesBlankDescriptionLookUp
     EXPECT_EQ(g->CellText(1, 2), QString()) << "an unknown bank shows empty";
     // Two and a half typed the locale's way; then 100 and 0 keep it.
     Type(g, 0, 1, QStringLiteral("2,5"));
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
     Type(g, 0, 1, QStringLiteral("100"));
     Type(g, 0, 1, QStringLiteral("0"));
     Type(g, 0, 0, QStringLiteral("   "));
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
     EXPECT_EQ(g->CellText(0, 1), QStringLiteral("2,5"));
     // A new row posted with a blank description.
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbInsert);
     Type(g, g->currentIndex().row(), 3, QStringLiteral("0212-5551234"));
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
-    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 3"));
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
+    EXPECT_EQ(ui::testing::Find<ui::TStatusBar>(w, "StatusBar1")->PanelText(1), QStringLiteral(" Registros : 3"));
     SavePicture(w, QStringLiteral("TQuenzMainFileInstitucionesForm"));
     // The navigator deletes without asking.
     g->setCurrentIndex(g->model()->index(0, 0));
     ui::testing::ClearShownMessages();
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbDelete);
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbDelete);
     EXPECT_TRUE(ui::testing::ShownMessages().empty());
-    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 2"));
+    EXPECT_EQ(ui::testing::Find<ui::TStatusBar>(w, "StatusBar1")->PanelText(1), QStringLiteral(" Registros : 2"));
     w.Close();
   });
   EXPECT_EQ(Rows("SInstitucion.DAT", {"FIF_DESCRIPCION", "FIF_COMISION", "FIF_TELEFONOSCONFORMACION"}),
@@ -107,15 +107,15 @@ TEST_F(ReferenceGridFormsTest, ClassificationsTakeTheSessionLabelAndABlankNameBe
   RunWindow<TQuenzMainFileClasificacionesForm>("Sistema_MenuClasificacion",
                                                [&](TQuenzMainFileClasificacionesForm& w) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Clasificación"));
-    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 0"));
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
-    Type(w.DBGrid1, w.DBGrid1->currentIndex().row(), 0, QStringLiteral("   "));
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
-    Type(w.DBGrid1, w.DBGrid1->currentIndex().row(), 0, QStringLiteral("Compras de bienes"));
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
-    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 2"));
-    EXPECT_EQ(w.DBGrid1->CellText(0, 0), QStringLiteral("Clasificación")) << "the grid's order is by name";
+    EXPECT_EQ(ui::testing::Find<ui::TStatusBar>(w, "StatusBar1")->PanelText(1), QStringLiteral(" Registros : 0"));
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbInsert);
+    Type(ui::testing::Find<ui::TDBGrid>(w, "DBGrid1"), ui::testing::Find<ui::TDBGrid>(w, "DBGrid1")->currentIndex().row(), 0, QStringLiteral("   "));
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbInsert);
+    Type(ui::testing::Find<ui::TDBGrid>(w, "DBGrid1"), ui::testing::Find<ui::TDBGrid>(w, "DBGrid1")->currentIndex().row(), 0, QStringLiteral("Compras de bienes"));
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
+    EXPECT_EQ(ui::testing::Find<ui::TStatusBar>(w, "StatusBar1")->PanelText(1), QStringLiteral(" Registros : 2"));
+    EXPECT_EQ(ui::testing::Find<ui::TDBGrid>(w, "DBGrid1")->CellText(0, 0), QStringLiteral("Clasificación")) << "the grid's order is by name";
     SavePicture(w, QStringLiteral("TQuenzMainFileClasificacionesForm"));
     w.Close();
   });
@@ -130,7 +130,7 @@ TEST_F(ReferenceGridFormsTest, TheTickSavesTheCellBeingTypedAndNoEmptyNewRow) {
   AddInstitution("BANESCO", "", 1.5);
   StartAndLogIn();
   RunWindow<TQuenzMainFileInstitucionesForm>("Sistema_MenuInstitucion", [&](TQuenzMainFileInstitucionesForm& w) {
-    ui::TDBGrid* g = w.DBGrid1;
+    ui::TDBGrid* g = ui::testing::Find<ui::TDBGrid>(w, "DBGrid1");
     // Types Text into the current cell, opening its editor, and stays there.
     auto typeHere = [&](int Column, const QString& Text) {
       const QModelIndex cell = g->model()->index(g->currentIndex().row(), Column);
@@ -143,22 +143,22 @@ TEST_F(ReferenceGridFormsTest, TheTickSavesTheCellBeingTypedAndNoEmptyNewRow) {
     };
     for (const char* name : {"BANCARIBE", "MERCANTIL"}) {
       SCOPED_TRACE(name);
-      Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
+      Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbInsert);
       EXPECT_EQ(w.focusWidget(), g) << "the new row takes the keys";
-      EXPECT_EQ(w.DBGrid1->DataSet()->State(), data::TDataSetState::dsInsert);
+      EXPECT_EQ(ui::testing::Find<ui::TDBGrid>(w, "DBGrid1")->DataSet()->State(), data::TDataSetState::dsInsert);
       typeHere(0, QString::fromLatin1(name));
-      Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+      Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
     }
     // a new row left empty: the tick saves nothing
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbInsert);
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbInsert);
     EXPECT_EQ(w.focusWidget(), g);
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
-    EXPECT_EQ(w.StatusBar1->PanelText(1), QStringLiteral(" Registros : 3"));
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
+    EXPECT_EQ(ui::testing::Find<ui::TStatusBar>(w, "StatusBar1")->PanelText(1), QStringLiteral(" Registros : 3"));
     // a phone typed over a stored row, saved without leaving the cell
     g->setCurrentIndex(g->model()->index(0, 3));
     typeHere(3, QStringLiteral("0212-5550000"));
-    EXPECT_TRUE(w.DBNavigator1->Button(ui::TDBNavigator::nbPost)->isEnabled()) << "typing edits the record";
-    Nav(w.DBNavigator1, ui::TDBNavigator::nbPost);
+    EXPECT_TRUE(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(ui::TDBNavigator::nbPost)->isEnabled()) << "typing edits the record";
+    Nav(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1"), ui::TDBNavigator::nbPost);
     w.Close();
   });
   EXPECT_EQ(Rows("SInstitucion.DAT", {"FIF_DESCRIPCION", "FIF_TELEFONOSCONFORMACION"}),

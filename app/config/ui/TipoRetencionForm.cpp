@@ -44,38 +44,19 @@ std::string Amount(double v) { return ListAmountText(v, shell::CommonSettings().
 
 }  // namespace
 
-Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
+Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::Tk7TipoRetencionForm>()) {
   setObjectName(QStringLiteral("k7TipoRetencionForm"));
-  Ui::Tk7TipoRetencionForm r;
-  r.setupUi(this);
+  ui->setupUi(this);
   SetCaption(QStringLiteral("Tipos de Retenciones"));
   setFixedSize(760, 520);
-  MainPage = r.MainPage;
-  MainPage->tabBar()->hide();
-  TabRetenciones = r.TabRetenciones, TabIncluir = r.TabIncluir, TabVisualizar = r.TabVisualizar;
-  TabEscalar = r.TabEscalar;
-  ListaRetenciones = r.ListaRetenciones, LabelCount = r.LabelCount;
-  EditDescripcion = r.EditDescripcion, ComboOrigen = r.ComboOrigen;
-  Edit_CtaVentas = r.Edit_CtaVentas, BCtaVentas = r.BCtaVentas, LabelCtaVentas = r.LabelCtaVentas;
-  CheckCorrelativoCxC = r.CheckCorrelativoCxC, EditCorrelativoCxC = r.EditCorrelativoCxC;
-  ComboFormatoCxC = r.ComboFormatoCxC;
-  Edit_CtaCompras = r.Edit_CtaCompras, BCtaCompras006 = r.BCtaCompras006, LabelCtaCompras = r.LabelCtaCompras;
-  CheckCorrelativoCxP = r.CheckCorrelativoCxP, EditCorrelativoCxP = r.EditCorrelativoCxP;
-  ComboFormatoCxP = r.ComboFormatoCxP;
-  TabPersonas = r.TabPersonas;
-  EditPorcentaje = r.EditPorcentaje, EditBase = r.EditBase, EditMayorQue = r.EditMayorQue;
-  EditSustraendo = r.EditSustraendo, DbComboTriburo = r.DbComboTriburo, ComboOperacion = r.ComboOperacion;
-  EditReferencia = r.EditReferencia, BTabla = r.BTabla;
-  ListaVisualizar = r.ListaVisualizar;
-  ListaVisualizar->setColumnWidth(0, 220);
-  EditD = {r.EditD01, r.EditD02, r.EditD03, r.EditD04, r.EditD05, r.EditD06};
-  EditH = {r.EditH01, r.EditH02, r.EditH03, r.EditH04, r.EditH05, r.EditH06};
-  EditP = {r.EditP01, r.EditP02, r.EditP03, r.EditP04, r.EditP05, r.EditP06};
-  B_Incluir = r.B_Incluir009, B_Modificar = r.B_Modificar, B_Borrar = r.B_Borrar, B_Grabar = r.B_Grabar;
-  B_Visualizar = r.B_Visualizar, B_Salir = r.B_Salir;
-  r.StatusBar1->AddPanel(550);
-  r.StatusBar1->AddPanel(210);
-  k7Meter = r.k7Meter;
+  ui->MainPage->tabBar()->hide();
+  ui->ListaVisualizar->setColumnWidth(0, 220);
+  EditD = {ui->EditD01, ui->EditD02, ui->EditD03, ui->EditD04, ui->EditD05, ui->EditD06};
+  EditH = {ui->EditH01, ui->EditH02, ui->EditH03, ui->EditH04, ui->EditH05, ui->EditH06};
+  EditP = {ui->EditP01, ui->EditP02, ui->EditP03, ui->EditP04, ui->EditP05, ui->EditP06};
+  ui->StatusBar1->AddPanel(550);
+  ui->StatusBar1->AddPanel(210);
 
   // The two account groups: Tag 1 sales (receivables), 0 purchases (payables).
   struct TAccountGroup {
@@ -87,8 +68,8 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
     ui::TQuenzNumberEdit* Number;
   };
   for (const TAccountGroup& g :
-       {TAccountGroup{1, Edit_CtaVentas, BCtaVentas, LabelCtaVentas, CheckCorrelativoCxC, EditCorrelativoCxC},
-        TAccountGroup{0, Edit_CtaCompras, BCtaCompras006, LabelCtaCompras, CheckCorrelativoCxP, EditCorrelativoCxP}}) {
+       {TAccountGroup{1, ui->Edit_CtaVentas, ui->BCtaVentas, ui->LabelCtaVentas, ui->CheckCorrelativoCxC, ui->EditCorrelativoCxC},
+        TAccountGroup{0, ui->Edit_CtaCompras, ui->BCtaCompras006, ui->LabelCtaCompras, ui->CheckCorrelativoCxP, ui->EditCorrelativoCxP}}) {
     QLabel* label = g.Label;
     ui::TQuenzNumberEdit* number = g.Number;
     const int tag = g.Tag;
@@ -99,26 +80,26 @@ Tk7TipoRetencionForm::Tk7TipoRetencionForm(QWidget* owner) : TEForm(owner) {
     connect(g.Pick, &QPushButton::clicked, this, [this, tag] { shell::RunHandler([this, tag] { BCtaCompras006Click(tag); }); });
     connect(g.Check, &QCheckBox::toggled, number, [number](bool on) { number->setEnabled(on); });
   }
-  connect(ComboOperacion, &ui::TwwDBLookupCombo::OnDropDown, this, [this] {
+  connect(ui->ComboOperacion, &ui::TwwDBLookupCombo::OnDropDown, this, [this] {
     FLookupDropped = true;
     if (TableClasificacion && TableClasificacion->Active()) TableClasificacion->Refresh();
   });
-  connect(ComboOperacion, &ui::TwwDBLookupCombo::OnCloseUp, this, [this] { FLookupDropped = false; });
-  for (QPushButton* b : {B_Incluir, B_Modificar, B_Borrar, B_Grabar, B_Visualizar, B_Salir, BTabla})
+  connect(ui->ComboOperacion, &ui::TwwDBLookupCombo::OnCloseUp, this, [this] { FLookupDropped = false; });
+  for (QPushButton* b : {ui->B_Incluir009, ui->B_Modificar, ui->B_Borrar, ui->B_Grabar, ui->B_Visualizar, ui->B_Salir, ui->BTabla})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Incluir009Click(ui::TagOf(b)); }); });
-  connect(TabPersonas, &QTabBar::currentChanged, this, [this](int index) {
+  connect(ui->TabPersonas, &QTabBar::currentChanged, this, [this](int index) {
     if (!FSwitching) shell::RunHandler([this, index] { TabPersonasChange(index); });
   });
-  connect(ComboOrigen, &QComboBox::currentIndexChanged, this, [this](int index) {
+  connect(ui->ComboOrigen, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (!FSwitching) shell::RunHandler([this, index] { TabPersonasChange(index); });
   });
-  connect(ListaRetenciones, &QTreeWidget::itemSelectionChanged, this, [this] { ListClick(); });
+  connect(ui->ListaRetenciones, &QTreeWidget::itemSelectionChanged, this, [this] { ListClick(); });
 
   TimerLoad = OneShotTimer(this, 200, [this] { TimerLoadTimer(); });
 }
 
 Tk7TipoRetencionForm::~Tk7TipoRetencionForm() {
-  ComboOperacion->SetLookupTable(nullptr);
+  ui->ComboOperacion->SetLookupTable(nullptr);
   FTables.reset();
 }
 
@@ -127,8 +108,8 @@ TNodosRetencion* Tk7TipoRetencionForm::NodeOf(const QTreeWidgetItem* item) {
 }
 
 void Tk7TipoRetencionForm::MostrarBotones(const std::string& Mask) {
-  QPushButton* buttons[] = {B_Incluir, B_Modificar, B_Borrar, B_Grabar, B_Visualizar, B_Salir};
-  int left = B_Incluir->x();
+  QPushButton* buttons[] = {ui->B_Incluir009, ui->B_Modificar, ui->B_Borrar, ui->B_Grabar, ui->B_Visualizar, ui->B_Salir};
+  int left = ui->B_Incluir009->x();
   for (int i = 0; i < 6; ++i) {
     const bool shown = i < static_cast<int>(Mask.size()) && Mask[i] == '1';
     buttons[i]->setVisible(shown);
@@ -142,7 +123,7 @@ void Tk7TipoRetencionForm::FormShow() {
   TEForm::FormShow();
   const shell::TFolderSettings& f = shell::FolderSettings();
   FAccounting = shell::AccountingInstalled();
-  MainPage->setCurrentWidget(TabRetenciones);
+  ui->MainPage->setCurrentWidget(ui->TabRetenciones);
   MostrarBotones("111001");
 
   // The classifications, through the window's own table.
@@ -150,18 +131,18 @@ void Tk7TipoRetencionForm::FormShow() {
   TableClasificacion = shell::MakeModuleTable(FTables.get(), "TableClasificacion", "Sclasificacion");
   TableClasificacion->SetIndexName("FCL_KEYNOMBRE");
   shell::OpenDataTable(TableClasificacion, "Sclasificacion");
-  ComboOperacion->SetLookupTable(TableClasificacion);
-  ComboOperacion->SetLookupField(QStringLiteral("FCL_NOMBRE"));
-  ComboOperacion->SetSelected({QStringLiteral("FCL_NOMBRE\t40\tDescripción\tF")});
-  ComboOperacion->SetMaxLength(40);
-  ComboOperacion->SetStyle(ui::csDropDownList);
+  ui->ComboOperacion->SetLookupTable(TableClasificacion);
+  ui->ComboOperacion->SetLookupField(QStringLiteral("FCL_NOMBRE"));
+  ui->ComboOperacion->SetSelected({QStringLiteral("FCL_NOMBRE\t40\tDescripción\tF")});
+  ui->ComboOperacion->SetMaxLength(40);
+  ui->ComboOperacion->SetStyle(ui::csDropDownList);
   if (TableClasificacion->IsEmpty()) {
-    ComboOperacion->SetLookupTableEmpty(true);
-    ComboOperacion->SetValue(QStringLiteral("Archivo sin información"));
-    ComboOperacion->setEnabled(false);
+    ui->ComboOperacion->SetLookupTableEmpty(true);
+    ui->ComboOperacion->SetValue(QStringLiteral("Archivo sin información"));
+    ui->ComboOperacion->setEnabled(false);
   } else {
     TableClasificacion->First();
-    ComboOperacion->SetValue(QText(TableClasificacion->FieldByName("FCL_NOMBRE")->AsString()));
+    ui->ComboOperacion->SetValue(QText(TableClasificacion->FieldByName("FCL_NOMBRE")->AsString()));
   }
 
   TimerLoad->SetEnabled(true);
@@ -177,11 +158,11 @@ void Tk7TipoRetencionForm::FormShow() {
   FFormatsCxP = std::make_unique<shell::TPrintFormatList>();
   shell::LoadPrintFormats(true, 19, 6, *FFormatsCxC, false);
   shell::LoadPrintFormats(true, 20, 6, *FFormatsCxP, false);
-  for (const auto& e : *FFormatsCxC) ComboFormatoCxC->addItem(QText(e->Name));
-  for (const auto& e : *FFormatsCxP) ComboFormatoCxP->addItem(QText(e->Name));
-  ComboFormatoCxC->setCurrentIndex(0);
-  ComboFormatoCxP->setCurrentIndex(0);
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit_CtaVentas, Edit_CtaCompras, BCtaVentas, BCtaCompras006})
+  for (const auto& e : *FFormatsCxC) ui->ComboFormatoCxC->addItem(QText(e->Name));
+  for (const auto& e : *FFormatsCxP) ui->ComboFormatoCxP->addItem(QText(e->Name));
+  ui->ComboFormatoCxC->setCurrentIndex(0);
+  ui->ComboFormatoCxP->setCurrentIndex(0);
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->Edit_CtaVentas, ui->Edit_CtaCompras, ui->BCtaVentas, ui->BCtaCompras006})
     w->setEnabled(FAccounting);
 }
 
@@ -203,12 +184,12 @@ void Tk7TipoRetencionForm::TimerLoadTimer() {
   FSwitching = true;
   for (const TPersonType& p : FPersons) {
     titles << QText(p.ShortName);
-    TabPersonas->addTab(QText(p.ShortName));
-    ComboOrigen->addItem(QText(p.LongName));
+    ui->TabPersonas->addTab(QText(p.ShortName));
+    ui->ComboOrigen->addItem(QText(p.LongName));
   }
   FSwitching = false;
-  ListaRetenciones->setHeaderLabels(titles);
-  ListaRetenciones->setColumnWidth(0, 300);
+  ui->ListaRetenciones->setHeaderLabels(titles);
+  ui->ListaRetenciones->setColumnWidth(0, 300);
   LoadTypes();
 }
 
@@ -236,11 +217,11 @@ void Tk7TipoRetencionForm::LoadTypes() {
   TTarvelTable* detail = files->FP_RETENCIONESDETALLE;
   types->Refresh();
   types->SetIndexName("FRET_KEYDESCRIPCION");
-  ListaRetenciones->clear();
+  ui->ListaRetenciones->clear();
   FTypes.clear();
   const int total = types->RecordCount();
   int done = 0;
-  k7Meter->setVisible(true);
+  ui->k7Meter->setVisible(true);
   for (types->First(); !types->Eof(); types->Next()) {
     auto node = std::make_unique<TNodosRetencion>();
     TNodosRetencion& n = *node;
@@ -253,60 +234,60 @@ void Tk7TipoRetencionForm::LoadTypes() {
     n.CorrelativeOn = types->FieldByName("FRET_ACTIVARCORRELATIVO")->AsBoolean();
     n.CorrelativeCxPOn = types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->AsBoolean();
     n.ReadOnly = types->FieldByName("FRET_READONLY")->AsBoolean();
-    n.FormatIndex = FormatIndexOf(ComboFormatoCxC, types->FieldByName("FRET_FORMATOIMPRESION")->AsString());
-    n.FormatCxPIndex = FormatIndexOf(ComboFormatoCxP, types->FieldByName("FRET_FORMATOIMPRESIONCXP")->AsString());
+    n.FormatIndex = FormatIndexOf(ui->ComboFormatoCxC, types->FieldByName("FRET_FORMATOIMPRESION")->AsString());
+    n.FormatCxPIndex = FormatIndexOf(ui->ComboFormatoCxP, types->FieldByName("FRET_FORMATOIMPRESIONCXP")->AsString());
     for (std::size_t p = 0; p < kMaxPersonTypes; ++p)
       if (detail->FindKey({data::TVariant(n.Code), data::TVariant(static_cast<int>(p))}))
         n.Percentages[p] = detail->FieldByName("FRETD_PORCENTAJE")->AsFloat();
     auto* item = new QTreeWidgetItem;
     item->setData(0, kTypeRole, QVariant::fromValue<void*>(node.get()));
     ShowType(item, n);
-    ListaRetenciones->addTopLevelItem(item);
+    ui->ListaRetenciones->addTopLevelItem(item);
     FTypes.push_back(std::move(node));
-    k7Meter->setValue(total > 0 ? ++done * 100 / total : 0);
+    ui->k7Meter->setValue(total > 0 ? ++done * 100 / total : 0);
   }
-  k7Meter->setVisible(false);
+  ui->k7Meter->setVisible(false);
   ListClick();
   CountLabel();
 }
 
 void Tk7TipoRetencionForm::ListClick() {
   const bool empty = FTypes.empty();
-  if (empty && ListaRetenciones->topLevelItemCount() == 0) ListaRetenciones->addTopLevelItem(new QTreeWidgetItem);
+  if (empty && ui->ListaRetenciones->topLevelItemCount() == 0) ui->ListaRetenciones->addTopLevelItem(new QTreeWidgetItem);
   if (!empty)
-    for (int i = ListaRetenciones->topLevelItemCount() - 1; i >= 0; --i)
-      if (!NodeOf(ListaRetenciones->topLevelItem(i))) delete ListaRetenciones->takeTopLevelItem(i);
-  ListaRetenciones->setEnabled(!empty);
-  B_Modificar->setEnabled(!empty);
-  B_Borrar->setEnabled(!empty);
+    for (int i = ui->ListaRetenciones->topLevelItemCount() - 1; i >= 0; --i)
+      if (!NodeOf(ui->ListaRetenciones->topLevelItem(i))) delete ui->ListaRetenciones->takeTopLevelItem(i);
+  ui->ListaRetenciones->setEnabled(!empty);
+  ui->B_Modificar->setEnabled(!empty);
+  ui->B_Borrar->setEnabled(!empty);
 }
 
 void Tk7TipoRetencionForm::CountLabel() {
-  LabelCount->setVisible(MainPage->currentWidget() == TabRetenciones);
-  const int count = ListaRetenciones->isEnabled() ? ListaRetenciones->topLevelItemCount() : 0;
-  LabelCount->setText(QStringLiteral("No. Retenciones : ") + QString::number(count));
+  ui->LabelCount->setVisible(ui->MainPage->currentWidget() == ui->TabRetenciones);
+  const int count = ui->ListaRetenciones->isEnabled() ? ui->ListaRetenciones->topLevelItemCount() : 0;
+  ui->LabelCount->setText(QStringLiteral("No. Retenciones : ") + QString::number(count));
 }
 
 void Tk7TipoRetencionForm::ResetPage(bool Full) {
   FSwitching = true;
   if (Full) {
     FCurrentPerson = 0;
-    if (ComboOrigen->count() > 0) ComboOrigen->setCurrentIndex(0);
-    if (TabPersonas->count() > 0) TabPersonas->setCurrentIndex(0);
-    EditDescripcion->clear();
-    EditCorrelativoCxC->SetInitText(0);
-    EditCorrelativoCxP->SetInitText(0);
-    CheckCorrelativoCxC->setChecked(false);
-    CheckCorrelativoCxP->setChecked(false);
-    for (QLineEdit* e : {Edit_CtaVentas, Edit_CtaCompras}) e->clear();
-    LabelCtaVentas->clear();
-    LabelCtaCompras->clear();
+    if (ui->ComboOrigen->count() > 0) ui->ComboOrigen->setCurrentIndex(0);
+    if (ui->TabPersonas->count() > 0) ui->TabPersonas->setCurrentIndex(0);
+    ui->EditDescripcion->clear();
+    ui->EditCorrelativoCxC->SetInitText(0);
+    ui->EditCorrelativoCxP->SetInitText(0);
+    ui->CheckCorrelativoCxC->setChecked(false);
+    ui->CheckCorrelativoCxP->setChecked(false);
+    for (QLineEdit* e : {ui->Edit_CtaVentas, ui->Edit_CtaCompras}) e->clear();
+    ui->LabelCtaVentas->clear();
+    ui->LabelCtaCompras->clear();
   }
-  EditPorcentaje->SetInitText(0);
-  EditBase->SetInitText(Money(100));
-  EditMayorQue->SetInitText(0);
-  EditSustraendo->SetInitText(0);
-  EditReferencia->clear();
+  ui->EditPorcentaje->SetInitText(0);
+  ui->EditBase->SetInitText(Money(100));
+  ui->EditMayorQue->SetInitText(0);
+  ui->EditSustraendo->SetInitText(0);
+  ui->EditReferencia->clear();
   for (std::size_t r = 0; r < kRetentionScaleRows; ++r)
     for (auto* e : {EditD[r], EditH[r], EditP[r]}) e->SetInitText(0);
   FSwitching = false;
@@ -321,15 +302,15 @@ TNodosRetencion* Tk7TipoRetencionForm::PersonNode(int Person) {
 void Tk7TipoRetencionForm::GuardarPersona() {
   TNodosRetencion page;
   page.Person = FCurrentPerson;
-  page.Percentage = Real(EditPorcentaje);
-  page.Base = Real(EditBase);
-  page.Threshold = Real(EditMayorQue);
-  page.Subtrahend = Real(EditSustraendo);
-  page.SubtrahendKind = static_cast<std::uint8_t>(std::max(0, DbComboTriburo->currentIndex()));
-  page.Reference = StdText(EditReferencia->text());
-  const bool classified = ComboOperacion->isEnabled() && !ComboOperacion->LookupTableEmpty();
+  page.Percentage = Real(ui->EditPorcentaje);
+  page.Base = Real(ui->EditBase);
+  page.Threshold = Real(ui->EditMayorQue);
+  page.Subtrahend = Real(ui->EditSustraendo);
+  page.SubtrahendKind = static_cast<std::uint8_t>(std::max(0, ui->DbComboTriburo->currentIndex()));
+  page.Reference = StdText(ui->EditReferencia->text());
+  const bool classified = ui->ComboOperacion->isEnabled() && !ui->ComboOperacion->LookupTableEmpty();
   if (classified) {
-    const data::TVariant code = TableClasificacion->Lookup("FCL_NOMBRE", data::TVariant(StdText(ComboOperacion->Value())),
+    const data::TVariant code = TableClasificacion->Lookup("FCL_NOMBRE", data::TVariant(StdText(ui->ComboOperacion->Value())),
                                                            "FCL_CODIGO");
     if (!code.IsNull() && !code.IsEmpty()) page.Classification = static_cast<std::int32_t>(std::stoi(code.AsString()));
   }
@@ -356,15 +337,15 @@ void Tk7TipoRetencionForm::MostrarPersona(int Person) {
   ResetPage(false);
   const TNodosRetencion* n = PersonNode(Person);
   if (!n) return;
-  EditPorcentaje->SetInitText(Money(n->Percentage));
-  EditBase->SetInitText(Money(n->Base));
-  EditMayorQue->SetInitText(Money(n->Threshold));
-  EditSustraendo->SetInitText(Money(n->Subtrahend));
-  DbComboTriburo->setCurrentIndex(n->SubtrahendKind < 2 ? n->SubtrahendKind : 0);
-  EditReferencia->setText(QText(n->Reference));
+  ui->EditPorcentaje->SetInitText(Money(n->Percentage));
+  ui->EditBase->SetInitText(Money(n->Base));
+  ui->EditMayorQue->SetInitText(Money(n->Threshold));
+  ui->EditSustraendo->SetInitText(Money(n->Subtrahend));
+  ui->DbComboTriburo->setCurrentIndex(n->SubtrahendKind < 2 ? n->SubtrahendKind : 0);
+  ui->EditReferencia->setText(QText(n->Reference));
   try {
     const data::TVariant name = TableClasificacion->Lookup("FCL_CODIGO", data::TVariant(n->Classification), "FCL_NOMBRE");
-    if (!name.IsNull() && !name.IsEmpty()) ComboOperacion->SetValue(QText(name.AsString()));
+    if (!name.IsNull() && !name.IsEmpty()) ui->ComboOperacion->SetValue(QText(name.AsString()));
   } catch (const std::exception&) {
   }
   for (std::size_t r = 0; r < kRetentionScaleRows; ++r) {
@@ -379,8 +360,8 @@ void Tk7TipoRetencionForm::TabPersonasChange(int Index) {
   GuardarPersona();
   FCurrentPerson = Index;
   FSwitching = true;
-  TabPersonas->setCurrentIndex(Index);
-  ComboOrigen->setCurrentIndex(Index);
+  ui->TabPersonas->setCurrentIndex(Index);
+  ui->ComboOrigen->setCurrentIndex(Index);
   FSwitching = false;
   MostrarPersona(Index);
 }
@@ -403,8 +384,8 @@ bool Tk7TipoRetencionForm::ValidarCuenta(QLineEdit* Box, QLabel* Label) {
 }
 
 void Tk7TipoRetencionForm::Edit_CtaComprasExit(int Tag) {
-  if (Tag == 0) ValidarCuenta(Edit_CtaCompras, LabelCtaCompras);
-  else ValidarCuenta(Edit_CtaVentas, LabelCtaVentas);
+  if (Tag == 0) ValidarCuenta(ui->Edit_CtaCompras, ui->LabelCtaCompras);
+  else ValidarCuenta(ui->Edit_CtaVentas, ui->LabelCtaVentas);
 }
 
 void Tk7TipoRetencionForm::BCtaCompras006Click(int Tag) {
@@ -423,13 +404,13 @@ void Tk7TipoRetencionForm::BCtaCompras006Click(int Tag) {
   made.Window->InitForm();
   made.Window->ReloadFromFirst();
   made.Form->ShowModal();
-  QLineEdit* box = Tag == 0 ? Edit_CtaCompras : Edit_CtaVentas;
+  QLineEdit* box = Tag == 0 ? ui->Edit_CtaCompras : ui->Edit_CtaVentas;
   box->setText(QText(made.Window->SelectedKey()));
   Edit_CtaComprasExit(Tag);
 }
 
 void Tk7TipoRetencionForm::ShowDetail() {
-  ListaVisualizar->clear();
+  ui->ListaVisualizar->clear();
   for (const TNodosRetencion& n : FDetail) {
     auto* item = new QTreeWidgetItem;
     item->setText(0, n.Person < static_cast<int>(FPersons.size()) ? QText(FPersons[n.Person].LongName) : QString());
@@ -440,7 +421,7 @@ void Tk7TipoRetencionForm::ShowDetail() {
     }
     item->setText(5, n.Subtrahend > 0 ? QString::fromUtf8(kKinds[n.SubtrahendKind < 2 ? n.SubtrahendKind : 0])
                                       : QStringLiteral("Sin Sustraendo."));
-    ListaVisualizar->addTopLevelItem(item);
+    ui->ListaVisualizar->addTopLevelItem(item);
   }
 }
 
@@ -463,7 +444,7 @@ void Tk7TipoRetencionForm::GrabarDetalle(TTarvelTable& Detail, const TNodosReten
 void Tk7TipoRetencionForm::Include() {
   shell::TProveedoresFiles* files = shell::ProveedoresFiles();
   TTarvelTable* types = files->FP_RETENCIONESTIPO;
-  const std::string description = StdText(EditDescripcion->text());
+  const std::string description = StdText(ui->EditDescripcion->text());
   types->Refresh();
   if (types->FindKey({data::TVariant(description)})) {
     ui::MessageDlg(std::string("Ya existe un registro con esta descripción."), ui::TMsgDlgType::mtWarning, ui::mbOK);
@@ -471,28 +452,28 @@ void Tk7TipoRetencionForm::Include() {
   }
   types->Insert();
   types->FieldByName("FRET_DESCRIPCION")->SetAsString(description);
-  types->FieldByName("FRET_CTACOMPRAS")->SetAsString(StdText(Edit_CtaCompras->text()));
-  types->FieldByName("FRET_CTAVTAS")->SetAsString(StdText(Edit_CtaVentas->text()));
-  types->FieldByName("FRET_CORRELATIVO")->SetAsInteger(static_cast<int>(Real(EditCorrelativoCxC)));
-  types->FieldByName("FRET_CORRELATIVOCXP")->SetAsInteger(static_cast<int>(Real(EditCorrelativoCxP)));
-  types->FieldByName("FRET_ACTIVARCORRELATIVO")->SetAsBoolean(CheckCorrelativoCxC->isChecked());
-  types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->SetAsBoolean(CheckCorrelativoCxP->isChecked());
-  types->FieldByName("FRET_FORMATOIMPRESION")->SetAsString(FormatName(ComboFormatoCxC));
-  types->FieldByName("FRET_FORMATOIMPRESIONCXP")->SetAsString(FormatName(ComboFormatoCxP));
+  types->FieldByName("FRET_CTACOMPRAS")->SetAsString(StdText(ui->Edit_CtaCompras->text()));
+  types->FieldByName("FRET_CTAVTAS")->SetAsString(StdText(ui->Edit_CtaVentas->text()));
+  types->FieldByName("FRET_CORRELATIVO")->SetAsInteger(static_cast<int>(Real(ui->EditCorrelativoCxC)));
+  types->FieldByName("FRET_CORRELATIVOCXP")->SetAsInteger(static_cast<int>(Real(ui->EditCorrelativoCxP)));
+  types->FieldByName("FRET_ACTIVARCORRELATIVO")->SetAsBoolean(ui->CheckCorrelativoCxC->isChecked());
+  types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->SetAsBoolean(ui->CheckCorrelativoCxP->isChecked());
+  types->FieldByName("FRET_FORMATOIMPRESION")->SetAsString(FormatName(ui->ComboFormatoCxC));
+  types->FieldByName("FRET_FORMATOIMPRESIONCXP")->SetAsString(FormatName(ui->ComboFormatoCxP));
   types->FieldByName("FRET_READONLY")->SetAsBoolean(false);
   types->Post();
   auto node = std::make_unique<TNodosRetencion>();
   TNodosRetencion& n = *node;
   n.Code = types->FieldByName("FRET_CODIGO")->AsInteger();
   n.Description = description;
-  n.PurchasesAccount = StdText(Edit_CtaCompras->text());
-  n.SalesAccount = StdText(Edit_CtaVentas->text());
-  n.Correlative = static_cast<int>(Real(EditCorrelativoCxC));
-  n.CorrelativeCxP = static_cast<int>(Real(EditCorrelativoCxP));
-  n.CorrelativeOn = CheckCorrelativoCxC->isChecked();
-  n.CorrelativeCxPOn = CheckCorrelativoCxP->isChecked();
-  n.FormatIndex = ComboFormatoCxC->currentIndex();
-  n.FormatCxPIndex = ComboFormatoCxP->currentIndex();
+  n.PurchasesAccount = StdText(ui->Edit_CtaCompras->text());
+  n.SalesAccount = StdText(ui->Edit_CtaVentas->text());
+  n.Correlative = static_cast<int>(Real(ui->EditCorrelativoCxC));
+  n.CorrelativeCxP = static_cast<int>(Real(ui->EditCorrelativoCxP));
+  n.CorrelativeOn = ui->CheckCorrelativoCxC->isChecked();
+  n.CorrelativeCxPOn = ui->CheckCorrelativoCxP->isChecked();
+  n.FormatIndex = ui->ComboFormatoCxC->currentIndex();
+  n.FormatCxPIndex = ui->ComboFormatoCxP->currentIndex();
   for (const TNodosRetencion& p : FDetail) {
     GrabarDetalle(*files->FP_RETENCIONESDETALLE, p, n.Code, true);
     if (p.Person >= 0 && p.Person < static_cast<int>(kMaxPersonTypes)) n.Percentages[p.Person] = p.Percentage;
@@ -501,9 +482,9 @@ void Tk7TipoRetencionForm::Include() {
   item->setData(0, kTypeRole, QVariant::fromValue<void*>(node.get()));
   ShowType(item, n);
   FTypes.push_back(std::move(node));
-  ListaRetenciones->addTopLevelItem(item);
+  ui->ListaRetenciones->addTopLevelItem(item);
   ListClick();
-  MainPage->setCurrentWidget(TabRetenciones);
+  ui->MainPage->setCurrentWidget(ui->TabRetenciones);
   MostrarBotones("111001");
   ResetPage(true);
   FDetail.clear();
@@ -513,25 +494,25 @@ void Tk7TipoRetencionForm::Modify() {
   if (!FEdited) return;
   shell::TProveedoresFiles* files = shell::ProveedoresFiles();
   TNodosRetencion& n = *FEdited;
-  const bool same = n.Correlative == static_cast<int>(Real(EditCorrelativoCxC)) &&
-                    n.CorrelativeCxP == static_cast<int>(Real(EditCorrelativoCxP)) &&
-                    n.CorrelativeOn == CheckCorrelativoCxC->isChecked() &&
-                    n.CorrelativeCxPOn == CheckCorrelativoCxP->isChecked() &&
-                    n.PurchasesAccount == StdText(Edit_CtaCompras->text()) &&
-                    n.SalesAccount == StdText(Edit_CtaVentas->text()) &&
-                    n.FormatIndex == ComboFormatoCxC->currentIndex() &&
-                    n.FormatCxPIndex == ComboFormatoCxP->currentIndex();
+  const bool same = n.Correlative == static_cast<int>(Real(ui->EditCorrelativoCxC)) &&
+                    n.CorrelativeCxP == static_cast<int>(Real(ui->EditCorrelativoCxP)) &&
+                    n.CorrelativeOn == ui->CheckCorrelativoCxC->isChecked() &&
+                    n.CorrelativeCxPOn == ui->CheckCorrelativoCxP->isChecked() &&
+                    n.PurchasesAccount == StdText(ui->Edit_CtaCompras->text()) &&
+                    n.SalesAccount == StdText(ui->Edit_CtaVentas->text()) &&
+                    n.FormatIndex == ui->ComboFormatoCxC->currentIndex() &&
+                    n.FormatCxPIndex == ui->ComboFormatoCxP->currentIndex();
   if (!same) {
     TTarvelTable* types = files->FP_RETENCIONESTIPO;
     types->Refresh();
-    n.Correlative = static_cast<int>(Real(EditCorrelativoCxC));
-    n.CorrelativeCxP = static_cast<int>(Real(EditCorrelativoCxP));
-    n.CorrelativeOn = CheckCorrelativoCxC->isChecked();
-    n.CorrelativeCxPOn = CheckCorrelativoCxP->isChecked();
-    n.PurchasesAccount = StdText(Edit_CtaCompras->text());
-    n.SalesAccount = StdText(Edit_CtaVentas->text());
-    n.FormatIndex = ComboFormatoCxC->currentIndex();
-    n.FormatCxPIndex = ComboFormatoCxP->currentIndex();
+    n.Correlative = static_cast<int>(Real(ui->EditCorrelativoCxC));
+    n.CorrelativeCxP = static_cast<int>(Real(ui->EditCorrelativoCxP));
+    n.CorrelativeOn = ui->CheckCorrelativoCxC->isChecked();
+    n.CorrelativeCxPOn = ui->CheckCorrelativoCxP->isChecked();
+    n.PurchasesAccount = StdText(ui->Edit_CtaCompras->text());
+    n.SalesAccount = StdText(ui->Edit_CtaVentas->text());
+    n.FormatIndex = ui->ComboFormatoCxC->currentIndex();
+    n.FormatCxPIndex = ui->ComboFormatoCxP->currentIndex();
     if (types->FindKey({data::TVariant(n.Description)})) {
       types->Edit();
       types->FieldByName("FRET_CTACOMPRAS")->SetAsString(n.PurchasesAccount);
@@ -540,8 +521,8 @@ void Tk7TipoRetencionForm::Modify() {
       types->FieldByName("FRET_CORRELATIVOCXP")->SetAsInteger(n.CorrelativeCxP);
       types->FieldByName("FRET_ACTIVARCORRELATIVO")->SetAsBoolean(n.CorrelativeOn);
       types->FieldByName("FRET_ACTIVARCORRELATIVOCXP")->SetAsBoolean(n.CorrelativeCxPOn);
-      types->FieldByName("FRET_FORMATOIMPRESION")->SetAsString(FormatName(ComboFormatoCxC));
-      types->FieldByName("FRET_FORMATOIMPRESIONCXP")->SetAsString(FormatName(ComboFormatoCxP));
+      types->FieldByName("FRET_FORMATOIMPRESION")->SetAsString(FormatName(ui->ComboFormatoCxC));
+      types->FieldByName("FRET_FORMATOIMPRESIONCXP")->SetAsString(FormatName(ui->ComboFormatoCxP));
       types->Post();
     }
   }
@@ -552,16 +533,16 @@ void Tk7TipoRetencionForm::Modify() {
     GrabarDetalle(*detail, p, n.Code, !found);
     if (p.Person >= 0 && p.Person < static_cast<int>(kMaxPersonTypes)) n.Percentages[p.Person] = p.Percentage;
   }
-  for (int i = 0; i < ListaRetenciones->topLevelItemCount(); ++i)
-    if (NodeOf(ListaRetenciones->topLevelItem(i)) == FEdited) ShowType(ListaRetenciones->topLevelItem(i), n);
-  MainPage->setCurrentWidget(TabRetenciones);
+  for (int i = 0; i < ui->ListaRetenciones->topLevelItemCount(); ++i)
+    if (NodeOf(ui->ListaRetenciones->topLevelItem(i)) == FEdited) ShowType(ui->ListaRetenciones->topLevelItem(i), n);
+  ui->MainPage->setCurrentWidget(ui->TabRetenciones);
   MostrarBotones("111001");
   ResetPage(true);
   FDetail.clear();
 }
 
 void Tk7TipoRetencionForm::Delete() {
-  QTreeWidgetItem* item = ListaRetenciones->currentItem();
+  QTreeWidgetItem* item = ui->ListaRetenciones->currentItem();
   TNodosRetencion* n = NodeOf(item);
   if (!n) return;
   if (ui::MessageDlg("Eliminar " + n->Description + ". Confirme su selección.", ui::TMsgDlgType::mtConfirmation,
@@ -587,15 +568,15 @@ void Tk7TipoRetencionForm::Delete() {
 }
 
 void Tk7TipoRetencionForm::B_Incluir009Click(int Tag) {
-  TNodosRetencion* selected = NodeOf(ListaRetenciones->currentItem());
+  TNodosRetencion* selected = NodeOf(ui->ListaRetenciones->currentItem());
   switch (Tag) {
     case 0:
       ResetPage(true);
-      MainPage->setCurrentWidget(TabIncluir);
+      ui->MainPage->setCurrentWidget(ui->TabIncluir);
       FEditMode = 1;
       FEdited = nullptr;
-      EditDescripcion->setEnabled(true);
-      EditDescripcion->setFocus();
+      ui->EditDescripcion->setEnabled(true);
+      ui->EditDescripcion->setFocus();
       MostrarBotones("000111");
       FDetail.clear();
       break;
@@ -606,22 +587,22 @@ void Tk7TipoRetencionForm::B_Incluir009Click(int Tag) {
         break;
       }
       ResetPage(true);
-      MainPage->setCurrentWidget(TabIncluir);
+      ui->MainPage->setCurrentWidget(ui->TabIncluir);
       FEditMode = 2;
       FEdited = selected;
       FDetail.clear();
-      EditDescripcion->setText(QText(selected->Description));
-      EditCorrelativoCxC->SetInitText(Money(selected->Correlative));
-      EditCorrelativoCxP->SetInitText(Money(selected->CorrelativeCxP));
-      CheckCorrelativoCxC->setChecked(selected->CorrelativeOn);
-      CheckCorrelativoCxP->setChecked(selected->CorrelativeCxPOn);
-      Edit_CtaCompras->setText(QText(selected->PurchasesAccount));
-      Edit_CtaVentas->setText(QText(selected->SalesAccount));
-      ComboFormatoCxC->setCurrentIndex(selected->FormatIndex);
-      ComboFormatoCxP->setCurrentIndex(selected->FormatCxPIndex);
-      ValidarCuenta(Edit_CtaCompras, LabelCtaCompras);
-      ValidarCuenta(Edit_CtaVentas, LabelCtaVentas);
-      EditDescripcion->setEnabled(false);
+      ui->EditDescripcion->setText(QText(selected->Description));
+      ui->EditCorrelativoCxC->SetInitText(Money(selected->Correlative));
+      ui->EditCorrelativoCxP->SetInitText(Money(selected->CorrelativeCxP));
+      ui->CheckCorrelativoCxC->setChecked(selected->CorrelativeOn);
+      ui->CheckCorrelativoCxP->setChecked(selected->CorrelativeCxPOn);
+      ui->Edit_CtaCompras->setText(QText(selected->PurchasesAccount));
+      ui->Edit_CtaVentas->setText(QText(selected->SalesAccount));
+      ui->ComboFormatoCxC->setCurrentIndex(selected->FormatIndex);
+      ui->ComboFormatoCxP->setCurrentIndex(selected->FormatCxPIndex);
+      ValidarCuenta(ui->Edit_CtaCompras, ui->LabelCtaCompras);
+      ValidarCuenta(ui->Edit_CtaVentas, ui->LabelCtaVentas);
+      ui->EditDescripcion->setEnabled(false);
       {
         TTarvelTable* detail = shell::ProveedoresFiles()->FP_RETENCIONESDETALLE;
         detail->Refresh();
@@ -641,7 +622,7 @@ void Tk7TipoRetencionForm::B_Incluir009Click(int Tag) {
         }
       }
       MostrarPersona(0);
-      EditPorcentaje->setFocus();
+      ui->EditPorcentaje->setFocus();
       MostrarBotones("000111");
       break;
     case 2:
@@ -660,28 +641,28 @@ void Tk7TipoRetencionForm::B_Incluir009Click(int Tag) {
     case 4:
       GuardarPersona();
       ShowDetail();
-      MainPage->setCurrentWidget(TabVisualizar);
+      ui->MainPage->setCurrentWidget(ui->TabVisualizar);
       MostrarBotones("000001");
       break;
     case 7:
-      if (Real(EditPorcentaje) > 0) {
+      if (Real(ui->EditPorcentaje) > 0) {
         ui::MessageDlg(std::string("Tablas de retención solo válidas para % en cero."), ui::TMsgDlgType::mtInformation,
                        ui::mbOK);
         break;
       }
-      MainPage->setCurrentWidget(TabEscalar);
+      ui->MainPage->setCurrentWidget(ui->TabEscalar);
       MostrarBotones("000001");
       break;
     case 10:
-      if (MainPage->currentWidget() == TabRetenciones) {
+      if (ui->MainPage->currentWidget() == ui->TabRetenciones) {
         Close();
         return;
       }
-      if (MainPage->currentWidget() == TabIncluir) {
-        MainPage->setCurrentWidget(TabRetenciones);
+      if (ui->MainPage->currentWidget() == ui->TabIncluir) {
+        ui->MainPage->setCurrentWidget(ui->TabRetenciones);
         MostrarBotones("111001");
       } else {
-        MainPage->setCurrentWidget(TabIncluir);
+        ui->MainPage->setCurrentWidget(ui->TabIncluir);
         MostrarBotones("000111");
       }
       break;

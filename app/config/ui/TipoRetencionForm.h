@@ -29,6 +29,10 @@
 #include "app/shell/core/PrintFormats.h"
 #include "app/shell/ui/EForm.h"
 
+namespace Ui {
+class Tk7TipoRetencionForm;
+}
+
 namespace tarvel {
 class TTarvelTable;
 }
@@ -36,11 +40,8 @@ namespace tarvel::data {
 class TComponent;
 }
 namespace tarvel::ui {
-class TPageControl;
-class TTabSheet;
 class TQuenzNumberEdit;
 class TTimer;
-class TwwDBLookupCombo;
 }  // namespace tarvel::ui
 
 namespace tarvel::config {
@@ -72,30 +73,7 @@ class Tk7TipoRetencionForm : public shell::TEForm {
   explicit Tk7TipoRetencionForm(QWidget* owner);
   ~Tk7TipoRetencionForm() override;
 
-  ui::TPageControl* MainPage = nullptr;
-  ui::TTabSheet *TabRetenciones = nullptr, *TabIncluir = nullptr, *TabVisualizar = nullptr, *TabEscalar = nullptr;
-  QTreeWidget* ListaRetenciones = nullptr;
-  QLabel* LabelCount = nullptr;
-  QLineEdit* EditDescripcion = nullptr;
-  QComboBox* ComboOrigen = nullptr;
-  QLineEdit *Edit_CtaVentas = nullptr, *Edit_CtaCompras = nullptr;
-  QPushButton *BCtaVentas = nullptr, *BCtaCompras006 = nullptr;
-  QLabel *LabelCtaVentas = nullptr, *LabelCtaCompras = nullptr;
-  QCheckBox *CheckCorrelativoCxC = nullptr, *CheckCorrelativoCxP = nullptr;
-  ui::TQuenzNumberEdit *EditCorrelativoCxC = nullptr, *EditCorrelativoCxP = nullptr;
-  QComboBox *ComboFormatoCxC = nullptr, *ComboFormatoCxP = nullptr;
-  QTabBar* TabPersonas = nullptr;
-  ui::TQuenzNumberEdit *EditPorcentaje = nullptr, *EditBase = nullptr, *EditMayorQue = nullptr,
-                       *EditSustraendo = nullptr;
-  QComboBox* DbComboTriburo = nullptr;
-  ui::TwwDBLookupCombo* ComboOperacion = nullptr;
-  QLineEdit* EditReferencia = nullptr;
-  QPushButton* BTabla = nullptr;
-  QTreeWidget* ListaVisualizar = nullptr;
   std::array<ui::TQuenzNumberEdit*, kRetentionScaleRows> EditD{}, EditH{}, EditP{};
-  QPushButton *B_Incluir = nullptr, *B_Modificar = nullptr, *B_Borrar = nullptr, *B_Grabar = nullptr,
-              *B_Visualizar = nullptr, *B_Salir = nullptr;
-  QProgressBar* k7Meter = nullptr;
   ui::TTimer* TimerLoad = nullptr;
   TTarvelTable* TableClasificacion = nullptr;
 
@@ -147,6 +125,9 @@ class Tk7TipoRetencionForm : public shell::TEForm {
   std::vector<TNodosRetencion> FDetail;  // the detail view's person nodes
   TNodosRetencion* FEdited = nullptr;
   std::unique_ptr<shell::TPrintFormatList> FFormatsCxC, FFormatsCxP;
+
+ private:
+  std::unique_ptr<Ui::Tk7TipoRetencionForm> ui;
 };
 
 }  // namespace tarvel::config

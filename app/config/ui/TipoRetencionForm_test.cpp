@@ -109,37 +109,37 @@ TEST_F(TipoRetencionFormTest, IncludeWritesVisitedPersonsScaleTruncatedAndNoAcco
   shell::FolderSettings().EmpresaContable = "SINCONTABILIDAD\\";
   Run([&](Tk7TipoRetencionForm& w) {
     EXPECT_FALSE(w.AccountingInstalled());
-    ASSERT_EQ(w.TabPersonas->count(), 4);
-    EXPECT_EQ(w.ListaRetenciones->columnCount(), 5);
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("No. Retenciones : 0"));
-    EXPECT_FALSE(w.B_Modificar->isEnabled());
-    Click(w.B_Incluir);
-    EXPECT_FALSE(w.Edit_CtaVentas->isEnabled());
-    EXPECT_FALSE(w.BCtaCompras006->isEnabled());
-    EXPECT_TRUE(w.B_Grabar->isVisible());
-    EXPECT_FALSE(w.B_Incluir->isVisible());
-    QTest::keyClicks(w.EditDescripcion, QStringLiteral("ISLR Honorarios"));
-    Type(w.EditPorcentaje, "3");
-    w.TabPersonas->setCurrentIndex(2);
-    EXPECT_EQ(w.ComboOrigen->currentIndex(), 2);
-    EXPECT_EQ(w.EditPorcentaje->InitText(), 0) << "a person not visited starts empty";
-    Type(w.EditSustraendo, "0");
-    Click(w.BTabla);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabEscalar);
+    ASSERT_EQ(ui::testing::Find<QTabBar>(w, "TabPersonas")->count(), 4);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones")->columnCount(), 5);
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCount")->text(), QStringLiteral("No. Retenciones : 0"));
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Modificar")->isEnabled());
+    Click(ui::testing::Find<QPushButton>(w, "B_Incluir009"));
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "BCtaCompras006")->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(w, "B_Grabar")->isVisible());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Incluir009")->isVisible());
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditDescripcion"), QStringLiteral("ISLR Honorarios"));
+    Type(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditPorcentaje"), "3");
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(2);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboOrigen")->currentIndex(), 2);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditPorcentaje")->InitText(), 0) << "a person not visited starts empty";
+    Type(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditSustraendo"), "0");
+    Click(ui::testing::Find<QPushButton>(w, "BTabla"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabEscalar"));
     Type(w.EditD[0], "2.9");
     Type(w.EditH[0], "5");
     Type(w.EditP[0], "10");
-    Click(w.B_Salir);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabIncluir);
-    Click(w.B_Visualizar);
-    ASSERT_EQ(w.ListaVisualizar->topLevelItemCount(), 2);
-    EXPECT_EQ(w.ListaVisualizar->topLevelItem(1)->text(0), QStringLiteral("Persona Juridica Domiciliada"));
-    EXPECT_EQ(w.ListaVisualizar->topLevelItem(1)->text(5), QStringLiteral("Sin Sustraendo."));
+    Click(ui::testing::Find<QPushButton>(w, "B_Salir"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabIncluir"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Visualizar"));
+    ASSERT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaVisualizar")->topLevelItemCount(), 2);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaVisualizar")->topLevelItem(1)->text(0), QStringLiteral("Persona Juridica Domiciliada"));
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaVisualizar")->topLevelItem(1)->text(5), QStringLiteral("Sin Sustraendo."));
     SavePicture(w, QStringLiteral("Tk7TipoRetencionForm_detalle"));
-    Click(w.B_Salir);
-    Click(w.B_Grabar);
-    EXPECT_EQ(w.MainPage->currentWidget(), w.TabRetenciones);
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("No. Retenciones : 1"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Salir"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
+    EXPECT_EQ(ui::testing::Find<ui::TPageControl>(w, "MainPage")->currentWidget(), ui::testing::Find<ui::TTabSheet>(w, "TabRetenciones"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCount")->text(), QStringLiteral("No. Retenciones : 1"));
     SavePicture(w, QStringLiteral("Tk7TipoRetencionForm"));
   });
   EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_CODIGO", "FRET_DESCRIPCION", "FRET_CTAVTAS", "FRET_CTACOMPRAS"}),
@@ -159,21 +159,21 @@ TEST_F(TipoRetencionFormTest, IncludeWritesVisitedPersonsScaleTruncatedAndNoAcco
 TEST_F(TipoRetencionFormTest, ReopeningUnchangedRewritesNothingAndDeleteRemovesPersonRowsFirst) {
   StartAndLogIn();
   Run([&](Tk7TipoRetencionForm& w) {
-    Click(w.B_Incluir);
-    QTest::keyClicks(w.EditDescripcion, QStringLiteral("IVA 75"));
-    Type(w.EditPorcentaje, "75");
-    w.TabPersonas->setCurrentIndex(1);
-    Type(w.EditPorcentaje, "100");
-    Click(w.B_Grabar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Incluir009"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditDescripcion"), QStringLiteral("IVA 75"));
+    Type(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditPorcentaje"), "75");
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(1);
+    Type(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditPorcentaje"), "100");
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
     // The same description again is refused.
-    Click(w.B_Incluir);
-    QTest::keyClicks(w.EditDescripcion, QStringLiteral("IVA 75"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Incluir009"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditDescripcion"), QStringLiteral("IVA 75"));
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
-    Click(w.B_Grabar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Ya existe un registro con esta descripción."));
-    Click(w.B_Salir);
+    Click(ui::testing::Find<QPushButton>(w, "B_Salir"));
   });
   shell::TProveedoresFiles* files = shell::ProveedoresFiles();
   std::vector<std::string> writes;
@@ -182,32 +182,32 @@ TEST_F(TipoRetencionFormTest, ReopeningUnchangedRewritesNothingAndDeleteRemovesP
   files->FP_RETENCIONESTIPO->AfterDelete = [&](data::TDataSet*) { writes.push_back("borrar tipo"); };
   files->FP_RETENCIONESDETALLE->AfterDelete = [&](data::TDataSet*) { writes.push_back("borrar persona"); };
   Run([&](Tk7TipoRetencionForm& w) {
-    ASSERT_EQ(w.ListaRetenciones->topLevelItemCount(), 1);
-    EXPECT_EQ(w.ListaRetenciones->topLevelItem(0)->text(2).toStdString(), ListAmountText(100, 2));
-    Select(w.ListaRetenciones, 0);
-    Click(w.B_Modificar);
-    EXPECT_FALSE(w.EditDescripcion->isEnabled());
-    EXPECT_EQ(w.EditPorcentaje->InitText(), 75 * 10000);
-    w.TabPersonas->setCurrentIndex(1);
-    w.TabPersonas->setCurrentIndex(0);
-    Click(w.B_Grabar);
+    ASSERT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones")->topLevelItemCount(), 1);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones")->topLevelItem(0)->text(2).toStdString(), ListAmountText(100, 2));
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(w, "EditDescripcion")->isEnabled());
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditPorcentaje")->InitText(), 75 * 10000);
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(1);
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
     EXPECT_EQ(writes, std::vector<std::string>{}) << "nothing changed, nothing written";
     // A change on person 1 seen on an earlier visit is still written.
-    Select(w.ListaRetenciones, 0);
-    Click(w.B_Modificar);
-    w.TabPersonas->setCurrentIndex(1);
-    Type(w.EditPorcentaje, "50");
-    w.TabPersonas->setCurrentIndex(0);
-    w.TabPersonas->setCurrentIndex(1);
-    w.TabPersonas->setCurrentIndex(0);
-    Click(w.B_Grabar);
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(1);
+    Type(ui::testing::Find<ui::TQuenzNumberEdit>(w, "EditPorcentaje"), "50");
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(0);
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(1);
+    ui::testing::Find<QTabBar>(w, "TabPersonas")->setCurrentIndex(0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
     EXPECT_EQ(writes, std::vector<std::string>{"persona"});
     writes.clear();
-    Select(w.ListaRetenciones, 0);
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones"), 0);
     AnswerNextModal(ui::mrYes);
-    Click(w.B_Borrar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Borrar"));
     EXPECT_EQ(writes, (std::vector<std::string>{"borrar persona", "borrar persona", "borrar tipo"}));
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("No. Retenciones : 0"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCount")->text(), QStringLiteral("No. Retenciones : 0"));
   });
   for (auto* t : {files->FP_RETENCIONESTIPO, files->FP_RETENCIONESDETALLE}) t->AfterPost = t->AfterDelete = nullptr;
   EXPECT_TRUE(Details().empty());
@@ -219,34 +219,34 @@ TEST_F(TipoRetencionFormTest, AccountsAreCheckedAgainstTheChart) {
   MakeChart();
   Run([&](Tk7TipoRetencionForm& w) {
     EXPECT_TRUE(w.AccountingInstalled());
-    Click(w.B_Incluir);
-    ASSERT_TRUE(w.Edit_CtaVentas->isEnabled());
-    QTest::keyClicks(w.EditDescripcion, QStringLiteral("ISLR"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Incluir009"));
+    ASSERT_TRUE(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas")->isEnabled());
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditDescripcion"), QStringLiteral("ISLR"));
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrOk);
     w.activateWindow();
     ui::testing::ProcessEvents();
-    w.Edit_CtaVentas->setFocus();
-    QTest::keyClicks(w.Edit_CtaVentas, QStringLiteral("1101"));
-    QTest::keyClick(w.Edit_CtaVentas, Qt::Key_Tab);
+    ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas")->setFocus();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas"), QStringLiteral("1101"));
+    QTest::keyClick(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas"), Qt::Key_Tab);
     ASSERT_EQ(ShownMessages().size(), 1u);
     EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("La Cuenta no es de movimiento."));
-    EXPECT_EQ(w.Edit_CtaVentas->text(), QString());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas")->text(), QString());
     w.activateWindow();
     ui::testing::ProcessEvents();
-    w.Edit_CtaCompras->setFocus();
-    QTest::keyClicks(w.Edit_CtaCompras, QStringLiteral("999"));
-    QTest::keyClick(w.Edit_CtaCompras, Qt::Key_Tab);
-    EXPECT_EQ(w.Edit_CtaCompras->text(), QString()) << "an unknown account is cleared silently";
+    ui::testing::Find<QLineEdit>(w, "Edit_CtaCompras")->setFocus();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "Edit_CtaCompras"), QStringLiteral("999"));
+    QTest::keyClick(ui::testing::Find<QLineEdit>(w, "Edit_CtaCompras"), Qt::Key_Tab);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "Edit_CtaCompras")->text(), QString()) << "an unknown account is cleared silently";
     w.activateWindow();
     ui::testing::ProcessEvents();
-    w.Edit_CtaVentas->setFocus();
-    QTest::keyClicks(w.Edit_CtaVentas, QStringLiteral("110101"));
-    QTest::keyClick(w.Edit_CtaVentas, Qt::Key_Tab);
-    EXPECT_EQ(w.LabelCtaVentas->text(), QStringLiteral("Retenciones por cobrar"));
+    ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas")->setFocus();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas"), QStringLiteral("110101"));
+    QTest::keyClick(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas"), Qt::Key_Tab);
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCtaVentas")->text(), QStringLiteral("Retenciones por cobrar"));
     EXPECT_EQ(ShownMessages().size(), 1u);
     SavePicture(w, QStringLiteral("Tk7TipoRetencionForm_incluir"));
-    Click(w.B_Grabar);
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
   });
   EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_DESCRIPCION", "FRET_CTAVTAS", "FRET_CTACOMPRAS"}),
             (std::vector<std::string>{"ISLR|110101|"}));
@@ -259,15 +259,15 @@ TEST_F(TipoRetencionFormTest, TheAccountPickerAndThePrintFormatsFillTheTypeAndAr
   StartAndLogIn();
   MakeChart();
   Run([&](Tk7TipoRetencionForm& w) {
-    Click(w.B_Incluir);
+    Click(ui::testing::Find<QPushButton>(w, "B_Incluir009"));
     // after "<Sin Formato Asignado>", each format by its name
-    ASSERT_EQ(w.ComboFormatoCxC->count(), 3);
-    EXPECT_EQ(w.ComboFormatoCxC->itemText(0), QStringLiteral("<Sin Formato Asignado>"));
-    EXPECT_EQ(w.ComboFormatoCxC->itemText(2).toStdString(), cxc + "RCXC2.SPR");
-    ASSERT_EQ(w.ComboFormatoCxP->count(), 2);
-    EXPECT_EQ(w.ComboFormatoCxP->itemText(1).toStdString(), cxp + "RCXP1.SPR");
-    QTest::keyClicks(w.EditDescripcion, QStringLiteral("ISLR"));
-    w.ComboFormatoCxC->setCurrentIndex(2);
+    ASSERT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxC")->count(), 3);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxC")->itemText(0), QStringLiteral("<Sin Formato Asignado>"));
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxC")->itemText(2).toStdString(), cxc + "RCXC2.SPR");
+    ASSERT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxP")->count(), 2);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxP")->itemText(1).toStdString(), cxp + "RCXP1.SPR");
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditDescripcion"), QStringLiteral("ISLR"));
+    ui::testing::Find<QComboBox>(w, "ComboFormatoCxC")->setCurrentIndex(2);
     // the sales account picked from the chart, in an information window
     std::string title;
     AnswerNextModal([&](QWidget& window) {
@@ -283,24 +283,24 @@ TEST_F(TipoRetencionFormTest, TheAccountPickerAndThePrintFormatsFillTheTypeAndAr
       picker->ListItemsDblClick();
       return ui::mrOk;
     });
-    Click(w.BCtaVentas);
+    Click(ui::testing::Find<QPushButton>(w, "BCtaVentas"));
     EXPECT_EQ(title, "INFORMACION DE CUENTAS");
-    EXPECT_EQ(w.Edit_CtaVentas->text(), QStringLiteral("110101"));
-    EXPECT_EQ(w.LabelCtaVentas->text(), QStringLiteral("Retenciones por cobrar"));
-    Click(w.B_Grabar);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "Edit_CtaVentas")->text(), QStringLiteral("110101"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCtaVentas")->text(), QStringLiteral("Retenciones por cobrar"));
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
   });
   EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_CTAVTAS", "FRET_FORMATOIMPRESION", "FRET_FORMATOIMPRESIONCXP"}),
             (std::vector<std::string>{"110101|" + cxc + "RCXC2.SPR|"}));
   // reopened, the stored formats are chosen again; the first item stores
   // nothing
   Run([&](Tk7TipoRetencionForm& w) {
-    Select(w.ListaRetenciones, 0);
-    Click(w.B_Modificar);
-    EXPECT_EQ(w.ComboFormatoCxC->currentIndex(), 2);
-    EXPECT_EQ(w.ComboFormatoCxP->currentIndex(), 0);
-    w.ComboFormatoCxC->setCurrentIndex(0);
-    w.ComboFormatoCxP->setCurrentIndex(1);
-    Click(w.B_Grabar);
+    Select(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones"), 0);
+    Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxC")->currentIndex(), 2);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboFormatoCxP")->currentIndex(), 0);
+    ui::testing::Find<QComboBox>(w, "ComboFormatoCxC")->setCurrentIndex(0);
+    ui::testing::Find<QComboBox>(w, "ComboFormatoCxP")->setCurrentIndex(1);
+    Click(ui::testing::Find<QPushButton>(w, "B_Grabar"));
   });
   EXPECT_EQ(Rows("STipoRetencion.DAT", {"FRET_CTAVTAS", "FRET_FORMATOIMPRESION", "FRET_FORMATOIMPRESIONCXP"}),
             (std::vector<std::string>{"110101||" + cxp + "RCXP1.SPR"}));
@@ -310,14 +310,14 @@ TEST_F(TipoRetencionFormTest, APersonFileOfTwoLinesGivesTwoTabsAndColumnsAndNoFi
   std::ofstream(Native("Empre001\\Data\\FISCAL\\SPersRetencion.TXT"), std::ios::binary)
       << "PN#Natural#\r\nPJ#Jur\xED" "dica#\r\n";
   Run([&](Tk7TipoRetencionForm& w) {
-    EXPECT_EQ(w.TabPersonas->count(), 2);
-    EXPECT_EQ(w.ListaRetenciones->columnCount(), 3);
-    EXPECT_EQ(w.ComboOrigen->itemText(1), QStringLiteral("Jurídica"));
+    EXPECT_EQ(ui::testing::Find<QTabBar>(w, "TabPersonas")->count(), 2);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones")->columnCount(), 3);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(w, "ComboOrigen")->itemText(1), QStringLiteral("Jurídica"));
   });
   ::remove(Native("Empre001\\Data\\FISCAL\\SPersRetencion.TXT").c_str());
   Run([&](Tk7TipoRetencionForm& w) {
-    EXPECT_EQ(w.TabPersonas->count(), 0);
-    EXPECT_EQ(w.ListaRetenciones->columnCount(), 1);
+    EXPECT_EQ(ui::testing::Find<QTabBar>(w, "TabPersonas")->count(), 0);
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(w, "ListaRetenciones")->columnCount(), 1);
   });
 }
 

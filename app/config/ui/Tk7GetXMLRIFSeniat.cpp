@@ -48,44 +48,12 @@ void InstallTaxpayerLookup() {
   };
 }
 
-Tk7GetXMLRIFSeniat::Tk7GetXMLRIFSeniat(QWidget* owner, const std::string& StartText) : TEForm(owner) {
-  Ui::Tk7GetXMLRIFSeniat r;
-  r.setupUi(this);
+Tk7GetXMLRIFSeniat::Tk7GetXMLRIFSeniat(QWidget* owner, const std::string& StartText)
+    : TEForm(owner), ui(std::make_unique<Ui::Tk7GetXMLRIFSeniat>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  MainPages = r.MainPages;
-  TabBasico = r.TabBasico;
-  TabConsulta = r.TabConsulta;
-  TabConsulta2 = r.TabConsulta2;
-  Label2 = r.Label2;
-  lbRIF = r.lbRIF;
-  lbNOMBRE = r.lbNOMBRE;
-  lbAgente = r.lbAgente;
-  lbContrib = r.lbContrib;
-  lbPorcent = r.lbPorcent;
-  btAceptar001 = r.btAceptar001;
-  LabelRif = r.LabelRif;
-  EditCedula = r.EditCedula;
-  B_Ok001 = r.B_Ok001;
-  B_Cancel002 = r.B_Cancel002;
-  ButtonSite = r.ButtonSite;
-  EditCedula2 = r.EditCedula2;
-  EditCaptcha = r.EditCaptcha;
-  ImgCaptcha = r.ImgCaptcha;
-  lblNombre2 = r.lblNombre2;
-  lblActEco2 = r.lblActEco2;
-  lblCondicion2 = r.lblCondicion2;
-  lblPorcent2 = r.lblPorcent2;
-  B_Submit001 = r.B_Submit001;
-  B_Refrescar023 = r.B_Refrescar023;
-  B_Cargar011 = r.B_Cargar011;
-  B_Cancelar002 = r.B_Cancelar002;
-  fcImageBtn1 = r.fcImageBtn1;
-  pnlCarga = r.pnlCarga;
-  memoHTML2 = r.memoHTML2;
-  memoHTML = r.memoHTML;
-  StatusBar1 = r.StatusBar1;
-  StatusBar1->AddPanel(350);
-  StatusBar1->AddPanel(50);
+  ui->StatusBar1->AddPanel(350);
+  ui->StatusBar1->AddPanel(50);
 
   WebBrowser1 = new TRegistryClient(this);
   WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
@@ -95,7 +63,7 @@ Tk7GetXMLRIFSeniat::Tk7GetXMLRIFSeniat(QWidget* owner, const std::string& StartT
   LoadTimer->SetInterval(250);
   LoadTimer->OnTimer = [this] { LoadTimerTimer(); };
 
-  for (QLineEdit* box : {EditCedula, EditCedula2}) {
+  for (QLineEdit* box : {ui->EditCedula, ui->EditCedula2}) {
     box->installEventFilter(this);
     // Upper case, as the boxes show it.
     connect(box, &QLineEdit::textChanged, box, [box](const QString& text) {
@@ -106,49 +74,49 @@ Tk7GetXMLRIFSeniat::Tk7GetXMLRIFSeniat(QWidget* owner, const std::string& StartT
       }
     });
   }
-  for (QPushButton* b : {btAceptar001, B_Ok001, B_Cancel002, B_Submit001, B_Refrescar023, B_Cargar011, B_Cancelar002})
+  for (QPushButton* b : {ui->btAceptar001, ui->B_Ok001, ui->B_Cancel002, ui->B_Submit001, ui->B_Refrescar023, ui->B_Cargar011, ui->B_Cancelar002})
     connect(b, &QPushButton::clicked, this, [this, b] { btAceptar001Click(b); });
-  connect(EditCaptcha, &QLineEdit::textChanged, this, [this] { EditCaptchaChange(); });
-  lbNOMBRE->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  for (QToolButton* site : {ButtonSite, fcImageBtn1}) {
+  connect(ui->EditCaptcha, &QLineEdit::textChanged, this, [this] { EditCaptchaChange(); });
+  ui->lbNOMBRE->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  for (QToolButton* site : {ui->ButtonSite, ui->fcImageBtn1}) {
     site->setText(QString());
     site->setIcon(QIcon::fromTheme(QStringLiteral("web-browser"), style()->standardIcon(QStyle::SP_DriveNetIcon)));
   }
-  connect(ButtonSite, &QToolButton::clicked, this, [this] { ButtonSiteClick(); });
-  connect(fcImageBtn1, &QToolButton::clicked, this, [this] { ButtonSiteClick(); });
+  connect(ui->ButtonSite, &QToolButton::clicked, this, [this] { ButtonSiteClick(); });
+  connect(ui->fcImageBtn1, &QToolButton::clicked, this, [this] { ButtonSiteClick(); });
 
   FRif = NormalizarRif(StartText);
   FLabel = shell::SessionSettings().IdentidadFiscal2;
   SetCaption(Q("Consulta de " + FLabel));
-  LabelRif->setText(Q("Indique " + FLabel));
-  Label2->setText(Q(FLabel));
-  MainPages->setCurrentIndex(kLookupPage);
+  ui->LabelRif->setText(Q("Indique " + FLabel));
+  ui->Label2->setText(Q(FLabel));
+  ui->MainPages->setCurrentIndex(kLookupPage);
 }
 
 Tk7GetXMLRIFSeniat::~Tk7GetXMLRIFSeniat() = default;
 
 void Tk7GetXMLRIFSeniat::PrepararConsulta() {
-  MainPages->setCurrentIndex(kLookupPage);
-  if (!FRif.empty()) EditCedula->setText(Q(FRif));
+  ui->MainPages->setCurrentIndex(kLookupPage);
+  if (!FRif.empty()) ui->EditCedula->setText(Q(FRif));
   LoadTimer->SetEnabled(true);
 }
 
 void Tk7GetXMLRIFSeniat::FormShow() {
   TEForm::FormShow();
-  if (MainPages->currentIndex() == kLookupPage) {
+  if (ui->MainPages->currentIndex() == kLookupPage) {
     resize(width(), 492);
-    TabConsulta2->setEnabled(false);
+    ui->TabConsulta2->setEnabled(false);
     ShowLoading(true);
     // The page loads once the window is on the screen.
     QMetaObject::invokeMethod(this, [this] { NavigateLookupPage(); }, Qt::QueuedConnection);
   } else {
     resize(width(), 291);
   }
-  StatusBar1->setGeometry(0, height() - 22, width(), 22);
+  ui->StatusBar1->setGeometry(0, height() - 22, width(), 22);
 }
 
 bool Tk7GetXMLRIFSeniat::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && (watched == EditCedula || watched == EditCedula2)) {
+  if (event->type() == QEvent::KeyPress && (watched == ui->EditCedula || watched == ui->EditCedula2)) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
     // Control keys (Enter, Tab, Escape, shortcuts) go on; typed characters
     // are filtered as typed.
@@ -161,10 +129,10 @@ bool Tk7GetXMLRIFSeniat::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tk7GetXMLRIFSeniat::ShowLoading(bool On) {
-  pnlCarga->setVisible(On);
+  ui->pnlCarga->setVisible(On);
   if (On) {
-    pnlCarga->raise();
-    pnlCarga->repaint();
+    ui->pnlCarga->raise();
+    ui->pnlCarga->repaint();
   }
 }
 
@@ -176,17 +144,17 @@ void Tk7GetXMLRIFSeniat::ShowProgramError(const std::string& Message, bool AskRe
     return;
   }
   if (ui::MessageDlg(text, ui::TMsgDlgType::mtError, ui::mbYes | ui::mbNo) == ui::mrYes)
-    btAceptar001Click(B_Refrescar023);
+    btAceptar001Click(ui->B_Refrescar023);
 }
 
 void Tk7GetXMLRIFSeniat::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
   if (FRif.empty()) {
     FSinRif = true;
-    FocusWithHint(EditCedula);
+    FocusWithHint(ui->EditCedula);
     return;
   }
-  if (ConsultarRifXML(true)) MainPages->setCurrentIndex(kSummaryPage);
+  if (ConsultarRifXML(true)) ui->MainPages->setCurrentIndex(kSummaryPage);
 }
 
 bool Tk7GetXMLRIFSeniat::ConsultarRifXML(bool ShowMessages) {
@@ -196,19 +164,19 @@ bool Tk7GetXMLRIFSeniat::ConsultarRifXML(bool ShowMessages) {
   while (tries < 4 && !done) {
     if (FRif.empty()) {
       FSinRif = true;
-      MainPages->setCurrentIndex(kEntryPage);
-      FocusWithHint(EditCedula);
+      ui->MainPages->setCurrentIndex(kEntryPage);
+      FocusWithHint(ui->EditCedula);
       done = true;
       break;
     }
-    StatusBar1->SetPanelText(0, QStringLiteral("Espere conectando ..."));
-    StatusBar1->repaint();
+    ui->StatusBar1->SetPanelText(0, QStringLiteral("Espere conectando ..."));
+    ui->StatusBar1->repaint();
     // The number is one query value, percent-encoded whole: what it holds
     // cannot add keys or change the path.
     const QUrl url = TRegistryClient::RegistryUrl(
         kRifServicePath, QStringLiteral("rif=") + QString::fromLatin1(QByteArray::fromStdString(FRif).toPercentEncoding()));
     const TRegistryReply reply = WebBrowser1->Get(url);
-    StatusBar1->SetPanelText(0, QString());
+    ui->StatusBar1->SetPanelText(0, QString());
     if (reply.Ok) {
       LeerRespuestaXML(reply.Text());
       done = true;
@@ -228,11 +196,11 @@ bool Tk7GetXMLRIFSeniat::ConsultarRifXML(bool ShowMessages) {
 
 void Tk7GetXMLRIFSeniat::LeerRespuestaXML(const std::string& Body) {
   const TRifServiceReply r = config::LeerRespuestaXML(Body);
-  lbRIF->setText(Q(FRif));
-  lbNOMBRE->setText(Q(r.Nombre));
-  lbAgente->setVisible(r.Agente);
-  lbContrib->setVisible(r.Contribuyente);
-  lbPorcent->setText(Q(r.Porcentaje));
+  ui->lbRIF->setText(Q(FRif));
+  ui->lbNOMBRE->setText(Q(r.Nombre));
+  ui->lbAgente->setVisible(r.Agente);
+  ui->lbContrib->setVisible(r.Contribuyente);
+  ui->lbPorcent->setText(Q(r.Porcentaje));
 }
 
 void Tk7GetXMLRIFSeniat::NavigateLookupPage() {
@@ -243,9 +211,9 @@ void Tk7GetXMLRIFSeniat::NavigateLookupPage() {
 
 void Tk7GetXMLRIFSeniat::WebBrowser1DocumentComplete() {
   ShowLoading(false);
-  TabConsulta2->setEnabled(true);
-  B_Submit001->setEnabled(true);
-  ImgCaptcha->clear();
+  ui->TabConsulta2->setEnabled(true);
+  ui->B_Submit001->setEnabled(true);
+  ui->ImgCaptcha->clear();
   try {
     THtmlPage* page = WebBrowser1->Document();
     if (!page) throw std::runtime_error("Invalid HTML document");
@@ -268,8 +236,8 @@ void Tk7GetXMLRIFSeniat::WebBrowser1DocumentComplete() {
     };
     const int w = size("width", picture.width());
     const int h = size("height", picture.height());
-    ImgCaptcha->resize(w, h);
-    ImgCaptcha->setPixmap(QPixmap::fromImage(picture.scaled(w, h)));
+    ui->ImgCaptcha->resize(w, h);
+    ui->ImgCaptcha->setPixmap(QPixmap::fromImage(picture.scaled(w, h)));
   } catch (const std::exception& e) {
     ShowLoading(false);
     ShowProgramError(e.what(), true);
@@ -278,24 +246,24 @@ void Tk7GetXMLRIFSeniat::WebBrowser1DocumentComplete() {
 
 void Tk7GetXMLRIFSeniat::WebBrowser1NavigateError(const QString& Error) {
   ShowLoading(false);
-  TabConsulta2->setEnabled(true);
+  ui->TabConsulta2->setEnabled(true);
   FUltimoError = Error.toStdString();
   ui::MessageDlg(std::string("Se ha presentado un error de conexión, refresque la conexión"), ui::TMsgDlgType::mtError,
                  ui::mbOK);
 }
 
-void Tk7GetXMLRIFSeniat::EditCaptchaChange() { B_Submit001->setEnabled(!EditCaptcha->text().trimmed().isEmpty()); }
+void Tk7GetXMLRIFSeniat::EditCaptchaChange() { ui->B_Submit001->setEnabled(!ui->EditCaptcha->text().trimmed().isEmpty()); }
 
 void Tk7GetXMLRIFSeniat::EnviarConsultaPagina() {
   QString error;
   try {
     THtmlForm* form = WebBrowser1->Document() ? WebBrowser1->Document()->Form(0) : nullptr;
     if (!form) throw std::runtime_error("Can't find <form> element");
-    AsignarCampoFormulario(*form, "p_rif", EditCedula2->text().toStdString());
-    AsignarCampoFormulario(*form, "codigo", EditCaptcha->text().toStdString());
+    AsignarCampoFormulario(*form, "p_rif", ui->EditCedula2->text().toStdString());
+    AsignarCampoFormulario(*form, "codigo", ui->EditCaptcha->text().toStdString());
     ShowLoading(true);
     const THtmlForm submitted = *form;
-    EditCaptcha->clear();
+    ui->EditCaptcha->clear();
     // The answer page is the submission's reply.
     if (!WebBrowser1->Submit(submitted, error)) {
       ShowLoading(false);
@@ -311,10 +279,10 @@ void Tk7GetXMLRIFSeniat::EnviarConsultaPagina() {
   THtmlPage* page = WebBrowser1->Document();
   const std::string html = page->HasBody() ? page->BodyHtml() : std::string();
   FPageHtml = html;
-  memoHTML2->setPlainText(Q(html));
-  memoHTML->setPlainText(Q(LowerAZ(html)));
+  ui->memoHTML2->setPlainText(Q(html));
+  ui->memoHTML->setPlainText(Q(LowerAZ(html)));
   ShowLoading(false);
-  if (!AnswerPageArrived(html, EditCedula2->text().toStdString())) {
+  if (!AnswerPageArrived(html, ui->EditCedula2->text().toStdString())) {
     ui::MessageDlg("No se puede conectar al servidor, intente de nuevo." + FUltimoError, ui::TMsgDlgType::mtError,
                    ui::mbOK);
     return;
@@ -323,15 +291,15 @@ void Tk7GetXMLRIFSeniat::EnviarConsultaPagina() {
 }
 
 void Tk7GetXMLRIFSeniat::ResetResultLabels() {
-  for (QLabel* l : {lblNombre2, lblActEco2, lblCondicion2, lblPorcent2}) l->setText(QString::fromLatin1(kEmpty));
+  for (QLabel* l : {ui->lblNombre2, ui->lblActEco2, ui->lblCondicion2, ui->lblPorcent2}) l->setText(QString::fromLatin1(kEmpty));
 }
 
 void Tk7GetXMLRIFSeniat::LeerResultadoPagina() {
-  const std::string rif = EditCedula2->text().toStdString();
+  const std::string rif = ui->EditCedula2->text().toStdString();
   const TRifPageResult r = config::LeerResultadoPagina(FPageHtml, rif);
   if (r.Unknown) {
     ShowLoading(false);
-    B_Submit001->setEnabled(false);
+    ui->B_Submit001->setEnabled(false);
     Inform(kUnknownTaxpayer);
     return;
   }
@@ -339,23 +307,23 @@ void Tk7GetXMLRIFSeniat::LeerResultadoPagina() {
   FRif = rif;
   if (r.Found) {
     FNombre = r.Nombre;
-    lblNombre2->setText(Q(FNombre));
+    ui->lblNombre2->setText(Q(FNombre));
   }
   if (r.Actividad) {
     FActividad = *r.Actividad;
-    lblActEco2->setText(Q(FActividad));
+    ui->lblActEco2->setText(Q(FActividad));
   }
   if (r.Porcentaje) {
     FPorcentaje = *r.Porcentaje;
-    lblPorcent2->setText(Q(FPorcentaje));
+    ui->lblPorcent2->setText(Q(FPorcentaje));
   }
   if (r.Condicion) {
     FCondicion = *r.Condicion;
-    lblCondicion2->setText(Q(FCondicion));
+    ui->lblCondicion2->setText(Q(FCondicion));
   }
   if (r.Found) {
-    B_Cargar011->setEnabled(FLookupLoadEnabled);
-    B_Submit001->setEnabled(false);
+    ui->B_Cargar011->setEnabled(FLookupLoadEnabled);
+    ui->B_Submit001->setEnabled(false);
   } else {
     ShowLoading(false);
     Inform(kUnknownTaxpayer);
@@ -369,24 +337,24 @@ void Tk7GetXMLRIFSeniat::ButtonSiteClick() {
 void Tk7GetXMLRIFSeniat::btAceptar001Click(QWidget* Sender) {
   switch (ui::TagOf(Sender)) {
     case 0:
-      if (FSinRif) MainPages->setCurrentIndex(kEntryPage);
+      if (FSinRif) ui->MainPages->setCurrentIndex(kEntryPage);
       else Close();
       break;
     case 1:
-      if (!EditCedula->text().isEmpty()) {
-        FRif = EditCedula->text().toStdString();  // as typed
-        if (ConsultarRifXML(true)) MainPages->setCurrentIndex(kSummaryPage);
+      if (!ui->EditCedula->text().isEmpty()) {
+        FRif = ui->EditCedula->text().toStdString();  // as typed
+        if (ConsultarRifXML(true)) ui->MainPages->setCurrentIndex(kSummaryPage);
       }
       break;
     case 2: Close(); break;
     case 3: EnviarConsultaPagina(); break;
     case 4:
-      TabConsulta2->setEnabled(false);
+      ui->TabConsulta2->setEnabled(false);
       ShowLoading(true);
-      B_Submit001->setEnabled(false);
-      B_Cargar011->setEnabled(false);
+      ui->B_Submit001->setEnabled(false);
+      ui->B_Cargar011->setEnabled(false);
       ResetResultLabels();
-      EditCaptcha->clear();
+      ui->EditCaptcha->clear();
       NavigateLookupPage();
       break;
     case 5:

@@ -16,19 +16,16 @@
 
 #include <QPointer>
 #include <string>
+#include <memory>
 
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/ShellDialogs.h"
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
-class QToolButton;
+namespace Ui {
+class Tk7GetXMLRIFSeniat;
+}
 
 namespace tarvel::ui {
-class TStatusBar;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -55,23 +52,6 @@ class Tk7GetXMLRIFSeniat : public shell::TEForm, public shell::ITaxpayerLookup {
   std::string FResultado;
   bool FSinRif = false;
 
-  QStackedWidget* MainPages = nullptr;
-  QWidget *TabBasico = nullptr, *TabConsulta = nullptr, *TabConsulta2 = nullptr;
-  QLabel *Label2 = nullptr, *lbRIF = nullptr, *lbNOMBRE = nullptr, *lbAgente = nullptr, *lbContrib = nullptr,
-         *lbPorcent = nullptr;
-  QPushButton* btAceptar001 = nullptr;
-  QLabel* LabelRif = nullptr;
-  QLineEdit* EditCedula = nullptr;
-  QPushButton *B_Ok001 = nullptr, *B_Cancel002 = nullptr;
-  QToolButton* ButtonSite = nullptr;
-  QLineEdit *EditCedula2 = nullptr, *EditCaptcha = nullptr;
-  QLabel* ImgCaptcha = nullptr;
-  QLabel *lblNombre2 = nullptr, *lblActEco2 = nullptr, *lblCondicion2 = nullptr, *lblPorcent2 = nullptr;
-  QPushButton *B_Submit001 = nullptr, *B_Refrescar023 = nullptr, *B_Cargar011 = nullptr, *B_Cancelar002 = nullptr;
-  QToolButton* fcImageBtn1 = nullptr;
-  QLabel* pnlCarga = nullptr;
-  QPlainTextEdit *memoHTML2 = nullptr, *memoHTML = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
   ui::TTimer* LoadTimer = nullptr;
   TRegistryClient* WebBrowser1 = nullptr;  // the client and the look-up page's document
 
@@ -100,6 +80,9 @@ class Tk7GetXMLRIFSeniat : public shell::TEForm, public shell::ITaxpayerLookup {
   bool FLookupLoadEnabled = false;
   std::string FLabel;     // the taxpayer label
   std::string FPageHtml;  // the answer page's body as read (memoHTML2 shows it)
+
+ private:
+  std::unique_ptr<Ui::Tk7GetXMLRIFSeniat> ui;
 };
 
 }  // namespace tarvel::config

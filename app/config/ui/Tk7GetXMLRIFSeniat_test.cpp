@@ -164,16 +164,16 @@ TEST_F(TaxpayerLookupTest, CtrlRLooksTheNormalizedNumberUpAndShowsTheSummary) {
     auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); });
     CtrlR(c.Text, false, [&](Tk7GetXMLRIFSeniat& w) {
       EXPECT_EQ(w.Caption(), QStringLiteral("Consulta de R.I.F."));
-      EXPECT_EQ(w.EditCedula->text().toStdString(), c.Sent);
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCedula")->text().toStdString(), c.Sent);
       clock.Advance(250);
-      EXPECT_EQ(w.MainPages->currentIndex(), 0) << c.Text;
-      EXPECT_EQ(w.lbRIF->text().toStdString(), c.Sent);
-      EXPECT_EQ(w.lbNOMBRE->text(), QStringLiteral("COMERCIAL TARVEL, C.A."));
-      EXPECT_FALSE(w.lbAgente->isHidden());
-      EXPECT_TRUE(w.lbContrib->isHidden()) << "\"si\" is not yes";
-      EXPECT_EQ(w.lbPorcent->text(), QStringLiteral("75%"));
+      EXPECT_EQ(ui::testing::Find<QStackedWidget>(w, "MainPages")->currentIndex(), 0) << c.Text;
+      EXPECT_EQ(ui::testing::Find<QLabel>(w, "lbRIF")->text().toStdString(), c.Sent);
+      EXPECT_EQ(ui::testing::Find<QLabel>(w, "lbNOMBRE")->text(), QStringLiteral("COMERCIAL TARVEL, C.A."));
+      EXPECT_FALSE(ui::testing::Find<QLabel>(w, "lbAgente")->isHidden());
+      EXPECT_TRUE(ui::testing::Find<QLabel>(w, "lbContrib")->isHidden()) << "\"si\" is not yes";
+      EXPECT_EQ(ui::testing::Find<QLabel>(w, "lbPorcent")->text(), QStringLiteral("75%"));
       if (std::string(c.Text) == "V-4711-2") ui::testing::SaveWindowPicture(w, QStringLiteral("Tk7GetXMLRIFSeniat-resumen"));
-      w.btAceptar001->click();
+      ui::testing::Find<QPushButton>(w, "btAceptar001")->click();
     });
     const auto sent = registry->RequestsTo(kRifServicePath);
     ASSERT_EQ(sent.size(), 1u) << c.Text;
@@ -191,8 +191,8 @@ TEST_F(TaxpayerLookupTest, AnEmptyEditSendsNothingToTheService) {
   CtrlR("", false, [&](Tk7GetXMLRIFSeniat& w) {
     clock.Advance(250);
     EXPECT_TRUE(w.FSinRif);
-    EXPECT_EQ(w.EditCedula->text(), QStringLiteral("J"));
-    w.B_Cancelar002->click();
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCedula")->text(), QStringLiteral("J"));
+    ui::testing::Find<QPushButton>(w, "B_Cancelar002")->click();
   });
   EXPECT_TRUE(registry->RequestsTo(kRifServicePath).empty());
 }
@@ -201,9 +201,9 @@ TEST_F(TaxpayerLookupTest, ReplyWithoutRateShowsPercentAlone) {
   auto registry = Registry([](const TFakeRequest&) { return Xml("<rif:Nombre>X</rif:Nombre>"); });
   CtrlR("V1", false, [&](Tk7GetXMLRIFSeniat& w) {
     clock.Advance(250);
-    EXPECT_EQ(w.lbPorcent->text(), QStringLiteral("%"));
-    EXPECT_TRUE(w.lbAgente->isHidden());
-    w.btAceptar001->click();
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lbPorcent")->text(), QStringLiteral("%"));
+    EXPECT_TRUE(ui::testing::Find<QLabel>(w, "lbAgente")->isHidden());
+    ui::testing::Find<QPushButton>(w, "btAceptar001")->click();
   });
 }
 
@@ -224,8 +224,8 @@ TEST_F(TaxpayerLookupTest, FourRefusedTriesShowTheMessageOnceAfterTheFourth) {
     CtrlR("V1", false, [&](Tk7GetXMLRIFSeniat& w) {
       AnswerNextModal(ui::mrOk);
       clock.Advance(250);
-      EXPECT_EQ(w.MainPages->currentIndex(), 2) << "stays on the look-up page";
-      w.B_Cancelar002->click();
+      EXPECT_EQ(ui::testing::Find<QStackedWidget>(w, "MainPages")->currentIndex(), 2) << "stays on the look-up page";
+      ui::testing::Find<QPushButton>(w, "B_Cancelar002")->click();
     });
     EXPECT_EQ(registry->RequestsTo(kRifServicePath).size(), 4u);
     const auto& shown = ui::testing::ShownMessages();
@@ -243,8 +243,8 @@ TEST_F(TaxpayerLookupTest, ASlowReplyIsAFailedTryAndTheNextTryGoesOn) {
   });
   CtrlR("V1", false, [&](Tk7GetXMLRIFSeniat& w) {
     clock.Advance(250);
-    EXPECT_EQ(w.MainPages->currentIndex(), 0);
-    w.btAceptar001->click();
+    EXPECT_EQ(ui::testing::Find<QStackedWidget>(w, "MainPages")->currentIndex(), 0);
+    ui::testing::Find<QPushButton>(w, "btAceptar001")->click();
   });
   EXPECT_EQ(registry->RequestsTo(kRifServicePath).size(), 2u);
   EXPECT_TRUE(ui::testing::ShownMessages().empty());
@@ -256,8 +256,8 @@ TEST_F(TaxpayerLookupTest, ALongReplyIsAFailedTry) {
     RegistrySettings().MaxReplyBytes = 1000;
     AnswerNextModal(ui::mrOk);
     clock.Advance(250);
-    EXPECT_EQ(w.MainPages->currentIndex(), 2);
-    w.B_Cancelar002->click();
+    EXPECT_EQ(ui::testing::Find<QStackedWidget>(w, "MainPages")->currentIndex(), 2);
+    ui::testing::Find<QPushButton>(w, "B_Cancelar002")->click();
   });
   EXPECT_EQ(registry->RequestsTo(kRifServicePath).size(), 4u);
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
@@ -268,13 +268,13 @@ TEST_F(TaxpayerLookupTest, TheEntryPageSendsAPastedNumberAsTypedAsOneValue) {
   auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); });
   CtrlR("", false, [&](Tk7GetXMLRIFSeniat& w) {
     clock.Advance(250);
-    w.MainPages->setCurrentIndex(1);
+    ui::testing::Find<QStackedWidget>(w, "MainPages")->setCurrentIndex(1);
     ui::testing::SaveWindowPicture(w, QStringLiteral("Tk7GetXMLRIFSeniat-entrada"));
-    w.EditCedula->setText(QStringLiteral("J1&rif=V2#x/y"));  // pasted
-    w.B_Ok001->click();
-    EXPECT_EQ(w.MainPages->currentIndex(), 0);
-    EXPECT_EQ(w.lbRIF->text(), QStringLiteral("J1&RIF=V2#X/Y"));
-    w.btAceptar001->click();
+    ui::testing::Find<QLineEdit>(w, "EditCedula")->setText(QStringLiteral("J1&rif=V2#x/y"));  // pasted
+    ui::testing::Find<QPushButton>(w, "B_Ok001")->click();
+    EXPECT_EQ(ui::testing::Find<QStackedWidget>(w, "MainPages")->currentIndex(), 0);
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lbRIF")->text(), QStringLiteral("J1&RIF=V2#X/Y"));
+    ui::testing::Find<QPushButton>(w, "btAceptar001")->click();
   });
   const auto sent = registry->RequestsTo(kRifServicePath);
   ASSERT_EQ(sent.size(), 1u);
@@ -285,13 +285,13 @@ TEST_F(TaxpayerLookupTest, TheEntryPageSendsAPastedNumberAsTypedAsOneValue) {
 TEST_F(TaxpayerLookupTest, TheEntryBoxesFilterKeysAsTyped) {
   auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); });
   CtrlR("", false, [&](Tk7GetXMLRIFSeniat& w) {
-    w.EditCedula2->clear();
-    w.EditCedula2->setFocus();
-    QTest::keyClicks(w.EditCedula2, "vV-1a2E3");
-    EXPECT_EQ(w.EditCedula2->text(), QStringLiteral("V123"));
-    QTest::keyClick(w.EditCedula2, Qt::Key_Backspace);
-    EXPECT_EQ(w.EditCedula2->text(), QStringLiteral("V12"));
-    w.B_Cancelar002->click();
+    ui::testing::Find<QLineEdit>(w, "EditCedula2")->clear();
+    ui::testing::Find<QLineEdit>(w, "EditCedula2")->setFocus();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "EditCedula2"), "vV-1a2E3");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCedula2")->text(), QStringLiteral("V123"));
+    QTest::keyClick(ui::testing::Find<QLineEdit>(w, "EditCedula2"), Qt::Key_Backspace);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCedula2")->text(), QStringLiteral("V12"));
+    ui::testing::Find<QPushButton>(w, "B_Cancelar002")->click();
   });
 }
 
@@ -300,29 +300,29 @@ TEST_F(TaxpayerLookupTest, TheLookUpPageIsFilledSubmittedAndPassesFiveTabs) {
   auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); });
   CtrlR("", true, [&](Tk7GetXMLRIFSeniat& w) {
     clock.Advance(250);
-    EXPECT_EQ(w.MainPages->currentIndex(), 2);
-    EXPECT_TRUE(w.TabConsulta2->isEnabled());
-    EXPECT_TRUE(w.pnlCarga->isHidden());
-    ASSERT_FALSE(w.ImgCaptcha->pixmap().isNull()) << "the captcha is shown";
-    EXPECT_EQ(w.ImgCaptcha->size(), QSize(120, 36));
-    EXPECT_EQ(w.ImgCaptcha->pixmap().toImage().pixelColor(5, 5), QColor(200, 40, 40));
+    EXPECT_EQ(ui::testing::Find<QStackedWidget>(w, "MainPages")->currentIndex(), 2);
+    EXPECT_TRUE(ui::testing::Find<QWidget>(w, "TabConsulta2")->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(w, "pnlCarga")->isHidden());
+    ASSERT_FALSE(ui::testing::Find<QLabel>(w, "ImgCaptcha")->pixmap().isNull()) << "the captcha is shown";
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "ImgCaptcha")->size(), QSize(120, 36));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "ImgCaptcha")->pixmap().toImage().pixelColor(5, 5), QColor(200, 40, 40));
     ui::testing::SaveWindowPicture(w, QStringLiteral("Tk7GetXMLRIFSeniat-pagina"));
-    w.EditCedula2->setText(QStringLiteral("V123456789"));
-    w.EditCaptcha->setText(QStringLiteral("  "));
-    EXPECT_FALSE(w.B_Submit001->isEnabled());
-    w.EditCaptcha->setText(QStringLiteral("AB12"));
-    EXPECT_TRUE(w.B_Submit001->isEnabled());
-    w.B_Submit001->click();
-    EXPECT_EQ(w.lblNombre2->text(), QStringLiteral("JUAN PEREZ"));
-    EXPECT_EQ(w.lblActEco2->text(), QStringLiteral("COMERCIO AL POR MENOR"));
-    EXPECT_EQ(w.lblCondicion2->text(), QStringLiteral("CONTRIBUYENTEORDINARIO"));
-    EXPECT_EQ(w.lblPorcent2->text(), QStringLiteral("75% "));
-    EXPECT_EQ(w.lblNombre2->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(w.EditCaptcha->text().isEmpty());
-    EXPECT_TRUE(w.B_Cargar011->isEnabled());
-    EXPECT_FALSE(w.B_Submit001->isEnabled());
+    ui::testing::Find<QLineEdit>(w, "EditCedula2")->setText(QStringLiteral("V123456789"));
+    ui::testing::Find<QLineEdit>(w, "EditCaptcha")->setText(QStringLiteral("  "));
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Submit001")->isEnabled());
+    ui::testing::Find<QLineEdit>(w, "EditCaptcha")->setText(QStringLiteral("AB12"));
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(w, "B_Submit001")->isEnabled());
+    ui::testing::Find<QPushButton>(w, "B_Submit001")->click();
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblNombre2")->text(), QStringLiteral("JUAN PEREZ"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblActEco2")->text(), QStringLiteral("COMERCIO AL POR MENOR"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblCondicion2")->text(), QStringLiteral("CONTRIBUYENTEORDINARIO"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblPorcent2")->text(), QStringLiteral("75% "));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblNombre2")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(ui::testing::Find<QLineEdit>(w, "EditCaptcha")->text().isEmpty());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(w, "B_Cargar011")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Submit001")->isEnabled());
     ui::testing::SaveWindowPicture(w, QStringLiteral("Tk7GetXMLRIFSeniat-resultado"));
-    w.B_Cargar011->click();
+    ui::testing::Find<QPushButton>(w, "B_Cargar011")->click();
   });
   EXPECT_EQ(Result, "V123456789\tJUAN PEREZ\t75% \tCOMERCIO AL POR MENOR\tCONTRIBUYENTEORDINARIO\t");
   const auto image = registry->RequestsTo("/BuscaRif/Captcha.jpg");
@@ -343,11 +343,11 @@ TEST_F(TaxpayerLookupTest, PasarGivesFiveTabsWithEmptyFieldsAndAPlantedTab) {
   const std::string bare = "<html><body><font><b>V123456789&nbsp;JUAN\tPEREZ</b></font></body></html>";
   auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); }, bare);
   CtrlR("", true, [&](Tk7GetXMLRIFSeniat& w) {
-    w.EditCedula2->setText(QStringLiteral("V123456789"));
-    w.EditCaptcha->setText(QStringLiteral("AB12"));
-    w.B_Submit001->click();
-    EXPECT_EQ(w.lblActEco2->text(), QStringLiteral("..."));
-    w.B_Cargar011->click();
+    ui::testing::Find<QLineEdit>(w, "EditCedula2")->setText(QStringLiteral("V123456789"));
+    ui::testing::Find<QLineEdit>(w, "EditCaptcha")->setText(QStringLiteral("AB12"));
+    ui::testing::Find<QPushButton>(w, "B_Submit001")->click();
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblActEco2")->text(), QStringLiteral("..."));
+    ui::testing::Find<QPushButton>(w, "B_Cargar011")->click();
   });
   EXPECT_EQ(Result, "V123456789\tJUAN PEREZ\t\t\t\t");
   EXPECT_EQ(std::count(Result.begin(), Result.end(), '\t'), 5);
@@ -356,12 +356,12 @@ TEST_F(TaxpayerLookupTest, PasarGivesFiveTabsWithEmptyFieldsAndAPlantedTab) {
 TEST_F(TaxpayerLookupTest, PasarStaysDisabledWhenTheCallerDoesNotLoad) {
   auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); });
   CtrlR("", false, [&](Tk7GetXMLRIFSeniat& w) {
-    w.EditCedula2->setText(QStringLiteral("V123456789"));
-    w.EditCaptcha->setText(QStringLiteral("AB12"));
-    w.B_Submit001->click();
-    EXPECT_EQ(w.lblNombre2->text(), QStringLiteral("JUAN PEREZ"));
-    EXPECT_FALSE(w.B_Cargar011->isEnabled());
-    w.B_Cancelar002->click();
+    ui::testing::Find<QLineEdit>(w, "EditCedula2")->setText(QStringLiteral("V123456789"));
+    ui::testing::Find<QLineEdit>(w, "EditCaptcha")->setText(QStringLiteral("AB12"));
+    ui::testing::Find<QPushButton>(w, "B_Submit001")->click();
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lblNombre2")->text(), QStringLiteral("JUAN PEREZ"));
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Cargar011")->isEnabled());
+    ui::testing::Find<QPushButton>(w, "B_Cancelar002")->click();
   });
   EXPECT_EQ(Result, "");
 }
@@ -380,13 +380,13 @@ TEST_F(TaxpayerLookupTest, UnknownTaxpayersAndWrongCodesAreReported) {
     ui::testing::ClearShownMessages();
     auto registry = Registry([](const TFakeRequest&) { return Xml(kServiceReply); }, c.Page);
     CtrlR("", true, [&](Tk7GetXMLRIFSeniat& w) {
-      w.EditCedula2->setText(QStringLiteral("V123456789"));
-      w.EditCaptcha->setText(QStringLiteral("AB12"));
+      ui::testing::Find<QLineEdit>(w, "EditCedula2")->setText(QStringLiteral("V123456789"));
+      ui::testing::Find<QLineEdit>(w, "EditCaptcha")->setText(QStringLiteral("AB12"));
       AnswerNextModal(ui::mrOk);
-      w.B_Submit001->click();
-      EXPECT_FALSE(w.B_Cargar011->isEnabled()) << c.Name;
-      EXPECT_TRUE(w.pnlCarga->isHidden()) << c.Name;
-      w.B_Cancelar002->click();
+      ui::testing::Find<QPushButton>(w, "B_Submit001")->click();
+      EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Cargar011")->isEnabled()) << c.Name;
+      EXPECT_TRUE(ui::testing::Find<QLabel>(w, "pnlCarga")->isHidden()) << c.Name;
+      ui::testing::Find<QPushButton>(w, "B_Cancelar002")->click();
     });
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << c.Name;
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text.toStdString(), c.Message) << c.Name;
@@ -402,8 +402,8 @@ TEST_F(TaxpayerLookupTest, APageThatDoesNotLoadSaysSo) {
   AnswerNextModal([&](QWidget& window) {
     auto& w = dynamic_cast<Tk7GetXMLRIFSeniat&>(window);
     ui::testing::ProcessEvents();
-    EXPECT_TRUE(w.pnlCarga->isHidden());
-    EXPECT_TRUE(w.TabConsulta2->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(w, "pnlCarga")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QWidget>(w, "TabConsulta2")->isEnabled());
     return ui::mrCancel;
   });
   AnswerNextModal(ui::mrOk);  // the message, while the window runs

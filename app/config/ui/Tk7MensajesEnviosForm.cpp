@@ -38,26 +38,20 @@ std::string MachineName() { return os::ComputerName().substr(0, 16); }
 
 }  // namespace
 
-Tk7MensajesEnviosForm::Tk7MensajesEnviosForm(QWidget* owner) : TEForm(owner) {
-  Ui::Tk7MensajesEnviosForm resource;
-  resource.setupUi(this);
+Tk7MensajesEnviosForm::Tk7MensajesEnviosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::Tk7MensajesEnviosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size());
-  GroupPhones = resource.GroupPhones;
-  QCheckBox* boxes[] = {resource.CheckPhone1, resource.CheckPhone2, resource.CheckPhone3, resource.CheckPhone4,
-                        resource.CheckPhone5};
+  QCheckBox* boxes[] = {ui->CheckPhone1, ui->CheckPhone2, ui->CheckPhone3, ui->CheckPhone4,
+                        ui->CheckPhone5};
   for (int i = 0; i < kSmsPhoneBoxes; ++i) CheckPhone[i] = boxes[i];
-  Label1 = resource.Label1;
-  MemoDetalle = resource.MemoDetalle;
-  B_Iniciar015 = resource.B_Iniciar015;
-  B_Cancel002 = resource.B_Cancel002;
-  StatusBar1 = resource.StatusBar1;
-  MemoDetalle->setTabChangesFocus(true);
+  ui->MemoDetalle->setTabChangesFocus(true);
   TMensajesMov = std::make_unique<TTarvelTable>(nullptr);
-  connect(B_Iniciar015, &QPushButton::clicked, this, [this] { B_Iniciar015Click(B_Iniciar015); });
-  connect(B_Cancel002, &QPushButton::clicked, this, [this] { B_Iniciar015Click(B_Cancel002); });
-  connect(MemoDetalle, &QPlainTextEdit::textChanged, this, [this] { MemoDetalleChange(); });
+  connect(ui->B_Iniciar015, &QPushButton::clicked, this, [this] { B_Iniciar015Click(ui->B_Iniciar015); });
+  connect(ui->B_Cancel002, &QPushButton::clicked, this, [this] { B_Iniciar015Click(ui->B_Cancel002); });
+  connect(ui->MemoDetalle, &QPlainTextEdit::textChanged, this, [this] { MemoDetalleChange(); });
 }
 
 Tk7MensajesEnviosForm::~Tk7MensajesEnviosForm() = default;
@@ -78,7 +72,7 @@ void Tk7MensajesEnviosForm::FormShow() {
       CheckPhone[i]->hide();
     }
   }
-  FocusWithHint(MemoDetalle);
+  FocusWithHint(ui->MemoDetalle);
 }
 
 void Tk7MensajesEnviosForm::FormClose(ui::TCloseAction& action) {
@@ -88,17 +82,17 @@ void Tk7MensajesEnviosForm::FormClose(ui::TCloseAction& action) {
 
 void Tk7MensajesEnviosForm::MemoDetalleChange() {
   // The memo's maximum length: what goes past it is not taken.
-  const QString text = MemoDetalle->toPlainText();
+  const QString text = ui->MemoDetalle->toPlainText();
   if (text.size() > kSmsTextLength) {
-    QSignalBlocker quiet(MemoDetalle);
-    MemoDetalle->setPlainText(text.left(kSmsTextLength));
-    MemoDetalle->moveCursor(QTextCursor::End);
+    QSignalBlocker quiet(ui->MemoDetalle);
+    ui->MemoDetalle->setPlainText(text.left(kSmsTextLength));
+    ui->MemoDetalle->moveCursor(QTextCursor::End);
   }
-  SetControlEnabled(B_Iniciar015, true);
+  SetControlEnabled(ui->B_Iniciar015, true);
 }
 
 void Tk7MensajesEnviosForm::B_Iniciar015Click(QPushButton* Sender) {
-  if (Sender == B_Cancel002) {
+  if (Sender == ui->B_Cancel002) {
     Close();
     return;
   }
@@ -113,14 +107,14 @@ void Tk7MensajesEnviosForm::Send() {
                    ui::mbOK);
     return;
   }
-  if (MemoDetalle->toPlainText().trimmed().isEmpty()) {
+  if (ui->MemoDetalle->toPlainText().trimmed().isEmpty()) {
     ui::MessageDlg(std::string("Debe indicar un texto para el mensaje."), ui::TMsgDlgType::mtInformation, ui::mbOK);
     return;
   }
   setEnabled(false);
   int written = 0;
   try {
-    const std::string text = SmsText(MemoDetalle->toPlainText().toStdString());
+    const std::string text = SmsText(ui->MemoDetalle->toPlainText().toStdString());
     const TDateTime date = WorkingDate();
     const std::string machine = MachineName();
     for (QCheckBox* box : CheckPhone) {
@@ -146,7 +140,7 @@ void Tk7MensajesEnviosForm::Send() {
     throw;  // the program-wide handler reports it; rows already posted stay
   }
   if (written > 0) {
-    SetControlEnabled(B_Iniciar015, false);
+    SetControlEnabled(ui->B_Iniciar015, false);
     ui::MessageDlg(std::string("Mensaje enviado a la bandeja de salida con éxito."), ui::TMsgDlgType::mtInformation,
                    ui::mbOK);
   }

@@ -14,16 +14,16 @@
 #include "app/shell/ui/RecordServices.h"
 
 class QCheckBox;
-class QGroupBox;
-class QLabel;
 class QPushButton;
+
+namespace Ui {
+class Tk7MensajesEnviosForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
 }
 namespace tarvel::ui {
-class TMemoQuenz;
-class TStatusBar;
 }  // namespace tarvel::ui
 
 namespace tarvel::config {
@@ -38,13 +38,7 @@ class Tk7MensajesEnviosForm : public shell::TEForm, public shell::ISmsOutbox {
   void SetRecipientCode(const std::string& Code) override { FRecipientCode = Code; }
   void SetMessageOrigin(int Origin) override { FMessageOrigin = Origin; }
 
-  QGroupBox* GroupPhones = nullptr;
   QCheckBox* CheckPhone[5] = {};
-  QLabel* Label1 = nullptr;
-  ui::TMemoQuenz* MemoDetalle = nullptr;
-  QPushButton* B_Iniciar015 = nullptr;
-  QPushButton* B_Cancel002 = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
   std::unique_ptr<TTarvelTable> TMensajesMov;
 
   void B_Iniciar015Click(QPushButton* Sender);
@@ -59,6 +53,9 @@ class Tk7MensajesEnviosForm : public shell::TEForm, public shell::ISmsOutbox {
   std::string FPhoneList;
   std::string FRecipientCode;
   int FMessageOrigin = 0;
+
+ private:
+  std::unique_ptr<Ui::Tk7MensajesEnviosForm> ui;
 };
 
 }  // namespace tarvel::config

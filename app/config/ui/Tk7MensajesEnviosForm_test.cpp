@@ -82,7 +82,7 @@ TEST_F(SmsOutboxWindowTest, AtMostFiveBoxesAndUnusedOnesHidden) {
       EXPECT_EQ(w.CheckPhone[1]->text(), QStringLiteral("Teléfono 2"));
       EXPECT_EQ(w.CheckPhone[1]->toolTip(), QStringLiteral("0414-555002"));
       EXPECT_TRUE(w.CheckPhone[1]->isChecked());
-      EXPECT_TRUE(w.MemoDetalle->hasFocus());
+      EXPECT_TRUE(ui::testing::Find<ui::TMemoQuenz>(w, "MemoDetalle")->hasFocus());
       SavePicture(w, QStringLiteral("Tk7MensajesEnviosForm-%1").arg(c.Entries));
     });
   }
@@ -92,13 +92,13 @@ TEST_F(SmsOutboxWindowTest, EachCheckedPhoneGetsARowOfThePlainText) {
   ui::testing::ClearShownMessages();
   Show(Phones(3), [&](Tk7MensajesEnviosForm& w) {
     w.CheckPhone[1]->setChecked(false);
-    w.MemoDetalle->setPlainText(QStringLiteral("Su pedido está\nlisto ~ retírelo"));
+    ui::testing::Find<ui::TMemoQuenz>(w, "MemoDetalle")->setPlainText(QStringLiteral("Su pedido está\nlisto ~ retírelo"));
     AnswerNextModal(ui::mrOk);
-    w.B_Iniciar015->click();
-    EXPECT_FALSE(w.B_Iniciar015->isEnabled()) << "sent: disabled until the text changes";
+    ui::testing::Find<QPushButton>(w, "B_Iniciar015")->click();
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(w, "B_Iniciar015")->isEnabled()) << "sent: disabled until the text changes";
     EXPECT_TRUE(w.isEnabled());
-    QTest::keyClick(w.MemoDetalle, Qt::Key_Period);
-    EXPECT_TRUE(w.B_Iniciar015->isEnabled());
+    QTest::keyClick(ui::testing::Find<ui::TMemoQuenz>(w, "MemoDetalle"), Qt::Key_Period);
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(w, "B_Iniciar015")->isEnabled());
   });
   const auto rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
@@ -131,9 +131,9 @@ TEST_F(SmsOutboxWindowTest, NoRecipientOrNoTextWritesNothing) {
     ui::testing::ClearShownMessages();
     Show(Phones(1), [&](Tk7MensajesEnviosForm& w) {
       if (c.Uncheck) w.CheckPhone[0]->setChecked(false);
-      w.MemoDetalle->setPlainText(QString::fromUtf8(c.Text));
+      ui::testing::Find<ui::TMemoQuenz>(w, "MemoDetalle")->setPlainText(QString::fromUtf8(c.Text));
       AnswerNextModal(ui::mrOk);
-      w.B_Iniciar015->click();
+      ui::testing::Find<QPushButton>(w, "B_Iniciar015")->click();
     });
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text.toStdString(), c.Message);

@@ -49,20 +49,14 @@ class TLocationDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
+Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::Tk7UbiGeograficaForm>()) {
   setObjectName(QStringLiteral("k7UbiGeograficaForm"));
-  Ui::Tk7UbiGeograficaForm r;
-  r.setupUi(this);
+  ui->setupUi(this);
   SetCaption(QStringLiteral("Ubicación Geográfica"));
   setFixedSize(790, 420);
-  lbPosicion = {r.lbPosicion1, r.lbPosicion2, r.lbPosicion3};
-  FColumns[0] = r.pnlNivel1, FColumns[1] = r.pnlNivel2, FColumns[2] = r.pnlNivel3;
-  ListaEstado = r.ListaEstado, ListaCiudad = r.ListaCiudad, ListaMunicipio = r.ListaMunicipio;
-  LabelEstado = r.LabelEstado, LabelCiudad = r.LabelCiudad, LabelMunicipio = r.LabelMunicipio;
-  EditEstado = r.EditEstado, EditCiudad = r.EditCiudad, EditMunicipio = r.EditMunicipio;
-  btAgregar = r.btAgregar, btModificar = r.btModificar, btBorrar = r.btBorrar, btCerrar016 = r.btCerrar016;
-  pnlAgregar = r.pnlAgregar, lbAgregar = r.lbAgregar, txAgregar = r.txAgregar, EditCodigo = r.EditCodigo;
-  btAceptar = r.btAceptar, btCancelar = r.btCancelar;
+  lbPosicion = {ui->lbPosicion1, ui->lbPosicion2, ui->lbPosicion3};
+  FColumns[0] = ui->pnlNivel1, FColumns[1] = ui->pnlNivel2, FColumns[2] = ui->pnlNivel3;
   for (int level = 0; level < kLevels; ++level) {
     QListWidget* list = List(level);
     list->setItemDelegate(new TLocationDelegate(list));
@@ -73,15 +67,15 @@ Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
     list->addItem(kEmptyRow);
     connect(Box(level), &QLineEdit::textChanged, this, [this] { FChanged = true; });
   }
-  connect(txAgregar, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(ui->txAgregar, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (text != text.toUpper()) {
-      const int at = txAgregar->cursorPosition();
-      txAgregar->setText(text.toUpper());
-      txAgregar->setCursorPosition(at);
+      const int at = ui->txAgregar->cursorPosition();
+      ui->txAgregar->setText(text.toUpper());
+      ui->txAgregar->setCursorPosition(at);
     }
   });
-  EditCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditCodigo));
-  for (QPushButton* b : {btAgregar, btModificar, btBorrar, btCerrar016, btAceptar, btCancelar})
+  ui->EditCodigo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->EditCodigo));
+  for (QPushButton* b : {ui->btAgregar, ui->btModificar, ui->btBorrar, ui->btCerrar016, ui->btAceptar, ui->btCancelar})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { btCerrar016Click(ui::TagOf(b)); }); });
 
   TimerLoad = OneShotTimer(this, 100, [this] { TimerLoadTimer(); });
@@ -90,10 +84,10 @@ Tk7UbiGeograficaForm::Tk7UbiGeograficaForm(QWidget* owner) : TEForm(owner) {
 Tk7UbiGeograficaForm::~Tk7UbiGeograficaForm() = default;
 
 QListWidget* Tk7UbiGeograficaForm::List(int level) const {
-  return level == 0 ? ListaEstado : level == 1 ? ListaCiudad : ListaMunicipio;
+  return level == 0 ? ui->ListaEstado : level == 1 ? ui->ListaCiudad : ui->ListaMunicipio;
 }
 QLineEdit* Tk7UbiGeograficaForm::Box(int level) const {
-  return level == 0 ? EditEstado : level == 1 ? EditCiudad : EditMunicipio;
+  return level == 0 ? ui->EditEstado : level == 1 ? ui->EditCiudad : ui->EditMunicipio;
 }
 TTarvelTable* Tk7UbiGeograficaForm::Table(int level) const {
   return level == 0 ? TableEstado : level == 1 ? TableCiudad : TableMunicipio;
@@ -139,10 +133,10 @@ void Tk7UbiGeograficaForm::FormShow() {
   files->SistemaCloseFiles();
   TimerLoad->SetEnabled(true);
   FCurrent = -1;
-  EditCodigo->setVisible(false);
-  pnlAgregar->resize(pnlAgregar->width(), 110);
-  btAceptar->move(btAceptar->x(), 75);
-  btCancelar->move(btCancelar->x(), 75);
+  ui->EditCodigo->setVisible(false);
+  ui->pnlAgregar->resize(ui->pnlAgregar->width(), 110);
+  ui->btAceptar->move(ui->btAceptar->x(), 75);
+  ui->btCancelar->move(ui->btCancelar->x(), 75);
 }
 
 void Tk7UbiGeograficaForm::FormClose(ui::TCloseAction& action) {
@@ -202,7 +196,7 @@ void Tk7UbiGeograficaForm::ResetList(int level) {
 }
 
 void Tk7UbiGeograficaForm::UpdateCounts() {
-  QLabel* labels[kLevels] = {LabelEstado, LabelCiudad, LabelMunicipio};
+  QLabel* labels[kLevels] = {ui->LabelEstado, ui->LabelCiudad, ui->LabelMunicipio};
   for (int level = 0; level < kLevels; ++level) {
     QListWidget* list = List(level);
     const bool empty = list->count() == 1 && !HasNode(list->item(0));
@@ -235,18 +229,18 @@ void Tk7UbiGeograficaForm::ListaEstadoDblClick(QListWidget* list) {
   };
   switch (level) {
     case 0:
-      ShowLocation(EditEstado, row->text());
-      if (!RowListed(2, EditMunicipio->text())) EditMunicipio->clear();
-      if (!RowListed(1, EditCiudad->text())) EditCiudad->clear();
+      ShowLocation(ui->EditEstado, row->text());
+      if (!RowListed(2, ui->EditMunicipio->text())) ui->EditMunicipio->clear();
+      if (!RowListed(1, ui->EditCiudad->text())) ui->EditCiudad->clear();
       break;
     case 1:
-      ShowLocation(EditEstado, selected(0));
-      ShowLocation(EditCiudad, row->text());
+      ShowLocation(ui->EditEstado, selected(0));
+      ShowLocation(ui->EditCiudad, row->text());
       break;
     default:
-      ShowLocation(EditMunicipio, row->text());
-      ShowLocation(EditEstado, selected(0));
-      ShowLocation(EditCiudad, selected(1));
+      ShowLocation(ui->EditMunicipio, row->text());
+      ShowLocation(ui->EditEstado, selected(0));
+      ShowLocation(ui->EditCiudad, selected(1));
       break;
   }
 }
@@ -256,21 +250,21 @@ void Tk7UbiGeograficaForm::OpenPanel(const QString& title, const QString& name, 
   // would be stored cut.
   if (TTarvelTable* table = FCurrent >= 0 ? Table(FCurrent) : nullptr)
     if (data::TField* field = table->FindField("UBICACION"); field && field->Size() > 0)
-      txAgregar->setMaxLength(field->Size());
-  lbAgregar->setText(title);
-  txAgregar->setText(name);
-  EditCodigo->setText(code);
-  pnlAgregar->setVisible(true);
-  pnlAgregar->raise();
+      ui->txAgregar->setMaxLength(field->Size());
+  ui->lbAgregar->setText(title);
+  ui->txAgregar->setText(name);
+  ui->EditCodigo->setText(code);
+  ui->pnlAgregar->setVisible(true);
+  ui->pnlAgregar->raise();
   for (QWidget* w : FColumns) w->setEnabled(false);
-  for (QPushButton* b : {btAgregar, btModificar, btBorrar, btCerrar016}) b->setEnabled(false);
-  txAgregar->setFocus();
+  for (QPushButton* b : {ui->btAgregar, ui->btModificar, ui->btBorrar, ui->btCerrar016}) b->setEnabled(false);
+  ui->txAgregar->setFocus();
 }
 
 void Tk7UbiGeograficaForm::ClosePanel() {
-  pnlAgregar->setVisible(false);
+  ui->pnlAgregar->setVisible(false);
   for (QWidget* w : FColumns) w->setEnabled(true);
-  for (QPushButton* b : {btAgregar, btModificar, btBorrar, btCerrar016}) b->setEnabled(true);
+  for (QPushButton* b : {ui->btAgregar, ui->btModificar, ui->btBorrar, ui->btCerrar016}) b->setEnabled(true);
 }
 
 void Tk7UbiGeograficaForm::btCerrar016Click(int tag) {
@@ -329,7 +323,7 @@ bool Tk7UbiGeograficaForm::Duplicate(const QString& name) {
 }
 
 void Tk7UbiGeograficaForm::Include() {
-  const QString name = txAgregar->text().toUpper().trimmed();
+  const QString name = ui->txAgregar->text().toUpper().trimmed();
   if (FCurrent < 0 || Duplicate(name) || name.isEmpty()) {
     if (List(FCurrent)->count() == 0) ResetList(FCurrent);
     return;
@@ -369,7 +363,7 @@ void Tk7UbiGeograficaForm::Include() {
 void Tk7UbiGeograficaForm::Modify() {
   QListWidgetItem* row = FCurrent >= 0 ? List(FCurrent)->currentItem() : nullptr;
   if (!HasNode(row)) return;
-  const QString name = txAgregar->text().toUpper().trimmed();
+  const QString name = ui->txAgregar->text().toUpper().trimmed();
   if (Duplicate(name) || name.isEmpty()) return;
   if (name == NodeName(row)) return;
   TTarvelTable* t = Table(FCurrent);

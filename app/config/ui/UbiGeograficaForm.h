@@ -28,6 +28,10 @@
 
 #include "app/shell/ui/EForm.h"
 
+namespace Ui {
+class Tk7UbiGeograficaForm;
+}
+
 namespace tarvel {
 class TTarvelTable;
 }
@@ -50,15 +54,6 @@ class Tk7UbiGeograficaForm : public shell::TEForm {
   inline static const QString kEmptyRow = QStringLiteral("<VACIO>");
 
   std::array<QLabel*, kLevels> lbPosicion{};
-  QListWidget *ListaEstado = nullptr, *ListaCiudad = nullptr, *ListaMunicipio = nullptr;
-  QLabel *LabelEstado = nullptr, *LabelCiudad = nullptr, *LabelMunicipio = nullptr;
-  QLineEdit *EditEstado = nullptr, *EditCiudad = nullptr, *EditMunicipio = nullptr;
-  QPushButton *btAgregar = nullptr, *btModificar = nullptr, *btBorrar = nullptr, *btCerrar016 = nullptr;
-  QFrame* pnlAgregar = nullptr;
-  QLabel* lbAgregar = nullptr;
-  QLineEdit* txAgregar = nullptr;
-  QLineEdit* EditCodigo = nullptr;
-  QPushButton *btAceptar = nullptr, *btCancelar = nullptr;
   ui::TTimer* TimerLoad = nullptr;
   TTarvelTable *TableEstado = nullptr, *TableCiudad = nullptr, *TableMunicipio = nullptr;
 
@@ -102,6 +97,9 @@ class Tk7UbiGeograficaForm : public shell::TEForm {
   bool FChanged = false;
   QString FLevelNames[kLevels];
   QWidget* FColumns[kLevels] = {};
+
+ private:
+  std::unique_ptr<Ui::Tk7UbiGeograficaForm> ui;
 };
 
 }  // namespace tarvel::config

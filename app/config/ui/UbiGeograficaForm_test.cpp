@@ -77,10 +77,10 @@ class UbiGeograficaFormTest : public testing::ConfigProgramFixture {
     if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
   }
   static void Add(Tk7UbiGeograficaForm& w, const QString& typed) {
-    QTest::mouseClick(w.btAgregar, Qt::LeftButton);
-    ASSERT_TRUE(w.pnlAgregar->isVisible());
-    QTest::keyClicks(w.txAgregar, typed);
-    QTest::mouseClick(w.btAceptar, Qt::LeftButton);
+    ui::testing::ClickControl(w, "btAgregar");
+    ASSERT_TRUE(ui::testing::Find<QFrame>(w, "pnlAgregar")->isVisible());
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "txAgregar"), typed);
+    ui::testing::ClickControl(w, "btAceptar");
   }
 };
 
@@ -88,22 +88,22 @@ TEST_F(UbiGeograficaFormTest, AddedNamesAreUpperCasedTrimmedAndNotRepeatedUnderO
   const int zulia = AddLocation(1, "ZULIA");
   Run([&](Tk7UbiGeograficaForm& w) {
     EXPECT_EQ(w.lbPosicion[0]->text(), QStringLiteral("Estado"));
-    EXPECT_EQ(w.ListaCiudad->count(), 1);
-    EXPECT_EQ(w.ListaCiudad->item(0)->text(), QStringLiteral("<VACIO>"));
-    EXPECT_EQ(w.LabelCiudad->text(), QStringLiteral("0"));
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "ZULIA"));
-    Click(w.ListaCiudad, w.ListaCiudad->item(0));
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->count(), 1);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->item(0)->text(), QStringLiteral("<VACIO>"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCiudad")->text(), QStringLiteral("0"));
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "ZULIA"));
+    Click(ui::testing::Find<QListWidget>(w, "ListaCiudad"), ui::testing::Find<QListWidget>(w, "ListaCiudad")->item(0));
     Add(w, QStringLiteral("maracaibo "));
-    EXPECT_FALSE(w.pnlAgregar->isVisible());
-    ASSERT_EQ(w.ListaCiudad->count(), 1);
-    EXPECT_EQ(w.ListaCiudad->item(0)->text().toStdString(), LocationText("MARACAIBO", 1));
-    EXPECT_EQ(w.LabelCiudad->text(), QStringLiteral("1"));
+    EXPECT_FALSE(ui::testing::Find<QFrame>(w, "pnlAgregar")->isVisible());
+    ASSERT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->count(), 1);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->item(0)->text().toStdString(), LocationText("MARACAIBO", 1));
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelCiudad")->text(), QStringLiteral("1"));
     // The same name in another case, under the same parent: nothing.
     Add(w, QStringLiteral("Maracaibo"));
-    EXPECT_EQ(w.ListaCiudad->count(), 1);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->count(), 1);
     // Blank: nothing either, and nothing shown.
     Add(w, QStringLiteral("   "));
-    EXPECT_EQ(w.ListaCiudad->count(), 1);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->count(), 1);
     SavePicture(w, QStringLiteral("Tk7UbiGeograficaForm"));
   });
   EXPECT_EQ(Rows("k7UbicacionGeo02.DAT", {"ID", "PADRE", "UBICACION", "CODIGO"}),
@@ -118,36 +118,36 @@ TEST_F(UbiGeograficaFormTest, RefusedDeletionsAndChosenLocationsStoredOnlyByCerr
   const int falcon = AddLocation(1, "FALCON");
   SetChosen(LocationIdText(LocationText("", lara)));
   Run([&](Tk7UbiGeograficaForm& w) {
-    EXPECT_EQ(w.EditEstado->text().toStdString(), LocationText("LARA", lara));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditEstado")->text().toStdString(), LocationText("LARA", lara));
     // A parent with children, and the company's own: message 4.
     for (const char* name : {"ZULIA", "LARA"}) {
-      Click(w.ListaEstado, RowNamed(w.ListaEstado, name));
+      Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), name));
       ui::testing::ClearShownMessages();
       AnswerNextModal(ui::mrYes);
       AnswerNextModal(ui::mrOk);
-      QTest::mouseClick(w.btBorrar, Qt::LeftButton);
+      ui::testing::ClickControl(w, "btBorrar");
       ASSERT_EQ(ShownMessages().size(), 2u) << name;
       EXPECT_EQ(ShownMessages()[0].Text.toStdString(), "Eliminar <" + std::string(name) + ">. Confirme su selección.");
       EXPECT_EQ(ShownMessages()[1].Text, QStringLiteral("El registro no puede ser eliminado.")) << name;
     }
     // A free one goes.
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "FALCON"));
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "FALCON"));
     AnswerNextModal(ui::mrYes);
-    QTest::mouseClick(w.btBorrar, Qt::LeftButton);
-    EXPECT_EQ(RowNamed(w.ListaEstado, "FALCON"), nullptr);
-    EXPECT_EQ(w.LabelEstado->text(), QStringLiteral("2"));
+    ui::testing::ClickControl(w, "btBorrar");
+    EXPECT_EQ(RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "FALCON"), nullptr);
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelEstado")->text(), QStringLiteral("2"));
     // Choosing ZULIA and its city, then LARA: the city box empties.
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "ZULIA"), true);
-    Click(w.ListaCiudad, RowNamed(w.ListaCiudad, "MARACAIBO"), true);
-    EXPECT_EQ(w.EditCiudad->text().left(9), QStringLiteral("MARACAIBO"));
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "LARA"), true);
-    EXPECT_EQ(w.EditEstado->text().toStdString(), LocationText("LARA", lara));
-    EXPECT_EQ(w.EditCiudad->text(), QString());
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "ZULIA"), true);
+    Click(ui::testing::Find<QListWidget>(w, "ListaCiudad"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaCiudad"), "MARACAIBO"), true);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCiudad")->text().left(9), QStringLiteral("MARACAIBO"));
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "LARA"), true);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditEstado")->text().toStdString(), LocationText("LARA", lara));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCiudad")->text(), QString());
     // Another double click on ZULIA: its city is listed again, but the box
     // was emptied already.
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "ZULIA"), true);
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "ZULIA"), true);
     EXPECT_EQ(Chosen(), LocationIdText(LocationText("", lara)) + "||") << "nothing stored before \"&Cerrar\"";
-    QTest::mouseClick(w.btCerrar016, Qt::LeftButton);
+    ui::testing::ClickControl(w, "btCerrar016");
   });
   EXPECT_EQ(Chosen(), LocationIdText(LocationText("", zulia)) + "||");
   EXPECT_EQ(Rows("k7UbicacionGeo01.DAT", {"UBICACION"}), (std::vector<std::string>{"ZULIA", "LARA"}));
@@ -160,24 +160,24 @@ TEST_F(UbiGeograficaFormTest, AChosenCityKeptWhenItsStateIsChosenAgainAndAMissin
   const int falcon = AddLocation(1, "FALCON");
   SetChosen(LocationIdText(LocationText("", zulia)), LocationIdText(LocationText("", maracaibo)));
   Run([&](Tk7UbiGeograficaForm& w) {
-    EXPECT_EQ(w.EditCiudad->text().toStdString(), LocationText("MARACAIBO", maracaibo));
-    EXPECT_EQ(w.ListaCiudad->currentItem()->text(), w.EditCiudad->text()) << "the chosen rows are selected at load";
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCiudad")->text().toStdString(), LocationText("MARACAIBO", maracaibo));
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaCiudad")->currentItem()->text(), ui::testing::Find<QLineEdit>(w, "EditCiudad")->text()) << "the chosen rows are selected at load";
     // The boxes show the names, not the ends of their padded texts.
-    for (QLineEdit* box : {w.EditEstado, w.EditCiudad}) EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "ZULIA"), true);
-    EXPECT_EQ(w.EditCiudad->text().toStdString(), LocationText("MARACAIBO", maracaibo));
-    EXPECT_EQ(w.EditEstado->cursorPosition(), 0);
-    EXPECT_FALSE(w.LocationChanged() && w.EditEstado->text().isEmpty());
+    for (QLineEdit* box : {ui::testing::Find<QLineEdit>(w, "EditEstado"), ui::testing::Find<QLineEdit>(w, "EditCiudad")}) EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "ZULIA"), true);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCiudad")->text().toStdString(), LocationText("MARACAIBO", maracaibo));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditEstado")->cursorPosition(), 0);
+    EXPECT_FALSE(w.LocationChanged() && ui::testing::Find<QLineEdit>(w, "EditEstado")->text().isEmpty());
     // Another state: its list holds no MARACAIBO, so the city box empties.
-    Click(w.ListaEstado, RowNamed(w.ListaEstado, "FALCON"), true);
-    EXPECT_EQ(w.EditEstado->text().toStdString(), LocationText("FALCON", falcon));
-    EXPECT_EQ(w.EditCiudad->text(), QString());
-    EXPECT_EQ(w.EditMunicipio->text(), QString());
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "FALCON"), true);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditEstado")->text().toStdString(), LocationText("FALCON", falcon));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditCiudad")->text(), QString());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditMunicipio")->text(), QString());
   });
   SetChosen("00077");
   Run([&](Tk7UbiGeograficaForm& w) {
-    EXPECT_EQ(w.EditEstado->text(), QString());
-    QTest::mouseClick(w.btCerrar016, Qt::LeftButton);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(w, "EditEstado")->text(), QString());
+    ui::testing::ClickControl(w, "btCerrar016");
   });
   EXPECT_EQ(Chosen(), "00077||") << "an unchanged choice is not written";
 }
@@ -185,15 +185,15 @@ TEST_F(UbiGeograficaFormTest, AChosenCityKeptWhenItsStateIsChosenAgainAndAMissin
 TEST_F(UbiGeograficaFormTest, LongNamesAreCutModifyKeepsTheCodeAndIdsAboveFiveDigitsAreNeverKept) {
   const int zulia = AddLocation(1, std::string(120, 'Z'), 0, "123");
   Run([&](Tk7UbiGeograficaForm& w) {
-    const QString text = w.ListaEstado->item(0)->text();
+    const QString text = ui::testing::Find<QListWidget>(w, "ListaEstado")->item(0)->text();
     EXPECT_EQ(text.toStdString(), std::string(100, 'Z') + "\t0000" + std::to_string(zulia));
-    Click(w.ListaEstado, w.ListaEstado->item(0));
-    QTest::mouseClick(w.btModificar, Qt::LeftButton);
-    EXPECT_EQ(w.lbAgregar->text(), QStringLiteral("Modificar Estado"));
-    w.txAgregar->clear();
-    QTest::keyClicks(w.txAgregar, QStringLiteral("zulia"));
-    QTest::mouseClick(w.btAceptar, Qt::LeftButton);
-    EXPECT_EQ(w.ListaEstado->item(0)->text().toStdString(), LocationText("ZULIA", zulia));
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), ui::testing::Find<QListWidget>(w, "ListaEstado")->item(0));
+    ui::testing::ClickControl(w, "btModificar");
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "lbAgregar")->text(), QStringLiteral("Modificar Estado"));
+    ui::testing::Find<QLineEdit>(w, "txAgregar")->clear();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "txAgregar"), QStringLiteral("zulia"));
+    ui::testing::ClickControl(w, "btAceptar");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaEstado")->item(0)->text().toStdString(), LocationText("ZULIA", zulia));
   });
   EXPECT_EQ(Rows("k7UbicacionGeo01.DAT", {"UBICACION", "CODIGO"}), (std::vector<std::string>{"ZULIA|123"}));
 
@@ -205,10 +205,10 @@ TEST_F(UbiGeograficaFormTest, LongNamesAreCutModifyKeepsTheCodeAndIdsAboveFiveDi
     t.Post();
   });
   Run([&](Tk7UbiGeograficaForm& w) {
-    Click(w.ListaEstado, w.ListaEstado->item(0));
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), ui::testing::Find<QListWidget>(w, "ListaEstado")->item(0));
     Add(w, QStringLiteral("NUEVO"));
-    EXPECT_EQ(RowNamed(w.ListaEstado, "NUEVO"), nullptr);
-    EXPECT_EQ(w.LabelEstado->text(), QStringLiteral("2"));
+    EXPECT_EQ(RowNamed(ui::testing::Find<QListWidget>(w, "ListaEstado"), "NUEVO"), nullptr);
+    EXPECT_EQ(ui::testing::Find<QLabel>(w, "LabelEstado")->text(), QStringLiteral("2"));
   });
   EXPECT_EQ(Rows("k7UbicacionGeo01.DAT", {"UBICACION"}), (std::vector<std::string>{"ZULIA", "ULTIMO"}));
 }
@@ -219,13 +219,13 @@ TEST_F(UbiGeograficaFormTest, TheNameBoxTakesNoMoreThanTheTableKeepsSoNoNameIsSt
   ASSERT_GT(size, 0);
   QString typed;
   Run([&](Tk7UbiGeograficaForm& w) {
-    Click(w.ListaEstado, w.ListaEstado->item(0));
-    QTest::mouseClick(w.btAgregar, Qt::LeftButton);
-    QTest::keyClicks(w.txAgregar, QString(size + 50, QLatin1Char('a')));
-    typed = w.txAgregar->text();
-    QTest::mouseClick(w.btAceptar, Qt::LeftButton);
-    ASSERT_EQ(w.ListaEstado->count(), 1);
-    EXPECT_EQ(w.ListaEstado->item(0)->text().section(QLatin1Char('\t'), 0, 0).trimmed(),
+    Click(ui::testing::Find<QListWidget>(w, "ListaEstado"), ui::testing::Find<QListWidget>(w, "ListaEstado")->item(0));
+    ui::testing::ClickControl(w, "btAgregar");
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(w, "txAgregar"), QString(size + 50, QLatin1Char('a')));
+    typed = ui::testing::Find<QLineEdit>(w, "txAgregar")->text();
+    ui::testing::ClickControl(w, "btAceptar");
+    ASSERT_EQ(ui::testing::Find<QListWidget>(w, "ListaEstado")->count(), 1);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(w, "ListaEstado")->item(0)->text().section(QLatin1Char('\t'), 0, 0).trimmed(),
               QString(std::min(size, 100), QLatin1Char('A')));
   });
   // What the box showed is what is stored.

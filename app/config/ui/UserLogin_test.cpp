@@ -79,10 +79,10 @@ class UserLoginTest : public testing::UsersTableFixture {
     form->ForgottenKeyAllowed = false;
     form->TerminateOnFailure = false;
     AnswerNextModal([&](QWidget&) {
-      form->UserName->setText(QString::fromStdString(name));
-      QTest::keyClicks(form->UsersKey, key);
+      ui::testing::Find<QLineEdit>(*form, "UserName")->setText(QString::fromStdString(name));
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(*form, "UsersKey"), key);
       AnswerNextModal(ui::mrOk);
-      QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(*form, "B_Aceptar001");
       if (!form->Result) {
         ui::testing::ClearModalAnswers();
         return ui::mrCancel;

@@ -102,8 +102,8 @@ TEST_F(UsersInProgramTest, TheMenuItemAndTheToolButtonOpenTheUsersWindow) {
   main.DeliverActivate();
   ui::testing::AnswerNextModal([this](QWidget& w) {
     auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+    ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     return ui::mrNone;
   });
@@ -133,7 +133,7 @@ TEST_F(UsersInProgramTest, TheMenuItemAndTheToolButtonOpenTheUsersWindow) {
   action->trigger();
   ui::testing::ProcessEvents();
   ui::testing::AnswerNextModal(answer);
-  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
+  ui::testing::ClickControl(main, "B_Usuarios");
   ui::testing::ProcessEvents();
   EXPECT_EQ(opened, 2);
   main.TimerLoad->SetEnabled(false);

@@ -41,6 +41,7 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/Directorios.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Timer.h"
 #include "platform/ui/ApplicationObject.h"
 #include "app/shell/ui/TimeOutForm.h"
@@ -116,109 +117,18 @@ std::string PickInfoKey(QWidget* Owner, const std::string& Title, TTarvelTable& 
 }
 
 TUsersMainForm::TUsersMainForm(QWidget* owner)
-    : TEForm(owner), FResource(std::make_unique<Ui::TUsersMainForm>()) {
-  FResource->setupUi(this);
+    : TEForm(owner), ui(std::make_unique<Ui::TUsersMainForm>()) {
+  ui->setupUi(this);
   setObjectName(QStringLiteral("UsersMainForm"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
   SetCaption(QStringLiteral("Configuración de Usuarios"));
   SetHelpContext(4000);
-  Ui::TUsersMainForm& r = *FResource;
-  CoolBar1 = r.CoolBar1;
-  PanelNombre = r.PanelNombre;
-  PanelProgreso = r.PanelProgreso;
-  PanelBasicos = r.PanelBasicos;
-  PanelAvanzado = r.PanelAvanzado;
-  B_Anterior = r.B_Anterior;
-  B_Siguiente = r.B_Siguiente;
-  B_Cancelar = r.B_Cancelar;
-  B_Imprimir = r.B_Imprimir;
-  B_Info = r.B_Info;
-  B_Insertar = r.B_Insertar;
-  B_Editar = r.B_Editar;
-  B_Borrar = r.B_Borrar;
-  B_Grabar = r.B_Grabar;
-  B_Salir = r.B_Salir;
-  B_InfoUser006 = r.B_InfoUser006;
-  URL_USERS = r.URL_USERS;
-  E_Status = r.E_Status;
-  SelectDias = r.SelectDias;
-  ComboEntrada = r.ComboEntrada;
-  ComboFormato = r.ComboFormato;
-  ComboSerie = r.ComboSerie;
-  PageControl1 = r.PageControl1;
-  PageTransacciones = r.PageTransacciones;
-  E_Nombre = r.E_Nombre;
-  E_Descripcion = r.E_Descripcion;
-  E_Clave = r.E_Clave;
-  E_Clave2 = r.E_Clave2;
-  E_FechaCreacion = r.E_FechaCreacion;
-  E_FechaCaduca = r.E_FechaCaduca;
-  E_Ubicacion = r.E_Ubicacion;
-  E_Correo = r.E_Correo;
-  E_Grupo = r.E_Grupo;
-  Edit_UserMain = r.Edit_UserMain;
-  E_Pregunta = r.E_Pregunta;
-  E_Respuesta = r.E_Respuesta;
-  E_Respuesta2 = r.E_Respuesta2;
-  Edit_Cheques = r.Edit_Cheques;
-  LabelUser = r.LabelUser;
-  StatusPanel1 = r.StatusPanel1;
-  StatusPanel2 = r.StatusPanel2;
-  TituloAvanzado = r.TituloAvanzado;
-  LabelFormato = r.LabelFormato;
-  LabelSerie = r.LabelSerie;
-  LabelCheques = r.LabelCheques;
-  LabelCantidad = r.LabelCantidad;
-  CheckEstadisticas = r.CheckEstadisticas;
-  Act3D = r.Act3D;
-  CheckSistema = r.CheckSistema;
-  CheckMonedas = r.CheckMonedas;
-  CheckTodas = r.CheckTodas;
-  CheckFactor = r.CheckFactor;
-  CheckEntrenamiento = r.CheckEntrenamiento;
-  CheckMensajes = r.CheckMensajes;
-  CheckAccesoUsuario = r.CheckAccesoUsuario;
-  CheckAccesoAdm = r.CheckAccesoAdm;
-  CheckAlerta = r.CheckAlerta;
-  CheckHotel = r.CheckHotel;
-  CheckRestaurant = r.CheckRestaurant;
-  CheckBold = r.CheckBold;
-  CheckPrinterSetup = r.CheckPrinterSetup;
-  CheckHidePrinter = r.CheckHidePrinter;
-  CheckForcePreview = r.CheckForcePreview;
-  CheckEmail = r.CheckEmail;
-  CheckPrecio = {r.CheckPrecio1, r.CheckPrecio2, r.CheckPrecio3, r.CheckPrecio4, r.CheckPrecio5, r.CheckPrecio6};
-  CheckDia = {r.CheckDia0, r.CheckDia1, r.CheckDia2, r.CheckDia3, r.CheckDia4, r.CheckDia5, r.CheckDia6};
-  RadioForma = {r.RadioForma0, r.RadioForma1, r.RadioForma2, r.RadioForma3, r.RadioForma4,  r.RadioForma5,
-                r.RadioForma6, r.RadioForma7, r.RadioForma8, r.RadioForma9, r.RadioForma10, r.RadioForma11};
-  CheckListDias = r.CheckListDias;
-  ListBoxItems = r.ListBoxItems;
-  CheckListCuentas = r.CheckListCuentas;
-  CheckListBancos = r.CheckListBancos;
-  SpinCantidad = r.SpinCantidad;
-  PageAvanzado = r.PageAvanzado;
-  ProgressBar1 = r.ProgressBar1;
-  B_ConfigurarFormas = r.B_ConfigurarFormas;
-  B_ConfigMenu = r.B_ConfigMenu;
-  B_Avanzado = r.B_Avanzado;
-  B_AmpliarBasicos = r.B_AmpliarBasicos;
-  BImprimir004 = r.BImprimir004;
-  B_ExportarPerfil = r.B_ExportarPerfil;
-  B_ImportarPerfil = r.B_ImportarPerfil;
-  B_AceptarAvanzado = r.B_AceptarAvanzado;
-  B_Ampliar = r.B_Ampliar;
-  E_DirectorioPrivado = r.E_DirectorioPrivado;
-  E_DirectorioDatos = r.E_DirectorioDatos;
-  E_DirectorioHistoria = r.E_DirectorioHistoria;
-  E_DirectorioUsuarios = r.E_DirectorioUsuarios;
-  E_DirectorioConfig = r.E_DirectorioConfig;
-  E_DirectorioFormatos = r.E_DirectorioFormatos;
-  E_DirectorioReportes = r.E_DirectorioReportes;
-  E_DirectorioContabilidad = r.E_DirectorioContabilidad;
-  Edit_CodeEmpresa = r.Edit_CodeEmpresa;
-  E_Manager = r.E_Manager;
-  TransactionButtons = {r.B_Inv0, r.B_Inv1, r.B_Inv2, r.B_Inv3, r.B_Vta0, r.B_Vta1, r.B_Vta2, r.B_Vta3,
-                        r.B_Vta4, r.B_Vta5, r.B_Com0, r.B_Com1, r.B_Com2, r.B_Com3, r.B_Com4};
+  CheckPrecio = {ui->CheckPrecio1, ui->CheckPrecio2, ui->CheckPrecio3, ui->CheckPrecio4, ui->CheckPrecio5, ui->CheckPrecio6};
+  CheckDia = {ui->CheckDia0, ui->CheckDia1, ui->CheckDia2, ui->CheckDia3, ui->CheckDia4, ui->CheckDia5, ui->CheckDia6};
+  RadioForma = {ui->RadioForma0, ui->RadioForma1, ui->RadioForma2, ui->RadioForma3, ui->RadioForma4,  ui->RadioForma5,
+                ui->RadioForma6, ui->RadioForma7, ui->RadioForma8, ui->RadioForma9, ui->RadioForma10, ui->RadioForma11};
+  TransactionButtons = {ui->B_Inv0, ui->B_Inv1, ui->B_Inv2, ui->B_Inv3, ui->B_Vta0, ui->B_Vta1, ui->B_Vta2, ui->B_Vta3,
+                        ui->B_Vta4, ui->B_Vta5, ui->B_Com0, ui->B_Com1, ui->B_Com2, ui->B_Com3, ui->B_Com4};
 
   // The main menu: "&Archivos" runs the tool buttons, "&Páginas" the tabs.
   MainMenu1 = new QMenuBar(this);
@@ -232,33 +142,33 @@ TUsersMainForm::TUsersMainForm(QWidget* owner)
     connect(a, &QAction::triggered, this, [button] { button->click(); });
     return a;
   };
-  MenuIncluir = item("Incluir1", "&Incluir", B_Insertar);
-  MenuEditar = item("Editar1", "&Editar", B_Editar);
-  MenuBorrar = item("Borrar1", "&Borrar", B_Borrar);
-  MenuGrabar = item("Grabar1", "&Grabar", B_Grabar);
-  MenuCancelar = item("Cancelar1", "&Cancelar", B_Cancelar);
-  MenuImprimir = item("Imprimir1", "I&mprimir", B_Imprimir);
-  MenuBusqueda = item("Busqueda1", "B&usqueda", B_Info);
+  MenuIncluir = item("Incluir1", "&Incluir", ui->B_Insertar);
+  MenuEditar = item("Editar1", "&Editar", ui->B_Editar);
+  MenuBorrar = item("Borrar1", "&Borrar", ui->B_Borrar);
+  MenuGrabar = item("Grabar1", "&Grabar", ui->B_Grabar);
+  MenuCancelar = item("Cancelar1", "&Cancelar", ui->B_Cancelar);
+  MenuImprimir = item("Imprimir1", "I&mprimir", ui->B_Imprimir);
+  MenuBusqueda = item("Busqueda1", "B&usqueda", ui->B_Info);
   Archivos1->addSeparator();
-  MenuSalir = item("Salir1", "&Salir", B_Salir);
+  MenuSalir = item("Salir1", "&Salir", ui->B_Salir);
   Paginas1 = MainMenu1->addMenu(QStringLiteral("&Páginas"));
   Paginas1->setObjectName(QStringLiteral("Paginas1"));
   int page = 0;
   for (const char* caption : {"&Basico", "&Avanzado", "&Menus", "&Restricciones", "&Políticas", "&Impresión",
                               "&Directorios"}) {
     QAction* a = Paginas1->addAction(QString::fromUtf8(caption));
-    connect(a, &QAction::triggered, this, [this, page] { PageControl1->setCurrentIndex(page); });
+    connect(a, &QAction::triggered, this, [this, page] { ui->PageControl1->setCurrentIndex(page); });
     ++page;
   }
-  E_Status->addItems({QStringLiteral("Activo"), QStringLiteral("Inactivo")});
-  for (const char* d : kDays) SelectDias->addItem(QString::fromLatin1(d));
+  ui->E_Status->addItems({QStringLiteral("Activo"), QStringLiteral("Inactivo")});
+  for (const char* d : kDays) ui->SelectDias->addItem(QString::fromLatin1(d));
   for (int s = 0; s < 24; ++s) {
-    auto* it = new QListWidgetItem(SlotCaption(s), CheckListDias);
+    auto* it = new QListWidgetItem(SlotCaption(s), ui->CheckListDias);
     it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
     it->setCheckState(Qt::Checked);
   }
-  ComboEntrada->addItems({QStringLiteral("Código"), QStringLiteral("Referencia")});
-  for (QLineEdit* e : {E_Clave, E_Clave2, E_Respuesta, E_Respuesta2})
+  ui->ComboEntrada->addItems({QStringLiteral("Código"), QStringLiteral("Referencia")});
+  for (QLineEdit* e : {ui->E_Clave, ui->E_Clave2, ui->E_Respuesta, ui->E_Respuesta2})
     connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
       if (t != t.toUpper()) {
         const int pos = e->cursorPosition();
@@ -273,57 +183,57 @@ TUsersMainForm::~TUsersMainForm() = default;
 TTarvelTable& TUsersMainForm::Users() const { return *FFiles->F_USUARIOS; }
 
 std::vector<QLineEdit*> TUsersMainForm::FolderEdits() const {
-  return {E_DirectorioPrivado, E_DirectorioDatos,    E_DirectorioHistoria,     E_DirectorioUsuarios, E_DirectorioConfig,
-          E_DirectorioFormatos, E_DirectorioReportes, E_DirectorioContabilidad, E_Manager};
+  return {ui->E_DirectorioPrivado, ui->E_DirectorioDatos,    ui->E_DirectorioHistoria,     ui->E_DirectorioUsuarios, ui->E_DirectorioConfig,
+          ui->E_DirectorioFormatos, ui->E_DirectorioReportes, ui->E_DirectorioContabilidad, ui->E_Manager};
 }
 
 void TUsersMainForm::Wire() {
-  Connect(B_Insertar, this, [this] { B_InsertarClick(); });
-  Connect(B_Editar, this, [this] { B_EditarClick(); });
-  Connect(B_Borrar, this, [this] { B_BorrarClick(); });
-  Connect(B_Grabar, this, [this] { B_GrabarClick(); });
-  Connect(B_Cancelar, this, [this] { B_CancelarClick(); });
-  Connect(B_Anterior, this, [this] { B_SiguienteClick(0); });
-  Connect(B_Siguiente, this, [this] { B_SiguienteClick(1); });
-  Connect(B_Info, this, [this] { B_InfoClick(); });
-  Connect(B_Imprimir, this, [this] { B_ImprimirClick(); });
-  Connect(B_Salir, this, [this] { B_SalirClick(); });
-  Connect(B_InfoUser006, this, [this] { B_InfoUser006Click(); });
-  Connect(B_ConfigMenu, this, [this] { B_ConfigMenuClick(); });
-  Connect(B_ConfigurarFormas, this, [this] { B_ConfigurarFormasClick(); });
-  Connect(Act3D, this, [this] { Act3DClick(); });
-  connect(URL_USERS, qOverload<int>(&QComboBox::activated), this,
+  Connect(ui->B_Insertar, this, [this] { B_InsertarClick(); });
+  Connect(ui->B_Editar, this, [this] { B_EditarClick(); });
+  Connect(ui->B_Borrar, this, [this] { B_BorrarClick(); });
+  Connect(ui->B_Grabar, this, [this] { B_GrabarClick(); });
+  Connect(ui->B_Cancelar, this, [this] { B_CancelarClick(); });
+  Connect(ui->B_Anterior, this, [this] { B_SiguienteClick(0); });
+  Connect(ui->B_Siguiente, this, [this] { B_SiguienteClick(1); });
+  Connect(ui->B_Info, this, [this] { B_InfoClick(); });
+  Connect(ui->B_Imprimir, this, [this] { B_ImprimirClick(); });
+  Connect(ui->B_Salir, this, [this] { B_SalirClick(); });
+  Connect(ui->B_InfoUser006, this, [this] { B_InfoUser006Click(); });
+  Connect(ui->B_ConfigMenu, this, [this] { B_ConfigMenuClick(); });
+  Connect(ui->B_ConfigurarFormas, this, [this] { B_ConfigurarFormasClick(); });
+  Connect(ui->Act3D, this, [this] { Act3DClick(); });
+  connect(ui->URL_USERS, qOverload<int>(&QComboBox::activated), this,
           [this](int i) { shell::RunHandler([&] { URL_UsersClick(i); }); });
-  connect(SelectDias, qOverload<int>(&QComboBox::currentIndexChanged), this,
+  connect(ui->SelectDias, qOverload<int>(&QComboBox::currentIndexChanged), this,
           [this] { shell::RunHandler([this] { SelectDiasChange(); }); });
-  connect(CheckListDias, &QListWidget::itemChanged, this,
-          [this](QListWidgetItem* it) { shell::RunHandler([&] { CheckListDiasClickCheck(CheckListDias->row(it)); }); });
-  connect(CheckListDias, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+  connect(ui->CheckListDias, &QListWidget::itemChanged, this,
+          [this](QListWidgetItem* it) { shell::RunHandler([&] { CheckListDiasClickCheck(ui->CheckListDias->row(it)); }); });
+  connect(ui->CheckListDias, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     QMenu menu(this);
     QAction* on = menu.addAction(QStringLiteral("Marcar todas"));
     QAction* off = menu.addAction(QStringLiteral("Desmarcar todas"));
-    QAction* chosen = menu.exec(CheckListDias->mapToGlobal(p));
+    QAction* chosen = menu.exec(ui->CheckListDias->mapToGlobal(p));
     if (chosen) shell::RunHandler([&] { MarcarTodas1Click(chosen == on ? 1 : 0); });
     (void)off;
   });
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { shell::RunHandler([this] { PageControl1Change(); }); });
+  connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { shell::RunHandler([this] { PageControl1Change(); }); });
   for (QLineEdit* e : FolderEdits()) {
     if (auto* b = findChild<QToolButton*>(QStringLiteral("Btn") + e->objectName())) {
-      if (e == Edit_CodeEmpresa)
+      if (e == ui->Edit_CodeEmpresa)
         Connect(b, this, [this] { OvcAttachedButton9Click(); });
       else
         Connect(b, this, [this, e] { OvcAttachedButton1Click(e); });
     }
-    if (e != Edit_CodeEmpresa && e != E_DirectorioContabilidad) e->installEventFilter(this);
+    if (e != ui->Edit_CodeEmpresa && e != ui->E_DirectorioContabilidad) e->installEventFilter(this);
   }
   if (auto* b = findChild<QToolButton*>(QStringLiteral("BtnEdit_CodeEmpresa"))) Connect(b, this, [this] { OvcAttachedButton9Click(); });
-  for (QWidget* w : std::initializer_list<QWidget*>{E_FechaCreacion, E_FechaCaduca, E_Status, Edit_UserMain, Edit_CodeEmpresa})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->E_FechaCreacion, ui->E_FechaCaduca, ui->E_Status, ui->Edit_UserMain, ui->Edit_CodeEmpresa})
     w->installEventFilter(this);
 }
 
 void TUsersMainForm::FormCreate() {
   TEForm::FormCreate();
-  PageControl1->setCurrentIndex(0);
+  ui->PageControl1->setCurrentIndex(0);
   const shell::TFolderSettings& f = shell::FolderSettings();
   FMenuTemp = std::make_unique<TMenuTempFile>(f.DirectorioBase + f.DirectorioLocal);
   FFiles = shell::SistemaFiles();
@@ -340,13 +250,13 @@ void TUsersMainForm::FormCreate() {
   // opens them on the picker's first use.
   Wire();
   SetToolbarImages();
-  E_FechaCreacion->setMaxLength(10);
-  E_FechaCaduca->setMaxLength(10);
+  ui->E_FechaCreacion->setMaxLength(10);
+  ui->E_FechaCaduca->setMaxLength(10);
   BuildPolicies();
   ResetForm(false);
-  B_Cancelar->setEnabled(false);
+  ui->B_Cancelar->setEnabled(false);
   FollowButtons();
-  SelectDias->setCurrentIndex(0);
+  ui->SelectDias->setCurrentIndex(0);
   FTimeOutActive = shell::InactivityTimeOut();
   SystemTimer = new ui::TTimer(this);
   SystemTimer->SetEnabled(false);
@@ -355,7 +265,7 @@ void TUsersMainForm::FormCreate() {
   FFiles->SystemTimer.Interval = shell::InactivityInterval();
   FFiles->SystemTimer.Enabled = false;
   ResetPolicies();
-  PanelAvanzado->setVisible(false);
+  ui->PanelAvanzado->setVisible(false);
   PageControl1Change();
 }
 
@@ -376,8 +286,8 @@ void TUsersMainForm::SetToolbarImages() {
   // The buttons take the images of the menu module's 16 x 16 lists in
   // their order on the bar.
   int index = 0;
-  for (QToolButton* b : {B_Anterior, B_Siguiente, B_Cancelar, B_Imprimir, B_Info, B_Insertar, B_Editar, B_Borrar,
-                         B_Grabar, B_Salir})
+  for (QToolButton* b : {ui->B_Anterior, ui->B_Siguiente, ui->B_Cancelar, ui->B_Imprimir, ui->B_Info, ui->B_Insertar, ui->B_Editar, ui->B_Borrar,
+                         ui->B_Grabar, ui->B_Salir})
     b->setIcon(shell::ToolBarImage16(index++));
 }
 
@@ -415,8 +325,8 @@ void TUsersMainForm::FormShow() {
   TEForm::FormShow();
   // The companion programs' boxes show only when their configuration file
   // is in the current folder.
-  CheckHotel->setVisible(QFile::exists(QStringLiteral("k7Hotel.cfg")));
-  CheckRestaurant->setVisible(QFile::exists(QStringLiteral("k7Restaurant.cfg")));
+  ui->CheckHotel->setVisible(QFile::exists(QStringLiteral("k7Hotel.cfg")));
+  ui->CheckRestaurant->setVisible(QFile::exists(QStringLiteral("k7Restaurant.cfg")));
 }
 
 TDateTime TUsersMainForm::DateOf(QLineEdit* Edit) const {
@@ -428,24 +338,24 @@ TDateTime TUsersMainForm::DateOf(QLineEdit* Edit) const {
 void TUsersMainForm::SetDate(QLineEdit* Edit, TDateTime Date) { Edit->setText(Q(data::DateToStr(Date))); }
 
 void TUsersMainForm::SetControlsEnabled(bool Enable) {
-  for (int i = 0; i < PageControl1->count(); ++i) PageControl1->widget(i)->setEnabled(Enable);
-  PanelNombre->setEnabled(Enable);
+  for (int i = 0; i < ui->PageControl1->count(); ++i) ui->PageControl1->widget(i)->setEnabled(Enable);
+  ui->PanelNombre->setEnabled(Enable);
   Paginas1->setEnabled(Enable);
 }
 
 void TUsersMainForm::FollowButtons() {
-  MenuIncluir->setEnabled(B_Insertar->isEnabled());
-  MenuEditar->setEnabled(B_Editar->isEnabled());
-  MenuBorrar->setEnabled(B_Borrar->isEnabled());
-  MenuGrabar->setEnabled(B_Grabar->isEnabled());
-  MenuCancelar->setEnabled(B_Cancelar->isEnabled());
-  MenuImprimir->setEnabled(B_Imprimir->isEnabled());
-  MenuBusqueda->setEnabled(B_Info->isEnabled());
+  MenuIncluir->setEnabled(ui->B_Insertar->isEnabled());
+  MenuEditar->setEnabled(ui->B_Editar->isEnabled());
+  MenuBorrar->setEnabled(ui->B_Borrar->isEnabled());
+  MenuGrabar->setEnabled(ui->B_Grabar->isEnabled());
+  MenuCancelar->setEnabled(ui->B_Cancelar->isEnabled());
+  MenuImprimir->setEnabled(ui->B_Imprimir->isEnabled());
+  MenuBusqueda->setEnabled(ui->B_Info->isEnabled());
 }
 
 void TUsersMainForm::SetSearchCaption(const QString& Caption) {
-  B_Info->setText(Caption);
-  B_Info->setToolTip(Caption);
+  ui->B_Info->setText(Caption);
+  ui->B_Info->setToolTip(Caption);
   MenuBusqueda->setText(Caption == QStringLiteral("Importar") ? QStringLiteral("I&mportar") : QStringLiteral("B&usqueda"));
 }
 
@@ -457,20 +367,20 @@ void TUsersMainForm::ResetForm(bool Enable) {
   for (QLineEdit* e : findChildren<QLineEdit*>()) e->clear();
   for (QCheckBox* c : findChildren<QCheckBox*>()) c->setChecked(true);
   TUserRecord defaults = NewUserDefaults(Today());
-  E_Nombre->setMaxLength(40);
-  E_Descripcion->setMaxLength(40);
-  E_Clave->setMaxLength(20);
-  E_Clave2->setMaxLength(20);
-  E_Ubicacion->setMaxLength(40);
-  E_Status->setCurrentIndex(0);
-  SetDate(E_FechaCreacion, defaults.FechaCreacion);
-  SetDate(E_FechaCaduca, defaults.FechaCaduca);
-  for (QCheckBox* c : {Act3D, CheckSistema, CheckMonedas, CheckFactor, CheckEntrenamiento, CheckMensajes,
-                       CheckForcePreview, CheckEmail, CheckAlerta, CheckHotel, CheckRestaurant})
+  ui->E_Nombre->setMaxLength(40);
+  ui->E_Descripcion->setMaxLength(40);
+  ui->E_Clave->setMaxLength(20);
+  ui->E_Clave2->setMaxLength(20);
+  ui->E_Ubicacion->setMaxLength(40);
+  ui->E_Status->setCurrentIndex(0);
+  SetDate(ui->E_FechaCreacion, defaults.FechaCreacion);
+  SetDate(ui->E_FechaCaduca, defaults.FechaCaduca);
+  for (QCheckBox* c : {ui->Act3D, ui->CheckSistema, ui->CheckMonedas, ui->CheckFactor, ui->CheckEntrenamiento, ui->CheckMensajes,
+                       ui->CheckForcePreview, ui->CheckEmail, ui->CheckAlerta, ui->CheckHotel, ui->CheckRestaurant})
     c->setChecked(false);
   FHourGrid = defaults.Horario;
   RadioForma[0]->setChecked(true);
-  SelectDias->setCurrentIndex(0);
+  ui->SelectDias->setCurrentIndex(0);
   SelectDiasChange();
   // A new user starts with empty module lists; the administrative list is
   // the administrative menu as it reads now.
@@ -481,53 +391,53 @@ void TUsersMainForm::ResetForm(bool Enable) {
   }
   FStoredKey.clear();
   FStoredAnswer.clear();
-  CheckAccesoUsuario->setEnabled(Enable && (count > 1 || (count >= 1 && FMode != umEdit)));
-  StatusPanel1->setText(QString::asprintf("%4d Reg.", count));
-  StatusPanel2->clear();
+  ui->CheckAccesoUsuario->setEnabled(Enable && (count > 1 || (count >= 1 && FMode != umEdit)));
+  ui->StatusPanel1->setText(QString::asprintf("%4d Reg.", count));
+  ui->StatusPanel2->clear();
   const bool any = count > 0;
-  for (QToolButton* b : {B_Info, B_Editar, B_Borrar, B_Imprimir}) b->setEnabled(any);
-  B_Insertar->setEnabled(true);
-  B_Grabar->setChecked(false);
-  B_Grabar->setEnabled(false);
-  B_Anterior->setEnabled(false);
-  B_Siguiente->setEnabled(false);
+  for (QToolButton* b : {ui->B_Info, ui->B_Editar, ui->B_Borrar, ui->B_Imprimir}) b->setEnabled(any);
+  ui->B_Insertar->setEnabled(true);
+  ui->B_Grabar->setChecked(false);
+  ui->B_Grabar->setEnabled(false);
+  ui->B_Anterior->setEnabled(false);
+  ui->B_Siguiente->setEnabled(false);
   FollowButtons();
-  PageControl1->setCurrentIndex(0);
+  ui->PageControl1->setCurrentIndex(0);
 }
 
 void TUsersMainForm::SetPageTabs() {
-  for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabVisible(i, true);
+  for (int i = 0; i < ui->PageControl1->count(); ++i) ui->PageControl1->setTabVisible(i, true);
 }
 
 void TUsersMainForm::B_InsertarClick() {
   B_CancelarClick();
   FLayoutNumber = RandomKeyNumber();
-  B_Insertar->setChecked(true);
+  ui->B_Insertar->setChecked(true);
   FMode = umInclude;
   ResetForm(true);
   FPolicies = InitialPolicies();
-  StatusPanel2->setText(QStringLiteral("INCLUIR"));
-  PageControl1->setCurrentIndex(0);
+  ui->StatusPanel2->setText(QStringLiteral("INCLUIR"));
+  ui->PageControl1->setCurrentIndex(0);
   SetSearchCaption(QStringLiteral("Importar"));
-  B_Cancelar->setEnabled(true);
-  B_Grabar->setEnabled(true);
-  B_Editar->setEnabled(false);
-  B_Borrar->setEnabled(false);
-  B_Info->setEnabled(Users().RecordCount() > 0);
+  ui->B_Cancelar->setEnabled(true);
+  ui->B_Grabar->setEnabled(true);
+  ui->B_Editar->setEnabled(false);
+  ui->B_Borrar->setEnabled(false);
+  ui->B_Info->setEnabled(Users().RecordCount() > 0);
   FollowButtons();
-  E_Nombre->setFocus();
+  ui->E_Nombre->setFocus();
   shell::SessionUser().Activar3D = false;
   const TUserRecord defaults = NewUserDefaults(Today());
-  E_DirectorioPrivado->setText(Q(defaults.Directorio_Local));
-  E_DirectorioDatos->setText(Q(defaults.Directorio_Datos));
-  E_DirectorioHistoria->setText(Q(defaults.Directorio_Historia));
-  E_DirectorioUsuarios->setText(Q(defaults.Directorio_Formas));
-  E_DirectorioConfig->setText(Q(defaults.Directorio_Sistema));
-  E_DirectorioFormatos->setText(Q(defaults.Directorio_Formatos));
-  E_DirectorioReportes->setText(Q(defaults.Directorio_Reportes));
-  E_DirectorioContabilidad->setText(Q(defaults.Directorio_Contabilidad));
-  Edit_CodeEmpresa->setText(Q(defaults.Code_Empresa));
-  E_Manager->setText(Q(defaults.Directorio_Manager));
+  ui->E_DirectorioPrivado->setText(Q(defaults.Directorio_Local));
+  ui->E_DirectorioDatos->setText(Q(defaults.Directorio_Datos));
+  ui->E_DirectorioHistoria->setText(Q(defaults.Directorio_Historia));
+  ui->E_DirectorioUsuarios->setText(Q(defaults.Directorio_Formas));
+  ui->E_DirectorioConfig->setText(Q(defaults.Directorio_Sistema));
+  ui->E_DirectorioFormatos->setText(Q(defaults.Directorio_Formatos));
+  ui->E_DirectorioReportes->setText(Q(defaults.Directorio_Reportes));
+  ui->E_DirectorioContabilidad->setText(Q(defaults.Directorio_Contabilidad));
+  ui->Edit_CodeEmpresa->setText(Q(defaults.Code_Empresa));
+  ui->E_Manager->setText(Q(defaults.Directorio_Manager));
   SetPageTabs();
   ShowPolicySlot(CurrentSlot());
 }
@@ -540,17 +450,17 @@ void TUsersMainForm::SearchUser(int Mode) {
   if (Mode == 1) {
     if (found && FMode != umBrowse) {
       ShowUser();
-      URL_USERS->setCurrentIndex(URL_USERS->findText(Q(users.FieldByName("Nombre")->AsString())));
+      ui->URL_USERS->setCurrentIndex(ui->URL_USERS->findText(Q(users.FieldByName("Nombre")->AsString())));
     }
     return;
   }
   // The main user.
   if (found) {
-    if (FMode == umEdit && users.FieldByName("Nombre")->AsString() == Str(E_Nombre->text())) {
+    if (FMode == umEdit && users.FieldByName("Nombre")->AsString() == Str(ui->E_Nombre->text())) {
       FMainUserCode.clear();
-      Edit_UserMain->clear();
+      ui->Edit_UserMain->clear();
     } else {
-      Edit_UserMain->setText(Q(users.FieldByName("Descripcion")->AsString()));
+      ui->Edit_UserMain->setText(Q(users.FieldByName("Descripcion")->AsString()));
       FMainUserCode = std::to_string(users.FieldByName("Code")->AsInteger());
     }
   }
@@ -565,69 +475,69 @@ void TUsersMainForm::ShowUser() {
   TUserRecord u;
   ReadUserRecord(users, u, *FMenuTemp);
   if (FMode != umInclude) {
-    LabelUser->setText(QString::number(u.Code));
+    ui->LabelUser->setText(QString::number(u.Code));
     FEditedCode = u.Code;
-    E_Nombre->setText(Q(u.Nombre));
-    E_Descripcion->setText(Q(u.Descripcion));
+    ui->E_Nombre->setText(Q(u.Nombre));
+    ui->E_Descripcion->setText(Q(u.Descripcion));
     // Keys are never shown back: the stored texts are kept for the save.
-    E_Clave->clear();
-    E_Clave2->clear();
+    ui->E_Clave->clear();
+    ui->E_Clave2->clear();
     FStoredKey = u.Clave;
     FMainUserCode = Trim(u.Usuario_Princial);
-    Edit_UserMain->clear();
+    ui->Edit_UserMain->clear();
     if (!FMainUserCode.empty()) {
       const auto bookmark = users.GetBookmark();
       try {
         if (users.Locate("Code", data::TVariant::FromInt(std::stoi(FMainUserCode)), 0))
-          Edit_UserMain->setText(Q(users.FieldByName("Descripcion")->AsString()));
+          ui->Edit_UserMain->setText(Q(users.FieldByName("Descripcion")->AsString()));
       } catch (const std::invalid_argument&) {
       }
       users.GotoBookmark(bookmark);
     }
-    E_Pregunta->setText(Q(u.DirectorioHtml1));
-    E_Respuesta->clear();
-    E_Respuesta2->clear();
+    ui->E_Pregunta->setText(Q(u.DirectorioHtml1));
+    ui->E_Respuesta->clear();
+    ui->E_Respuesta2->clear();
     FStoredAnswer = u.DirectorioHtml2;
   }
-  E_Status->setCurrentIndex(u.Status == 1 ? 1 : 0);
-  SetDate(E_FechaCreacion, u.FechaCreacion);
-  SetDate(E_FechaCaduca, u.FechaCaduca);
-  E_Ubicacion->setText(Q(u.Ubicacion));
-  E_Correo->setText(Q(u.Email));
-  E_Grupo->setText(Q(u.Grupo));
+  ui->E_Status->setCurrentIndex(u.Status == 1 ? 1 : 0);
+  SetDate(ui->E_FechaCreacion, u.FechaCreacion);
+  SetDate(ui->E_FechaCaduca, u.FechaCaduca);
+  ui->E_Ubicacion->setText(Q(u.Ubicacion));
+  ui->E_Correo->setText(Q(u.Email));
+  ui->E_Grupo->setText(Q(u.Grupo));
   ShowRights(u);
-  E_DirectorioPrivado->setText(Q(u.Directorio_Local));
-  E_DirectorioDatos->setText(Q(u.Directorio_Datos));
-  E_DirectorioHistoria->setText(Q(u.Directorio_Historia));
-  E_DirectorioUsuarios->setText(Q(u.Directorio_Formas));
-  E_DirectorioConfig->setText(Q(u.Directorio_Sistema));
-  E_DirectorioFormatos->setText(Q(u.Directorio_Formatos));
-  E_DirectorioReportes->setText(Q(u.Directorio_Reportes));
-  E_DirectorioContabilidad->setText(Q(u.Directorio_Contabilidad));
-  Edit_CodeEmpresa->setText(Q(u.Code_Empresa));
-  E_Manager->setText(Q(u.Directorio_Manager));
-  if (!CheckHotel->isHidden()) CheckHotel->setChecked(u.AccesoHotel);
-  if (!CheckRestaurant->isHidden()) CheckRestaurant->setChecked(u.AccesoRestaurant);
+  ui->E_DirectorioPrivado->setText(Q(u.Directorio_Local));
+  ui->E_DirectorioDatos->setText(Q(u.Directorio_Datos));
+  ui->E_DirectorioHistoria->setText(Q(u.Directorio_Historia));
+  ui->E_DirectorioUsuarios->setText(Q(u.Directorio_Formas));
+  ui->E_DirectorioConfig->setText(Q(u.Directorio_Sistema));
+  ui->E_DirectorioFormatos->setText(Q(u.Directorio_Formatos));
+  ui->E_DirectorioReportes->setText(Q(u.Directorio_Reportes));
+  ui->E_DirectorioContabilidad->setText(Q(u.Directorio_Contabilidad));
+  ui->Edit_CodeEmpresa->setText(Q(u.Code_Empresa));
+  ui->E_Manager->setText(Q(u.Directorio_Manager));
+  if (!ui->CheckHotel->isHidden()) ui->CheckHotel->setChecked(u.AccesoHotel);
+  if (!ui->CheckRestaurant->isHidden()) ui->CheckRestaurant->setChecked(u.AccesoRestaurant);
   shell::SessionUser().Activar3D = u.Activar3D;
 }
 
 std::vector<std::pair<QCheckBox*, bool TUserRecord::*>> TUsersMainForm::RightBoxes() const {
-  return {{CheckAccesoUsuario, &TUserRecord::AccesoUsuario},
-          {CheckAccesoAdm, &TUserRecord::AccesoAdm},
-          {CheckEntrenamiento, &TUserRecord::AccesoVtas},
-          {CheckAlerta, &TUserRecord::AccesoProduc},
-          {CheckEstadisticas, &TUserRecord::ModificaEstadistica},
-          {Act3D, &TUserRecord::Activar3D},
-          {CheckSistema, &TUserRecord::AllowSystem},
-          {CheckMonedas, &TUserRecord::FlagMonedas},
-          {CheckTodas, &TUserRecord::LoadAllTransaction},
-          {CheckFactor, &TUserRecord::ActiveMonedas},
-          {CheckMensajes, &TUserRecord::MensajesDeTexto},
-          {CheckForcePreview, &TUserRecord::ForcePreview},
-          {CheckHidePrinter, &TUserRecord::HidePrinter},
-          {CheckPrinterSetup, &TUserRecord::PrinterSetup},
-          {CheckBold, &TUserRecord::BoldEncabezados},
-          {CheckEmail, &TUserRecord::EnabledEmail}};
+  return {{ui->CheckAccesoUsuario, &TUserRecord::AccesoUsuario},
+          {ui->CheckAccesoAdm, &TUserRecord::AccesoAdm},
+          {ui->CheckEntrenamiento, &TUserRecord::AccesoVtas},
+          {ui->CheckAlerta, &TUserRecord::AccesoProduc},
+          {ui->CheckEstadisticas, &TUserRecord::ModificaEstadistica},
+          {ui->Act3D, &TUserRecord::Activar3D},
+          {ui->CheckSistema, &TUserRecord::AllowSystem},
+          {ui->CheckMonedas, &TUserRecord::FlagMonedas},
+          {ui->CheckTodas, &TUserRecord::LoadAllTransaction},
+          {ui->CheckFactor, &TUserRecord::ActiveMonedas},
+          {ui->CheckMensajes, &TUserRecord::MensajesDeTexto},
+          {ui->CheckForcePreview, &TUserRecord::ForcePreview},
+          {ui->CheckHidePrinter, &TUserRecord::HidePrinter},
+          {ui->CheckPrinterSetup, &TUserRecord::PrinterSetup},
+          {ui->CheckBold, &TUserRecord::BoldEncabezados},
+          {ui->CheckEmail, &TUserRecord::EnabledEmail}};
 }
 
 void TUsersMainForm::ShowRights(const TUserRecord& u) {
@@ -680,29 +590,29 @@ void TUsersMainForm::ContinueEditing() {
   }
   ShowUser();
   FEditedRecNo = users.RecNo();
-  B_Grabar->setEnabled(true);
+  ui->B_Grabar->setEnabled(true);
   const int count = users.RecordCount();
-  B_Anterior->setEnabled(count > 1);
-  B_Siguiente->setEnabled(count > 1);
+  ui->B_Anterior->setEnabled(count > 1);
+  ui->B_Siguiente->setEnabled(count > 1);
   SetControlsEnabled(true);
-  CheckAccesoUsuario->setEnabled(count > 1);
-  StatusPanel2->setText(QStringLiteral("EDITAR"));
-  PageControl1->setCurrentIndex(0);
-  B_Cancelar->setEnabled(true);
+  ui->CheckAccesoUsuario->setEnabled(count > 1);
+  ui->StatusPanel2->setText(QStringLiteral("EDITAR"));
+  ui->PageControl1->setCurrentIndex(0);
+  ui->B_Cancelar->setEnabled(true);
   FollowButtons();
   SetPageTabs();
-  LabelUser->setVisible(shell::SessionUser().UserCode == "1");
-  B_InfoUser006->setEnabled(FEditedCode != 1);
-  E_Nombre->setFocus();
+  ui->LabelUser->setVisible(shell::SessionUser().UserCode == "1");
+  ui->B_InfoUser006->setEnabled(FEditedCode != 1);
+  ui->E_Nombre->setFocus();
 }
 
 void TUsersMainForm::B_EditarClick() {
-  B_Editar->setChecked(true);
+  ui->B_Editar->setChecked(true);
   FMode = umEdit;
   if (!FPicked) SearchUser(1);
   FPicked = false;
-  if (E_Nombre->text().isEmpty()) {
-    B_Editar->setChecked(false);
+  if (ui->E_Nombre->text().isEmpty()) {
+    ui->B_Editar->setChecked(false);
     FMode = umBrowse;
     return;
   }
@@ -714,12 +624,12 @@ void TUsersMainForm::B_EditarClick() {
 void TUsersMainForm::URL_UsersClick(int Index) {
   if (Index < 0) return;
   TTarvelTable& users = Users();
-  if (!users.FindKey({data::TVariant::FromString(Str(URL_USERS->itemText(Index)))})) return;
+  if (!users.FindKey({data::TVariant::FromString(Str(ui->URL_USERS->itemText(Index)))})) return;
   const auto bookmark = users.GetBookmark();
   B_CancelarClick();
   users.GotoBookmark(bookmark);
   FMode = umEdit;
-  B_Editar->setChecked(true);
+  ui->B_Editar->setChecked(true);
   FPicked = true;
   ShowUser();
   B_EditarClick();
@@ -734,7 +644,7 @@ void TUsersMainForm::B_SiguienteClick(int Tag) {
   else
     users.Next();
   if (users.RecNo() == before) {
-    (Tag == 0 ? B_Anterior : B_Siguiente)->setEnabled(false);
+    (Tag == 0 ? ui->B_Anterior : ui->B_Siguiente)->setEnabled(false);
     users.Edit();
     return;
   }
@@ -744,9 +654,9 @@ void TUsersMainForm::B_SiguienteClick(int Tag) {
   }
   ShowUser();
   SetPageTabs();
-  PageControl1->setCurrentIndex(0);
-  E_Nombre->setFocus();
-  (Tag == 0 ? B_Siguiente : B_Anterior)->setEnabled(true);
+  ui->PageControl1->setCurrentIndex(0);
+  ui->E_Nombre->setFocus();
+  (Tag == 0 ? ui->B_Siguiente : ui->B_Anterior)->setEnabled(true);
 }
 
 bool TUsersMainForm::CanDeleteUser() {
@@ -767,8 +677,8 @@ void TUsersMainForm::B_BorrarClick() {
     FMode = umDelete;
     SearchUser(1);
   }
-  B_Borrar->setChecked(true);
-  if (E_Nombre->text().isEmpty()) {
+  ui->B_Borrar->setChecked(true);
+  if (ui->E_Nombre->text().isEmpty()) {
     B_CancelarClick();
     return;
   }
@@ -788,9 +698,9 @@ void TUsersMainForm::B_BorrarClick() {
     users.Cancel();
     users.Delete();
     SettleLayoutFiles(0, std::to_string(FEditedCode), FLayoutNumber);
-    const int at = URL_USERS->findText(Q(name));
-    if (at >= 0) URL_USERS->removeItem(at);
-    URL_USERS->setCurrentIndex(URL_USERS->count() > 0 ? 0 : -1);
+    const int at = ui->URL_USERS->findText(Q(name));
+    if (at >= 0) ui->URL_USERS->removeItem(at);
+    ui->URL_USERS->setCurrentIndex(ui->URL_USERS->count() > 0 ? 0 : -1);
   } catch (const std::exception&) {
     // Cancelled below without a message of its own.
   }
@@ -799,19 +709,19 @@ void TUsersMainForm::B_BorrarClick() {
 
 TUserRecord TUsersMainForm::WindowRecord() const {
   TUserRecord u;
-  u.Nombre = Trim(Str(E_Nombre->text()));
-  u.Descripcion = Str(E_Descripcion->text());
-  u.Ubicacion = Str(E_Ubicacion->text());
-  u.FechaCreacion = DateOf(E_FechaCreacion);
-  u.FechaCaduca = DateOf(E_FechaCaduca);
-  u.Email = Str(E_Correo->text());
+  u.Nombre = Trim(Str(ui->E_Nombre->text()));
+  u.Descripcion = Str(ui->E_Descripcion->text());
+  u.Ubicacion = Str(ui->E_Ubicacion->text());
+  u.FechaCreacion = DateOf(ui->E_FechaCreacion);
+  u.FechaCaduca = DateOf(ui->E_FechaCaduca);
+  u.Email = Str(ui->E_Correo->text());
   const double key = shell::DataSettings().ClaveEncriptacion;
   // An empty key on an edit keeps the stored key; a typed one replaces it.
-  u.Clave = E_Clave->text().isEmpty() && FMode == umEdit ? FStoredKey : shell::UserKeyStoredText(Str(E_Clave->text()), key);
-  const std::string answer = Trim(Str(E_Respuesta->text()));
+  u.Clave = ui->E_Clave->text().isEmpty() && FMode == umEdit ? FStoredKey : shell::UserKeyStoredText(Str(ui->E_Clave->text()), key);
+  const std::string answer = Trim(Str(ui->E_Respuesta->text()));
   u.DirectorioHtml2 = !answer.empty() ? shell::UserKeyStoredText(answer, key) : (FMode == umEdit ? FStoredAnswer : "");
-  u.DirectorioHtml1 = Str(E_Pregunta->text());
-  u.Status = E_Status->currentIndex() == 1 ? 1 : 0;
+  u.DirectorioHtml1 = Str(ui->E_Pregunta->text());
+  u.Status = ui->E_Status->currentIndex() == 1 ? 1 : 0;
   std::string grid = FHourGrid;
   u.Horario = grid;
   std::array<bool, 7> days{};
@@ -822,36 +732,36 @@ TUserRecord TUsersMainForm::WindowRecord() const {
   std::array<bool, 6> prices{};
   for (int i = 0; i < 6; ++i) prices[i] = CheckPrecio[i]->isChecked();
   u.ArrayPrecios = PriceLevelsText(prices);
-  u.Directorio_Datos = Str(E_DirectorioDatos->text());
-  u.Directorio_Historia = Str(E_DirectorioHistoria->text());
-  u.Directorio_Sistema = Str(E_DirectorioConfig->text());
-  u.Directorio_Formas = Str(E_DirectorioUsuarios->text());
-  u.Directorio_Formatos = Str(E_DirectorioFormatos->text());
-  u.Directorio_Reportes = Str(E_DirectorioReportes->text());
-  u.Directorio_Local = Str(E_DirectorioPrivado->text());
-  u.Grupo = Str(E_Grupo->text());
-  u.Directorio_Contabilidad = Str(E_DirectorioContabilidad->text());
-  u.Code_Empresa = Str(Edit_CodeEmpresa->text());
+  u.Directorio_Datos = Str(ui->E_DirectorioDatos->text());
+  u.Directorio_Historia = Str(ui->E_DirectorioHistoria->text());
+  u.Directorio_Sistema = Str(ui->E_DirectorioConfig->text());
+  u.Directorio_Formas = Str(ui->E_DirectorioUsuarios->text());
+  u.Directorio_Formatos = Str(ui->E_DirectorioFormatos->text());
+  u.Directorio_Reportes = Str(ui->E_DirectorioReportes->text());
+  u.Directorio_Local = Str(ui->E_DirectorioPrivado->text());
+  u.Grupo = Str(ui->E_Grupo->text());
+  u.Directorio_Contabilidad = Str(ui->E_DirectorioContabilidad->text());
+  u.Code_Empresa = Str(ui->Edit_CodeEmpresa->text());
   u.Usuario_Princial = FMainUserCode;
-  u.Directorio_Manager = Str(E_Manager->text());
+  u.Directorio_Manager = Str(ui->E_Manager->text());
   for (const auto& [box, field] : RightBoxes()) u.*field = box->isChecked();
-  u.AccesoHotel = CheckHotel->isChecked();
-  u.AccesoRestaurant = CheckRestaurant->isChecked();
+  u.AccesoHotel = ui->CheckHotel->isChecked();
+  u.AccesoRestaurant = ui->CheckRestaurant->isChecked();
   return u;
 }
 
 void TUsersMainForm::B_GrabarClick() {
-  PageControl1->setCurrentIndex(0);
-  B_Grabar->setChecked(true);
+  ui->PageControl1->setCurrentIndex(0);
+  ui->B_Grabar->setChecked(true);
   TTarvelTable& users = Users();
   // 2. The checks, in order.
   TSaveFields fields;
-  fields.Nombre = Str(E_Nombre->text());
-  fields.Descripcion = Str(E_Descripcion->text());
-  fields.Clave = Str(E_Clave->text());
-  fields.Clave2 = Str(E_Clave2->text());
-  fields.Respuesta = Str(E_Respuesta->text());
-  fields.Respuesta2 = Str(E_Respuesta2->text());
+  fields.Nombre = Str(ui->E_Nombre->text());
+  fields.Descripcion = Str(ui->E_Descripcion->text());
+  fields.Clave = Str(ui->E_Clave->text());
+  fields.Clave2 = Str(ui->E_Clave2->text());
+  fields.Respuesta = Str(ui->E_Respuesta->text());
+  fields.Respuesta2 = Str(ui->E_Respuesta2->text());
   fields.KeepsStoredKey = FMode == umEdit && !FStoredKey.empty();
   std::array<bool, 6> prices{};
   for (int i = 0; i < 6; ++i) prices[i] = CheckPrecio[i]->isChecked();
@@ -866,10 +776,10 @@ void TUsersMainForm::B_GrabarClick() {
     if (!failure->Control.empty())
       if (auto* c = findChild<QWidget*>(Q(failure->Control))) {
         for (QWidget* p = c->parentWidget(); p; p = p->parentWidget())
-          if (PageControl1->indexOf(p) >= 0) PageControl1->setCurrentWidget(p);
+          if (ui->PageControl1->indexOf(p) >= 0) ui->PageControl1->setCurrentWidget(p);
         c->setFocus();
       }
-    B_Grabar->setChecked(false);
+    ui->B_Grabar->setChecked(false);
     throw shell::ErrorMessages(failure->Message);
   }
   // 3.
@@ -893,7 +803,7 @@ void TUsersMainForm::B_GrabarClick() {
     throw shell::ErrorMessages("El usuario no puede ser grabado.");
   }
   // 9.
-  const std::string name = Trim(Str(E_Nombre->text()));
+  const std::string name = Trim(Str(ui->E_Nombre->text()));
   ResetForm(false);
   if (including) {
     ResetPolicies();
@@ -903,11 +813,11 @@ void TUsersMainForm::B_GrabarClick() {
     B_CancelarClick();
   }
   // 10.
-  if (URL_USERS->findText(Q(name)) < 0) URL_USERS->addItem(Q(name));
-  URL_USERS->setEnabled(true);
-  URL_USERS->setCurrentIndex(-1);
+  if (ui->URL_USERS->findText(Q(name)) < 0) ui->URL_USERS->addItem(Q(name));
+  ui->URL_USERS->setEnabled(true);
+  ui->URL_USERS->setCurrentIndex(-1);
   StopTimeOut();
-  PanelAvanzado->setVisible(false);
+  ui->PanelAvanzado->setVisible(false);
 }
 
 void TUsersMainForm::SaveSteps() {
@@ -922,8 +832,8 @@ void TUsersMainForm::SaveSteps() {
     u.StatusRep = 0;
   } else {
     if (users.State() != data::TDataSetState::dsEdit) users.Edit();
-    if (CheckRestaurant->isHidden()) u.AccesoRestaurant = users.FieldByName("AccesoRestaurant")->AsBoolean();
-    if (CheckHotel->isHidden()) u.AccesoHotel = users.FieldByName("AccesoHotel")->AsBoolean();
+    if (ui->CheckRestaurant->isHidden()) u.AccesoRestaurant = users.FieldByName("AccesoRestaurant")->AsBoolean();
+    if (ui->CheckHotel->isHidden()) u.AccesoHotel = users.FieldByName("AccesoHotel")->AsBoolean();
     if (std::to_string(FEditedCode) == shell::SessionUser().UserCode) ApplyFoldersToSession(u);
   }
   // 6.
@@ -934,13 +844,13 @@ void TUsersMainForm::SaveSteps() {
   if (!FMainUserCode.empty()) CopyLayoutFiles(FMainUserCode, FSavedCode);
   TPropagation progress;
   progress.ShowPanel = [this](int count) {
-    ProgressBar1->setRange(0, count);
-    ProgressBar1->setValue(0);
-    PanelProgreso->setVisible(true);
-    PanelProgreso->raise();
+    ui->ProgressBar1->setRange(0, count);
+    ui->ProgressBar1->setValue(0);
+    ui->PanelProgreso->setVisible(true);
+    ui->PanelProgreso->raise();
   };
-  progress.Step = [this](int done) { ProgressBar1->setValue(done); };
-  progress.HidePanel = [this] { PanelProgreso->setVisible(false); };
+  progress.Step = [this](int done) { ui->ProgressBar1->setValue(done); };
+  progress.HidePanel = [this] { ui->PanelProgreso->setVisible(false); };
   progress.Repaint = [] { QCoreApplication::processEvents(); };
   PropagateToDependents(users, FSavedCode, FPolicies, FMenus[mmAdm], *FMenuTemp, progress);
   FPolicies.assign(FPolicies.size(), 0);
@@ -952,21 +862,21 @@ void TUsersMainForm::B_CancelarClick() {
   FMainUserCode.clear();
   FMode = umBrowse;
   ResetForm(false);
-  ComboSerie->setCurrentIndex(0);
-  LabelUser->setVisible(false);
-  B_Insertar->setChecked(false);
-  B_Editar->setChecked(false);
-  B_Borrar->setChecked(false);
+  ui->ComboSerie->setCurrentIndex(0);
+  ui->LabelUser->setVisible(false);
+  ui->B_Insertar->setChecked(false);
+  ui->B_Editar->setChecked(false);
+  ui->B_Borrar->setChecked(false);
   SetSearchCaption(QStringLiteral("Búsqueda"));
-  B_Anterior->setEnabled(false);
-  B_Siguiente->setEnabled(false);
-  B_Cancelar->setEnabled(false);
+  ui->B_Anterior->setEnabled(false);
+  ui->B_Siguiente->setEnabled(false);
+  ui->B_Cancelar->setEnabled(false);
   FollowButtons();
   if (Users().State() != data::TDataSetState::dsBrowse) Users().Cancel();
   StopTimeOut();
   ResetPolicies();
   UnhookTimeOut();
-  PanelAvanzado->setVisible(false);
+  ui->PanelAvanzado->setVisible(false);
   SetPageTabs();
 }
 
@@ -982,7 +892,7 @@ void TUsersMainForm::FormKeyDown(int& key, ui::TShiftState shift) {
 }
 
 void TUsersMainForm::DoHelpKey() {
-  const int context = PageControl1->currentWidget()->property("HelpContext").toInt();
+  const int context = ui->PageControl1->currentWidget()->property("HelpContext").toInt();
   if (context > 0) SetHelpContext(context);
 }
 
@@ -1009,34 +919,34 @@ void TUsersMainForm::FormClose(ui::TCloseAction& action) {
 }
 
 void TUsersMainForm::E_FechaCreacionExit() {
-  const TDateTime c = DateOf(E_FechaCreacion), e = DateOf(E_FechaCaduca);
-  if (c > 0 && e < c) SetDate(E_FechaCaduca, c);
+  const TDateTime c = DateOf(ui->E_FechaCreacion), e = DateOf(ui->E_FechaCaduca);
+  if (c > 0 && e < c) SetDate(ui->E_FechaCaduca, c);
 }
 
 void TUsersMainForm::E_FechaCaducaExit() { E_FechaCreacionExit(); }
 
 void TUsersMainForm::E_StatusExit() {
-  if (E_Status->currentIndex() < 0) E_Status->setCurrentIndex(0);
+  if (ui->E_Status->currentIndex() < 0) ui->E_Status->setCurrentIndex(0);
 }
 
 bool TUsersMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
-    if (watched == E_FechaCreacion) shell::RunHandler([this] { E_FechaCreacionExit(); });
-    else if (watched == E_FechaCaduca) shell::RunHandler([this] { E_FechaCaducaExit(); });
-    else if (watched == E_Status) shell::RunHandler([this] { E_StatusExit(); });
-    else if (auto* e = qobject_cast<QLineEdit*>(watched); e && e != Edit_CodeEmpresa && e != E_DirectorioContabilidad) {
+    if (watched == ui->E_FechaCreacion) shell::RunHandler([this] { E_FechaCreacionExit(); });
+    else if (watched == ui->E_FechaCaduca) shell::RunHandler([this] { E_FechaCaducaExit(); });
+    else if (watched == ui->E_Status) shell::RunHandler([this] { E_StatusExit(); });
+    else if (auto* e = qobject_cast<QLineEdit*>(watched); e && e != ui->Edit_CodeEmpresa && e != ui->E_DirectorioContabilidad) {
       const auto folders = FolderEdits();
       if (std::find(folders.begin(), folders.end(), e) != folders.end())
         shell::RunHandler([this, e] { E_DirectorioPrivadoExit(e); });
     }
   } else if (event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
-    if ((watched == Edit_UserMain || watched == Edit_CodeEmpresa) && k->key() == Qt::Key_Backspace) {
+    if ((watched == ui->Edit_UserMain || watched == ui->Edit_CodeEmpresa) && k->key() == Qt::Key_Backspace) {
       static_cast<QLineEdit*>(watched)->clear();
-      if (watched == Edit_UserMain) FMainUserCode.clear();
+      if (watched == ui->Edit_UserMain) FMainUserCode.clear();
       return true;
     }
-    if (watched == E_FechaCreacion || watched == E_FechaCaduca) {
+    if (watched == ui->E_FechaCreacion || watched == ui->E_FechaCaduca) {
       const QString t = k->text();
       if (!t.isEmpty() && t.at(0).isPrint() && !t.at(0).isDigit() && t.at(0) != QLatin1Char('/')) return true;
     }
@@ -1045,7 +955,7 @@ bool TUsersMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TUsersMainForm::E_DirectorioPrivadoExit(QLineEdit* Edit) {
-  const int tag = Edit->property("tag").toInt();
+  const int tag = ui::TagOf(Edit);
   const auto result = CheckFolderEdit(tag, Str(Edit->text()));
   if (!result) return;
   Edit->setText(Q(result->first));
@@ -1069,7 +979,7 @@ void TUsersMainForm::OvcAttachedButton1Click(QLineEdit* Edit) {
 }
 
 void TUsersMainForm::OvcAttachedButton9Click() {
-  const std::string folder = os::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text()));
+  const std::string folder = os::WithTrailingDelimiter(Str(ui->E_DirectorioContabilidad->text()));
   const std::string file = folder + "DataSistema\\k7CEmpresas" + shell::FolderSettings().ExtensionTabla;
   if (!os::FileExists(os::NativePathFromUtf8(file))) {
     ui::MessageDlg(std::string("El archivo de Empresas contables no se encuentra en el directorio especificado."),
@@ -1082,26 +992,26 @@ void TUsersMainForm::OvcAttachedButton9Click() {
   LocalTable.Open();
   const std::string key = PickInfoKey(this, "INFORMACION DE EMPRESAS", LocalTable);
   if (!key.empty() && LocalTable.Locate("CODIGO", data::TVariant::FromString(key), 0))
-    Edit_CodeEmpresa->setText(Q(LocalTable.FieldByName("CODIGO")->AsString() + "-" +
+    ui->Edit_CodeEmpresa->setText(Q(LocalTable.FieldByName("CODIGO")->AsString() + "-" +
                                 os::WithTrailingDelimiter(LocalTable.FieldByName("UBICACION")->AsString())));
   LocalTable.Close();
 }
 
 void TUsersMainForm::SelectDiasChange() {
-  const int day = std::max(0, SelectDias->currentIndex());
-  const QSignalBlocker block(CheckListDias);
+  const int day = std::max(0, ui->SelectDias->currentIndex());
+  const QSignalBlocker block(ui->CheckListDias);
   for (int s = 0; s < 24; ++s)
-    CheckListDias->item(s)->setCheckState(FHourGrid[HourGridPosition(day, s)] == '1' ? Qt::Checked : Qt::Unchecked);
+    ui->CheckListDias->item(s)->setCheckState(FHourGrid[HourGridPosition(day, s)] == '1' ? Qt::Checked : Qt::Unchecked);
 }
 
 void TUsersMainForm::CheckListDiasClickCheck(int Slot) {
   if (Slot < 0) return;
-  const int day = std::max(0, SelectDias->currentIndex());
-  FHourGrid[HourGridPosition(day, Slot)] = CheckListDias->item(Slot)->checkState() == Qt::Checked ? '1' : '0';
+  const int day = std::max(0, ui->SelectDias->currentIndex());
+  FHourGrid[HourGridPosition(day, Slot)] = ui->CheckListDias->item(Slot)->checkState() == Qt::Checked ? '1' : '0';
 }
 
 void TUsersMainForm::SetAllHours(bool On) {
-  const int day = std::max(0, SelectDias->currentIndex());
+  const int day = std::max(0, ui->SelectDias->currentIndex());
   for (int s = 0; s < 24; ++s) FHourGrid[HourGridPosition(day, s)] = On ? '1' : '0';
   SelectDiasChange();
 }
@@ -1113,12 +1023,12 @@ void TUsersMainForm::BuildHorario() {
 }
 
 void TUsersMainForm::PageControl1Change() {
-  QWidget* tab = PageControl1->currentWidget();
+  QWidget* tab = ui->PageControl1->currentWidget();
   if (!tab) return;
   // The name, its label and frame follow the active tab.
-  PanelNombre->setParent(tab);
-  PanelNombre->move(4, 4);
-  PanelNombre->show();
+  ui->PanelNombre->setParent(tab);
+  ui->PanelNombre->move(4, 4);
+  ui->PanelNombre->show();
   if (tab->objectName() == QLatin1String("TabPoliticas")) {
     ShowPolicySlot(CurrentSlot());
     ShowPoliciesCaption();
@@ -1126,14 +1036,14 @@ void TUsersMainForm::PageControl1Change() {
 }
 
 void TUsersMainForm::ShowPoliciesCaption() {
-  SetCaption(QStringLiteral("Configuración de Usuarios para ") + E_Descripcion->text());
+  SetCaption(QStringLiteral("Configuración de Usuarios para ") + ui->E_Descripcion->text());
 }
 
-void TUsersMainForm::Act3DClick() { shell::SessionUser().Activar3D = Act3D->isChecked(); }
+void TUsersMainForm::Act3DClick() { shell::SessionUser().Activar3D = ui->Act3D->isChecked(); }
 
 void TUsersMainForm::B_ConfigMenuClick() {
   std::vector<std::string> handles;
-  if (shell::MenuDataModule()) config::B_ConfigMenuClick(this, Str(E_Nombre->text()), FMenus[mmAdm], handles);
+  if (shell::MenuDataModule()) config::B_ConfigMenuClick(this, Str(ui->E_Nombre->text()), FMenus[mmAdm], handles);
 }
 
 void TUsersMainForm::FillDesignerData(std::uint8_t* Block) { FillLayoutDesignerData(Block, FEditedCode, Str(Caption())); }
@@ -1141,7 +1051,7 @@ void TUsersMainForm::FillDesignerData(std::uint8_t* Block) { FillLayoutDesignerD
 void TUsersMainForm::B_ConfigurarFormasClick() {
   int form = 0;
   for (QRadioButton* r : RadioForma)
-    if (r->isChecked()) form = r->property("tag").toInt();
+    if (r->isChecked()) form = ui::TagOf(r);
   const int code = FMode == umInclude ? 0 : Users().FieldByName("Code")->AsInteger();
   LayoutDesigner().Run(code, FLayoutNumber, form, FMode, [this](std::uint8_t* block) { FillDesignerData(block); });
 }

@@ -33,20 +33,12 @@
 #include "app/shell/ui/EForm.h"
 
 class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMenuBar;
 class QAction;
-class QProgressBar;
-class QPushButton;
 class QRadioButton;
-class QSpinBox;
-class QStackedWidget;
-class QTabWidget;
 class QToolButton;
 
 namespace Ui {
@@ -164,33 +156,12 @@ class TUsersMainForm : public shell::TEForm {
   QPointer<ui::TForm> LastPrintout;
 
   // ---- controls
-  QFrame *CoolBar1, *PanelNombre, *PanelProgreso, *PanelBasicos, *PanelAvanzado;
   QMenuBar* MainMenu1;
   QMenu *Archivos1, *Paginas1;
-  QToolButton *B_Anterior, *B_Siguiente, *B_Cancelar, *B_Imprimir, *B_Info, *B_Insertar, *B_Editar, *B_Borrar,
-      *B_Grabar, *B_Salir, *B_InfoUser006;
-  QComboBox *URL_USERS, *E_Status, *SelectDias, *ComboEntrada, *ComboFormato, *ComboSerie;
-  QTabWidget *PageControl1, *PageTransacciones;
-  QLineEdit *E_Nombre, *E_Descripcion, *E_Clave, *E_Clave2, *E_FechaCreacion, *E_FechaCaduca, *E_Ubicacion,
-      *E_Correo, *E_Grupo, *Edit_UserMain, *E_Pregunta, *E_Respuesta, *E_Respuesta2, *Edit_Cheques;
-  QLabel *LabelUser, *StatusPanel1, *StatusPanel2, *TituloAvanzado, *LabelFormato, *LabelSerie, *LabelCheques,
-      *LabelCantidad;
-  QCheckBox *CheckEstadisticas, *Act3D, *CheckSistema, *CheckMonedas, *CheckTodas, *CheckFactor,
-      *CheckEntrenamiento, *CheckMensajes, *CheckAccesoUsuario, *CheckAccesoAdm, *CheckAlerta, *CheckHotel,
-      *CheckRestaurant, *CheckBold, *CheckPrinterSetup, *CheckHidePrinter, *CheckForcePreview, *CheckEmail;
   std::array<QCheckBox*, 6> CheckPrecio{};
   std::array<QCheckBox*, 7> CheckDia{};
   std::array<QRadioButton*, 12> RadioForma{};
-  QListWidget *CheckListDias, *ListBoxItems, *CheckListCuentas, *CheckListBancos, *ListEspecialCxC, *ListEspecialCxP,
-      *ListEspecialBanco;
-  QSpinBox* SpinCantidad;
-  QStackedWidget* PageAvanzado;
-  QProgressBar* ProgressBar1;
-  QPushButton *B_ConfigurarFormas, *B_ConfigMenu, *B_Avanzado, *B_AmpliarBasicos, *BImprimir004, *B_ExportarPerfil,
-      *B_ImportarPerfil, *B_AceptarAvanzado, *B_Ampliar;
-  QLineEdit *E_DirectorioPrivado, *E_DirectorioDatos, *E_DirectorioHistoria, *E_DirectorioUsuarios,
-      *E_DirectorioConfig, *E_DirectorioFormatos, *E_DirectorioReportes, *E_DirectorioContabilidad,
-      *Edit_CodeEmpresa, *E_Manager;
+  QListWidget *ListEspecialCxC, *ListEspecialCxP, *ListEspecialBanco;
   // The inactivity time-out: the program-wide flag as the window opened,
   // and the data module's system timer, armed with the program-wide
   // interval and this window's handler while the window is open.
@@ -244,7 +215,7 @@ class TUsersMainForm : public shell::TEForm {
   void UnhookTimeOut();
   void StopTimeOut();
 
-  std::unique_ptr<Ui::TUsersMainForm> FResource;
+  std::unique_ptr<Ui::TUsersMainForm> ui;
   std::unique_ptr<shell::TSistemaFiles> FOwnFiles;
   std::unique_ptr<shell::TInventarioFiles> FOwnInventory;
   shell::TSistemaFiles* FFiles = nullptr;

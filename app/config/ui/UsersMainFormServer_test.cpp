@@ -128,8 +128,8 @@ class UsersThroughServerTest : public shell::testing::DemoCompanyFixture {
     main.DeliverActivate();
     ui::testing::AnswerNextModal([this](QWidget& w) {
       auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });
@@ -175,26 +175,9 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
   ASSERT_EQ(shell::SistemaFiles()->k7SessionComponent->SessionType(), stRemote);
   const std::string picked = shell::DemoUserName();
   // Another copy of the program on the same server.
-  TTarvelSession session(nullptr);
-  session.SetSessionName("OtraCopia");
-  session.SetSessionType(stRemote);
-  session.SetRemoteEncryption(true);
-  session.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
-  session.SetRemoteAddress("127.0.0.1");
-  session.SetRemotePort(mainPort);
-  session.SetRemoteUser("Admin");
-  session.SetRemotePassword(kAdminPassword);
-  session.SetActive(true);
-  TTarvelDatabase database(nullptr);
-  database.SetSessionName("OtraCopia");
-  database.SetDatabaseName("OtraCopiaDatos");
-  database.SetRemoteDatabase(shell::DataSettings().BaseDatosRemota);
-  database.Open();
+  shell::testing::TOtherCopy copy(mainPort, kAdminPassword);
   TTarvelTable other(nullptr);
-  other.SetSessionName("OtraCopia");
-  other.SetDatabaseName("OtraCopiaDatos");
-  other.SetTableName("SUsuarios.DAT");
-  other.Open();
+  copy.Open(other, "SUsuarios.DAT");
   if (held) {
     ASSERT_TRUE(other.Locate("Nombre", data::TVariant::FromString(picked), 0));
     other.Edit();
@@ -226,20 +209,20 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
       return ui::mrNone;
     });
     if (held) ui::testing::AnswerNextModal(ui::mrCancel);  // the lock message
-    QTest::mouseClick(users->B_Editar, Qt::LeftButton);
+    ui::testing::ClickControl(*users, "B_Editar");
     ui::testing::ProcessEvents();
     if (held) {
       EXPECT_EQ(users->FMode, umBrowse);
-      EXPECT_NE(users->StatusPanel2->text(), QStringLiteral("EDITAR"));
+      EXPECT_NE(ui::testing::Find<QLabel>(*users, "StatusPanel2")->text(), QStringLiteral("EDITAR"));
     } else {
-      EXPECT_EQ(users->E_Nombre->text().trimmed(), QString::fromStdString(picked)) << pickerKeys;
-      EXPECT_EQ(users->StatusPanel2->text(), QStringLiteral("EDITAR"));
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(*users, "E_Nombre")->text().trimmed(), QString::fromStdString(picked)) << pickerKeys;
+      EXPECT_EQ(ui::testing::Find<QLabel>(*users, "StatusPanel2")->text(), QStringLiteral("EDITAR"));
       EXPECT_EQ(users->Users().State(), data::TDataSetState::dsEdit);
     }
     users->B_CancelarClick();
     return ui::mrCancel;
   });
-  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
+  ui::testing::ClickControl(main, "B_Usuarios");
   ui::testing::ProcessEvents();
   EXPECT_TRUE(opened);
   EXPECT_TRUE(pickerShown);
@@ -251,8 +234,7 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
     EXPECT_TRUE(shown.empty()) << shown[0];
   if (held) other.Cancel();
   other.Close();
-  database.Close();
-  session.SetActive(false);
+  copy.Close();
   main.TimerLoad->SetEnabled(false);
 }
 
@@ -319,30 +301,11 @@ class ServerRestartCaseTest : public UsersThroughServerTest, public ::testing::W
   // Runs Use on the institutions table as another copy on the server
   // opens it.
   void WithInstitutions(const std::function<void(TTarvelTable&)>& Use) {
-    TTarvelSession session(nullptr);
-    session.SetSessionName("OtraCopia");
-    session.SetSessionType(stRemote);
-    session.SetRemoteEncryption(true);
-    session.SetRemoteEncryptionPassword(shell::DataSettings().ClaveRemota);
-    session.SetRemoteAddress("127.0.0.1");
-    session.SetRemotePort(mainPort);
-    session.SetRemoteUser("Admin");
-    session.SetRemotePassword(kAdminPassword);
-    session.SetActive(true);
-    TTarvelDatabase database(nullptr);
-    database.SetSessionName("OtraCopia");
-    database.SetDatabaseName("OtraCopiaDatos");
-    database.SetRemoteDatabase(shell::DataSettings().BaseDatosRemota);
-    database.Open();
+    shell::testing::TOtherCopy copy(mainPort, kAdminPassword);
     TTarvelTable t(nullptr);
-    t.SetSessionName("OtraCopia");
-    t.SetDatabaseName("OtraCopiaDatos");
-    t.SetTableName("SInstitucion.DAT");
-    t.Open();
+    copy.Open(t, "SInstitucion.DAT");
     Use(t);
     t.Close();
-    database.Close();
-    session.SetActive(false);
   }
   // The first institution's description as another copy reads it.
   std::string FirstInstitution() {
@@ -377,8 +340,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
     ui::testing::ClearShownMessages();
     bool inEdit = false;
     RunInstitutions(main, [&](TQuenzMainFileInstitucionesForm& w) {
-      Type(*w.DBGrid1, 0, 0, QStringLiteral("Antes del Reinicio"));
-      inEdit = w.DBGrid1->DataSet()->State() == data::TDataSetState::dsEdit;
+      Type(*ui::testing::Find<ui::TDBGrid>(w, "DBGrid1"), 0, 0, QStringLiteral("Antes del Reinicio"));
+      inEdit = ui::testing::Find<ui::TDBGrid>(w, "DBGrid1")->DataSet()->State() == data::TDataSetState::dsEdit;
       ::kill(server, SIGKILL);
       ::waitpid(server, nullptr, 0);
       ASSERT_TRUE(shell::testing::StartCompanyServer(TARVEL_SERVER_PROGRAM, folder.Path(), kAdminPassword, server,
@@ -388,8 +351,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
         SCOPED_TRACE(b);
         // the dialogs an action may show, each answered Aceptar
         for (int i = 0; i < 3; ++i) ui::testing::AnswerNextModal(ui::mrOk);
-        EXPECT_TRUE(w.DBNavigator1->Button(b)->isEnabled());
-        QTest::mouseClick(w.DBNavigator1->Button(b), Qt::LeftButton);
+        EXPECT_TRUE(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(b)->isEnabled());
+        QTest::mouseClick(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(b), Qt::LeftButton);
         ui::testing::ProcessEvents();
         ui::testing::ClearModalAnswers();
       }
@@ -408,8 +371,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
       EXPECT_NE(login, nullptr) << w.metaObject()->className();
       if (login == nullptr) return static_cast<int>(ui::mrOk);
       loggedIn = true;
-      QTest::keyClicks(login->UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login->B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(*login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(*login, "B_Aceptar001");
       clock->Advance(500);
       return static_cast<int>(ui::mrNone);
     });
@@ -426,8 +389,8 @@ TEST_P(ServerRestartCaseTest, AWindowInEditIsToldOnceAndLeft) {
   EXPECT_EQ(FirstInstitution(), before) << "nothing typed before the restart is kept";
   // The program works through its new session.
   RunInstitutions(main, [&](TQuenzMainFileInstitucionesForm& w) {
-    Type(*w.DBGrid1, 0, 0, QStringLiteral("Tras el Reinicio"));
-    QTest::mouseClick(w.DBNavigator1->Button(ui::TDBNavigator::nbPost), Qt::LeftButton);
+    Type(*ui::testing::Find<ui::TDBGrid>(w, "DBGrid1"), 0, 0, QStringLiteral("Tras el Reinicio"));
+    QTest::mouseClick(ui::testing::Find<ui::TDBNavigator>(w, "DBNavigator1")->Button(ui::TDBNavigator::nbPost), Qt::LeftButton);
     ui::testing::ProcessEvents();
   });
   EXPECT_EQ(FirstInstitution(), "Tras el Reinicio");

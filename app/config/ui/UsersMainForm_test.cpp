@@ -124,10 +124,10 @@ class UsersWindowTest : public shell::testing::CompanyFixture {
   }
   // Fills the basic tab of a new user.
   void Fill(const QString& name, const QString& key) {
-    Type(form->E_Nombre, name);
-    Type(form->E_Descripcion, "Descripcion de " + name);
-    Type(form->E_Clave, key);
-    Type(form->E_Clave2, key);
+    Type(ui::testing::Find<QLineEdit>(*form, "E_Nombre"), name);
+    Type(ui::testing::Find<QLineEdit>(*form, "E_Descripcion"), "Descripcion de " + name);
+    Type(ui::testing::Find<QLineEdit>(*form, "E_Clave"), key);
+    Type(ui::testing::Find<QLineEdit>(*form, "E_Clave2"), key);
   }
   // Runs a handler that must raise ErrorMessages; answers its text.
   std::string Refused(const std::function<void()>& handler) {
@@ -149,51 +149,51 @@ class UsersWindowTest : public shell::testing::CompanyFixture {
 
 TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
   const int before = Users().RecordCount();
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   EXPECT_EQ(form->FMode, umInclude);
-  EXPECT_EQ(form->StatusPanel2->text(), "INCLUIR");
-  EXPECT_EQ(form->B_Info->text(), "Importar");
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "StatusPanel2")->text(), "INCLUIR");
+  EXPECT_EQ(ui::testing::Find<QToolButton>(*form, "B_Info")->text(), "Importar");
   Fill("ana", "uno");  // keys are typed upper case
-  EXPECT_EQ(form->E_Clave->text(), "UNO");
-  form->E_Status->setCurrentIndex(1);
-  form->B_Grabar->click();
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_Clave")->text(), "UNO");
+  ui::testing::Find<QComboBox>(*form, "E_Status")->setCurrentIndex(1);
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   // Including again at once, with every default and empty module lists.
   EXPECT_EQ(form->FMode, umInclude);
-  EXPECT_TRUE(form->E_Nombre->text().isEmpty());
-  EXPECT_EQ(form->E_Status->currentIndex(), 0);
+  EXPECT_TRUE(ui::testing::Find<QLineEdit>(*form, "E_Nombre")->text().isEmpty());
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "E_Status")->currentIndex(), 0);
   for (int m = mmVenta; m < kMenuModules; ++m) EXPECT_EQ(form->FMenus[m], shell::TMenuPermissionArray{}) << m;
   EXPECT_EQ(form->FPolicies, InitialPolicies());
   Fill("Luis", "dos");
-  form->B_Grabar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   EXPECT_EQ(Users().RecordCount(), before + 2);
   ASSERT_TRUE(FindUser("ana"));
   EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("UNO"));
   EXPECT_EQ(Users().FieldByName("Status")->AsInteger(), 1);
   EXPECT_EQ(Users().FieldByName("Descripcion")->AsString(), "Descripcion de ana");
   EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "111111");
-  EXPECT_EQ(form->URL_USERS->count(), 2);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "URL_USERS")->count(), 2);
 
   // Edit "ana" through URL_USERS: no key shown back; an empty key keeps it.
-  form->B_Cancelar->click();
-  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
   EXPECT_EQ(form->FMode, umEdit);
-  EXPECT_EQ(form->E_Nombre->text(), "ana");
-  for (QLineEdit* e : {form->E_Clave, form->E_Clave2, form->E_Respuesta, form->E_Respuesta2})
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_Nombre")->text(), "ana");
+  for (QLineEdit* e : {ui::testing::Find<QLineEdit>(*form, "E_Clave"), ui::testing::Find<QLineEdit>(*form, "E_Clave2"), ui::testing::Find<QLineEdit>(*form, "E_Respuesta"), ui::testing::Find<QLineEdit>(*form, "E_Respuesta2")})
     EXPECT_TRUE(e->text().isEmpty()) << e->objectName().toStdString();
-  Type(form->E_Ubicacion, "Valencia");
-  form->B_Grabar->click();
+  Type(ui::testing::Find<QLineEdit>(*form, "E_Ubicacion"), "Valencia");
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   EXPECT_EQ(form->FMode, umBrowse);
   ASSERT_TRUE(FindUser("ana"));
   EXPECT_EQ(Users().FieldByName("Ubicacion")->AsString(), "Valencia");
   EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("UNO"));
 
   // A typed key replaces the stored one.
-  form->URL_UsersClick(form->URL_USERS->findText("ana"));
-  Type(form->E_Clave, "tres");
-  Type(form->E_Clave2, "tres");
-  Type(form->E_Respuesta, "azul");
-  Type(form->E_Respuesta2, "azul");
-  form->B_Grabar->click();
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
+  Type(ui::testing::Find<QLineEdit>(*form, "E_Clave"), "tres");
+  Type(ui::testing::Find<QLineEdit>(*form, "E_Clave2"), "tres");
+  Type(ui::testing::Find<QLineEdit>(*form, "E_Respuesta"), "azul");
+  Type(ui::testing::Find<QLineEdit>(*form, "E_Respuesta2"), "azul");
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   ASSERT_TRUE(FindUser("ana"));
   EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("TRES"));
   EXPECT_EQ(Users().FieldByName("DirectorioHtml2")->AsString(), Stored("AZUL"));
@@ -205,19 +205,19 @@ TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
   sales[0] = {"&Facturas", 1};
   WriteMenuBlob(sales, Users(), MenuBlobFieldName(mmVenta), nullptr);
   Users().Post();
-  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
   EXPECT_EQ(form->FMenus[mmVenta][0].Caption, "&Facturas");
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   for (int m = mmVenta; m < kMenuModules; ++m) EXPECT_EQ(form->FMenus[m], shell::TMenuPermissionArray{}) << m;
-  form->B_Cancelar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
 
   // Delete "Luis".
-  form->URL_UsersClick(form->URL_USERS->findText("Luis"));
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Luis"));
   ui::testing::AnswerNextModal(ui::mrYes);
-  form->B_Borrar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Borrar")->click();
   EXPECT_FALSE(FindUser("Luis"));
   EXPECT_EQ(Users().RecordCount(), before + 1);
-  EXPECT_EQ(form->URL_USERS->findText("Luis"), -1);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Luis"), -1);
   SavePicture(*form, "UsersMainForm");
 }
 
@@ -229,16 +229,16 @@ TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTh
   const auto message = [&](unsigned kind) {
     ASSERT_TRUE(app->OnMessage) << "the application's messages are not hooked";
     bool handled = false;
-    app->OnMessage(ui::TMsg{kind, 0, 0, form->E_Nombre}, handled);
+    app->OnMessage(ui::TMsg{kind, 0, 0, ui::testing::Find<QLineEdit>(*form, "E_Nombre")}, handled);
   };
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("ana", "uno");
-  form->B_Grabar->click();
-  form->B_Cancelar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
+  ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
   EXPECT_FALSE(app->OnMessage) << "a cancel leaves the hook";
   EXPECT_FALSE(form->SystemTimer->Enabled());
 
-  form->URL_UsersClick(form->URL_USERS->findText("ana"));
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
   ASSERT_EQ(form->FMode, umEdit);
   message(ui::WM_MOUSEMOVE);
   EXPECT_TRUE(form->SystemTimer->Enabled());
@@ -256,7 +256,7 @@ TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTh
   shown->BitBtn1Click();
   ui::testing::ProcessEvents();
 
-  form->B_Cancelar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
   EXPECT_FALSE(app->OnMessage);
   EXPECT_FALSE(form->SystemTimer->Enabled());
 
@@ -269,7 +269,7 @@ TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTh
   form->show();
   TPickingInfo::Pick = "ana";
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->B_Editar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Editar")->click();
   EXPECT_EQ(form->FMode, umEdit);
   EXPECT_FALSE(app->OnMessage);
   shell::InactivityTimeOut() = true;
@@ -277,8 +277,8 @@ TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTh
 
 TEST_F(UsersWindowTest, TheToolBarTakesTheMenuModulesImagesInButtonOrder) {
   int index = 0;
-  for (QToolButton* b : {form->B_Anterior, form->B_Siguiente, form->B_Cancelar, form->B_Imprimir, form->B_Info,
-                         form->B_Insertar, form->B_Editar, form->B_Borrar, form->B_Grabar, form->B_Salir}) {
+  for (QToolButton* b : {ui::testing::Find<QToolButton>(*form, "B_Anterior"), ui::testing::Find<QToolButton>(*form, "B_Siguiente"), ui::testing::Find<QToolButton>(*form, "B_Cancelar"), ui::testing::Find<QToolButton>(*form, "B_Imprimir"), ui::testing::Find<QToolButton>(*form, "B_Info"),
+                         ui::testing::Find<QToolButton>(*form, "B_Insertar"), ui::testing::Find<QToolButton>(*form, "B_Editar"), ui::testing::Find<QToolButton>(*form, "B_Borrar"), ui::testing::Find<QToolButton>(*form, "B_Grabar"), ui::testing::Find<QToolButton>(*form, "B_Salir")}) {
     EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
     EXPECT_EQ(b->icon().pixmap(16, 16).toImage(), shell::ToolBarImage16(index++).pixmap(16, 16).toImage())
         << b->objectName().toStdString();
@@ -286,9 +286,9 @@ TEST_F(UsersWindowTest, TheToolBarTakesTheMenuModulesImagesInButtonOrder) {
 }
 
 TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Ana", "UNO");
-  form->B_Grabar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   const auto save = [&] { form->B_GrabarClick(); };
   struct Case {
     const char* Name;
@@ -306,25 +306,25 @@ TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
-    form->E_Nombre->setText(c.Name);
-    form->E_Descripcion->setText(c.Description);
-    form->E_Clave->setText(c.Key);
-    form->E_Clave2->setText(c.Key2);
+    ui::testing::Find<QLineEdit>(*form, "E_Nombre")->setText(c.Name);
+    ui::testing::Find<QLineEdit>(*form, "E_Descripcion")->setText(c.Description);
+    ui::testing::Find<QLineEdit>(*form, "E_Clave")->setText(c.Key);
+    ui::testing::Find<QLineEdit>(*form, "E_Clave2")->setText(c.Key2);
     EXPECT_EQ(Refused(save), c.Message);
-    EXPECT_FALSE(form->B_Grabar->isChecked());
+    EXPECT_FALSE(ui::testing::Find<QToolButton>(*form, "B_Grabar")->isChecked());
   }
-  form->E_Nombre->setText("Pedro");
-  form->E_Clave->setText("K");
-  form->E_Clave2->setText("K");
-  form->E_Respuesta->setText("A");
+  ui::testing::Find<QLineEdit>(*form, "E_Nombre")->setText("Pedro");
+  ui::testing::Find<QLineEdit>(*form, "E_Clave")->setText("K");
+  ui::testing::Find<QLineEdit>(*form, "E_Clave2")->setText("K");
+  ui::testing::Find<QLineEdit>(*form, "E_Respuesta")->setText("A");
   EXPECT_EQ(Refused(save), "La respuesta a la pregunta en caso de olvidar su clave, no coindice con la confirmación");
-  form->E_Respuesta->clear();
+  ui::testing::Find<QLineEdit>(*form, "E_Respuesta")->clear();
   for (QCheckBox* c : form->CheckPrecio) c->setChecked(false);
   EXPECT_EQ(Refused(save), "El usuario debe tener activado al menos un precio");
   form->CheckPrecio[2]->setChecked(true);
   // Names differing in case only are accepted.
-  form->E_Nombre->setText("ANA");
-  form->E_Descripcion->setText("Otra Ana");
+  ui::testing::Find<QLineEdit>(*form, "E_Nombre")->setText("ANA");
+  ui::testing::Find<QLineEdit>(*form, "E_Descripcion")->setText("Otra Ana");
   EXPECT_EQ(Refused(save), "");
   ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("ANA"), 0));
   EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "001000");
@@ -337,11 +337,11 @@ TEST_F(UsersWindowTest, CodeOneCanNeitherBeDeletedNorGivenAMainUser) {
   const std::string name = Users().FieldByName("Nombre")->AsString();
   TPickingInfo::Pick = name;
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->B_Editar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Editar")->click();
   ASSERT_EQ(form->FMode, umEdit);
-  EXPECT_FALSE(form->B_InfoUser006->isEnabled());
-  EXPECT_TRUE(form->LabelUser->isVisible());
-  EXPECT_EQ(form->LabelUser->text(), "1");
+  EXPECT_FALSE(ui::testing::Find<QToolButton>(*form, "B_InfoUser006")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QLabel>(*form, "LabelUser")->isVisible());
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelUser")->text(), "1");
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrYes);  // the confirmation
   ui::testing::AnswerNextModal(ui::mrOk);   // message 4
@@ -352,25 +352,25 @@ TEST_F(UsersWindowTest, CodeOneCanNeitherBeDeletedNorGivenAMainUser) {
 }
 
 TEST_F(UsersWindowTest, AnEarlierExpiryMovesUpOnLeavingEitherDate) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   const auto text = [](int d) {
     TDateTime t = 0;
     EXPECT_TRUE(TryEncodeDate(2026, 5, d, t));
     return QString::fromStdString(data::DateToStr(t));
   };
   for (auto leave : {&TUsersMainForm::E_FechaCreacionExit, &TUsersMainForm::E_FechaCaducaExit}) {
-    form->E_FechaCreacion->setText(text(10));
-    form->E_FechaCaduca->setText(text(1));
+    ui::testing::Find<QLineEdit>(*form, "E_FechaCreacion")->setText(text(10));
+    ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->setText(text(1));
     (form->*leave)();
-    EXPECT_EQ(form->E_FechaCaduca->text(), text(10));
-    form->E_FechaCaduca->setText(text(11));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->text(), text(10));
+    ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->setText(text(11));
     (form->*leave)();
-    EXPECT_EQ(form->E_FechaCaduca->text(), text(11));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->text(), text(11));
   }
 }
 
 TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   // Charges (slot 1): bits past its nine advanced items are stored 0.
   form->B_TransferenciaClick(1);
   ASSERT_EQ(form->CurrentSlot(), 1);
@@ -378,13 +378,13 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   charges->ListSpecial->item(0)->setCheckState(Qt::Checked);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 1).U32(O::Advanced), 0x3Fu);
   // "<NINGUNO>" stores an empty format; invoices take a selected series.
-  form->PageTransacciones->setCurrentIndex(1);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
   ASSERT_EQ(form->CurrentSlot(), 5);
-  EXPECT_FALSE(form->ComboFormato->isHidden());
-  EXPECT_EQ(form->ComboFormato->itemText(0), "<NINGUNO>");
+  EXPECT_FALSE(ui::testing::Find<QComboBox>(*form, "ComboFormato")->isHidden());
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboFormato")->itemText(0), "<NINGUNO>");
   TPolicySlot(form->FPolicies, 5).SetText(O::PrintFormat, 255, "VIEJO");
-  form->ComboFormato->setCurrentIndex(0);
+  ui::testing::Find<QComboBox>(*form, "ComboFormato")->setCurrentIndex(0);
   form->SavePolicySlot(5);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 5).Text(O::PrintFormat), "");
   // A drawer stored as 11 shows serial port B with Ctrl-A.
@@ -398,24 +398,24 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_FALSE(returns->CheckNotaCredito->isHidden());
   EXPECT_TRUE(returns->CheckCargosAutomaticos->isHidden());
   // Group copy on discharges, restore on invoices.
-  form->PageTransacciones->setCurrentIndex(0);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(0);
   form->B_TransferenciaClick(2);
-  form->ListBoxItems->item(0)->setCheckState(form->ListBoxItems->item(0)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  ui::testing::Find<QListWidget>(*form, "ListBoxItems")->item(0)->setCheckState(ui::testing::Find<QListWidget>(*form, "ListBoxItems")->item(0)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   const std::uint32_t discharges = TPolicySlot(form->FPolicies, 2).U32(O::Basic);
   const std::uint32_t invoicesBasic = TPolicySlot(form->FPolicies, 5).U32(O::Basic);
-  form->PopupCommand(form->ListBoxItems, 3);
+  form->PopupCommand(ui::testing::Find<QListWidget>(*form, "ListBoxItems"), 3);
   for (int s : {0, 1, 2}) EXPECT_EQ(TPolicySlot(form->FPolicies, s).U32(O::Basic), discharges) << s;
   EXPECT_EQ(TPolicySlot(form->FPolicies, 5).U32(O::Basic), invoicesBasic);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 1).U32(O::Advanced), 0x3Fu);
   TPolicySlot(form->FPolicies, 5).SetU32(O::Advanced, 0);
   TPolicySlot(form->FPolicies, 4).SetU32(O::Advanced, 0);
-  form->PageTransacciones->setCurrentIndex(1);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
-  form->PopupCommand(form->ListBoxItems, 2);
+  form->PopupCommand(ui::testing::Find<QListWidget>(*form, "ListBoxItems"), 2);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 5).U32(O::Advanced), InitialAdvancedBits(5));
   EXPECT_EQ(TPolicySlot(form->FPolicies, 4).U32(O::Advanced), 0u);
   // "costo" in a purchase's advanced list, then "Siguiente".
-  form->PageTransacciones->setCurrentIndex(2);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(2);
   form->B_TransferenciaClick(11);
   QListWidget* purchases = form->Frame(11)->ListSpecial;
   const auto search = [&] {
@@ -429,8 +429,8 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_EQ(search(), "2.- Modificar costo del producto");
   EXPECT_EQ(form->PolicySearch().Caption(), "Siguiente");
   EXPECT_EQ(search(), "3.- Modificar por un costo menor del actual");
-  form->PageControl1->setCurrentIndex(4);
-  form->PageTransacciones->setCurrentIndex(1);
+  ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
   form->B_AvanzadoClick(0);
   SavePicture(*form, "UsersMainFormPolicies");
@@ -452,9 +452,9 @@ TEST_F(UsersWindowTest, TheWarehousePickerOpensTheInventoryTablesOnItsFirstUse) 
     warehouses.Post();
     warehouses.Close();
   }
-  form->B_Insertar->click();
-  form->PageControl1->setCurrentIndex(4);
-  form->PageTransacciones->setCurrentIndex(1);
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
+  ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
   // The invoices frame's warehouse picker and the edit it fills.
   auto* picker = form->Frame(5)->findChild<QToolButton*>(QStringLiteral("InfoDepositos006"));
@@ -476,7 +476,7 @@ TEST_F(UsersWindowTest, TheWarehousePickerOpensTheInventoryTablesOnItsFirstUse) 
   picker->click();
   EXPECT_EQ(edit->text(), "Depósito Norte");
   EXPECT_EQ(shell::InventarioFiles()->FDP_DEPOSITO, table);
-  form->B_Cancelar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
   form->SetTag(2147483647);
   form->Close();
   ui::testing::ProcessEvents();
@@ -488,12 +488,12 @@ TEST_F(UsersWindowTest, TheWarehousePickerOpensTheInventoryTablesOnItsFirstUse) 
 // it back: the frame's "&Aceptar" stores and closes, purchases hide the
 // scroll box only while enlarged.
 TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack) {
-  form->B_Insertar->click();
-  form->PageControl1->setCurrentIndex(4);
-  form->PageTransacciones->setCurrentIndex(1);
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
+  ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
   form->B_TransferenciaClick(5);
   form->B_AvanzadoClick(0);
-  ASSERT_FALSE(form->B_Ampliar->isHidden());
+  ASSERT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Ampliar")->isHidden());
   auto* invoices = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
   ASSERT_NE(invoices, nullptr);
   bool seen = false;
@@ -511,17 +511,17 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
     return static_cast<QDialog&>(dialog).result();
   });
   const QPoint acceptAt = invoices->B_AceptarSpecial001->pos();
-  form->B_Ampliar->click();
+  ui::testing::Find<QPushButton>(*form, "B_Ampliar")->click();
   ASSERT_TRUE(seen);
   EXPECT_EQ(invoices->B_AceptarSpecial001->pos(), acceptAt);
   EXPECT_FALSE(form->isHidden());
-  EXPECT_EQ(invoices->parentWidget(), form->PageAvanzado);
-  EXPECT_EQ(form->PageAvanzado->currentWidget(), invoices);
+  EXPECT_EQ(invoices->parentWidget(), ui::testing::Find<QStackedWidget>(*form, "PageAvanzado"));
+  EXPECT_EQ(ui::testing::Find<QStackedWidget>(*form, "PageAvanzado")->currentWidget(), invoices);
   EXPECT_EQ(form->Frame(5), invoices);
 
   // Purchases: the scroll box hides inside the dialog only.
   form->B_AvanzadoClick(1);
-  form->PageTransacciones->setCurrentIndex(2);
+  ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(2);
   form->B_TransferenciaClick(11);
   ASSERT_EQ(form->CurrentSlot(), 11);
   form->B_AvanzadoClick(0);
@@ -532,14 +532,14 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
     EXPECT_FALSE(purchases->ScrollBox1->isVisible());
     return int(ui::mrOk);
   });
-  form->B_Ampliar->click();
+  ui::testing::Find<QPushButton>(*form, "B_Ampliar")->click();
   EXPECT_EQ(purchases->ScrollBox1->isVisible(), scrollShown);
-  EXPECT_EQ(purchases->parentWidget(), form->PageAvanzado);
+  EXPECT_EQ(purchases->parentWidget(), ui::testing::Find<QStackedWidget>(*form, "PageAvanzado"));
 
   // The basic list, only while the advanced panel is hidden.
   form->B_AmpliarBasicosClick();  // refused: the panel shows (no modal asked)
   form->B_AvanzadoClick(1);
-  QListWidget* list = form->ListBoxItems;
+  QListWidget* list = ui::testing::Find<QListWidget>(*form, "ListBoxItems");
   QWidget* parent = list->parentWidget();
   const QRect geometry = list->geometry();
   ui::testing::AnswerNextModal([&](QWidget& dialog) {
@@ -547,24 +547,24 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
     EXPECT_TRUE(dialog.isAncestorOf(list));
     return int(ui::mrOk);
   });
-  form->B_AmpliarBasicos->click();
+  ui::testing::Find<QPushButton>(*form, "B_AmpliarBasicos")->click();
   EXPECT_EQ(list->parentWidget(), parent);
   EXPECT_EQ(list->geometry(), geometry);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
 TEST_F(UsersWindowTest, AShortPolicyBlobShownAfterAFullOneSavesZerosPastItsEnd) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Corto", "CORTO");
-  form->B_Grabar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   ASSERT_TRUE(FindUser("Corto"));
   Users().Edit();
   shell::WriteBlob(Users(), "FlagTransaccion", std::string(700, '\x01'));
   Users().Post();
   // A full array is on screen first (a new user), then the short one.
   form->B_CancelarClick();
-  form->URL_UsersClick(form->URL_USERS->findText("Corto"));
-  form->B_Grabar->click();
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Corto"));
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   ASSERT_TRUE(FindUser("Corto"));
   const std::string blob = shell::ReadBlob(Users(), "FlagTransaccion");
   ASSERT_EQ(blob.size(), static_cast<std::size_t>(shell::kPolicyBufferSize));
@@ -575,9 +575,9 @@ TEST_F(UsersWindowTest, SavingAMainUserRewritesItsDependents) {
   for (int dependents : {6, 3}) {
     SCOPED_TRACE(dependents);
     const std::string main = "Jefe" + std::to_string(dependents);
-    form->B_Insertar->click();
+    ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
     Fill(QString::fromStdString(main), QString::fromStdString("J" + std::to_string(dependents)));
-    form->B_Grabar->click();
+    ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
     ASSERT_TRUE(FindUser(main));
     const int mainCode = Users().FieldByName("Code")->AsInteger();
     for (int i = 0; i < dependents; ++i) {
@@ -588,12 +588,12 @@ TEST_F(UsersWindowTest, SavingAMainUserRewritesItsDependents) {
     }
     // Edit the main user's policies and save: every dependent follows.
     form->B_CancelarClick();
-    form->URL_UsersClick(form->URL_USERS->findText(QString::fromStdString(main)));
-    form->PageTransacciones->setCurrentIndex(0);
+    form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText(QString::fromStdString(main)));
+    ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(0);
     form->B_TransferenciaClick(0);
-    for (int i = 0; i < form->ListBoxItems->count(); ++i) form->ListBoxItems->item(i)->setCheckState(Qt::Checked);
+    for (int i = 0; i < ui::testing::Find<QListWidget>(*form, "ListBoxItems")->count(); ++i) ui::testing::Find<QListWidget>(*form, "ListBoxItems")->item(i)->setCheckState(Qt::Checked);
     bool panelShown = false;
-    QObject::connect(form->ProgressBar1, &QProgressBar::valueChanged, [&] { panelShown |= form->PanelProgreso->isVisible(); });
+    QObject::connect(ui::testing::Find<QProgressBar>(*form, "ProgressBar1"), &QProgressBar::valueChanged, [&] { panelShown |= ui::testing::Find<QFrame>(*form, "PanelProgreso")->isVisible(); });
     form->B_GrabarClick();
     EXPECT_EQ(panelShown, dependents > 5);
     for (int i = 0; i < dependents; ++i) {
@@ -609,9 +609,9 @@ TEST_F(UsersWindowTest, SavingAMainUserRewritesItsDependents) {
 // cannot be copied) reaches the program-wide handler with its Spanish text
 // after the cancel, instead of passing for a saved user.
 TEST_F(UsersWindowTest, AFailureInTheLastSaveStepsIsRaisedAfterTheCancel) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Jefe", "JEFE");
-  form->B_Grabar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   ASSERT_TRUE(FindUser("Jefe"));
   const std::string main = std::to_string(Users().FieldByName("Code")->AsInteger());
   const auto native = [](const std::string& p) { return os::NativePathFromUtf8(p); };
@@ -634,9 +634,9 @@ TEST_F(UsersWindowTest, AFailureInTheLastSaveStepsIsRaisedAfterTheCancel) {
 
 // A record another process holds gives the lock message and cancels.
 TEST_F(UsersWindowTest, ARecordHeldElsewhereGivesTheLockMessageAndCancels) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Ocupado", "OCUP");
-  form->B_Grabar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   TTarvelTable other(nullptr);
   other.SetDatabaseName(shell::FolderSettings().DirectorioBase + shell::FolderSettings().DirectorioDatos);
   other.SetTableName("SUsuarios" + shell::FolderSettings().ExtensionTabla);
@@ -646,7 +646,7 @@ TEST_F(UsersWindowTest, ARecordHeldElsewhereGivesTheLockMessageAndCancels) {
   form->B_CancelarClick();
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrCancel);
-  form->URL_UsersClick(form->URL_USERS->findText("Ocupado"));
+  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Ocupado"));
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text,
             "El registro se encuentra actualmente en uso por otro usuario.\nIntente más tarde.");
@@ -707,7 +707,7 @@ TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZero
   ASSERT_TRUE(Users().Locate("Code", data::TVariant::FromInt(1), 0));
   TPickingInfo::Pick = Users().FieldByName("Nombre")->AsString();
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->B_Editar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Editar")->click();
   form->RadioForma[4]->setChecked(true);
   form->B_ConfigurarFormasClick();
   form->B_ConfigurarFormasClick();
@@ -758,10 +758,10 @@ TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZero
 }
 
 TEST_F(UsersWindowTest, AProfileExportedIsImportedIntoANewUser) {
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Perfilado", "PERF");
-  Type(form->E_Grupo, "Cajeros");
-  form->CheckMonedas->setChecked(true);
+  Type(ui::testing::Find<QLineEdit>(*form, "E_Grupo"), "Cajeros");
+  ui::testing::Find<QCheckBox>(*form, "CheckMonedas")->setChecked(true);
   TPolicySlot(form->FPolicies, 7).SetU32(O::Basic, 0x77u);
   const auto folder = [](QWidget& w) {
     auto& chooser = dynamic_cast<shell::TDirectorios&>(w);
@@ -776,26 +776,26 @@ TEST_F(UsersWindowTest, AProfileExportedIsImportedIntoANewUser) {
   form->B_ExportarPerfilClick();
   // A new user imports it.
   form->B_InsertarClick();
-  EXPECT_FALSE(form->CheckMonedas->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckMonedas")->isChecked());
   TPickingInfo::Pick = "Caja";
   ui::testing::AnswerNextModal(folder);
   ui::testing::AnswerNextModal(ui::mrOk);
   form->B_ImportarPerfilClick();
-  EXPECT_EQ(form->E_Grupo->text(), "Cajeros");
-  EXPECT_TRUE(form->CheckMonedas->isChecked());
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_Grupo")->text(), "Cajeros");
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckMonedas")->isChecked());
   EXPECT_EQ(TPolicySlot(form->FPolicies, 7).U32(O::Basic), 0x77u);
-  EXPECT_TRUE(form->E_Nombre->text().isEmpty());
+  EXPECT_TRUE(ui::testing::Find<QLineEdit>(*form, "E_Nombre")->text().isEmpty());
   EXPECT_NE(std::find(TPickingInfo::Titles.begin(), TPickingInfo::Titles.end(), "INFORMACION DE PERFILES"),
             TPickingInfo::Titles.end());
 }
 
 TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
-  form->B_Insertar->click();
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Inactiva", "INAC");
-  form->E_Status->setCurrentIndex(1);
-  form->B_Grabar->click();
-  form->B_Cancelar->click();
+  ui::testing::Find<QComboBox>(*form, "E_Status")->setCurrentIndex(1);
+  ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
+  ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
   // The users list.
   form->B_ImprimirClick();
   reports::TPreview_Form* preview = reports::Preview_Form();
@@ -831,7 +831,7 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Slot);
-    form->PageTransacciones->setCurrentIndex(c.Tab);
+    ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(c.Tab);
     if (c.Slot < 15) form->B_TransferenciaClick(c.Slot);
     form->BImprimir004Click();
     auto* printout = qobject_cast<TQuenzPrintPoliticasForm*>(form->LastPrintout.data());

@@ -40,6 +40,7 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/ui/Controls.h"
 #include "platform/data/Variant.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/EntryControls.h"
@@ -109,9 +110,9 @@ TFrameConfigSpecial* TUsersMainForm::Frame(int Slot) const {
 
 QListWidget* TUsersMainForm::BasicList() const {
   const int slot = CurrentSlot();
-  if (slot == kReceivablesSlot || slot == kPayablesSlot) return CheckListCuentas;
-  if (slot == kBanksSlot) return CheckListBancos;
-  return ListBoxItems;
+  if (slot == kReceivablesSlot || slot == kPayablesSlot) return ui->CheckListCuentas;
+  if (slot == kBanksSlot) return ui->CheckListBancos;
+  return ui->ListBoxItems;
 }
 
 QListWidget* TUsersMainForm::AdvancedList(int Slot) const {
@@ -123,19 +124,19 @@ QListWidget* TUsersMainForm::AdvancedList(int Slot) const {
 }
 
 void TUsersMainForm::BuildPolicies() {
-  FillList(ListBoxItems, FindPolicyList(0, O::Basic));
-  FillList(CheckListCuentas, FindPolicyList(kReceivablesSlot, O::Basic));
-  FillList(CheckListBancos, FindPolicyList(kBanksSlot, O::Basic));
+  FillList(ui->ListBoxItems, FindPolicyList(0, O::Basic));
+  FillList(ui->CheckListCuentas, FindPolicyList(kReceivablesSlot, O::Basic));
+  FillList(ui->CheckListBancos, FindPolicyList(kBanksSlot, O::Basic));
   for (int slot = 0; slot < 15; ++slot) {
     if (slot == 3) continue;
     const QString name = QString::fromLatin1(kFrameNames[slot]);
     TFrameConfigSpecial* frame = nullptr;
     if (slot == kLayAwaySlot)
-      frame = new TFrameConfigApartados(PageAvanzado, name);
+      frame = new TFrameConfigApartados(ui->PageAvanzado, name);
     else if (IsSalesSlot(slot))
-      frame = new TFrameConfigSpecialVentas(PageAvanzado, name);
+      frame = new TFrameConfigSpecialVentas(ui->PageAvanzado, name);
     else
-      frame = new TFrameConfigSpecial(PageAvanzado, name);
+      frame = new TFrameConfigSpecial(ui->PageAvanzado, name);
     FillList(frame->ListSpecial, FindPolicyList(slot, O::Advanced));
     // Charges, purchase orders and service orders show no scroll box.
     if (slot == 1 || slot == 10 || slot == 14) frame->ScrollBox1->setVisible(false);
@@ -163,23 +164,23 @@ void TUsersMainForm::BuildPolicies() {
       });
     }
     FFrames[slot] = frame;
-    PageAvanzado->addWidget(frame);
+    ui->PageAvanzado->addWidget(frame);
   }
   // Receivables, payables and banks: the advanced lists on pages of their own.
   const auto page = [this](const char* name, int slot) {
-    auto* list = new QListWidget(PageAvanzado);
+    auto* list = new QListWidget(ui->PageAvanzado);
     list->setObjectName(QString::fromLatin1(name));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     FillList(list, FindPolicyList(slot, O::Advanced));
     connect(list, &QListWidget::itemChanged, this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
-    PageAvanzado->addWidget(list);
+    ui->PageAvanzado->addWidget(list);
     return list;
   };
   ListEspecialCxC = page("ListEspecialCxC", kReceivablesSlot);
   ListEspecialCxP = page("ListEspecialCxP", kPayablesSlot);
   ListEspecialBanco = page("ListEspecialBanco", kBanksSlot);
 
-  for (QListWidget* list : {ListBoxItems, CheckListCuentas, CheckListBancos})
+  for (QListWidget* list : {ui->ListBoxItems, ui->CheckListCuentas, ui->CheckListBancos})
     connect(list, &QListWidget::itemChanged, this, [this] { shell::RunHandler([this] { ListBoxItemsClick(); }); });
   for (int slot = 0; slot < 15; ++slot) {
     QToolButton* b = TransactionButtons[slot];
@@ -188,27 +189,27 @@ void TUsersMainForm::BuildPolicies() {
   TransactionButtons[0]->setChecked(true);
   TransactionButtons[4]->setChecked(true);
   TransactionButtons[10]->setChecked(true);
-  connect(PageTransacciones, &QTabWidget::currentChanged, this,
+  connect(ui->PageTransacciones, &QTabWidget::currentChanged, this,
           [this] { shell::RunHandler([this] { PageTransaccionesChange(); }); });
-  connect(B_Avanzado, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AvanzadoClick(0); }); });
-  connect(B_AceptarAvanzado, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AvanzadoClick(1); }); });
-  connect(B_Ampliar, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AmpliarClick(); }); });
-  connect(B_AmpliarBasicos, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AmpliarBasicosClick(); }); });
-  connect(BImprimir004, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BImprimir004Click(); }); });
-  connect(B_ExportarPerfil, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_ExportarPerfilClick(); }); });
-  connect(B_ImportarPerfil, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_ImportarPerfilClick(); }); });
-  connect(ComboEntrada, qOverload<int>(&QComboBox::activated), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
-  connect(SpinCantidad, qOverload<int>(&QSpinBox::valueChanged), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
-  connect(ComboFormato, qOverload<int>(&QComboBox::activated), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
-  connect(ComboSerie, qOverload<int>(&QComboBox::activated), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
-  connect(Edit_Cheques, &QLineEdit::editingFinished, this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
+  connect(ui->B_Avanzado, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AvanzadoClick(0); }); });
+  connect(ui->B_AceptarAvanzado, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AvanzadoClick(1); }); });
+  connect(ui->B_Ampliar, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AmpliarClick(); }); });
+  connect(ui->B_AmpliarBasicos, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_AmpliarBasicosClick(); }); });
+  connect(ui->BImprimir004, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BImprimir004Click(); }); });
+  connect(ui->B_ExportarPerfil, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_ExportarPerfilClick(); }); });
+  connect(ui->B_ImportarPerfil, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_ImportarPerfilClick(); }); });
+  connect(ui->ComboEntrada, qOverload<int>(&QComboBox::activated), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
+  connect(ui->SpinCantidad, qOverload<int>(&QSpinBox::valueChanged), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
+  connect(ui->ComboFormato, qOverload<int>(&QComboBox::activated), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
+  connect(ui->ComboSerie, qOverload<int>(&QComboBox::activated), this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
+  connect(ui->Edit_Cheques, &QLineEdit::editingFinished, this, [this] { shell::RunHandler([this] { SavePolicySlot(CurrentSlot()); }); });
   // The pop-up menus of the basic and advanced lists.
-  std::vector<QListWidget*> lists = {ListBoxItems, CheckListCuentas, CheckListBancos, ListEspecialCxC, ListEspecialCxP,
+  std::vector<QListWidget*> lists = {ui->ListBoxItems, ui->CheckListCuentas, ui->CheckListBancos, ListEspecialCxC, ListEspecialCxP,
                                      ListEspecialBanco};
   for (TFrameConfigSpecial* f : FFrames)
     if (f) lists.push_back(f->ListSpecial);
   for (QListWidget* list : lists) {
-    const bool basic = list == ListBoxItems || list == CheckListCuentas || list == CheckListBancos;
+    const bool basic = list == ui->ListBoxItems || list == ui->CheckListCuentas || list == ui->CheckListBancos;
     connect(list, &QWidget::customContextMenuRequested, this, [this, list, basic](const QPoint& p) {
       FSearch.ForList(list);
       QMenu menu(this);
@@ -223,9 +224,9 @@ void TUsersMainForm::BuildPolicies() {
       add(QStringLiteral("&Restablecer valores x defecto"), 2);
       if (basic) {
         QAction* group = add(QStringLiteral("Copiar políticas básicas a todas las transacciones de ") +
-                                 PageTransacciones->tabText(PageTransacciones->currentIndex()),
+                                 ui->PageTransacciones->tabText(ui->PageTransacciones->currentIndex()),
                              3);
-        group->setEnabled(PageTransacciones->currentIndex() < 3);
+        group->setEnabled(ui->PageTransacciones->currentIndex() < 3);
       }
       add(Q(FSearch.Caption()), 6);
       QAction* chosen = menu.exec(list->mapToGlobal(p));
@@ -240,26 +241,26 @@ void TUsersMainForm::BuildPolicies() {
     });
   }
   // Series: the document series records after the first of the system table.
-  ComboSerie->clear();
-  ComboSerie->addItem(QStringLiteral("<Ninguna>"));
+  ui->ComboSerie->clear();
+  ui->ComboSerie->addItem(QStringLiteral("<Ninguna>"));
   try {
     TTarvelTable* system = FFiles->F_CONFIGINIT;
     if (system && system->Active()) {
       system->First();
       if (!system->Eof()) system->Next();
       while (!system->Eof()) {
-        ComboSerie->addItem(Q(system->FieldByName("DUMMYKEY")->AsString()));
+        ui->ComboSerie->addItem(Q(system->FieldByName("DUMMYKEY")->AsString()));
         system->Next();
       }
     }
   } catch (const std::exception&) {
     // No series to offer.
   }
-  ComboSerie->setEnabled(ComboSerie->count() > 1);
+  ui->ComboSerie->setEnabled(ui->ComboSerie->count() > 1);
 }
 
 int TUsersMainForm::CurrentSlot() const {
-  const int tab = PageTransacciones->currentIndex();
+  const int tab = ui->PageTransacciones->currentIndex();
   if (tab == 3) return kReceivablesSlot;
   if (tab == 4) return kPayablesSlot;
   if (tab == 5) return kBanksSlot;
@@ -273,26 +274,26 @@ int TUsersMainForm::CurrentSlot() const {
 void TUsersMainForm::ResetPolicies() {
   FPolicies = InitialPolicies();
   {
-    const QSignalBlocker block(ListBoxItems);
-    for (int i = 0; i < ListBoxItems->count(); ++i) ListBoxItems->item(i)->setCheckState(Qt::Unchecked);
+    const QSignalBlocker block(ui->ListBoxItems);
+    for (int i = 0; i < ui->ListBoxItems->count(); ++i) ui->ListBoxItems->item(i)->setCheckState(Qt::Unchecked);
   }
   for (int slot : {0, 1, 2, 4, 10, 11, 12, 13})
     if (FFrames[slot]) FFrames[slot]->Clear();
-  for (QWidget* w : std::initializer_list<QWidget*>{LabelFormato, ComboFormato, LabelSerie, ComboSerie})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->LabelFormato, ui->ComboFormato, ui->LabelSerie, ui->ComboSerie})
     w->setVisible(false);
 }
 
 void TUsersMainForm::ShowFormatAndSeries(int Slot) {
   const bool formats = Slot >= 4 && Slot <= 14;
-  LabelFormato->setVisible(formats);
-  ComboFormato->setVisible(formats);
+  ui->LabelFormato->setVisible(formats);
+  ui->ComboFormato->setVisible(formats);
   const bool series = Slot == kInvoiceSlot;
-  LabelSerie->setVisible(series);
-  ComboSerie->setVisible(series);
+  ui->LabelSerie->setVisible(series);
+  ui->ComboSerie->setVisible(series);
   if (!formats) return;
   TPolicySlot s(FPolicies, Slot);
-  ComboFormato->clear();
-  ComboFormato->addItem(QStringLiteral("<NINGUNO>"));
+  ui->ComboFormato->clear();
+  ui->ComboFormato->addItem(QStringLiteral("<NINGUNO>"));
   shell::TPrintFormatList list;
   try {
     shell::LoadPrintFormats(false, shell::SlotOperationType(Slot), 0, list, false);
@@ -300,22 +301,22 @@ void TUsersMainForm::ShowFormatAndSeries(int Slot) {
     // The formats listed before the unreadable one stay.
   }
   for (const auto& entry : list)
-    if (entry && entry->Available()) ComboFormato->addItem(Q(entry->Name));
-  const int at = ComboFormato->findText(Q(s.Text(O::PrintFormat)));
-  ComboFormato->setCurrentIndex(at >= 0 ? at : 0);
+    if (entry && entry->Available()) ui->ComboFormato->addItem(Q(entry->Name));
+  const int at = ui->ComboFormato->findText(Q(s.Text(O::PrintFormat)));
+  ui->ComboFormato->setCurrentIndex(at >= 0 ? at : 0);
   const std::string stored = s.Text(O::Series);
   if (!stored.empty()) {
-    const int i = ComboSerie->findText(Q(stored));
-    ComboSerie->setCurrentIndex(i >= 0 ? i : 0);
+    const int i = ui->ComboSerie->findText(Q(stored));
+    ui->ComboSerie->setCurrentIndex(i >= 0 ? i : 0);
   }
 }
 
 void TUsersMainForm::FillReceivablesCaptions(int Slot) {
   const TPolicyList* list = FindPolicyList(Slot, O::Basic);
   if (!list) return;
-  const QSignalBlocker block(CheckListCuentas);
-  for (int i = 0; i < CheckListCuentas->count() && i < static_cast<int>(list->Items.size()); ++i)
-    CheckListCuentas->item(i)->setText(Q(ReceivablesCaption(Slot, i, list->Items[i].Caption)));
+  const QSignalBlocker block(ui->CheckListCuentas);
+  for (int i = 0; i < ui->CheckListCuentas->count() && i < static_cast<int>(list->Items.size()); ++i)
+    ui->CheckListCuentas->item(i)->setText(Q(ReceivablesCaption(Slot, i, list->Items[i].Caption)));
 }
 
 void TUsersMainForm::ShowPolicySlot(int Slot) {
@@ -326,17 +327,17 @@ void TUsersMainForm::ShowPolicySlot(int Slot) {
     ~TDone() { Flag = false; }
   } done{FLoadingSlot};
   TPolicySlot s(FPolicies, Slot);
-  LabelFormato->setVisible(false);
-  ComboFormato->setVisible(false);
-  LabelSerie->setVisible(false);
-  ComboSerie->setVisible(false);
-  ListBoxItems->setVisible(Slot < 15);
-  CheckListCuentas->setVisible(Slot == kReceivablesSlot || Slot == kPayablesSlot);
-  CheckListBancos->setVisible(Slot == kBanksSlot);
-  LabelCheques->setVisible(Slot == kBanksSlot);
-  Edit_Cheques->setVisible(Slot == kBanksSlot);
-  LabelCantidad->setVisible(Slot != kBanksSlot);
-  SpinCantidad->setVisible(Slot != kBanksSlot);
+  ui->LabelFormato->setVisible(false);
+  ui->ComboFormato->setVisible(false);
+  ui->LabelSerie->setVisible(false);
+  ui->ComboSerie->setVisible(false);
+  ui->ListBoxItems->setVisible(Slot < 15);
+  ui->CheckListCuentas->setVisible(Slot == kReceivablesSlot || Slot == kPayablesSlot);
+  ui->CheckListBancos->setVisible(Slot == kBanksSlot);
+  ui->LabelCheques->setVisible(Slot == kBanksSlot);
+  ui->Edit_Cheques->setVisible(Slot == kBanksSlot);
+  ui->LabelCantidad->setVisible(Slot != kBanksSlot);
+  ui->SpinCantidad->setVisible(Slot != kBanksSlot);
   if (Slot == kReceivablesSlot || Slot == kPayablesSlot) FillReceivablesCaptions(Slot);
   SetChecks(BasicList(), s.U32(O::Basic));
   if (Slot < 15) {
@@ -352,14 +353,14 @@ void TUsersMainForm::ShowPolicySlot(int Slot) {
     }
   } else {
     SetChecks(AdvancedList(Slot), s.U32(O::Advanced));
-    if (Slot == kBanksSlot) Edit_Cheques->setText(CurrencyText(s.Cur(O::GlobalDiscount)));
+    if (Slot == kBanksSlot) ui->Edit_Cheques->setText(CurrencyText(s.Cur(O::GlobalDiscount)));
   }
-  ComboEntrada->setCurrentIndex(s.U32(O::EntryField) == 1 ? 1 : 0);
+  ui->ComboEntrada->setCurrentIndex(s.U32(O::EntryField) == 1 ? 1 : 0);
   {
-    const QSignalBlocker block(SpinCantidad);
-    SpinCantidad->setValue(static_cast<int>(s.U32(O::DefaultQuantity)));
+    const QSignalBlocker block(ui->SpinCantidad);
+    ui->SpinCantidad->setValue(static_cast<int>(s.U32(O::DefaultQuantity)));
   }
-  ListBoxItems->setProperty("tag", Slot);
+  ui::SetTag(ui->ListBoxItems, Slot);
 }
 
 void TUsersMainForm::SavePolicySlot(int Slot) {
@@ -373,9 +374,9 @@ void TUsersMainForm::SavePolicySlot(int Slot) {
     const auto chosen = [](QComboBox* c) {
       return c->isEnabled() && c->currentIndex() > 0 ? Str(c->currentText()) : std::string();
     };
-    s.SetText(O::PrintFormat, 255, Slot <= 3 ? std::string() : chosen(ComboFormato));
+    s.SetText(O::PrintFormat, 255, Slot <= 3 ? std::string() : chosen(ui->ComboFormato));
     if (IsSalesSlot(Slot))
-      s.SetText(O::Series, 10, chosen(ComboSerie));
+      s.SetText(O::Series, 10, chosen(ui->ComboSerie));
     else if (Slot >= 10)
       s.SetText(O::Series, 10, "");
     if (auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(Frame(Slot))) {
@@ -385,22 +386,22 @@ void TUsersMainForm::SavePolicySlot(int Slot) {
     }
   } else {
     s.SetU32(O::Advanced, MaskOfChecks(Checks(AdvancedList(Slot))));
-    if (Slot == kBanksSlot) s.SetCur(O::GlobalDiscount, CurrencyOfText(Edit_Cheques->text()));
+    if (Slot == kBanksSlot) s.SetCur(O::GlobalDiscount, CurrencyOfText(ui->Edit_Cheques->text()));
   }
-  s.SetU32(O::EntryField, static_cast<std::uint32_t>(std::max(0, ComboEntrada->currentIndex())));
-  s.SetU32(O::DefaultQuantity, static_cast<std::uint32_t>(SpinCantidad->value()));
+  s.SetU32(O::EntryField, static_cast<std::uint32_t>(std::max(0, ui->ComboEntrada->currentIndex())));
+  s.SetU32(O::DefaultQuantity, static_cast<std::uint32_t>(ui->SpinCantidad->value()));
 }
 
 void TUsersMainForm::B_TransferenciaClick(int Slot) {
   TransactionButtons[Slot]->setChecked(true);
-  PanelAvanzado->setVisible(false);
-  ListBoxItems->setEnabled(true);
+  ui->PanelAvanzado->setVisible(false);
+  ui->ListBoxItems->setEnabled(true);
   ShowPolicySlot(CurrentSlot());
 }
 
 void TUsersMainForm::PageTransaccionesChange() {
-  PanelAvanzado->setVisible(false);
-  ListBoxItems->setEnabled(true);
+  ui->PanelAvanzado->setVisible(false);
+  ui->ListBoxItems->setEnabled(true);
   FSearch.ForList(nullptr);
   ShowPolicySlot(CurrentSlot());
 }
@@ -409,7 +410,7 @@ void TUsersMainForm::ListBoxItemsClick() { SavePolicySlot(CurrentSlot()); }
 
 void TUsersMainForm::B_AvanzadoClick(int Tag) {
   if (Tag == 1) {
-    PanelAvanzado->setVisible(false);
+    ui->PanelAvanzado->setVisible(false);
     BasicList()->setEnabled(true);
     return;
   }
@@ -420,16 +421,16 @@ void TUsersMainForm::B_AvanzadoClick(int Tag) {
   else if (slot == kPayablesSlot) title = QStringLiteral("CxP");
   else if (slot == kBanksSlot) title = QStringLiteral("Bancos");
   else title = TransactionButtons[slot]->text();
-  TituloAvanzado->setText(title);
+  ui->TituloAvanzado->setText(title);
   if (slot < 15) {
-    if (TFrameConfigSpecial* f = Frame(slot)) PageAvanzado->setCurrentWidget(f);
+    if (TFrameConfigSpecial* f = Frame(slot)) ui->PageAvanzado->setCurrentWidget(f);
   } else {
-    PageAvanzado->setCurrentWidget(AdvancedList(slot));
+    ui->PageAvanzado->setCurrentWidget(AdvancedList(slot));
   }
-  B_Ampliar->setVisible(IsSalesSlot(slot) || slot == 11 || slot == 12);
-  PanelAvanzado->move(PanelAvanzado->x(), 5);
-  PanelAvanzado->setVisible(true);
-  PanelAvanzado->raise();
+  ui->B_Ampliar->setVisible(IsSalesSlot(slot) || slot == 11 || slot == 12);
+  ui->PanelAvanzado->move(ui->PanelAvanzado->x(), 5);
+  ui->PanelAvanzado->setVisible(true);
+  ui->PanelAvanzado->raise();
 }
 
 void TUsersMainForm::B_AmpliarClick() {
@@ -443,7 +444,7 @@ void TUsersMainForm::B_AmpliarClick() {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   dialog.resize(screen.width() * 9 / 10, screen.height() * 9 / 10);
   auto* layout = new QVBoxLayout(&dialog);
-  const int index = PageAvanzado->indexOf(frame);
+  const int index = ui->PageAvanzado->indexOf(frame);
   const bool purchases = slot == 11 || slot == 12;
   const bool scrollShown = frame->ScrollBox1->isVisible();
   if (purchases) frame->ScrollBox1->setVisible(false);
@@ -483,19 +484,19 @@ void TUsersMainForm::B_AmpliarClick() {
   } else {
     layout->removeWidget(frame);
   }
-  frame->setParent(PageAvanzado);
-  PageAvanzado->insertWidget(index, frame);
+  frame->setParent(ui->PageAvanzado);
+  ui->PageAvanzado->insertWidget(index, frame);
   if (purchases) frame->ScrollBox1->setVisible(scrollShown);
-  PageAvanzado->setCurrentWidget(frame);
+  ui->PageAvanzado->setCurrentWidget(frame);
 }
 
 void TUsersMainForm::B_AmpliarBasicosClick() {
-  if (PanelAvanzado->isVisible()) return;
+  if (ui->PanelAvanzado->isVisible()) return;
   QListWidget* list = BasicList();
   const int slot = CurrentSlot();
   QDialog dialog(this);
   dialog.setObjectName(QStringLiteral("AmpliarBasicosForm"));
-  const QString name = slot >= 15 ? PageTransacciones->tabText(PageTransacciones->currentIndex())
+  const QString name = slot >= 15 ? ui->PageTransacciones->tabText(ui->PageTransacciones->currentIndex())
                                   : TransactionButtons[slot]->text();
   dialog.setWindowTitle(QStringLiteral("Configuraciones de ") + name);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -578,7 +579,7 @@ void TUsersMainForm::B_ExportarPerfilClick() {
   const std::string file = ChooseProfileFile();
   if (file.empty()) return;
   const auto name = InputText(this, QStringLiteral("Exportar Perfil"), QStringLiteral("Nombre del perfil :"),
-                              E_Descripcion->text());
+                              ui->E_Descripcion->text());
   if (!name || name->trimmed().isEmpty() || file.empty()) return;
   TTarvelTable perfiles(nullptr);
   try {
@@ -587,7 +588,7 @@ void TUsersMainForm::B_ExportarPerfilClick() {
     throw shell::ErrorMessages("El perfil no puede ser incluido.");
   }
   TUserRecord window = WindowRecord();
-  ExportProfile(perfiles, window, Str(E_FechaCaduca->text()), Str(name->trimmed()), [] {
+  ExportProfile(perfiles, window, Str(ui->E_FechaCaduca->text()), Str(name->trimmed()), [] {
     return ui::MessageDlg(std::string("Sobreescribir el perfil ? "), ui::TMsgDlgType::mtConfirmation,
                           ui::mbOK | ui::mbCancel) == ui::mrOk;
   });
@@ -613,12 +614,12 @@ void TUsersMainForm::B_ImportarPerfilClick() {
     TUserRecord window = WindowRecord();
     ImportProfile(perfiles, window, *FMenuTemp);
     // The profile's fields into the window; identity and keys stay.
-    E_Status->setCurrentIndex(window.Status == 1 ? 1 : 0);
-    E_Ubicacion->setText(Q(window.Ubicacion));
-    E_Correo->setText(Q(window.Email));
-    E_Grupo->setText(Q(window.Grupo));
+    ui->E_Status->setCurrentIndex(window.Status == 1 ? 1 : 0);
+    ui->E_Ubicacion->setText(Q(window.Ubicacion));
+    ui->E_Correo->setText(Q(window.Email));
+    ui->E_Grupo->setText(Q(window.Grupo));
     ShowRights(window);
-    PageControl1->setCurrentIndex(0);
+    ui->PageControl1->setCurrentIndex(0);
   }
   perfiles.Close();
 }

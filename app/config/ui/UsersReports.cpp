@@ -298,9 +298,9 @@ void TUsersMainForm::BImprimir004Click() {
   LastPrintout = form;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%2.2d", slot);
-  const QString name = slot >= 15 ? PageTransacciones->tabText(PageTransacciones->currentIndex())
+  const QString name = slot >= 15 ? ui->PageTransacciones->tabText(ui->PageTransacciones->currentIndex())
                                   : TransactionButtons[slot]->text();
-  form->SetTransaction(digits + name.toStdString(), E_Nombre->text().toStdString());
+  form->SetTransaction(digits + name.toStdString(), ui->E_Nombre->text().toStdString());
   QListWidget* basic = BasicList();
   std::vector<std::string> captions;
   std::vector<bool> checks;

@@ -53,22 +53,16 @@ const std::array<const char*, 5>& Tk7HondurasForm::LastFields() {
   return f;
 }
 
-Tk7HondurasForm::Tk7HondurasForm(QWidget* owner) : TEForm(owner) {
-  Ui::Tk7HondurasForm resource;
-  resource.setupUi(this);
+Tk7HondurasForm::Tk7HondurasForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::Tk7HondurasForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  LabelEstablecimiento = resource.LabelEstablecimiento;
-  LabelNEntrega = resource.LabelNEntrega;
-  CheckTraslados = resource.CheckTraslados;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Cancelar002 = resource.B_Cancelar002;
   const std::string notes = DeliveryNotesCaption();
-  LabelNEntrega->setText(QString::fromStdString("No ." + notes + ":"));
-  CheckTraslados->setText(CheckTraslados->text() + QStringLiteral(" ") + QString::fromStdString(notes));
+  ui->LabelNEntrega->setText(QString::fromStdString("No ." + notes + ":"));
+  ui->CheckTraslados->setText(ui->CheckTraslados->text() + QStringLiteral(" ") + QString::fromStdString(notes));
   Control("NO_ESTABLECIMIENTO")->installEventFilter(this);
   for (const char* f : TypeFields()) Control(f)->installEventFilter(this);
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
 }
 
 QWidget* Tk7HondurasForm::Control(const std::string& Field) const {
@@ -95,7 +89,7 @@ void Tk7HondurasForm::LoadSerie(const std::string& Name) {
   t.SetIndexName("");
   t.Refresh();
   Found = t.FindKey({data::TVariant::FromString(Serie)});
-  CheckTraslados->setVisible(Serie.empty());
+  ui->CheckTraslados->setVisible(Serie.empty());
   if (!Found) return;
   auto text = [&](const char* f) { return QString::fromStdString(t.FieldByName(f)->AsString()); };
   qobject_cast<QLineEdit*>(Control("NO_ESTABLECIMIENTO"))->setText(text("NO_ESTABLECIMIENTO"));
@@ -112,12 +106,12 @@ void Tk7HondurasForm::LoadSerie(const std::string& Name) {
     for (const char* f : *fields) SetNumber(f, number(f));
   SetNumber("NO_CONTROL", number("NO_CONTROL"));
   SetNumber("NO_RANGODIAS", number("NO_RANGODIAS"));
-  CheckTraslados->setChecked(t.FieldByName("NO_IGUALARTRASLADOS")->AsBoolean());
+  ui->CheckTraslados->setChecked(t.FieldByName("NO_IGUALARTRASLADOS")->AsBoolean());
 }
 
 TFiscalData Tk7HondurasForm::ShownData() const {
   TFiscalData d;
-  d.EstablishmentLabel = LabelEstablecimiento->text().toStdString();
+  d.EstablishmentLabel = ui->LabelEstablecimiento->text().toStdString();
   d.Establishment = Text("NO_ESTABLECIMIENTO");
   for (std::size_t i = 0; i < 5; ++i) {
     d.TypeCodes[i] = Text(TypeFields()[i]);
@@ -144,7 +138,7 @@ void Tk7HondurasForm::B_Aceptar001Click() {
       for (const char* f : *fields) t.FieldByName(f)->SetAsInteger(static_cast<std::int32_t>(Number(f)));
     t.FieldByName("NO_CONTROL")->SetAsInteger(static_cast<std::int32_t>(Number("NO_CONTROL")));
     t.FieldByName("NO_RANGODIAS")->SetAsInteger(static_cast<std::int32_t>(Number("NO_RANGODIAS")));
-    t.FieldByName("NO_IGUALARTRASLADOS")->SetAsBoolean(CheckTraslados->isChecked());
+    t.FieldByName("NO_IGUALARTRASLADOS")->SetAsBoolean(ui->CheckTraslados->isChecked());
     t.Post();
     Saved = true;
   }
@@ -160,6 +154,8 @@ bool Tk7HondurasForm::eventFilter(QObject* Watched, QEvent* Event) {
   }
   return TEForm::eventFilter(Watched, Event);
 }
+
+Tk7HondurasForm::~Tk7HondurasForm() = default;
 
 }  // namespace tarvel::config
 

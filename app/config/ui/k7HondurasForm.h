@@ -17,13 +17,14 @@
 
 #include <array>
 #include <string>
+#include <memory>
 
 #include "app/config/core/SeriesRules.h"
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
-class QLabel;
-class QPushButton;
+namespace Ui {
+class Tk7HondurasForm;
+}
 
 namespace tarvel::config {
 
@@ -31,18 +32,13 @@ class Tk7HondurasForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit Tk7HondurasForm(QWidget* owner);
+  ~Tk7HondurasForm() override;
 
   // The series' fields, in the window's order.
   static const std::array<const char*, 5>& TypeFields();
   static const std::array<const char*, 5>& NextFields();
   static const std::array<const char*, 5>& FirstFields();
   static const std::array<const char*, 5>& LastFields();
-
-  QLabel* LabelEstablecimiento = nullptr;
-  QLabel* LabelNEntrega = nullptr;
-  QCheckBox* CheckTraslados = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
 
   std::string Serie;   // the series loaded (trimmed name)
   bool Found = false;  // the series was found
@@ -63,6 +59,9 @@ class Tk7HondurasForm : public shell::TEForm {
   long long Number(const std::string& Field) const;
   void SetNumber(const std::string& Field, long long Value);
   std::string Text(const std::string& Field) const;
+
+ private:
+  std::unique_ptr<Ui::Tk7HondurasForm> ui;
 };
 
 }  // namespace tarvel::config

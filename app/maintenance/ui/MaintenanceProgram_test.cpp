@@ -136,8 +136,8 @@ class MaintenanceProgram : public shell::testing::DemoCompanyFixture {
     main.DeliverActivate();
     AnswerNextModal([this](QWidget& w) {
       auto& login = static_cast<shell::TQuenzPasswordForm&>(w);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });

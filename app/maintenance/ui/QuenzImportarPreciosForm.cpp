@@ -1033,10 +1033,8 @@ bool TQuenzImportarPreciosForm::VerificarArchivo() {
 bool TQuenzImportarPreciosForm::PedirClave(const TExchangeHeader& Header) {
   if (Header.Password.empty()) return true;
   ui::TFormPtr<shell::TQuenzPasswordForm> prompt(ui::TForm::Create<shell::TQuenzPasswordForm>(this));
-  prompt->UsersKey->clear();
   prompt->setWindowTitle(QStringLiteral("Operación restringida. Clave requerida"));
-  prompt->UserName->clear();
-  prompt->UserName->setEnabled(false);
+  prompt->AskKeyOnly();
   prompt->CheckMode = true;
   prompt->ExpectedKey = DecodePassword(Header.Password, PasswordOffset());
   prompt->OnAccept = [p = prompt.get()] { p->CheckExpectedKey(); };

@@ -831,9 +831,9 @@ TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
          AnswerNextModal([](QWidget& w) {
            auto& p = static_cast<shell::TQuenzPasswordForm&>(w);
            EXPECT_EQ(p.windowTitle(), QStringLiteral("Operación restringida. Clave requerida"));
-           EXPECT_FALSE(p.UserName->isEnabled());
-           p.UsersKey->setText(QStringLiteral("abd"));
-           p.B_Aceptar001->click();
+           EXPECT_FALSE(ui::testing::Find<QLineEdit>(p, "UserName")->isEnabled());
+           ui::testing::Find<QLineEdit>(p, "UsersKey")->setText(QStringLiteral("abd"));
+           ui::testing::Find<QPushButton>(p, "B_Aceptar001")->click();
            return static_cast<int>(ui::mrCancel);
          });
          AnswerNextModal(ui::mrOk);
@@ -843,8 +843,8 @@ TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
        std::string(expiredBytes.begin(), expiredBytes.end()) + whole.substr(600),
        [] { AnswerNextModal([](QWidget& w) {
               auto& p = static_cast<shell::TQuenzPasswordForm&>(w);
-              p.UsersKey->setText(QStringLiteral("abc"));
-              p.B_Aceptar001->click();
+              ui::testing::Find<QLineEdit>(p, "UsersKey")->setText(QStringLiteral("abc"));
+              ui::testing::Find<QPushButton>(p, "B_Aceptar001")->click();
               return static_cast<int>(ui::mrNone);
             });
             AnswerNextModal(ui::mrOk); },
@@ -870,8 +870,8 @@ TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
   write(std::string(todayBytes.begin(), todayBytes.end()) + whole.substr(600));
   AnswerNextModal([](QWidget& w) {
     auto& p = static_cast<shell::TQuenzPasswordForm&>(w);
-    p.UsersKey->setText(QStringLiteral("abc"));
-    p.B_Aceptar001->click();
+    ui::testing::Find<QLineEdit>(p, "UsersKey")->setText(QStringLiteral("abc"));
+    ui::testing::Find<QPushButton>(p, "B_Aceptar001")->click();
     return static_cast<int>(ui::mrNone);
   });
   Import(Open());

@@ -1143,7 +1143,10 @@ void TQuenzMainFormFiles::PrintRecord() {
     auto made = shell::MakeWindowAs<shell::IRecordPrintout>(shell::kRecordPrintoutClass, this);
     if (!made) return;
     made.Window->SetTitle(S(windowTitle()));
-    made.Window->SetRecord(MainTable.get(), ControlList);
+    std::vector<shell::TRecordControl> controls;
+    for (const TNewControl* c : ControlList)
+      if (c) controls.push_back({c->Control, c->Kind, c->FieldName, c->Title, c->LabelText});
+    made.Window->SetRecord(MainTable.get(), controls);
     made.Window->RepGeneral();
   } catch (...) {
     throw shell::ErrorMessages(

@@ -685,7 +685,7 @@ class TFakePrintout : public ui::TForm, public shell::IRecordPrintout {
   static inline std::size_t Controls = 0;
   static inline bool Fail = false;
   void SetTitle(const std::string& T) override { Title = T; }
-  void SetRecord(TTarvelTable*, const std::vector<TNewControl*>& C) override { Controls = C.size(); }
+  void SetRecord(TTarvelTable*, const std::vector<shell::TRecordControl>& C) override { Controls = C.size(); }
   void RepGeneral() override {
     if (Fail) throw shell::ErrorMessages("Error en el nombre de los campos.");
   }

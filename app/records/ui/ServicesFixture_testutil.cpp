@@ -75,7 +75,7 @@ class TFakePrintout : public ui::TForm, public shell::IRecordPrintout {
  public:
   using ui::TForm::TForm;
   void SetTitle(const std::string& t) override { HandedOver().PrintTitle = t; }
-  void SetRecord(TTarvelTable*, const std::vector<TNewControl*>&) override {}
+  void SetRecord(TTarvelTable*, const std::vector<shell::TRecordControl>&) override {}
   void RepGeneral() override {}
 };
 

@@ -304,7 +304,7 @@ TEST_F(ReportLibraryTest, MainWindowTag8WithoutTheDesigner) {
   for (int run = 0; run < 2; ++run) {
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    main->B_Formatos->click();
+    ui::testing::Find<QToolButton>(*main, "B_Formatos")->click();
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_TRUE(ui::testing::ShownMessages()[0].Text.endsWith(QStringLiteral("Error : K7DLL07.DLL No puede ser Cargado")))
         << ui::testing::ShownMessages()[0].Text.toStdString();

@@ -120,7 +120,7 @@ void TQuenzReportes::SetTitle(const std::string& Title) {
   FReport->ReportTitle = Q(Title);
 }
 
-void TQuenzReportes::SetRecord(TTarvelTable* Table, const std::vector<records::TNewControl*>& Controls) {
+void TQuenzReportes::SetRecord(TTarvelTable* Table, const std::vector<shell::TRecordControl>& Controls) {
   FTable = Table;
   FControls = Controls;
 }
@@ -150,9 +150,9 @@ void TQuenzReportes::RepGeneralNeedData(bool& MoreData) {
   field->SetVisible(printable);
   FCurrent = nullptr;
   if (printable) {
-    for (records::TNewControl* c : FControls)
-      if (c && c->FieldName == field->FieldName()) {
-        FCurrent = c;
+    for (const shell::TRecordControl& c : FControls)
+      if (c.FieldName == field->FieldName()) {
+        FCurrent = &c;
         break;
       }
     if (FCurrent == nullptr) throw shell::ErrorMessages("Error en el nombre de los campos.");

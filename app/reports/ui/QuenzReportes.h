@@ -57,7 +57,7 @@ class TQuenzReportes : public ui::TForm, public shell::IRecordPrintout {
 
   // IRecordPrintout.
   void SetTitle(const std::string& Title) override;
-  void SetRecord(TTarvelTable* Table, const std::vector<records::TNewControl*>& Controls) override;
+  void SetRecord(TTarvelTable* Table, const std::vector<shell::TRecordControl>& Controls) override;
   void RepGeneral() override;
 
   // The report and its parts, by the names above.
@@ -81,8 +81,8 @@ class TQuenzReportes : public ui::TForm, public shell::IRecordPrintout {
  private:
   void BuildReport();
   TTarvelTable* FTable = nullptr;
-  std::vector<records::TNewControl*> FControls;
-  records::TNewControl* FCurrent = nullptr;
+  std::vector<shell::TRecordControl> FControls;
+  const shell::TRecordControl* FCurrent = nullptr;
   int FIndice = 0;
   double FAlturaBanda = 24;
   bool FLogo = false;

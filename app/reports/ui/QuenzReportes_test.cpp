@@ -23,7 +23,6 @@
 namespace tarvel::reports {
 namespace {
 
-using records::TNewControl;
 
 // The generated controls of an editor, made by hand on a hidden window.
 class Controls {
@@ -33,24 +32,20 @@ class Controls {
   template <class T>
   T* Add(const std::string& field, int kind, const std::string& caption, bool Label = false) {
     auto* c = new T(window.get());
-    auto entry = std::make_unique<TNewControl>();
-    entry->Control = c;
-    entry->Kind = kind;
-    entry->FieldName = field;
-    (Label ? entry->LabelText : entry->Title) = caption;
+    shell::TRecordControl entry;
+    entry.Control = c;
+    entry.Kind = kind;
+    entry.FieldName = field;
+    (Label ? entry.LabelText : entry.Title) = caption;
     list.push_back(std::move(entry));
     return c;
   }
   void Remove(const std::string& field) {
-    std::erase_if(list, [&](const auto& e) { return e->FieldName == field; });
+    std::erase_if(list, [&](const auto& e) { return e.FieldName == field; });
   }
-  std::vector<TNewControl*> Pointers() const {
-    std::vector<TNewControl*> out;
-    for (const auto& e : list) out.push_back(e.get());
-    return out;
-  }
+  const std::vector<shell::TRecordControl>& Entries() const { return list; }
   std::unique_ptr<QWidget> window;
-  std::vector<std::unique_ptr<TNewControl>> list;
+  std::vector<shell::TRecordControl> list;
 };
 
 class QuenzReportesTest : public testing::ReportsFixture {
@@ -66,7 +61,7 @@ class QuenzReportesTest : public testing::ReportsFixture {
     printout = shell::MakeWindowAs<shell::IRecordPrintout>(shell::kRecordPrintoutClass, nullptr);
     ASSERT_TRUE(printout);
     printout.Window->SetTitle(title);
-    printout.Window->SetRecord(&table, controls.Pointers());
+    printout.Window->SetRecord(&table, controls.Entries());
     auto* r = static_cast<TQuenzReportes*>(printout.Form.get());
     r->DetailBand1->AfterPrint = [this, r](ui::TQRBand& band) {
       printed.push_back({r->Etiqueta->Caption(), band.Height});

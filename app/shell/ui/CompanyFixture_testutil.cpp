@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/data/CompanyRecord.h"
+#include "app/shell/data/DataSettings.h"
 #include "engine/components/TarvelSession.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/os/PathText.h"
@@ -149,6 +150,36 @@ void CompanyFixture::ReadCompanyRow(const std::function<void(TTarvelTable&)>& Re
   t.First();
   Read(t);
   t.Close();
+}
+
+TOtherCopy::TOtherCopy(std::int32_t Port, const std::string& Password) : session(nullptr), database(nullptr) {
+  session.SetSessionName("OtraCopia");
+  session.SetSessionType(stRemote);
+  session.SetRemoteEncryption(true);
+  session.SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
+  session.SetRemoteAddress("127.0.0.1");
+  session.SetRemotePort(Port);
+  session.SetRemoteUser("Admin");
+  session.SetRemotePassword(Password);
+  session.SetActive(true);
+  database.SetSessionName("OtraCopia");
+  database.SetDatabaseName("OtraCopiaDatos");
+  database.SetRemoteDatabase(DataSettings().BaseDatosRemota);
+  database.Open();
+}
+
+TOtherCopy::~TOtherCopy() { Close(); }
+
+void TOtherCopy::Close() {
+  database.Close();
+  session.SetActive(false);
+}
+
+void TOtherCopy::Open(TTarvelTable& Table, const std::string& TableName) {
+  Table.SetSessionName("OtraCopia");
+  Table.SetDatabaseName("OtraCopiaDatos");
+  Table.SetTableName(TableName);
+  Table.Open();
 }
 
 }  // namespace tarvel::shell::testing

@@ -20,6 +20,8 @@
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/SistemaFiles.h"
+#include "engine/components/TarvelDatabase.h"
+#include "engine/components/TarvelSession.h"
 
 namespace tarvel {
 class TTarvelTable;
@@ -47,6 +49,26 @@ void AddCompanyServerDatabases(const std::string& Base, std::int32_t AdminPort, 
 // 127.0.0.1:MainPort, as the company file window leaves it: the server's
 // administrator and Password (stored scrambled), a 60 s time-out.
 void SetCompanyThroughServer(const std::string& Base, std::int32_t MainPort, const std::string& Password);
+
+// Another copy of the program on the same server (127.0.0.1:Port, its
+// administrator "Admin" with Password): a session "OtraCopia" of its own
+// with the company's data database "OtraCopiaDatos". Throws when the
+// server refuses the session.
+class TOtherCopy {
+ public:
+  TOtherCopy(std::int32_t Port, const std::string& Password);
+  ~TOtherCopy();
+  TOtherCopy(const TOtherCopy&) = delete;
+  TOtherCopy& operator=(const TOtherCopy&) = delete;
+  // Opens the data database's file TableName as Table in this copy.
+  void Open(TTarvelTable& Table, const std::string& TableName);
+  // Closes the database and ends the session (also on destruction).
+  void Close();
+
+ private:
+  TTarvelSession session;
+  TTarvelDatabase database;
+};
 
 class CompanyFixture : public DemoCompanyFixture {
  protected:

@@ -83,91 +83,11 @@ TDatabaseRights FullRights() { return WordToDatabaseRights(0x7FF); }
 
 const std::string& LoadedCompanyCode() { return LoadedCode(); }
 
-TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std::make_unique<Ui::TConfigMainForm>()) {
-  FResource->setupUi(this);
+TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TConfigMainForm>()) {
+  ui->setupUi(this);
   setObjectName(QStringLiteral("ConfigMainForm"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  Ui::TConfigMainForm& r = *FResource;
-  MainPage = r.MainPage;
-  TabSheet1 = r.TabSheet1;
-  TabSheet2 = r.TabSheet2;
-  TabConexion = r.TabConexion;
-  TabUsuarios = r.TabUsuarios;
-  TabDataBase = r.TabDataBase;
-  TabMexico = r.TabMexico;
-  TabSRI = r.TabSRI;
-  InputPanel = r.InputPanel;
-  EmpresasCB = r.EmpresasCB;
-  NombreEdit = r.NombreEdit;
-  SiglasEdit = r.SiglasEdit;
-  NitEdit = r.NitEdit;
-  RifEdit = r.RifEdit;
-  TelefonoEdit = r.TelefonoEdit;
-  FaxEdit = r.FaxEdit;
-  EMailEdit = r.EMailEdit;
-  WebsiteEdit = r.WebsiteEdit;
-  EditRepresentante = r.EditRepresentante;
-  EditRifRepresentante = r.EditRifRepresentante;
-  LabelNit = r.LabelNit;
-  LabelRif = r.LabelRif;
-  LabelRepresenta = r.LabelRepresenta;
-  UbicLabel = r.UbicLabel;
-  ShapeNit = r.ShapeNit;
-  ShapeRif = r.ShapeRif;
-  Direccion1 = r.Direccion1;
-  Direccion2 = r.Direccion2;
-  CheckLogoReporte = r.CheckLogoReporte;
-  PanelLogo = r.PanelLogo;
-  LogoImage = r.LogoImage;
-  E_DirectorioPrivado = r.E_DirectorioPrivado;
-  E_DirectorioDatos = r.E_DirectorioDatos;
-  E_DirectorioHistoria = r.E_DirectorioHistoria;
-  E_DirectorioUsuarios = r.E_DirectorioUsuarios;
-  E_DirectorioConfig = r.E_DirectorioConfig;
-  E_DirectorioFormatos = r.E_DirectorioFormatos;
-  E_DirectorioReportes = r.E_DirectorioReportes;
-  E_DirectorioContabilidad = r.E_DirectorioContabilidad;
-  Edit_CodeEmpresa = r.Edit_CodeEmpresa;
-  E_Manager = r.E_Manager;
-  Check_TipoConexion = r.Check_TipoConexion;
-  HostNameEdit = r.HostNameEdit;
-  EditPDireccion = r.EditPDireccion;
-  EditADireccion = r.EditADireccion;
-  EditUserBD = r.EditUserBD;
-  EditPasswordBD = r.EditPasswordBD;
-  EditUserADM = r.EditUserADM;
-  EditPasswordADM = r.EditPasswordADM;
-  EditPConexion = r.EditPConexion;
-  EditAConexion = r.EditAConexion;
-  EditTimeOut = r.EditTimeOut;
-  EditPinging = r.EditPinging;
-  EditConexiones = r.EditConexiones;
-  EnablePingingCheckBox = r.EnablePingingCheckBox;
-  CompressionTrackBar = r.CompressionTrackBar;
-  B_Connect = r.B_Connect;
-  UsersListBox = r.UsersListBox;
-  DatabasesListBox = r.DatabasesListBox;
-  UserPanel = r.UserPanel;
-  DatabasePanel = r.DatabasePanel;
-  UserNameEdit = r.UserNameEdit;
-  PasswordEdit = r.PasswordEdit;
-  EditConfirmPass = r.EditConfirmPass;
-  DatabaseNameEdit = r.DatabaseNameEdit;
-  DatabaseDescriptionEdit = r.DatabaseDescriptionEdit;
-  ServerDirectoryEdit = r.ServerDirectoryEdit;
-  UserDescriptionMemo = r.UserDescriptionMemo;
-  AdminCheckBox = r.AdminCheckBox;
-  Edit_Aprobacion = r.Edit_Aprobacion;
-  Edit_CerFile = r.Edit_CerFile;
-  Edit_KeyFile = r.Edit_KeyFile;
-  Edit_KeySat = r.Edit_KeySat;
-  Edit_SRIEstablecimiento = r.Edit_SRIEstablecimiento;
-  Edit_SRIPuntoEmision = r.Edit_SRIPuntoEmision;
-  Edit_SRIAutorizacion = r.Edit_SRIAutorizacion;
-  AceptarBtn012 = r.AceptarBtn012;
-  CancelarBtn002 = r.CancelarBtn002;
-  ConfigBtn = r.ConfigBtn;
-  FStatusBar = r.StatusBar1;
+  FStatusBar = ui->StatusBar1;
   while (FStatusBar->PanelCount() < 3) FStatusBar->AddPanel(FStatusBar->PanelCount() == 0 ? 400 : 110);
 
   // The window's own components.
@@ -183,10 +103,10 @@ TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std:
   TimerInit->SetEnabled(false);
   TimerInit->SetInterval(300);
   TimerInit->OnTimer = [this] { RunHandler([this] { TimerInitTimer(); }); };
-  FLogoControl = std::make_unique<TImageControl>(*LogoImage);
+  FLogoControl = std::make_unique<TImageControl>(*ui->LogoImage);
 
   // The server user's passwords are typed in capitals.
-  for (QLineEdit* e : {static_cast<QLineEdit*>(PasswordEdit), static_cast<QLineEdit*>(EditConfirmPass)}) {
+  for (QLineEdit* e : {static_cast<QLineEdit*>(ui->PasswordEdit), static_cast<QLineEdit*>(ui->EditConfirmPass)}) {
     connect(e, &QLineEdit::textEdited, e, [e](const QString& text) {
       const int caret = e->cursorPosition();
       e->setText(text.toUpper());
@@ -195,22 +115,22 @@ TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std:
   }
 
   // Wiring.
-  connect(AceptarBtn012, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarBtn012Click(); }); });
-  connect(CancelarBtn002, &QPushButton::clicked, this, [this] { RunHandler([this] { CancelarBtn002Click(); }); });
-  connect(ConfigBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
-  connect(B_Connect, &QPushButton::clicked, this, [this] { RunHandler([this] { B_ConnectClick(); }); });
-  connect(Check_TipoConexion, &QCheckBox::toggled, this, [this] { RunHandler([this] { Check_TipoConexionClick(); }); });
-  connect(LogoImage, &ui::TImage::DoubleClicked, this, [this] { RunHandler([this] { LogoImageDblClick(); }); });
-  connect(r.OvcAttachedButton2, &QToolButton::clicked, this,
+  connect(ui->AceptarBtn012, &QPushButton::clicked, this, [this] { RunHandler([this] { AceptarBtn012Click(); }); });
+  connect(ui->CancelarBtn002, &QPushButton::clicked, this, [this] { RunHandler([this] { CancelarBtn002Click(); }); });
+  connect(ui->ConfigBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { BitBtn1Click(); }); });
+  connect(ui->B_Connect, &QPushButton::clicked, this, [this] { RunHandler([this] { B_ConnectClick(); }); });
+  connect(ui->Check_TipoConexion, &QCheckBox::toggled, this, [this] { RunHandler([this] { Check_TipoConexionClick(); }); });
+  connect(ui->LogoImage, &ui::TImage::DoubleClicked, this, [this] { RunHandler([this] { LogoImageDblClick(); }); });
+  connect(ui->OvcAttachedButton2, &QToolButton::clicked, this,
           [this] { RunHandler([this] { OvcAttachedButton2Click(); }); });
-  connect(UsersListBox, &QListWidget::itemClicked, this, [this] { RunHandler([this] { UsersListBoxClick(); }); });
-  connect(DatabasesListBox, &QListWidget::itemClicked, this,
+  connect(ui->UsersListBox, &QListWidget::itemClicked, this, [this] { RunHandler([this] { UsersListBoxClick(); }); });
+  connect(ui->DatabasesListBox, &QListWidget::itemClicked, this,
           [this] { RunHandler([this] { DatabasesListBoxClick(); }); });
-  connect(r.SelectDatabaseDirButton, &QPushButton::clicked, this,
+  connect(ui->SelectDatabaseDirButton, &QPushButton::clicked, this,
           [this] { RunHandler([this] { SelectDatabaseDirButtonClick(); }); });
-  for (QPushButton* b : {r.AddUserButton, r.EditUserButton, r.DeleteUserButton, r.SaveUserButton,
-                         r.CancelUserButton, r.AddDatabaseButton, r.EditDatabaseButton, r.DeleteDatabaseButton,
-                         r.SaveDatabaseButton, r.CancelDatabaseButton, r.ValidarButton}) {
+  for (QPushButton* b : {ui->AddUserButton, ui->EditUserButton, ui->DeleteUserButton, ui->SaveUserButton,
+                         ui->CancelUserButton, ui->AddDatabaseButton, ui->EditDatabaseButton, ui->DeleteDatabaseButton,
+                         ui->SaveDatabaseButton, ui->CancelDatabaseButton, ui->ValidarButton}) {
     connect(b, &QPushButton::clicked, this, [this, b] { RunHandler([this, b] { AddUserButtonClick(ui::TagOf(b)); }); });
   }
   for (QToolButton* b : findChildren<QToolButton*>()) {
@@ -220,16 +140,16 @@ TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), FResource(std:
     connect(b, &QToolButton::clicked, this, [this, edit] { RunHandler([this, edit] { S1Click(edit); }); });
   }
   for (QLineEdit* e : FolderFields()) e->installEventFilter(this);
-  Edit_CodeEmpresa->installEventFilter(this);
-  PanelLogo->installEventFilter(this);
-  for (QLineEdit* e : {Edit_SRIEstablecimiento, Edit_SRIPuntoEmision, Edit_SRIAutorizacion}) e->installEventFilter(this);
+  ui->Edit_CodeEmpresa->installEventFilter(this);
+  ui->PanelLogo->installEventFilter(this);
+  for (QLineEdit* e : {ui->Edit_SRIEstablecimiento, ui->Edit_SRIPuntoEmision, ui->Edit_SRIAutorizacion}) e->installEventFilter(this);
 }
 
 TConfigMainForm::~TConfigMainForm() = default;
 
 std::vector<QLineEdit*> TConfigMainForm::FolderFields() const {
-  return {E_DirectorioPrivado, E_DirectorioDatos,    E_DirectorioHistoria, E_DirectorioUsuarios,
-          E_DirectorioConfig,  E_DirectorioFormatos, E_DirectorioReportes, E_Manager};
+  return {ui->E_DirectorioPrivado, ui->E_DirectorioDatos,    ui->E_DirectorioHistoria, ui->E_DirectorioUsuarios,
+          ui->E_DirectorioConfig,  ui->E_DirectorioFormatos, ui->E_DirectorioReportes, ui->E_Manager};
 }
 
 bool TConfigMainForm::CompanyTableOpen() const {
@@ -237,7 +157,7 @@ bool TConfigMainForm::CompanyTableOpen() const {
 }
 
 void TConfigMainForm::SetPageVisible(QWidget* Page, bool Visible) {
-  MainPage->setTabVisible(MainPage->indexOf(Page), Visible);
+  ui->MainPage->setTabVisible(ui->MainPage->indexOf(Page), Visible);
 }
 
 void TConfigMainForm::SetStatus(const QString& Text) {
@@ -248,15 +168,15 @@ void TConfigMainForm::SetStatus(const QString& Text) {
 
 void TConfigMainForm::FormCreate() {
   TEForm::FormCreate();
-  SetPageVisible(TabConexion, false);
-  SetPageVisible(TabUsuarios, false);
-  SetPageVisible(TabDataBase, false);
-  SetPageVisible(TabSRI, false);
+  SetPageVisible(ui->TabConexion, false);
+  SetPageVisible(ui->TabUsuarios, false);
+  SetPageVisible(ui->TabDataBase, false);
+  SetPageVisible(ui->TabSRI, false);
 }
 
 void TConfigMainForm::FormShow() {
   TEForm::FormShow();
-  UbicLabel->clear();
+  ui->UbicLabel->clear();
   TSistemaFiles* files = SistemaFiles();
   const TFolderSettings& f = FolderSettings();
   const std::string companyFile = f.DirectorioPrograma + "Sempresas" + f.ExtensionTabla;
@@ -264,37 +184,37 @@ void TConfigMainForm::FormShow() {
   files->FE_EMPRESA->SetTableName("Sempresas" + f.ExtensionTabla);
   if (os::FileExists(os::NativePathFromUtf8(companyFile))) {
     files->EmpresaOpenFiles();
-    const int shift = InputPanel->y();
-    InputPanel->move(InputPanel->x(), 0);
-    for (QWidget* w : {static_cast<QWidget*>(AceptarBtn012), static_cast<QWidget*>(CancelarBtn002),
-                       static_cast<QWidget*>(ConfigBtn), static_cast<QWidget*>(FStatusBar)})
+    const int shift = ui->InputPanel->y();
+    ui->InputPanel->move(ui->InputPanel->x(), 0);
+    for (QWidget* w : {static_cast<QWidget*>(ui->AceptarBtn012), static_cast<QWidget*>(ui->CancelarBtn002),
+                       static_cast<QWidget*>(ui->ConfigBtn), static_cast<QWidget*>(FStatusBar)})
       w->move(w->x(), w->y() - shift);
     resize(width(), height() - shift);
-    FocusWithHint(Direccion1);
+    FocusWithHint(ui->Direccion1);
   }
-  ConfigBtn->setEnabled(!FStartupMode);
+  ui->ConfigBtn->setEnabled(!FStartupMode);
   // Before any log-in the window only asks for folders: no server
   // administration with the stored administrator password.
-  B_Connect->setEnabled(!FStartupMode);
+  ui->B_Connect->setEnabled(!FStartupMode);
   if (SessionUser().UserCode != "1") {
-    ConfigBtn->setVisible(false);
-    AceptarBtn012->move(ConfigBtn->x(), AceptarBtn012->y());
+    ui->ConfigBtn->setVisible(false);
+    ui->AceptarBtn012->move(ui->ConfigBtn->x(), ui->AceptarBtn012->y());
   }
-  SetPageVisible(TabMexico, false);
+  SetPageVisible(ui->TabMexico, false);
   TimerInit->SetEnabled(true);
 
   const TSessionSettings& session = SessionSettings();
   const std::string nit = Trimmed(session.IdentidadFiscal1);
   const std::string rif = Trimmed(session.IdentidadFiscal2);
-  LabelNit->setText(Q(nit));
-  LabelRif->setText(Q(rif));
-  for (auto [label, edit, shape] : {std::tuple{LabelNit, NitEdit, ShapeNit}, std::tuple{LabelRif, RifEdit, ShapeRif}}) {
+  ui->LabelNit->setText(Q(nit));
+  ui->LabelRif->setText(Q(rif));
+  for (auto [label, edit, shape] : {std::tuple{ui->LabelNit, ui->NitEdit, ui->ShapeNit}, std::tuple{ui->LabelRif, ui->RifEdit, ui->ShapeRif}}) {
     const bool shown = !label->text().isEmpty();
     label->setVisible(shown);
     edit->setVisible(shown);
     shape->setVisible(shown);
   }
-  if (!session.IdentidadFiscal2.empty()) LabelRepresenta->setText(Q(session.IdentidadFiscal2 + " Representante:"));
+  if (!session.IdentidadFiscal2.empty()) ui->LabelRepresenta->setText(Q(session.IdentidadFiscal2 + " Representante:"));
 }
 
 void TConfigMainForm::FormCloseQuery(bool& canClose) {
@@ -324,18 +244,18 @@ bool TConfigMainForm::eventFilter(QObject* watched, QEvent* event) {
       if (watched == edit) RunHandler([this, edit] { E_DirectorioPrivadoExit(edit); });
   } else if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == Edit_CodeEmpresa && key->key() == Qt::Key_Backspace) {
-      Edit_CodeEmpresa->clear();
+    if (watched == ui->Edit_CodeEmpresa && key->key() == Qt::Key_Backspace) {
+      ui->Edit_CodeEmpresa->clear();
       return true;
     }
-    if (watched == Edit_SRIEstablecimiento || watched == Edit_SRIPuntoEmision || watched == Edit_SRIAutorizacion) {
+    if (watched == ui->Edit_SRIEstablecimiento || watched == ui->Edit_SRIPuntoEmision || watched == ui->Edit_SRIAutorizacion) {
       const QString text = key->text();
       if (!text.isEmpty() && key->key() != Qt::Key_Backspace && !(text.size() == 1 && text[0].isDigit()) &&
           key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Return &&
           key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape)
         return true;
     }
-  } else if (event->type() == QEvent::MouseButtonDblClick && watched == PanelLogo) {
+  } else if (event->type() == QEvent::MouseButtonDblClick && watched == ui->PanelLogo) {
     RunHandler([this] { LogoImageDblClick(); });
     return true;
   }
@@ -348,53 +268,53 @@ void TConfigMainForm::TimerInitTimer() {
   TimerInit->SetEnabled(false);
   if (!CompanyTableOpen()) return;
   TTarvelTable& t = *SistemaFiles()->FE_EMPRESA;
-  InputPanel->setEnabled(true);
+  ui->InputPanel->setEnabled(true);
   t.SetIndexName("FE_KEYDESCRIPCION");
   t.First();
   TCompanyRecord r;
   ReadCompanyRecord(t, r);
   LoadedCode() = r.Codigo;
-  UbicLabel->setText(QDir::currentPath());
-  NombreEdit->setText(Q(CompanyHeader().NombreEmpresa));
-  SiglasEdit->setText(Q(CompanyHeader().SiglasEmpresa));
-  NitEdit->setText(Q(r.Nit));
-  RifEdit->setText(Q(r.Rif));
-  Direccion1->setPlainText(Q(r.Direccion1).replace("\r\n", "\n"));
-  Direccion2->setPlainText(Q(r.Direccion2).replace("\r\n", "\n"));
-  TelefonoEdit->setText(Q(r.Telefono));
-  FaxEdit->setText(Q(r.Telefax));
-  EMailEdit->setText(Q(r.Email));
-  WebsiteEdit->setText(Q(r.Website));
-  if (t.FindField("FE_REPRESENTANTE") != nullptr) EditRepresentante->setText(Q(r.Representante));
-  if (t.FindField("FE_RIFREPRESENTANTE") != nullptr) EditRifRepresentante->setText(Q(r.RifRepresentante));
-  CheckLogoReporte->setChecked(r.LogoReporte);
-  E_DirectorioPrivado->setText(Q(r.DirLocal));
-  E_DirectorioDatos->setText(Q(r.DirDatos));
-  E_DirectorioHistoria->setText(Q(r.DirHistoria));
-  E_DirectorioUsuarios->setText(Q(r.DirFormas));
-  E_DirectorioConfig->setText(Q(r.DirSistema));
-  E_DirectorioFormatos->setText(Q(r.DirFormatos));
-  E_DirectorioReportes->setText(Q(r.DirReportes));
-  E_DirectorioContabilidad->setText(Q(r.DirContabilidad));
-  Edit_CodeEmpresa->setText(Q(r.EmpresaActiva));
-  E_Manager->setText(Q(r.DirManager));
-  HostNameEdit->setText(Q(r.HostName));
-  EditPDireccion->setText(Q(r.MainIP));
-  SetNumber(EditPConexion, r.MainPort);
-  EditADireccion->setText(Q(r.AdminIP));
-  SetNumber(EditAConexion, r.AdminPort);
-  SetNumber(EditTimeOut, r.TimeOut);
-  EnablePingingCheckBox->setChecked(r.ActivePing);
-  SetNumber(EditPinging, r.PingInterval);
-  EditUserBD->setText(Q(r.UserBD));
-  EditPasswordBD->setText(Q(r.PasswordBD));
-  EditUserADM->setText(Q(r.UserADM));
-  EditPasswordADM->setText(Q(r.PasswordADM));
-  CompressionTrackBar->setValue(r.Compression);
-  Check_TipoConexion->setChecked(r.TipoConexion);
+  ui->UbicLabel->setText(QDir::currentPath());
+  ui->NombreEdit->setText(Q(CompanyHeader().NombreEmpresa));
+  ui->SiglasEdit->setText(Q(CompanyHeader().SiglasEmpresa));
+  ui->NitEdit->setText(Q(r.Nit));
+  ui->RifEdit->setText(Q(r.Rif));
+  ui->Direccion1->setPlainText(Q(r.Direccion1).replace("\r\n", "\n"));
+  ui->Direccion2->setPlainText(Q(r.Direccion2).replace("\r\n", "\n"));
+  ui->TelefonoEdit->setText(Q(r.Telefono));
+  ui->FaxEdit->setText(Q(r.Telefax));
+  ui->EMailEdit->setText(Q(r.Email));
+  ui->WebsiteEdit->setText(Q(r.Website));
+  if (t.FindField("FE_REPRESENTANTE") != nullptr) ui->EditRepresentante->setText(Q(r.Representante));
+  if (t.FindField("FE_RIFREPRESENTANTE") != nullptr) ui->EditRifRepresentante->setText(Q(r.RifRepresentante));
+  ui->CheckLogoReporte->setChecked(r.LogoReporte);
+  ui->E_DirectorioPrivado->setText(Q(r.DirLocal));
+  ui->E_DirectorioDatos->setText(Q(r.DirDatos));
+  ui->E_DirectorioHistoria->setText(Q(r.DirHistoria));
+  ui->E_DirectorioUsuarios->setText(Q(r.DirFormas));
+  ui->E_DirectorioConfig->setText(Q(r.DirSistema));
+  ui->E_DirectorioFormatos->setText(Q(r.DirFormatos));
+  ui->E_DirectorioReportes->setText(Q(r.DirReportes));
+  ui->E_DirectorioContabilidad->setText(Q(r.DirContabilidad));
+  ui->Edit_CodeEmpresa->setText(Q(r.EmpresaActiva));
+  ui->E_Manager->setText(Q(r.DirManager));
+  ui->HostNameEdit->setText(Q(r.HostName));
+  ui->EditPDireccion->setText(Q(r.MainIP));
+  SetNumber(ui->EditPConexion, r.MainPort);
+  ui->EditADireccion->setText(Q(r.AdminIP));
+  SetNumber(ui->EditAConexion, r.AdminPort);
+  SetNumber(ui->EditTimeOut, r.TimeOut);
+  ui->EnablePingingCheckBox->setChecked(r.ActivePing);
+  SetNumber(ui->EditPinging, r.PingInterval);
+  ui->EditUserBD->setText(Q(r.UserBD));
+  ui->EditPasswordBD->setText(Q(r.PasswordBD));
+  ui->EditUserADM->setText(Q(r.UserADM));
+  ui->EditPasswordADM->setText(Q(r.PasswordADM));
+  ui->CompressionTrackBar->setValue(r.Compression);
+  ui->Check_TipoConexion->setChecked(r.TipoConexion);
   Check_TipoConexionClick();
   SistemaFiles()->LoadBlobImage(t.FieldByName("FE_LOGO"), *FLogoControl);
-  ConfigBtn->setEnabled(true);
+  ui->ConfigBtn->setEnabled(true);
 }
 
 void TConfigMainForm::AceptarBtn012Click() {
@@ -403,54 +323,54 @@ void TConfigMainForm::AceptarBtn012Click() {
     SetModalResult(ui::mrOk);
     return;
   }
-  if (NombreEdit->text().isEmpty()) {
+  if (ui->NombreEdit->text().isEmpty()) {
     ShowStandardMessage(96);
-    FocusWithHint(NombreEdit);
+    FocusWithHint(ui->NombreEdit);
     return;
   }
-  if (!CheckFiscalId(false, Str(LabelRif->text()), Str(RifEdit->text()))) return;
+  if (!CheckFiscalId(false, Str(ui->LabelRif->text()), Str(ui->RifEdit->text()))) return;
   TTarvelTable& t = *SistemaFiles()->FE_EMPRESA;
   t.SetIndexName("");
   TCompanyRecord r;
   r.Codigo = LoadedCode();
   r.Descripcion = CompanyHeader().NombreEmpresa;
   r.Siglas = CompanyHeader().SiglasEmpresa;
-  r.Nit = Str(NitEdit->text());
-  r.Rif = Str(RifEdit->text());
-  r.Direccion1 = Str(Direccion1->toPlainText().replace("\n", "\r\n"));
-  r.Direccion2 = Str(Direccion2->toPlainText().replace("\n", "\r\n"));
-  r.Telefono = Str(TelefonoEdit->text());
-  r.Telefax = Str(FaxEdit->text());
-  r.Email = Str(EMailEdit->text());
-  r.Website = Str(WebsiteEdit->text());
-  r.DirLocal = Str(E_DirectorioPrivado->text());
-  r.DirDatos = Str(E_DirectorioDatos->text());
-  r.DirHistoria = Str(E_DirectorioHistoria->text());
-  r.DirFormas = Str(E_DirectorioUsuarios->text());
-  r.DirSistema = Str(E_DirectorioConfig->text());
-  r.DirFormatos = Str(E_DirectorioFormatos->text());
-  r.DirReportes = Str(E_DirectorioReportes->text());
-  r.DirContabilidad = Str(E_DirectorioContabilidad->text());
-  r.EmpresaActiva = Str(Edit_CodeEmpresa->text());
-  r.DirManager = Str(E_Manager->text());
-  r.Representante = Str(EditRepresentante->text());
-  r.RifRepresentante = Str(EditRifRepresentante->text());
-  r.TipoConexion = Check_TipoConexion->isChecked();
-  r.HostName = Str(HostNameEdit->text());
-  r.MainPort = NumberOf(EditPConexion);
-  r.MainIP = Str(EditPDireccion->text());
-  r.AdminPort = NumberOf(EditAConexion);
-  r.AdminIP = Str(EditADireccion->text());
-  r.TimeOut = NumberOf(EditTimeOut);
-  r.ActivePing = EnablePingingCheckBox->isChecked();
-  r.PingInterval = NumberOf(EditPinging);
-  r.Compression = CompressionTrackBar->value();
-  r.UserADM = Str(EditUserADM->text());
-  r.PasswordADM = Str(EditPasswordADM->text());
-  r.UserBD = Str(EditUserBD->text());
-  r.PasswordBD = Str(EditPasswordBD->text());
-  r.LogoReporte = CheckLogoReporte->isChecked();
-  r.Logo = LogoImage->Empty() ? std::string() : LogoImage->Stream();
+  r.Nit = Str(ui->NitEdit->text());
+  r.Rif = Str(ui->RifEdit->text());
+  r.Direccion1 = Str(ui->Direccion1->toPlainText().replace("\n", "\r\n"));
+  r.Direccion2 = Str(ui->Direccion2->toPlainText().replace("\n", "\r\n"));
+  r.Telefono = Str(ui->TelefonoEdit->text());
+  r.Telefax = Str(ui->FaxEdit->text());
+  r.Email = Str(ui->EMailEdit->text());
+  r.Website = Str(ui->WebsiteEdit->text());
+  r.DirLocal = Str(ui->E_DirectorioPrivado->text());
+  r.DirDatos = Str(ui->E_DirectorioDatos->text());
+  r.DirHistoria = Str(ui->E_DirectorioHistoria->text());
+  r.DirFormas = Str(ui->E_DirectorioUsuarios->text());
+  r.DirSistema = Str(ui->E_DirectorioConfig->text());
+  r.DirFormatos = Str(ui->E_DirectorioFormatos->text());
+  r.DirReportes = Str(ui->E_DirectorioReportes->text());
+  r.DirContabilidad = Str(ui->E_DirectorioContabilidad->text());
+  r.EmpresaActiva = Str(ui->Edit_CodeEmpresa->text());
+  r.DirManager = Str(ui->E_Manager->text());
+  r.Representante = Str(ui->EditRepresentante->text());
+  r.RifRepresentante = Str(ui->EditRifRepresentante->text());
+  r.TipoConexion = ui->Check_TipoConexion->isChecked();
+  r.HostName = Str(ui->HostNameEdit->text());
+  r.MainPort = NumberOf(ui->EditPConexion);
+  r.MainIP = Str(ui->EditPDireccion->text());
+  r.AdminPort = NumberOf(ui->EditAConexion);
+  r.AdminIP = Str(ui->EditADireccion->text());
+  r.TimeOut = NumberOf(ui->EditTimeOut);
+  r.ActivePing = ui->EnablePingingCheckBox->isChecked();
+  r.PingInterval = NumberOf(ui->EditPinging);
+  r.Compression = ui->CompressionTrackBar->value();
+  r.UserADM = Str(ui->EditUserADM->text());
+  r.PasswordADM = Str(ui->EditPasswordADM->text());
+  r.UserBD = Str(ui->EditUserBD->text());
+  r.PasswordBD = Str(ui->EditPasswordBD->text());
+  r.LogoReporte = ui->CheckLogoReporte->isChecked();
+  r.Logo = ui->LogoImage->Empty() ? std::string() : ui->LogoImage->Stream();
   if (!SaveCompanyRecord(t, r)) {
     // Another user deleted the row: say so and keep the window (and what
     // was typed) open.
@@ -493,10 +413,10 @@ void TConfigMainForm::S1Click(QLineEdit* Field) {
   QDir::setCurrent(working);
 }
 
-void TConfigMainForm::SelectDatabaseDirButtonClick() { S1Click(ServerDirectoryEdit); }
+void TConfigMainForm::SelectDatabaseDirButtonClick() { S1Click(ui->ServerDirectoryEdit); }
 
 void TConfigMainForm::OvcAttachedButton2Click() {
-  const std::string file = os::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) +
+  const std::string file = os::WithTrailingDelimiter(Str(ui->E_DirectorioContabilidad->text())) +
                            "DataSistema\\k7CEmpresas" + FolderSettings().ExtensionTabla;
   if (!os::FileExists(os::NativePathFromUtf8(file))) {
     ui::MessageDlg(std::string("El archivo de Empresas contables no se encuentra en el directorio especificado."),
@@ -505,7 +425,7 @@ void TConfigMainForm::OvcAttachedButton2Click() {
   }
   LocalTable->Close();
   LocalTable->SetSessionName("");
-  LocalTable->SetDatabaseName(os::WithTrailingDelimiter(Str(E_DirectorioContabilidad->text())) + "DataSistema\\");
+  LocalTable->SetDatabaseName(os::WithTrailingDelimiter(Str(ui->E_DirectorioContabilidad->text())) + "DataSistema\\");
   LocalTable->SetTableName("k7CEmpresas" + FolderSettings().ExtensionTabla);
   ui::TFormPtr<ui::TForm> picker;
   try {
@@ -525,7 +445,7 @@ void TConfigMainForm::OvcAttachedButton2Click() {
       picker->ShowModal();
       const std::string key = info->SelectedKey();
       if (!key.empty() && LocalTable->Locate("CODIGO", data::TVariant::FromString(key), 0))
-        Edit_CodeEmpresa->setText(Q(LocalTable->FieldByName("CODIGO")->AsString() + "-" +
+        ui->Edit_CodeEmpresa->setText(Q(LocalTable->FieldByName("CODIGO")->AsString() + "-" +
                                     os::WithTrailingDelimiter(LocalTable->FieldByName("UBICACION")->AsString())));
     }
   } catch (...) {
@@ -535,7 +455,7 @@ void TConfigMainForm::OvcAttachedButton2Click() {
   LocalTable->Close();
 }
 
-void TConfigMainForm::Check_TipoConexionClick() { SetPageVisible(TabConexion, Check_TipoConexion->isChecked()); }
+void TConfigMainForm::Check_TipoConexionClick() { SetPageVisible(ui->TabConexion, ui->Check_TipoConexion->isChecked()); }
 
 // ---- logo and user-defined fields ----------------------------------------------------------------
 
@@ -543,8 +463,8 @@ void TConfigMainForm::LogoImageDblClick() {
   ui::TFormPtr<ui::TForm> dialog(MakeWindow(kPictureEditorClass, this));
   auto* editor = dynamic_cast<IPictureEditor*>(dialog.get());
   if (editor == nullptr) return;
-  if (!LogoImage->Empty()) {
-    editor->Imager()->Assign(*LogoImage);
+  if (!ui->LogoImage->Empty()) {
+    editor->Imager()->Assign(*ui->LogoImage);
     editor->SetPictureButtonsEnabled(true);
     editor->SetPlaceholderVisible(false);
     editor->EnableOptions(true);
@@ -553,14 +473,14 @@ void TConfigMainForm::LogoImageDblClick() {
   editor->SetDrawStyleLocked(true);
   if (dialog->ShowModal() != ui::mrOk) return;
   if (editor->PlaceholderVisible()) {
-    LogoImage->Clear();
-    LogoImage->SetDrawStyle(ui::TImage::dsStretch);
-    LogoImage->setVisible(false);
+    ui->LogoImage->Clear();
+    ui->LogoImage->SetDrawStyle(ui::TImage::dsStretch);
+    ui->LogoImage->setVisible(false);
   } else {
-    const int style = LogoImage->DrawStyle();
-    LogoImage->Assign(*editor->Imager());
-    LogoImage->SetDrawStyle(style);
-    LogoImage->setVisible(true);
+    const int style = ui->LogoImage->DrawStyle();
+    ui->LogoImage->Assign(*editor->Imager());
+    ui->LogoImage->SetDrawStyle(style);
+    ui->LogoImage->setVisible(true);
   }
 }
 
@@ -579,124 +499,124 @@ void TConfigMainForm::BitBtn1Click() {
 
 void TConfigMainForm::B_ConnectClick() {
   if (FStartupMode) return;
-  if (Trimmed(Str(EditUserADM->text())).empty() || Trimmed(Str(EditPasswordADM->text())).empty()) {
+  if (Trimmed(Str(ui->EditUserADM->text())).empty() || Trimmed(Str(ui->EditPasswordADM->text())).empty()) {
     ui::MessageDlg(std::string("Indique usuario y clave para conectar al servidor."), ui::TMsgDlgType::mtInformation,
                    ui::mbOK);
     return;
   }
-  k7SConfig->SetRemoteHost(Str(HostNameEdit->text()));
-  k7SConfig->SetRemotePort(NumberOf(EditAConexion));
-  k7SConfig->SetRemoteAddress(Str(EditADireccion->text()));
+  k7SConfig->SetRemoteHost(Str(ui->HostNameEdit->text()));
+  k7SConfig->SetRemotePort(NumberOf(ui->EditAConexion));
+  k7SConfig->SetRemoteAddress(Str(ui->EditADireccion->text()));
   k7SConfig->SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
   const std::string tmp = FolderSettings().DirectorioPrograma + "TMP\\";
   if (ExisteDirectorio(tmp)) k7SConfig->SetPrivateDir(tmp);
-  k7SConfig->SetRemoteTimeout(static_cast<std::uint16_t>(NumberOf(EditTimeOut)));
-  k7SConfig->SetRemotePing(EnablePingingCheckBox->isChecked());
-  k7SConfig->SetRemotePingInterval(static_cast<std::uint16_t>(NumberOf(EditPinging)));
-  k7SConfig->SetRemoteCompression(static_cast<std::uint8_t>(CompressionTrackBar->value()));
-  k7SConfig->SetRemoteUser(Str(EditUserADM->text()));
-  k7SConfig->SetRemotePassword(Str(EditPasswordADM->text()));
+  k7SConfig->SetRemoteTimeout(static_cast<std::uint16_t>(NumberOf(ui->EditTimeOut)));
+  k7SConfig->SetRemotePing(ui->EnablePingingCheckBox->isChecked());
+  k7SConfig->SetRemotePingInterval(static_cast<std::uint16_t>(NumberOf(ui->EditPinging)));
+  k7SConfig->SetRemoteCompression(static_cast<std::uint8_t>(ui->CompressionTrackBar->value()));
+  k7SConfig->SetRemoteUser(Str(ui->EditUserADM->text()));
+  k7SConfig->SetRemotePassword(Str(ui->EditPasswordADM->text()));
   k7SConfig->SetActive(true);
   ReloadUsers(std::string(), 0);
   ReloadDatabases(std::string(), 0);
-  B_Connect->setText(QStringLiteral("Conectado"));
-  B_Connect->setEnabled(false);
-  SetPageVisible(TabUsuarios, true);
-  SetPageVisible(TabDataBase, true);
+  ui->B_Connect->setText(QStringLiteral("Conectado"));
+  ui->B_Connect->setEnabled(false);
+  SetPageVisible(ui->TabUsuarios, true);
+  SetPageVisible(ui->TabDataBase, true);
 }
 
 void TConfigMainForm::ReloadUsers(const std::string& Name, int Position) {
   data::TStringList names;
   k7SConfig->GetRemoteUserNames(names);
-  UsersListBox->clear();
+  ui->UsersListBox->clear();
   std::vector<std::string> entries;
   for (int i = 0; i < names.Count(); ++i) {
     entries.push_back(names.Get(i));
-    UsersListBox->addItem(Q(names.Get(i)));
+    ui->UsersListBox->addItem(Q(names.Get(i)));
   }
   const int row = ReselectIndex(entries, Name, Position == -2 ? static_cast<int>(entries.size()) - 1 : Position);
-  UsersListBox->setCurrentRow(row);
+  ui->UsersListBox->setCurrentRow(row);
   ShowUser();
 }
 
 void TConfigMainForm::ReloadDatabases(const std::string& Name, int Position) {
   data::TStringList names;
   k7SConfig->GetRemoteDatabaseNames(names);
-  DatabasesListBox->clear();
+  ui->DatabasesListBox->clear();
   std::vector<std::string> entries;
   for (int i = 0; i < names.Count(); ++i) {
     entries.push_back(names.Get(i));
-    DatabasesListBox->addItem(Q(names.Get(i)));
+    ui->DatabasesListBox->addItem(Q(names.Get(i)));
   }
   const int row = ReselectIndex(entries, Name, Position == -2 ? static_cast<int>(entries.size()) - 1 : Position);
-  DatabasesListBox->setCurrentRow(row);
+  ui->DatabasesListBox->setCurrentRow(row);
   ShowDatabase();
 }
 
 void TConfigMainForm::ShowUser() {
-  const std::string name = Selected(UsersListBox);
+  const std::string name = Selected(ui->UsersListBox);
   // The server never sends a password back: both password fields stay
   // empty, and saving them empty keeps the stored one.
-  PasswordEdit->clear();
-  EditConfirmPass->clear();
+  ui->PasswordEdit->clear();
+  ui->EditConfirmPass->clear();
   if (name.empty()) {
-    UserNameEdit->clear();
-    UserDescriptionMemo->clear();
-    AdminCheckBox->setChecked(false);
-    SetNumber(EditConexiones, FUserMode == 1 ? 100 : 0);
+    ui->UserNameEdit->clear();
+    ui->UserDescriptionMemo->clear();
+    ui->AdminCheckBox->setChecked(false);
+    SetNumber(ui->EditConexiones, FUserMode == 1 ? 100 : 0);
     return;
   }
   std::string password, description;
   bool admin = false;
   std::uint16_t connections = 0;
   k7SConfig->GetRemoteUser(name, password, description, admin, connections);
-  UserNameEdit->setText(Q(name));
-  UserDescriptionMemo->setPlainText(Q(description));
-  AdminCheckBox->setChecked(admin);
-  SetNumber(EditConexiones, connections);
+  ui->UserNameEdit->setText(Q(name));
+  ui->UserDescriptionMemo->setPlainText(Q(description));
+  ui->AdminCheckBox->setChecked(admin);
+  SetNumber(ui->EditConexiones, connections);
 }
 
 void TConfigMainForm::ShowDatabase() {
-  const std::string name = Selected(DatabasesListBox);
+  const std::string name = Selected(ui->DatabasesListBox);
   if (name.empty()) {
-    DatabaseNameEdit->clear();
-    DatabaseDescriptionEdit->clear();
-    ServerDirectoryEdit->clear();
+    ui->DatabaseNameEdit->clear();
+    ui->DatabaseDescriptionEdit->clear();
+    ui->ServerDirectoryEdit->clear();
     return;
   }
   std::string description, folder;
   k7SConfig->GetRemoteDatabase(name, description, folder);
-  DatabaseNameEdit->setText(Q(name));
-  DatabaseDescriptionEdit->setText(Q(description));
-  ServerDirectoryEdit->setText(Q(folder));
+  ui->DatabaseNameEdit->setText(Q(name));
+  ui->DatabaseDescriptionEdit->setText(Q(description));
+  ui->ServerDirectoryEdit->setText(Q(folder));
 }
 
 void TConfigMainForm::UsersListBoxClick() { ShowUser(); }
 
 void TConfigMainForm::DatabasesListBoxClick() {
   ShowDatabase();
-  DatabasePanel->setEnabled(false);
+  ui->DatabasePanel->setEnabled(false);
 }
 
 void TConfigMainForm::AddUserButtonClick(int Tag) {
   switch (Tag) {
     case 0:
       FUserMode = 1;
-      UserNameEdit->setReadOnly(false);
-      UserNameEdit->clear();
-      PasswordEdit->clear();
-      EditConfirmPass->clear();
-      UserDescriptionMemo->clear();
-      AdminCheckBox->setChecked(false);
-      SetNumber(EditConexiones, 100);
-      UserPanel->setEnabled(true);
-      FocusWithHint(UserNameEdit);
+      ui->UserNameEdit->setReadOnly(false);
+      ui->UserNameEdit->clear();
+      ui->PasswordEdit->clear();
+      ui->EditConfirmPass->clear();
+      ui->UserDescriptionMemo->clear();
+      ui->AdminCheckBox->setChecked(false);
+      SetNumber(ui->EditConexiones, 100);
+      ui->UserPanel->setEnabled(true);
+      FocusWithHint(ui->UserNameEdit);
       break;
     case 1:
       ShowUser();
-      UserNameEdit->setReadOnly(true);
-      UserPanel->setEnabled(true);
-      FocusWithHint(UserNameEdit);
+      ui->UserNameEdit->setReadOnly(true);
+      ui->UserPanel->setEnabled(true);
+      FocusWithHint(ui->UserNameEdit);
       break;
     case 2:
       DeleteUser();
@@ -706,24 +626,24 @@ void TConfigMainForm::AddUserButtonClick(int Tag) {
       break;
     case 4:
       ShowUser();
-      UserPanel->setEnabled(false);
+      ui->UserPanel->setEnabled(false);
       FUserMode = 0;
       break;
     case 6:
       FDatabaseMode = 1;
-      DatabaseNameEdit->clear();
-      DatabaseDescriptionEdit->clear();
-      ServerDirectoryEdit->clear();
-      DatabasePanel->setEnabled(true);
-      FocusWithHint(DatabaseNameEdit);
-      DatabaseNameEdit->setReadOnly(false);
+      ui->DatabaseNameEdit->clear();
+      ui->DatabaseDescriptionEdit->clear();
+      ui->ServerDirectoryEdit->clear();
+      ui->DatabasePanel->setEnabled(true);
+      FocusWithHint(ui->DatabaseNameEdit);
+      ui->DatabaseNameEdit->setReadOnly(false);
       break;
     case 7:
       ShowDatabase();
       FDatabaseMode = 2;
-      DatabasePanel->setEnabled(true);
-      FocusWithHint(DatabaseDescriptionEdit);
-      DatabaseNameEdit->setReadOnly(true);
+      ui->DatabasePanel->setEnabled(true);
+      FocusWithHint(ui->DatabaseDescriptionEdit);
+      ui->DatabaseNameEdit->setReadOnly(true);
       break;
     case 8:
       DeleteDatabase();
@@ -733,7 +653,7 @@ void TConfigMainForm::AddUserButtonClick(int Tag) {
       break;
     case 10:
       ShowDatabase();
-      DatabasePanel->setEnabled(false);
+      ui->DatabasePanel->setEnabled(false);
       FDatabaseMode = 0;
       break;
     case 11:
@@ -747,14 +667,14 @@ void TConfigMainForm::AddUserButtonClick(int Tag) {
 void TConfigMainForm::DeleteUser() {
   // The confirmation is about the selected entry, and that entry is what
   // is deleted (not whatever the name field holds after an edit).
-  const std::string name = Selected(UsersListBox);
+  const std::string name = Selected(ui->UsersListBox);
   if (name.empty()) return;
-  const int position = UsersListBox->currentRow();
+  const int position = ui->UsersListBox->currentRow();
   if (ui::MessageDlg(std::string("Seguro de querrer eliminar el usuario ?"), ui::TMsgDlgType::mtWarning,
                      ui::mbYes | ui::mbNo) != ui::mrYes)
     return;
   k7SConfig->DeleteRemoteUser(name);
-  for (const std::string& database : Entries(DatabasesListBox)) {
+  for (const std::string& database : Entries(ui->DatabasesListBox)) {
     try {
       k7SConfig->DeleteRemoteDatabaseUser(database, name);
     } catch (const std::exception&) {
@@ -762,13 +682,13 @@ void TConfigMainForm::DeleteUser() {
     }
   }
   ReloadUsers(name, position);
-  UserPanel->setEnabled(false);
+  ui->UserPanel->setEnabled(false);
 }
 
 void TConfigMainForm::SaveUser() {
-  const std::string name = Str(UserNameEdit->text());
-  const std::string password = Str(PasswordEdit->text());
-  switch (CheckServerUser(FUserMode == 1, name, password, Str(EditConfirmPass->text()))) {
+  const std::string name = Str(ui->UserNameEdit->text());
+  const std::string password = Str(ui->PasswordEdit->text());
+  switch (CheckServerUser(FUserMode == 1, name, password, Str(ui->EditConfirmPass->text()))) {
     case TUserSaveCheck::Incomplete:
       ui::MessageDlg(std::string(kUserIncompleteMessage), ui::TMsgDlgType::mtInformation, ui::mbOK);
       return;
@@ -778,12 +698,12 @@ void TConfigMainForm::SaveUser() {
     case TUserSaveCheck::Ok:
       break;
   }
-  const std::string description = Str(UserDescriptionMemo->toPlainText());
-  const bool admin = AdminCheckBox->isChecked();
-  const auto connections = static_cast<std::uint16_t>(std::clamp(NumberOf(EditConexiones), 0, 100));
+  const std::string description = Str(ui->UserDescriptionMemo->toPlainText());
+  const bool admin = ui->AdminCheckBox->isChecked();
+  const auto connections = static_cast<std::uint16_t>(std::clamp(NumberOf(ui->EditConexiones), 0, 100));
   if (FUserMode == 1) {
     k7SConfig->AddRemoteUser(name, password, description, admin, connections);
-    for (const std::string& database : Entries(DatabasesListBox)) {
+    for (const std::string& database : Entries(ui->DatabasesListBox)) {
       try {
         k7SConfig->AddRemoteDatabaseUser(database, name, FullRights());
       } catch (const std::exception&) {
@@ -795,45 +715,45 @@ void TConfigMainForm::SaveUser() {
   }
   SetStatus(QStringLiteral("Registro actualizado."));
   ReloadUsers(name, -2);
-  UserPanel->setEnabled(false);
+  ui->UserPanel->setEnabled(false);
   FUserMode = 0;
 }
 
 void TConfigMainForm::DeleteDatabase() {
-  const std::string name = Selected(DatabasesListBox);
+  const std::string name = Selected(ui->DatabasesListBox);
   if (name.empty()) return;
   if (IsProtectedDatabase(name)) {
     ui::MessageDlg(ProtectedDatabaseMessage(name), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
     return;
   }
-  const int position = DatabasesListBox->currentRow();
+  const int position = ui->DatabasesListBox->currentRow();
   if (ui::MessageDlg(std::string("Seguro de querrer eliminar la base de datos ?"), ui::TMsgDlgType::mtWarning,
                      ui::mbYes | ui::mbNo) != ui::mrYes)
     return;
   k7SConfig->DeleteRemoteDatabase(name);
   ReloadDatabases(name, position);
-  DatabasePanel->setEnabled(false);
+  ui->DatabasePanel->setEnabled(false);
 }
 
 void TConfigMainForm::SaveDatabase() {
-  const std::string name = Str(DatabaseNameEdit->text());
-  const std::string description = Str(DatabaseDescriptionEdit->text());
-  const std::string folder = Str(ServerDirectoryEdit->text());
+  const std::string name = Str(ui->DatabaseNameEdit->text());
+  const std::string description = Str(ui->DatabaseDescriptionEdit->text());
+  const std::string folder = Str(ui->ServerDirectoryEdit->text());
   if (FDatabaseMode == 1) {
     k7SConfig->AddRemoteDatabase(name, description, folder);
-    for (const std::string& user : Entries(UsersListBox)) k7SConfig->AddRemoteDatabaseUser(name, user, FullRights());
+    for (const std::string& user : Entries(ui->UsersListBox)) k7SConfig->AddRemoteDatabaseUser(name, user, FullRights());
   } else {
     k7SConfig->ModifyRemoteDatabase(name, description, folder);
   }
   ReloadDatabases(name, -2);
-  DatabasePanel->setEnabled(false);
+  ui->DatabasePanel->setEnabled(false);
   FDatabaseMode = 0;
   SetStatus(QStringLiteral("Registro actualizado."));
 }
 
 void TConfigMainForm::ValidateElectronicInvoice() {
   const std::string problems = ElectronicInvoiceProblems(
-      Str(Edit_Aprobacion->text()), Str(Edit_CerFile->text()), Str(Edit_KeyFile->text()), Str(Edit_KeySat->text()),
+      Str(ui->Edit_Aprobacion->text()), Str(ui->Edit_CerFile->text()), Str(ui->Edit_KeyFile->text()), Str(ui->Edit_KeySat->text()),
       [](const std::string& PathText) { return os::FileExists(os::NativePathFromUtf8(PathText)); });
   if (!problems.empty())
     ui::MessageDlg(problems, ui::TMsgDlgType::mtWarning, ui::mbOK);

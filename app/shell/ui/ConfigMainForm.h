@@ -28,15 +28,7 @@
 
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
 class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QSlider;
-class QTabWidget;
 class QToolButton;
 
 namespace tarvel {
@@ -45,11 +37,6 @@ class TTarvelTable;
 }  // namespace tarvel
 
 namespace tarvel::ui {
-class TImage;
-class TMemoQuenz;
-class TQuenzEdit;
-class TQuenzNumberEdit;
-class TShape;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -101,39 +88,6 @@ class TConfigMainForm : public TEForm {
   void AddUserButtonClick(int Tag);
   void SelectDatabaseDirButtonClick();
 
-  // ---- controls
-  QTabWidget* MainPage;
-  QWidget *TabSheet1, *TabSheet2, *TabConexion, *TabUsuarios, *TabDataBase, *TabMexico, *TabSRI;
-  QFrame* InputPanel;
-  QComboBox* EmpresasCB;
-  ui::TQuenzEdit *NombreEdit, *SiglasEdit, *NitEdit, *RifEdit, *TelefonoEdit, *FaxEdit, *EMailEdit, *WebsiteEdit,
-      *EditRepresentante, *EditRifRepresentante;
-  QLabel *LabelNit, *LabelRif, *LabelRepresenta, *UbicLabel;
-  ui::TShape *ShapeNit, *ShapeRif;
-  ui::TMemoQuenz *Direccion1, *Direccion2;
-  QCheckBox* CheckLogoReporte;
-  QFrame* PanelLogo;
-  ui::TImage* LogoImage;
-  ui::TQuenzEdit *E_DirectorioPrivado, *E_DirectorioDatos, *E_DirectorioHistoria, *E_DirectorioUsuarios,
-      *E_DirectorioConfig, *E_DirectorioFormatos, *E_DirectorioReportes, *E_DirectorioContabilidad,
-      *Edit_CodeEmpresa, *E_Manager;
-  QCheckBox* Check_TipoConexion;
-  ui::TQuenzEdit *HostNameEdit, *EditPDireccion, *EditADireccion, *EditUserBD, *EditPasswordBD, *EditUserADM,
-      *EditPasswordADM;
-  ui::TQuenzNumberEdit *EditPConexion, *EditAConexion, *EditTimeOut, *EditPinging, *EditConexiones;
-  QCheckBox* EnablePingingCheckBox;
-  QSlider* CompressionTrackBar;
-  QPushButton* B_Connect;
-  QListWidget *UsersListBox, *DatabasesListBox;
-  QFrame *UserPanel, *DatabasePanel;
-  ui::TQuenzEdit *UserNameEdit, *PasswordEdit, *EditConfirmPass, *DatabaseNameEdit, *DatabaseDescriptionEdit,
-      *ServerDirectoryEdit;
-  ui::TMemoQuenz* UserDescriptionMemo;
-  QCheckBox* AdminCheckBox;
-  ui::TQuenzEdit *Edit_Aprobacion, *Edit_CerFile, *Edit_KeyFile, *Edit_KeySat;
-  ui::TQuenzEdit *Edit_SRIEstablecimiento, *Edit_SRIPuntoEmision, *Edit_SRIAutorizacion;
-  QPushButton *AceptarBtn012, *CancelarBtn002, *ConfigBtn;
-
  protected:
   void FormCreate() override;
   void FormShow() override;
@@ -159,7 +113,7 @@ class TConfigMainForm : public TEForm {
   void ValidateElectronicInvoice();
   void SetStatus(const QString& Text);
 
-  std::unique_ptr<Ui::TConfigMainForm> FResource;
+  std::unique_ptr<Ui::TConfigMainForm> ui;
   std::unique_ptr<TTarvelSession> FSession;
   std::unique_ptr<TTarvelTable> FLocalTable;
   std::unique_ptr<TImageControl> FLogoControl;

@@ -141,16 +141,16 @@ class ConfigMainFormServerTest : public testing::CompanyFixture {
   }
   void AddUser(TConfigMainForm& f, const std::string& Name, const std::string& Password) {
     f.AddUserButtonClick(0);
-    f.UserNameEdit->setText(QString::fromStdString(Name));
-    f.PasswordEdit->setText(QString::fromStdString(Password));
-    f.EditConfirmPass->setText(QString::fromStdString(Password));
+    ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->setText(QString::fromStdString(Name));
+    ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setText(QString::fromStdString(Password));
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText(QString::fromStdString(Password));
     f.AddUserButtonClick(3);
   }
   void AddDatabase(TConfigMainForm& f, const std::string& Name, const std::string& Folder) {
     f.AddUserButtonClick(6);
-    f.DatabaseNameEdit->setText(QString::fromStdString(Name));
-    f.DatabaseDescriptionEdit->setText(QString::fromStdString("Base " + Name));
-    f.ServerDirectoryEdit->setText(QString::fromStdString(folder / Folder));
+    ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseNameEdit")->setText(QString::fromStdString(Name));
+    ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseDescriptionEdit")->setText(QString::fromStdString("Base " + Name));
+    ui::testing::Find<ui::TQuenzEdit>(f, "ServerDirectoryEdit")->setText(QString::fromStdString(folder / Folder));
     f.AddUserButtonClick(9);
   }
   void Select(QListWidget* List, int Row) {
@@ -168,22 +168,22 @@ class ConfigMainFormServerTest : public testing::CompanyFixture {
 TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartup) {
   Run(
       [&](TConfigMainForm& f) {
-        EXPECT_FALSE(f.B_Connect->isEnabled());
+        EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Connect")->isEnabled());
         f.B_ConnectClick();
         EXPECT_FALSE(f.k7SConfig->Active());
-        EXPECT_FALSE(f.MainPage->isTabVisible(f.MainPage->indexOf(f.TabUsuarios)));
+        EXPECT_FALSE(ui::testing::Find<QTabWidget>(f, "MainPage")->isTabVisible(ui::testing::Find<QTabWidget>(f, "MainPage")->indexOf(ui::testing::Find<QWidget>(f, "TabUsuarios"))));
       },
       true);
   files->EmpresaCloseFiles();
   for (const char* blank : {"user", "password"}) {
     Run([&](TConfigMainForm& f) {
-      (std::string(blank) == "user" ? f.EditUserADM : f.EditPasswordADM)->setText("  ");
+      (std::string(blank) == "user" ? ui::testing::Find<ui::TQuenzEdit>(f, "EditUserADM") : ui::testing::Find<ui::TQuenzEdit>(f, "EditPasswordADM"))->setText("  ");
       ui::testing::AnswerNextModal(ui::mrOk);
       f.B_ConnectClick();
       EXPECT_FALSE(f.k7SConfig->Active()) << blank;
       EXPECT_EQ(f.k7SConfig->RemoteUser(), "") << blank << ": the session is untouched";
       EXPECT_EQ(f.k7SConfig->RemotePort(), TTarvelSession(nullptr).RemotePort()) << blank;
-      EXPECT_TRUE(f.B_Connect->isEnabled()) << blank;
+      EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Connect")->isEnabled()) << blank;
     });
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Indique usuario y clave para conectar al servidor.");
@@ -192,14 +192,14 @@ TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartu
   Run([&](TConfigMainForm& f) {
     f.B_ConnectClick();
     EXPECT_TRUE(f.k7SConfig->Active());
-    EXPECT_EQ(f.B_Connect->text(), "Conectado");
-    EXPECT_FALSE(f.B_Connect->isEnabled());
-    EXPECT_TRUE(f.MainPage->isTabVisible(f.MainPage->indexOf(f.TabUsuarios)));
-    EXPECT_TRUE(f.MainPage->isTabVisible(f.MainPage->indexOf(f.TabDataBase)));
-    EXPECT_EQ(Entries(f.UsersListBox), Names{"Admin"});
-    EXPECT_EQ(Current(f.UsersListBox), "Admin") << "the first entry is selected and shown";
-    EXPECT_EQ(f.UserNameEdit->text(), "Admin");
-    EXPECT_EQ(f.PasswordEdit->text(), "") << "the server sends no password";
+    EXPECT_EQ(ui::testing::Find<QPushButton>(f, "B_Connect")->text(), "Conectado");
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Connect")->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QTabWidget>(f, "MainPage")->isTabVisible(ui::testing::Find<QTabWidget>(f, "MainPage")->indexOf(ui::testing::Find<QWidget>(f, "TabUsuarios"))));
+    EXPECT_TRUE(ui::testing::Find<QTabWidget>(f, "MainPage")->isTabVisible(ui::testing::Find<QTabWidget>(f, "MainPage")->indexOf(ui::testing::Find<QWidget>(f, "TabDataBase"))));
+    EXPECT_EQ(Entries(ui::testing::Find<QListWidget>(f, "UsersListBox")), Names{"Admin"});
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "UsersListBox")), "Admin") << "the first entry is selected and shown";
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->text(), "Admin");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->text(), "") << "the server sends no password";
   });
   EXPECT_FALSE(form->k7SConfig->Active()) << "closing the window ends the session";
 }
@@ -214,12 +214,12 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
 
     // The checks before saving.
     f.AddUserButtonClick(0);
-    EXPECT_EQ(f.EditConexiones->InitText(), 100 * 10000);
-    f.UserNameEdit->setText("ANA");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditConexiones")->InitText(), 100 * 10000);
+    ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->setText("ANA");
     ui::testing::AnswerNextModal(ui::mrOk);
     f.AddUserButtonClick(3);
-    f.PasswordEdit->setText("UNO");
-    f.EditConfirmPass->setText("DOS");
+    ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setText("UNO");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText("DOS");
     ui::testing::AnswerNextModal(ui::mrOk);
     f.AddUserButtonClick(3);
     ASSERT_EQ(ui::testing::ShownMessages().size(), 2u);
@@ -229,16 +229,16 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     EXPECT_EQ(ServerUsers(f), Names{"Admin"});
 
     // Typed passwords are capitals.
-    f.PasswordEdit->setFocus(Qt::TabFocusReason);
-    f.PasswordEdit->clear();
-    QTest::keyClicks(f.PasswordEdit, "uno");
-    EXPECT_EQ(f.PasswordEdit->text(), "UNO");
-    f.EditConfirmPass->setText("UNO");
-    f.UserDescriptionMemo->setPlainText("Ventas");
+    ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setFocus(Qt::TabFocusReason);
+    ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->clear();
+    QTest::keyClicks(ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit"), "uno");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->text(), "UNO");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText("UNO");
+    ui::testing::Find<ui::TMemoQuenz>(f, "UserDescriptionMemo")->setPlainText("Ventas");
     f.AddUserButtonClick(3);
     EXPECT_EQ(f.FStatusBar->PanelText(0), "Registro actualizado.");
-    EXPECT_EQ(Current(f.UsersListBox), "ANA");
-    EXPECT_FALSE(f.UserPanel->isEnabled());
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "UsersListBox")), "ANA");
+    EXPECT_FALSE(ui::testing::Find<QFrame>(f, "UserPanel")->isEnabled());
     EXPECT_EQ(f.FUserMode, 0);
     EXPECT_TRUE(LogsIn("ANA", "UNO"));
     EXPECT_EQ(Rights(f, "Ventas", "ANA"), 0x7FF) << "a new user gets every right on every listed database";
@@ -246,9 +246,9 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
 
     // Editing with both password fields empty keeps the stored password.
     f.AddUserButtonClick(1);
-    EXPECT_TRUE(f.UserNameEdit->isReadOnly());
-    EXPECT_EQ(f.PasswordEdit->text(), "");
-    f.UserDescriptionMemo->setPlainText("Compras y ventas");
+    EXPECT_TRUE(ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->isReadOnly());
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->text(), "");
+    ui::testing::Find<ui::TMemoQuenz>(f, "UserDescriptionMemo")->setPlainText("Compras y ventas");
     f.AddUserButtonClick(3);
     std::string password, description;
     bool admin = true;
@@ -260,46 +260,46 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     EXPECT_TRUE(LogsIn("ANA", "UNO")) << "the stored password is kept";
     // A new password replaces it.
     f.AddUserButtonClick(1);
-    f.PasswordEdit->setText("TRES");
-    f.EditConfirmPass->setText("TRES");
+    ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setText("TRES");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText("TRES");
     f.AddUserButtonClick(3);
     EXPECT_FALSE(LogsIn("ANA", "UNO"));
     EXPECT_TRUE(LogsIn("ANA", "TRES"));
 
     for (const char* name : {"BETO", "CARLOS", "DORA"}) AddUser(f, name, "X1");
-    const Names five = Entries(f.UsersListBox);
+    const Names five = Entries(ui::testing::Find<QListWidget>(f, "UsersListBox"));
     ASSERT_EQ(five.size(), 5u);
     EXPECT_EQ(ServerUsers(f), five);
 
     // Deleting the third of five: the entry that was fourth is selected.
     // The selected entry is deleted, whatever the name field holds.
-    Select(f.UsersListBox, 2);
+    Select(ui::testing::Find<QListWidget>(f, "UsersListBox"), 2);
     const std::string third = five[2];
-    f.UserNameEdit->setText(QString::fromStdString(five[0]));
+    ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->setText(QString::fromStdString(five[0]));
     ui::testing::AnswerNextModal(ui::mrYes);
     f.AddUserButtonClick(2);
     Names four = five;
     four.erase(four.begin() + 2);
     EXPECT_EQ(ServerUsers(f), four);
-    EXPECT_EQ(Entries(f.UsersListBox), four);
-    EXPECT_EQ(Current(f.UsersListBox), five[3]);
-    EXPECT_EQ(f.UserNameEdit->text().toStdString(), five[3]) << "the panel shows the selection";
+    EXPECT_EQ(Entries(ui::testing::Find<QListWidget>(f, "UsersListBox")), four);
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "UsersListBox")), five[3]);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->text().toStdString(), five[3]) << "the panel shows the selection";
     for (const char* database : {"Ventas", "Compras"}) {
       const Names grantees = Grantees(f, database);
       EXPECT_EQ(std::count(grantees.begin(), grantees.end(), third), 0) << database;
     }
     // Deleting the last: the new last.
-    Select(f.UsersListBox, 3);
+    Select(ui::testing::Find<QListWidget>(f, "UsersListBox"), 3);
     ui::testing::AnswerNextModal(ui::mrYes);
     f.AddUserButtonClick(2);
-    EXPECT_EQ(Entries(f.UsersListBox), Names(four.begin(), four.begin() + 3));
-    EXPECT_EQ(Current(f.UsersListBox), four[2]);
+    EXPECT_EQ(Entries(ui::testing::Find<QListWidget>(f, "UsersListBox")), Names(four.begin(), four.begin() + 3));
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "UsersListBox")), four[2]);
     // No answers Yes: nothing is deleted.
     ui::testing::AnswerNextModal(ui::mrNo);
     f.AddUserButtonClick(2);
     EXPECT_EQ(ServerUsers(f).size(), 3u);
 
-    f.MainPage->setCurrentWidget(f.TabUsuarios);
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabUsuarios"));
     SavePicture(f, "TConfigMainForm-TabUsuarios");
   });
 }
@@ -309,21 +309,21 @@ TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
     f.B_ConnectClick();
     AddUser(f, "ANA", "UNO");
     for (const char* name : {"Uno", "Dos", "Tres", "Cuatro", "K7HISTORIA", "k7histcaja"}) AddDatabase(f, name, "srv/uno");
-    EXPECT_EQ(Current(f.DatabasesListBox), "k7histcaja") << "the saved database is selected";
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "DatabasesListBox")), "k7histcaja") << "the saved database is selected";
     EXPECT_EQ(Grantees(f, "Tres"), (Names{"Admin", "ANA"}));
     EXPECT_EQ(Rights(f, "Tres", "ANA"), 0x7FF);
-    const Names six = Entries(f.DatabasesListBox);
+    const Names six = Entries(ui::testing::Find<QListWidget>(f, "DatabasesListBox"));
     ASSERT_EQ(six.size(), 6u);
 
     // Editing changes the description and folder; the name stays.
     const int row = static_cast<int>(std::find(six.begin(), six.end(), "Dos") - six.begin());
-    Select(f.DatabasesListBox, row);
-    EXPECT_FALSE(f.DatabasePanel->isEnabled());
+    Select(ui::testing::Find<QListWidget>(f, "DatabasesListBox"), row);
+    EXPECT_FALSE(ui::testing::Find<QFrame>(f, "DatabasePanel")->isEnabled());
     f.AddUserButtonClick(7);
-    EXPECT_TRUE(f.DatabaseNameEdit->isReadOnly());
+    EXPECT_TRUE(ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseNameEdit")->isReadOnly());
     EXPECT_EQ(f.FDatabaseMode, 2);
-    f.DatabaseDescriptionEdit->setText("Segunda");
-    f.ServerDirectoryEdit->setText(QString::fromStdString(folder / "srv/dos"));
+    ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseDescriptionEdit")->setText("Segunda");
+    ui::testing::Find<ui::TQuenzEdit>(f, "ServerDirectoryEdit")->setText(QString::fromStdString(folder / "srv/dos"));
     f.AddUserButtonClick(9);
     std::string description, path;
     f.k7SConfig->GetRemoteDatabase("Dos", description, path);
@@ -331,13 +331,13 @@ TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
     std::string native = folder / "srv/dos";
     std::replace(native.begin(), native.end(), '/', '\\');
     EXPECT_EQ(path, native) << "the server keeps the folder as a path text";
-    EXPECT_EQ(Current(f.DatabasesListBox), "Dos");
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "DatabasesListBox")), "Dos");
     EXPECT_EQ(f.FStatusBar->PanelText(0), "Registro actualizado.");
 
     // The program's own databases are never deleted, in any letter case.
     for (const char* name : {"K7HISTORIA", "k7histcaja"}) {
       const int at = static_cast<int>(std::find(six.begin(), six.end(), name) - six.begin());
-      Select(f.DatabasesListBox, at);
+      Select(ui::testing::Find<QListWidget>(f, "DatabasesListBox"), at);
       ui::testing::ClearShownMessages();
       ui::testing::AnswerNextModal(ui::mrOk);
       f.AddUserButtonClick(8);
@@ -348,20 +348,20 @@ TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
     }
 
     // The selected entry is deleted; the next one takes its place.
-    const Names before = Entries(f.DatabasesListBox);
+    const Names before = Entries(ui::testing::Find<QListWidget>(f, "DatabasesListBox"));
     const int tres = static_cast<int>(std::find(before.begin(), before.end(), "Tres") - before.begin());
     ASSERT_LT(tres, 5);
-    Select(f.DatabasesListBox, tres);
-    f.DatabaseNameEdit->setText("K7HISTORIA");
+    Select(ui::testing::Find<QListWidget>(f, "DatabasesListBox"), tres);
+    ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseNameEdit")->setText("K7HISTORIA");
     ui::testing::AnswerNextModal(ui::mrYes);
     f.AddUserButtonClick(8);
     Names after = before;
     after.erase(after.begin() + tres);
     EXPECT_EQ(ServerDatabases(f), after);
-    EXPECT_EQ(Current(f.DatabasesListBox), before[tres + 1]) << "the next entry moves into the position";
-    EXPECT_FALSE(f.DatabasePanel->isEnabled());
+    EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "DatabasesListBox")), before[tres + 1]) << "the next entry moves into the position";
+    EXPECT_FALSE(ui::testing::Find<QFrame>(f, "DatabasePanel")->isEnabled());
 
-    f.MainPage->setCurrentWidget(f.TabDataBase);
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabDataBase"));
     SavePicture(f, "TConfigMainForm-TabDataBase");
   });
 }

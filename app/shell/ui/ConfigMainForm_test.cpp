@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <utility>
 
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
@@ -77,7 +78,7 @@ class ConfigMainFormTest : public testing::CompanyFixture {
     return out;
   }
   static QString Cr(QString Text) { return Text.replace("\r\n", "\r").replace('\n', '\r'); }
-  bool PageVisible(QWidget* Page) { return form->MainPage->isTabVisible(form->MainPage->indexOf(Page)); }
+  bool PageVisible(QWidget* Page) { return ui::testing::Find<QTabWidget>(*form, "MainPage")->isTabVisible(ui::testing::Find<QTabWidget>(*form, "MainPage")->indexOf(Page)); }
 
   ui::testing::TTestClock clock;
   ui::TFormPtr<TConfigMainForm> form;
@@ -87,72 +88,65 @@ TEST_F(ConfigMainFormTest, LoadsTheDemoRecordAndSavesEveryEditedField) {
   const std::string png = ui::testing::MakeQtPicture(12, 8, "PNG");
   const int result = Run([&](TConfigMainForm& f) {
     EXPECT_EQ(f.Caption(), "Archivo de Empresas");
-    EXPECT_TRUE(f.InputPanel->isEnabled());
-    EXPECT_EQ(f.InputPanel->y(), 0) << "the input panel moves to the top";
+    EXPECT_TRUE(ui::testing::Find<QFrame>(f, "InputPanel")->isEnabled());
+    EXPECT_EQ(ui::testing::Find<QFrame>(f, "InputPanel")->y(), 0) << "the input panel moves to the top";
     EXPECT_EQ(f.height(), 502 - 40);
     EXPECT_EQ(LoadedCompanyCode(), "001");
-    EXPECT_EQ(f.NombreEdit->text().toStdString(), CompanyHeader().NombreEmpresa);
-    EXPECT_EQ(f.SiglasEdit->text().toStdString(), CompanyHeader().SiglasEmpresa);
-    EXPECT_EQ(f.E_DirectorioDatos->text(), "Empre001\\Data\\");
-    EXPECT_EQ(f.E_DirectorioFormatos->text(), "EMPRE001\\ConfigR\\");
-    EXPECT_EQ(f.EditPConexion->InitText(), 12005 * 10000);
-    EXPECT_EQ(f.EditAConexion->InitText(), 12006 * 10000);
-    EXPECT_EQ(f.EditTimeOut->InitText(), 300 * 10000);
-    EXPECT_FALSE(f.Check_TipoConexion->isChecked());
-    EXPECT_FALSE(PageVisible(f.TabConexion));
-    EXPECT_FALSE(PageVisible(f.TabUsuarios));
-    EXPECT_FALSE(PageVisible(f.TabDataBase));
-    EXPECT_FALSE(PageVisible(f.TabMexico));
-    EXPECT_FALSE(PageVisible(f.TabSRI));
-    EXPECT_FALSE(f.LogoImage->isVisible()) << "no logo in the demo";
-    EXPECT_EQ(f.EditPasswordADM->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(f.EditPasswordBD->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "NombreEdit")->text().toStdString(), CompanyHeader().NombreEmpresa);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "SiglasEdit")->text().toStdString(), CompanyHeader().SiglasEmpresa);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos")->text(), "Empre001\\Data\\");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioFormatos")->text(), "EMPRE001\\ConfigR\\");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPConexion")->InitText(), 12005 * 10000);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditAConexion")->InitText(), 12006 * 10000);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditTimeOut")->InitText(), 300 * 10000);
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "Check_TipoConexion")->isChecked());
+    EXPECT_FALSE(PageVisible(ui::testing::Find<QWidget>(f, "TabConexion")));
+    EXPECT_FALSE(PageVisible(ui::testing::Find<QWidget>(f, "TabUsuarios")));
+    EXPECT_FALSE(PageVisible(ui::testing::Find<QWidget>(f, "TabDataBase")));
+    EXPECT_FALSE(PageVisible(ui::testing::Find<QWidget>(f, "TabMexico")));
+    EXPECT_FALSE(PageVisible(ui::testing::Find<QWidget>(f, "TabSRI")));
+    EXPECT_FALSE(ui::testing::Find<ui::TImage>(f, "LogoImage")->isVisible()) << "no logo in the demo";
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "EditPasswordADM")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "EditPasswordBD")->echoMode(), QLineEdit::Password);
 
-    f.NitEdit->setText("N-1");
-    f.RifEdit->setText("J-123");
-    f.Direccion1->setPlainText("Calle 1\nPiso 2");
-    f.Direccion2->setPlainText("Apartado 7");
-    f.TelefonoEdit->setText("555-1");
-    f.FaxEdit->setText("555-2");
-    f.EMailEdit->setText("a@b.c");
-    f.WebsiteEdit->setText("www.b.c");
-    f.EditRepresentante->setText("Ana Pérez");
-    f.EditRifRepresentante->setText("V-9");
-    f.CheckLogoReporte->setChecked(true);
-    f.E_DirectorioPrivado->setText("Empre001\\Tmp\\");
-    f.E_DirectorioHistoria->setText("H\\");
-    f.E_DirectorioUsuarios->setText("U\\");
-    f.E_DirectorioConfig->setText("C\\");
-    f.E_DirectorioFormatos->setText("F\\");
-    f.E_DirectorioReportes->setText("R\\");
-    f.E_DirectorioContabilidad->setText("Conta\\");
-    f.Edit_CodeEmpresa->setText("07-Sede\\");
-    f.E_Manager->setText("M\\");
-    f.Check_TipoConexion->setChecked(true);
-    EXPECT_TRUE(PageVisible(f.TabConexion));
-    f.HostNameEdit->setText("servidor");
-    f.EditPDireccion->setText("10.0.0.1");
-    f.EditADireccion->setText("10.0.0.2");
+    // The page's edits and the texts typed into them.
+    const std::pair<const char*, const char*> texts[] = {
+        {"NitEdit", "N-1"}, {"RifEdit", "J-123"}, {"TelefonoEdit", "555-1"}, {"FaxEdit", "555-2"},
+        {"EMailEdit", "a@b.c"}, {"WebsiteEdit", "www.b.c"}, {"EditRepresentante", "Ana Pérez"},
+        {"EditRifRepresentante", "V-9"}, {"E_DirectorioPrivado", "Empre001\\Tmp\\"}, {"E_DirectorioHistoria", "H\\"},
+        {"E_DirectorioUsuarios", "U\\"}, {"E_DirectorioConfig", "C\\"}, {"E_DirectorioFormatos", "F\\"},
+        {"E_DirectorioReportes", "R\\"}, {"E_DirectorioContabilidad", "Conta\\"}, {"Edit_CodeEmpresa", "07-Sede\\"},
+        {"E_Manager", "M\\"}};
+    for (const auto& [name, text] : texts)
+      ui::testing::Find<ui::TQuenzEdit>(f, name)->setText(QString::fromUtf8(text));
+    ui::testing::Find<ui::TMemoQuenz>(f, "Direccion1")->setPlainText("Calle 1\nPiso 2");
+    ui::testing::Find<ui::TMemoQuenz>(f, "Direccion2")->setPlainText("Apartado 7");
+    ui::testing::Find<QCheckBox>(f, "CheckLogoReporte")->setChecked(true);
+    ui::testing::Find<QCheckBox>(f, "Check_TipoConexion")->setChecked(true);
+    EXPECT_TRUE(PageVisible(ui::testing::Find<QWidget>(f, "TabConexion")));
+    ui::testing::Find<ui::TQuenzEdit>(f, "HostNameEdit")->setText("servidor");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditPDireccion")->setText("10.0.0.1");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditADireccion")->setText("10.0.0.2");
     // Both ports take the whole 0..65535 range; a digit beyond it is refused.
-    f.MainPage->setCurrentWidget(f.TabConexion);
-    f.EditPConexion->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(f.EditPConexion, Qt::Key_Backspace);
-    QTest::keyClicks(f.EditPConexion, "655359");
-    EXPECT_EQ(f.EditPConexion->text(), "65535");
-    f.EditAConexion->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(f.EditAConexion, Qt::Key_Backspace);
-    QTest::keyClicks(f.EditAConexion, "0");
-    f.HostNameEdit->setFocus(Qt::TabFocusReason);
-    f.EditTimeOut->SetInitText(90 * 10000);
-    f.EnablePingingCheckBox->setChecked(true);
-    f.EditPinging->SetInitText(45 * 10000);
-    f.CompressionTrackBar->setValue(6);
-    f.EditUserBD->setText("datos");
-    f.EditPasswordBD->setText("Clave1");
-    f.EditUserADM->setText("admin");
-    f.EditPasswordADM->setText("Secreto9");
-    ASSERT_TRUE(f.LogoImage->LoadFromBytes(png, ".Png"));
-    QTest::mouseClick(f.AceptarBtn012, Qt::LeftButton);
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabConexion"));
+    ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPConexion")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPConexion"), Qt::Key_Backspace);
+    QTest::keyClicks(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPConexion"), "655359");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPConexion")->text(), "65535");
+    ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditAConexion")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditAConexion"), Qt::Key_Backspace);
+    QTest::keyClicks(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditAConexion"), "0");
+    ui::testing::Find<ui::TQuenzEdit>(f, "HostNameEdit")->setFocus(Qt::TabFocusReason);
+    ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditTimeOut")->SetInitText(90 * 10000);
+    ui::testing::Find<QCheckBox>(f, "EnablePingingCheckBox")->setChecked(true);
+    ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPinging")->SetInitText(45 * 10000);
+    ui::testing::Find<QSlider>(f, "CompressionTrackBar")->setValue(6);
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditUserBD")->setText("datos");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditPasswordBD")->setText("Clave1");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditUserADM")->setText("admin");
+    ui::testing::Find<ui::TQuenzEdit>(f, "EditPasswordADM")->setText("Secreto9");
+    ASSERT_TRUE(ui::testing::Find<ui::TImage>(f, "LogoImage")->LoadFromBytes(png, ".Png"));
+    ui::testing::ClickControl(f, "AceptarBtn012");
   });
   EXPECT_EQ(result, ui::mrOk);
   EXPECT_TRUE(Messages().empty());
@@ -206,7 +200,7 @@ TEST_F(ConfigMainFormTest, LoadsTheDemoRecordAndSavesEveryEditedField) {
 TEST_F(ConfigMainFormTest, AnEmptyNameGivesMessage96AndTheWindowStaysOpen) {
   CompanyHeader().NombreEmpresa = "";
   Run([&](TConfigMainForm& f) {
-    f.TelefonoEdit->setText("999");
+    ui::testing::Find<ui::TQuenzEdit>(f, "TelefonoEdit")->setText("999");
     ui::testing::AnswerNextModal(ui::mrOk);
     f.AceptarBtn012Click();
     EXPECT_EQ(Messages(), std::vector<QString>{"Debe escribir el nombre de la empresa"});
@@ -226,14 +220,14 @@ TEST_F(ConfigMainFormTest, F1OpensHelpContext1250OnBothPages) {
     return true;
   };
   Run([&](TConfigMainForm& f) {
-    f.MainPage->setCurrentWidget(f.TabSheet1);
-    f.NombreEdit->setFocus();
-    QTest::keyClick(f.NombreEdit, Qt::Key_F1);
-    f.MainPage->setCurrentWidget(f.TabSheet2);
-    f.E_DirectorioDatos->setFocus();
-    QTest::keyClick(f.E_DirectorioDatos, Qt::Key_F1);
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet1"));
+    ui::testing::Find<ui::TQuenzEdit>(f, "NombreEdit")->setFocus();
+    QTest::keyClick(ui::testing::Find<ui::TQuenzEdit>(f, "NombreEdit"), Qt::Key_F1);
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet2"));
+    ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos")->setFocus();
+    QTest::keyClick(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos"), Qt::Key_F1);
     // Focus on the page tabs: the current page's help.
-    QWidget* tabs = f.MainPage->tabBar();
+    QWidget* tabs = ui::testing::Find<QTabWidget>(f, "MainPage")->tabBar();
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_F1);
     f.CancelarBtn002Click();
@@ -274,11 +268,11 @@ TEST_F(ConfigMainFormTest, AMissingFolderIsRestoredOrEmptiedWithTheError) {
       bool Error;
     };
     const Case cases[] = {
-        {"empty passes", f.E_DirectorioDatos, "", "", false},
-        {"existing passes", f.E_DirectorioDatos, "Empre001\\Reports\\", "Empre001\\Reports\\", false},
-        {"restored", f.E_DirectorioDatos, "NoHay\\", "Empre001\\Data\\", true},
-        {"emptied", f.E_DirectorioHistoria, "NoHay\\", "", true},
-        {"manager takes the reports folder", f.E_Manager, "NoHay\\", "EMPRE001\\Reports\\", true},
+        {"empty passes", ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos"), "", "", false},
+        {"existing passes", ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos"), "Empre001\\Reports\\", "Empre001\\Reports\\", false},
+        {"restored", ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos"), "NoHay\\", "Empre001\\Data\\", true},
+        {"emptied", ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria"), "NoHay\\", "", true},
+        {"manager takes the reports folder", ui::testing::Find<ui::TQuenzEdit>(f, "E_Manager"), "NoHay\\", "EMPRE001\\Reports\\", true},
     };
     for (const Case& c : cases) {
       c.Field->setText(c.Typed);
@@ -297,14 +291,14 @@ TEST_F(ConfigMainFormTest, AMissingFolderIsRestoredOrEmptiedWithTheError) {
       EXPECT_EQ(c.Field->text(), c.After) << c.Name;
     }
     // Leaving the field runs the check; the error reaches the user.
-    f.MainPage->setCurrentWidget(f.TabSheet2);
-    f.E_DirectorioConfig->setFocus();
-    f.E_DirectorioConfig->setText("Tampoco\\");
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet2"));
+    ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioConfig")->setFocus();
+    ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioConfig")->setText("Tampoco\\");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.E_DirectorioDatos->setFocus();
+    ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioDatos")->setFocus();
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "El directorio especificado como directorio \rde trabajo Tampoco\\ no existe");
-    EXPECT_EQ(f.E_DirectorioConfig->text(), "Empre001\\FileConfig\\");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioConfig")->text(), "Empre001\\FileConfig\\");
     f.CancelarBtn002Click();
   });
 }
@@ -329,13 +323,13 @@ TEST_F(ConfigMainFormTest, ConfigureButtonOnlyForUserOneAndNotAtStartup) {
     SessionUser().UserCode = c.User;
     Run(
         [&](TConfigMainForm& f) {
-          EXPECT_EQ(f.ConfigBtn->isVisible(), c.Visible) << c.Name;
-          EXPECT_EQ(f.ConfigBtn->isEnabled(), c.Enabled) << c.Name;
-          EXPECT_EQ(f.B_Connect->isEnabled(), !c.Startup) << c.Name;
+          EXPECT_EQ(ui::testing::Find<QPushButton>(f, "ConfigBtn")->isVisible(), c.Visible) << c.Name;
+          EXPECT_EQ(ui::testing::Find<QPushButton>(f, "ConfigBtn")->isEnabled(), c.Enabled) << c.Name;
+          EXPECT_EQ(ui::testing::Find<QPushButton>(f, "B_Connect")->isEnabled(), !c.Startup) << c.Name;
           if (!c.Visible) {
-            EXPECT_EQ(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+            EXPECT_EQ(ui::testing::Find<QPushButton>(f, "AceptarBtn012")->x(), ui::testing::Find<QPushButton>(f, "ConfigBtn")->x()) << c.Name;
           } else {
-            EXPECT_NE(f.AceptarBtn012->x(), f.ConfigBtn->x()) << c.Name;
+            EXPECT_NE(ui::testing::Find<QPushButton>(f, "AceptarBtn012")->x(), ui::testing::Find<QPushButton>(f, "ConfigBtn")->x()) << c.Name;
           }
           f.CancelarBtn002Click();
         },
@@ -364,16 +358,16 @@ TEST_F(ConfigMainFormTest, EmptyTaxpayerLabelsHideTheirRows) {
     SessionSettings().IdentidadFiscal1 = c.Label1;
     SessionSettings().IdentidadFiscal2 = c.Label2;
     Run([&](TConfigMainForm& f) {
-      EXPECT_EQ(f.LabelNit->isVisible(), c.NitShown) << c.Name;
-      EXPECT_EQ(f.NitEdit->isVisible(), c.NitShown) << c.Name;
-      EXPECT_EQ(f.ShapeNit->isVisible(), c.NitShown) << c.Name;
-      EXPECT_EQ(f.LabelRif->isVisible(), c.RifShown) << c.Name;
-      EXPECT_EQ(f.RifEdit->isVisible(), c.RifShown) << c.Name;
-      EXPECT_EQ(f.ShapeRif->isVisible(), c.RifShown) << c.Name;
+      EXPECT_EQ(ui::testing::Find<QLabel>(f, "LabelNit")->isVisible(), c.NitShown) << c.Name;
+      EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "NitEdit")->isVisible(), c.NitShown) << c.Name;
+      EXPECT_EQ(ui::testing::Find<ui::TShape>(f, "ShapeNit")->isVisible(), c.NitShown) << c.Name;
+      EXPECT_EQ(ui::testing::Find<QLabel>(f, "LabelRif")->isVisible(), c.RifShown) << c.Name;
+      EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "RifEdit")->isVisible(), c.RifShown) << c.Name;
+      EXPECT_EQ(ui::testing::Find<ui::TShape>(f, "ShapeRif")->isVisible(), c.RifShown) << c.Name;
       if (c.NitShown) {
-        EXPECT_EQ(f.LabelNit->text(), "N.I.T.") << c.Name << ": trimmed";
+        EXPECT_EQ(ui::testing::Find<QLabel>(f, "LabelNit")->text(), "N.I.T.") << c.Name << ": trimmed";
       }
-      EXPECT_EQ(f.LabelRepresenta->text(), c.Representa) << c.Name;
+      EXPECT_EQ(ui::testing::Find<QLabel>(f, "LabelRepresenta")->text(), c.Representa) << c.Name;
       f.CancelarBtn002Click();
     });
   }
@@ -405,7 +399,7 @@ TEST_F(ConfigMainFormTest, MissingWindowsGiveTheNotAvailableMessage) {
 
 TEST_F(ConfigMainFormTest, TheAccountingPickerNeedsItsCompanyFile) {
   Run([&](TConfigMainForm& f) {
-    f.E_DirectorioContabilidad->setText("NoConta");
+    ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioContabilidad")->setText("NoConta");
     ui::testing::AnswerNextModal(ui::mrOk);
     f.OvcAttachedButton2Click();
     f.CancelarBtn002Click();
@@ -435,7 +429,7 @@ TEST_F(ConfigMainFormTest, RemovingTheLogoEmptiesTheStoredBlob) {
   TRemovingEditor* made = nullptr;
   RegisterWindow("TImageLoadForm", [&](QWidget* owner) { return made = ui::TForm::Create<TRemovingEditor>(owner); });
   Run([&](TConfigMainForm& f) {
-    EXPECT_TRUE(f.LogoImage->isVisible());
+    EXPECT_TRUE(ui::testing::Find<ui::TImage>(f, "LogoImage")->isVisible());
     ui::testing::AnswerNextModal([&](QWidget&) {
       EXPECT_TRUE(made->ButtonsEnabled);
       EXPECT_TRUE(made->DrawStyleLocked);
@@ -445,8 +439,8 @@ TEST_F(ConfigMainFormTest, RemovingTheLogoEmptiesTheStoredBlob) {
       return ui::mrOk;
     });
     f.LogoImageDblClick();
-    EXPECT_TRUE(f.LogoImage->Empty());
-    EXPECT_FALSE(f.LogoImage->isVisible());
+    EXPECT_TRUE(ui::testing::Find<ui::TImage>(f, "LogoImage")->Empty());
+    EXPECT_FALSE(ui::testing::Find<ui::TImage>(f, "LogoImage")->isVisible());
     f.AceptarBtn012Click();
   });
   RegisterWindow("TImageLoadForm", nullptr);
@@ -457,37 +451,37 @@ TEST_F(ConfigMainFormTest, RemovingTheLogoEmptiesTheStoredBlob) {
 
 TEST_F(ConfigMainFormTest, PagesTogglesSriDigitsAndTheInvoiceCheck) {
   Run([&](TConfigMainForm& f) {
-    f.Check_TipoConexion->setChecked(true);
-    EXPECT_TRUE(PageVisible(f.TabConexion));
-    f.Check_TipoConexion->setChecked(false);
-    EXPECT_FALSE(PageVisible(f.TabConexion));
-    f.Edit_SRIEstablecimiento->setFocus();
-    QTest::keyClicks(f.Edit_SRIEstablecimiento, "1a-2 ");
-    QTest::keyClick(f.Edit_SRIEstablecimiento, Qt::Key_Backspace);
-    QTest::keyClicks(f.Edit_SRIEstablecimiento, "3");
-    EXPECT_EQ(f.Edit_SRIEstablecimiento->text(), "13");
+    ui::testing::Find<QCheckBox>(f, "Check_TipoConexion")->setChecked(true);
+    EXPECT_TRUE(PageVisible(ui::testing::Find<QWidget>(f, "TabConexion")));
+    ui::testing::Find<QCheckBox>(f, "Check_TipoConexion")->setChecked(false);
+    EXPECT_FALSE(PageVisible(ui::testing::Find<QWidget>(f, "TabConexion")));
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_SRIEstablecimiento")->setFocus();
+    QTest::keyClicks(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_SRIEstablecimiento"), "1a-2 ");
+    QTest::keyClick(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_SRIEstablecimiento"), Qt::Key_Backspace);
+    QTest::keyClicks(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_SRIEstablecimiento"), "3");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_SRIEstablecimiento")->text(), "13");
     // Backspace empties the accounting company.
-    f.Edit_CodeEmpresa->setText("07-Sede\\");
-    f.Edit_CodeEmpresa->setFocus();
-    QTest::keyClick(f.Edit_CodeEmpresa, Qt::Key_Backspace);
-    EXPECT_EQ(f.Edit_CodeEmpresa->text(), "");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->setText("07-Sede\\");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->setFocus();
+    QTest::keyClick(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa"), Qt::Key_Backspace);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->text(), "");
     // The electronic-invoice check.
     fs::create_directories(folder / "Empre001/Data/FISCAL");
     folder.WriteFile("Empre001/Data/FISCAL/a.cer", "x");
-    f.Edit_CerFile->setText("a.cer");
-    f.Edit_KeyFile->setText("b.key");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CerFile")->setText("a.cer");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_KeyFile")->setText("b.key");
     ui::testing::AnswerNextModal(ui::mrOk);
     f.AddUserButtonClick(11);
-    f.Edit_Aprobacion->setText("1");
-    f.Edit_KeySat->setText("S");
-    f.Edit_KeyFile->setText("a.cer");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_Aprobacion")->setText("1");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_KeySat")->setText("S");
+    ui::testing::Find<ui::TQuenzEdit>(f, "Edit_KeyFile")->setText("a.cer");
     ui::testing::AnswerNextModal(ui::mrOk);
     f.AddUserButtonClick(11);
 
     // A picture of each page without server data.
-    for (QWidget* page : {f.TabSheet1, f.TabSheet2, f.TabConexion, f.TabMexico, f.TabSRI}) {
-      f.MainPage->setTabVisible(f.MainPage->indexOf(page), true);
-      f.MainPage->setCurrentWidget(page);
+    for (QWidget* page : {ui::testing::Find<QWidget>(f, "TabSheet1"), ui::testing::Find<QWidget>(f, "TabSheet2"), ui::testing::Find<QWidget>(f, "TabConexion"), ui::testing::Find<QWidget>(f, "TabMexico"), ui::testing::Find<QWidget>(f, "TabSRI")}) {
+      ui::testing::Find<QTabWidget>(f, "MainPage")->setTabVisible(ui::testing::Find<QTabWidget>(f, "MainPage")->indexOf(page), true);
+      ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(page);
       SavePicture(f, "TConfigMainForm-" + page->objectName());
     }
     f.CancelarBtn002Click();
@@ -574,11 +568,11 @@ TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
     TPickingInfo::Steps.clear();
     TPickingInfo::Pick = c.Pick;
     Run([&](TConfigMainForm& f) {
-      f.E_DirectorioContabilidad->setText(QString::fromStdString(folder / "Conta"));
-      f.Edit_CodeEmpresa->setText("antes");
+      ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioContabilidad")->setText(QString::fromStdString(folder / "Conta"));
+      ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->setText("antes");
       ui::testing::AnswerNextModal(ui::mrOk);
       f.OvcAttachedButton2Click();
-      EXPECT_EQ(f.Edit_CodeEmpresa->text(), c.Expected) << c.Name;
+      EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->text(), c.Expected) << c.Name;
       EXPECT_FALSE(f.LocalTable->Active()) << c.Name;
       f.CancelarBtn002Click();
     });
@@ -594,35 +588,35 @@ TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
 TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADeclinedOne) {
   ASSERT_TRUE(fs::is_directory("Empre001/Historia"));
   Run([&](TConfigMainForm& f) {
-    ASSERT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\");
+    ASSERT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria")->text(), "Empre001\\Historia\\");
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& chooser = dynamic_cast<TDirectorios&>(w);
       const QStringList folders = chooser.FolderListFolders();
       for (const QString& folder : folders) EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
       EXPECT_EQ(folders.back(), QDir::current().absoluteFilePath("Empre001/Historia") + "/");
-      const int last = chooser.DirectoryListBox1->count() - 1;
-      EXPECT_EQ(chooser.DirectoryListBox1->item(last - 1)->text().trimmed(), "Empre001");
-      EXPECT_EQ(chooser.DirectoryListBox1->item(last)->text().trimmed(), "Historia");
-      EXPECT_EQ(chooser.Data->text(), "Empre001\\Historia\\");
+      const int last = ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->count() - 1;
+      EXPECT_EQ(ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->item(last - 1)->text().trimmed(), "Empre001");
+      EXPECT_EQ(ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->item(last)->text().trimmed(), "Historia");
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(chooser, "Data")->text(), "Empre001\\Historia\\");
       SavePicture(chooser, "ConfigMainForm_chooser_relative");
-      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(chooser, "Aceptar001");
       return ui::mrNone;
     });
-    f.S1Click(f.E_DirectorioHistoria);
-    EXPECT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\");
+    f.S1Click(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria"));
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria")->text(), "Empre001\\Historia\\");
     EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "an existing folder asks nothing";
 
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& chooser = dynamic_cast<TDirectorios&>(w);
-      chooser.Data->setText("Empre001\\NoExiste\\");
+      ui::testing::Find<QLineEdit>(chooser, "Data")->setText("Empre001\\NoExiste\\");
       ui::testing::AnswerNextModal(ui::mrNo);
-      QTest::mouseClick(chooser.Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(chooser, "Aceptar001");
       return ui::mrNone;
     });
-    f.S1Click(f.E_DirectorioHistoria);
+    f.S1Click(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria"));
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "El directorio de datos no existe. Desea crearlo ?  ");
-    EXPECT_EQ(f.E_DirectorioHistoria->text(), "Empre001\\Historia\\") << "the declined folder is not written";
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria")->text(), "Empre001\\Historia\\") << "the declined folder is not written";
     EXPECT_FALSE(fs::exists("Empre001/NoExiste"));
     f.CancelarBtn002Click();
   });
@@ -635,9 +629,9 @@ TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFields
   int beeps = 0;
   ui::Application()->OnBeep = [&beeps] { ++beeps; };
   Run([&](TConfigMainForm& f) {
-    f.Check_TipoConexion->setChecked(true);
-    f.EnablePingingCheckBox->setChecked(true);
-    f.MainPage->setCurrentWidget(f.TabConexion);
+    ui::testing::Find<QCheckBox>(f, "Check_TipoConexion")->setChecked(true);
+    ui::testing::Find<QCheckBox>(f, "EnablePingingCheckBox")->setChecked(true);
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabConexion"));
     const QChar decimal = QChar::fromLatin1(GetFormatSettings().DecimalSeparator);
     struct Case {
       ui::TQuenzNumberEdit* Field;
@@ -645,10 +639,10 @@ TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFields
       const char* Typed;
       int Beeps;
     } cases[] = {
-        {f.EditPConexion, "12005", "12005", 0},
-        {f.EditAConexion, "12x006", "12006", 1},
-        {f.EditTimeOut, "300", "300", 0},
-        {f.EditPinging, "6-0", "60", 1},
+        {ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPConexion"), "12005", "12005", 0},
+        {ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditAConexion"), "12x006", "12006", 1},
+        {ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditTimeOut"), "300", "300", 0},
+        {ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditPinging"), "6-0", "60", 1},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Field->objectName().toStdString());
@@ -666,12 +660,12 @@ TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFields
     SavePicture(f, "ConfigMainForm_ports");
 
     const QColor window = f.palette().color(QPalette::Window);
-    for (QLineEdit* shown : {f.NombreEdit, f.SiglasEdit}) {
+    for (QLineEdit* shown : {ui::testing::Find<ui::TQuenzEdit>(f, "NombreEdit"), ui::testing::Find<ui::TQuenzEdit>(f, "SiglasEdit")}) {
       EXPECT_TRUE(shown->isReadOnly());
       EXPECT_EQ(shown->palette().color(QPalette::Base), window) << shown->objectName().toStdString();
     }
-    EXPECT_NE(f.NitEdit->palette().color(QPalette::Base), window) << "an editable field keeps the entry colour";
-    f.MainPage->setCurrentWidget(f.TabSheet1);
+    EXPECT_NE(ui::testing::Find<ui::TQuenzEdit>(f, "NitEdit")->palette().color(QPalette::Base), window) << "an editable field keeps the entry colour";
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet1"));
     SavePicture(f, "ConfigMainForm_readonly");
     f.CancelarBtn002Click();
   });

@@ -40,25 +40,16 @@ constexpr int kFolderRole = Qt::UserRole;
 
 }  // namespace
 
-TDirectorios::TDirectorios(QWidget* owner) : TEForm(owner) {
-  Ui::Directorios resource;
-  resource.setupUi(this);
+TDirectorios::TDirectorios(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::Directorios>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  Data = resource.Data;
-  DirectoryListBox1 = resource.DirectoryListBox1;
-  FileListBox1 = resource.FileListBox1;
-  FilterCombo = resource.FilterCombo;
-  DriveComboBox1 = resource.DriveComboBox1;
-  LabelArchivo = resource.LabelArchivo;
-  Aceptar001 = resource.Aceptar001;
-  Cancelar002 = resource.Cancelar002;
-  FilterCombo->addItem(QStringLiteral("Todos (*.*)"));
-  connect(DriveComboBox1, &QComboBox::activated, this, [this](int index) { DriveChange(index); });
-  connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { EnterFolderItem(DirectoryListBox1->row(item)); });
-  connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
+  ui->FilterCombo->addItem(QStringLiteral("Todos (*.*)"));
+  connect(ui->DriveComboBox1, &QComboBox::activated, this, [this](int index) { DriveChange(index); });
+  connect(ui->DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { EnterFolderItem(ui->DirectoryListBox1->row(item)); });
+  connect(ui->FileListBox1, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { FileDoubleClick(item->text()); });
-  connect(Aceptar001, &QPushButton::clicked, this, [this] {
+  connect(ui->Aceptar001, &QPushButton::clicked, this, [this] {
     // The OK result is set before the button's own handler runs.
     SetModalResult(ui::mrOk);
     try {
@@ -67,7 +58,7 @@ TDirectorios::TDirectorios(QWidget* owner) : TEForm(owner) {
       ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
     }
   });
-  connect(Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  connect(ui->Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
   QStringList drives;
   for (const std::string& d : SystemDrives()) drives << QString::fromStdString(d);
   SetDrives(drives);
@@ -75,15 +66,15 @@ TDirectorios::TDirectorios(QWidget* owner) : TEForm(owner) {
 
 void TDirectorios::SetDirectoryOnly(bool on) {
   FDirectoryOnly = on;
-  FileListBox1->setVisible(!on);
-  LabelArchivo->setVisible(!on);
-  FileListBox1->setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
-  if (on) DirectoryListBox1->resize(Data->width(), DirectoryListBox1->height());
+  ui->FileListBox1->setVisible(!on);
+  ui->LabelArchivo->setVisible(!on);
+  ui->FileListBox1->setSelectionMode(on ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+  if (on) ui->DirectoryListBox1->resize(ui->Data->width(), ui->DirectoryListBox1->height());
 }
 
 void TDirectorios::SetDrives(const QStringList& drives) {
-  DriveComboBox1->clear();
-  DriveComboBox1->addItems(drives);
+  ui->DriveComboBox1->clear();
+  ui->DriveComboBox1->addItems(drives);
   for (const QString& d : drives) {
     if (QFileInfo(d).isReadable()) {
       SetFolder(d);
@@ -99,28 +90,28 @@ void TDirectorios::SetFolder(const QString& folder) {
   FShownFolder = QDir::isRelativePath(folder) ? WithSlash(QDir::cleanPath(folder)) : FFolder;
   // The drive box shows the mount point the folder lies on.
   int best = -1, bestLength = -1;
-  for (int i = 0; i < DriveComboBox1->count(); ++i) {
-    const QString d = WithSlash(DriveComboBox1->itemText(i));
+  for (int i = 0; i < ui->DriveComboBox1->count(); ++i) {
+    const QString d = WithSlash(ui->DriveComboBox1->itemText(i));
     if (FFolder.startsWith(d) && d.size() > bestLength) {
       best = i;
       bestLength = static_cast<int>(d.size());
     }
   }
-  if (best >= 0) DriveComboBox1->setCurrentIndex(best);
+  if (best >= 0) ui->DriveComboBox1->setCurrentIndex(best);
   Refresh();
 }
 
 QString TDirectorios::DriveOf(const QString& folder) const {
   QString best;
-  for (int i = 0; i < DriveComboBox1->count(); ++i) {
-    const QString d = WithSlash(DriveComboBox1->itemText(i));
+  for (int i = 0; i < ui->DriveComboBox1->count(); ++i) {
+    const QString d = WithSlash(ui->DriveComboBox1->itemText(i));
     if (folder.startsWith(d) && d.size() > best.size()) best = d;
   }
   return best.isEmpty() ? QStringLiteral("/") : best;
 }
 
 void TDirectorios::Refresh() {
-  DirectoryListBox1->clear();
+  ui->DirectoryListBox1->clear();
   // The folder's ancestors from its drive down, each a step further in,
   // then the folder itself (current), then its sub-folders.
   const QString drive = DriveOf(FFolder);
@@ -130,37 +121,37 @@ void TDirectorios::Refresh() {
   int depth = 0;
   for (const QString& folder : chain) {
     const QString name = depth == 0 ? drive : QFileInfo(QDir::cleanPath(folder)).fileName();
-    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, DirectoryListBox1);
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, ui->DirectoryListBox1);
     item->setData(kFolderRole, folder);
     ++depth;
   }
-  DirectoryListBox1->setCurrentRow(DirectoryListBox1->count() - 1);
+  ui->DirectoryListBox1->setCurrentRow(ui->DirectoryListBox1->count() - 1);
   QDir dir(FFolder);
   for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
-    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, DirectoryListBox1);
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + sub, ui->DirectoryListBox1);
     item->setData(kFolderRole, WithSlash(FFolder + sub));
   }
-  FileListBox1->clear();
-  FileListBox1->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-  Data->setText(PathTextOf(FShownFolder) + FFileName);
+  ui->FileListBox1->clear();
+  ui->FileListBox1->addItems(dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  ui->Data->setText(PathTextOf(FShownFolder) + FFileName);
 }
 
 QStringList TDirectorios::FolderListFolders() const {
   QStringList out;
-  for (int i = 0; i < DirectoryListBox1->count(); ++i)
-    out << DirectoryListBox1->item(i)->data(kFolderRole).toString();
+  for (int i = 0; i < ui->DirectoryListBox1->count(); ++i)
+    out << ui->DirectoryListBox1->item(i)->data(kFolderRole).toString();
   return out;
 }
 
 void TDirectorios::EnterFolderItem(int row) {
-  QListWidgetItem* item = DirectoryListBox1->item(row);
+  QListWidgetItem* item = ui->DirectoryListBox1->item(row);
   if (!item) return;
   SetFolder(item->data(kFolderRole).toString());
-  Data->setText(PathTextOf(FShownFolder));
+  ui->Data->setText(PathTextOf(FShownFolder));
 }
 
 void TDirectorios::DriveChange(int index) {
-  const QString drive = DriveComboBox1->itemText(index);
+  const QString drive = ui->DriveComboBox1->itemText(index);
   if (!QFileInfo(drive).isDir() || !QFileInfo(drive).isReadable()) {
     SetFolder(FFolder);  // back to the folder list's drive
     return;
@@ -171,17 +162,17 @@ void TDirectorios::DriveChange(int index) {
 void TDirectorios::DirectoryDoubleClick(const QString& entry) {
   const QString target = QDir(FFolder).absoluteFilePath(entry);
   SetFolder(target);
-  Data->setText(PathTextOf(FShownFolder));
+  ui->Data->setText(PathTextOf(FShownFolder));
 }
 
 bool TDirectorios::eventFilter(QObject* watched, QEvent* event) {
   // Enter and Space in the folder list enter the folder under the cursor,
   // as a double click does.
-  if (watched == DirectoryListBox1 && event->type() == QEvent::KeyPress) {
+  if (watched == ui->DirectoryListBox1 && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
-      EnterFolderItem(DirectoryListBox1->currentRow());
+      EnterFolderItem(ui->DirectoryListBox1->currentRow());
       return true;
     }
   }
@@ -189,12 +180,12 @@ bool TDirectorios::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDirectorios::FileDoubleClick(const QString& file) {
-  if (!FilterCombo->isEnabled()) return;
+  if (!ui->FilterCombo->isEnabled()) return;
   FSelectedFileName = file;
   SetModalResult(ui::mrOk);
 }
 
-QString TDirectorios::Result() const { return Data->text(); }
+QString TDirectorios::Result() const { return ui->Data->text(); }
 
 void TDirectorios::AceptarClick() {
   const QString before = QDir::currentPath();
@@ -207,9 +198,9 @@ void TDirectorios::AceptarClick() {
       if (on) QDir::setCurrent(folder);
     }
   } restore{switchFolder, before};
-  const QString folder = NativeOf(Data->text());
+  const QString folder = NativeOf(ui->Data->text());
   FDeclined = false;
-  if (FFileName.isEmpty() && !Data->text().isEmpty() && !QFileInfo(folder).isDir()) {
+  if (FFileName.isEmpty() && !ui->Data->text().isEmpty() && !QFileInfo(folder).isDir()) {
     const int answer = ui::MessageDlg(QStringLiteral("El directorio de datos no existe. Desea crearlo ?  "),
                                       ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbNo);
     FDeclined = answer != ui::mrYes;
@@ -220,13 +211,15 @@ void TDirectorios::AceptarClick() {
         if (FCallerText) FCallerText->clear();
         throw ErrorMessages("El directorio propuesto no pudo ser creado");
       }
-      const QString typed = Data->text();
+      const QString typed = ui->Data->text();
       Refresh();
-      Data->setText(typed);
+      ui->Data->setText(typed);
     }
   }
-  if (QListWidgetItem* item = FileListBox1->currentItem()) FSelectedFileName = item->text();
+  if (QListWidgetItem* item = ui->FileListBox1->currentItem()) FSelectedFileName = item->text();
 }
+
+TDirectorios::~TDirectorios() = default;
 
 }  // namespace tarvel::shell
 

@@ -13,15 +13,14 @@
 // create is not a result to keep (Declined).
 
 #include <QString>
+#include <memory>
 #include <string>
 
 #include "app/shell/ui/EForm.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
+namespace Ui {
+class Directorios;
+}
 
 namespace tarvel::shell {
 
@@ -29,6 +28,7 @@ class TDirectorios : public TEForm {
   Q_OBJECT
  public:
   explicit TDirectorios(QWidget* owner);
+  ~TDirectorios() override;
 
   // Set by the caller before showing.
   QString FWorkingFolder;               // the current folder while "&Aceptar" runs
@@ -63,14 +63,6 @@ class TDirectorios : public TEForm {
   // the folder cannot be created.
   void AceptarClick();
 
-  QLineEdit* Data = nullptr;
-  QListWidget* DirectoryListBox1 = nullptr;
-  QListWidget* FileListBox1 = nullptr;
-  QComboBox* FilterCombo = nullptr;
-  QComboBox* DriveComboBox1 = nullptr;
-  QLabel* LabelArchivo = nullptr;
-  QPushButton* Aceptar001 = nullptr;
-  QPushButton* Cancelar002 = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +76,9 @@ class TDirectorios : public TEForm {
   QString FSelectedFileName;
   bool FDeclined = false;
   bool FDirectoryOnly = false;
+
+ private:
+  std::unique_ptr<Ui::Directorios> ui;
 };
 
 }  // namespace tarvel::shell

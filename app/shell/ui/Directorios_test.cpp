@@ -55,21 +55,21 @@ TEST_F(DirectoriosTest, BrowsesAndReturnsTheChosenFolder) {
   QDir().mkpath(FBase + "/a/c");
   auto d = Dialog();
   EXPECT_EQ(d->Caption(), "Directorios");
-  EXPECT_EQ(d->Data->text(), Text(FBase + "/"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Data")->text(), Text(FBase + "/"));
   EXPECT_EQ(d->FolderListFolders(), (QStringList{FBase + "/", FBase + "/a/", FBase + "/b/"}));
-  EXPECT_EQ(Items(d->DirectoryListBox1), (QStringList{FBase + "/", "  a", "  b"}));
-  EXPECT_EQ(Items(d->FileListBox1), (QStringList{"x.dat"}));
+  EXPECT_EQ(Items(ui::testing::Find<QListWidget>(*d, "DirectoryListBox1")), (QStringList{FBase + "/", "  a", "  b"}));
+  EXPECT_EQ(Items(ui::testing::Find<QListWidget>(*d, "FileListBox1")), (QStringList{"x.dat"}));
   d->DriveChange(1);
   EXPECT_EQ(d->Folder(), FBase + "/") << "an unreadable drive goes back to the folder list's drive";
-  EXPECT_EQ(d->DriveComboBox1->currentIndex(), 0);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*d, "DriveComboBox1")->currentIndex(), 0);
   ui::testing::AnswerNextModal([&](QWidget&) {
-    QListWidget* list = d->DirectoryListBox1;
+    QListWidget* list = ui::testing::Find<QListWidget>(*d, "DirectoryListBox1");
     list->setFocus();
     // Enter enters the folder under the cursor.
     list->setCurrentRow(1);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(d->Folder(), FBase + "/a/");
-    EXPECT_EQ(d->Data->text(), Text(FBase + "/a/"));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Data")->text(), Text(FBase + "/a/"));
     EXPECT_EQ(d->ActiveControl(), list) << "Enter stays in the list";
     list->setCurrentRow(2);
     QTest::keyClick(list, Qt::Key_Space);
@@ -89,7 +89,7 @@ TEST_F(DirectoriosTest, BrowsesAndReturnsTheChosenFolder) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(d->Folder(), FBase + "/b/");
     ui::testing::SaveWindowPicture(*d, "Directorios");
-    QTest::mouseClick(d->Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(*d, "Aceptar001");
     return ui::mrNone;
   });
   EXPECT_EQ(d->ShowModal(), ui::mrOk);
@@ -122,21 +122,21 @@ TEST_F(DirectoriosTest, RelativeAbsoluteAndMountPointFoldersListEveryLetter) {
     d->SetDrives(c.Drives);
     d->SetFolder(c.Folder);
     const QStringList folders = d->FolderListFolders();
-    const int current = d->DirectoryListBox1->currentRow();
+    const int current = ui::testing::Find<QListWidget>(*d, "DirectoryListBox1")->currentRow();
     ASSERT_GE(current, 0);
     EXPECT_EQ(folders[current], c.Listed == 1 ? FBase + "/" : whole);
     if (c.Listed > 0) EXPECT_EQ(current + 1, c.Listed);
     for (int i = 0; i <= current; ++i) {
       EXPECT_TRUE(QDir(folders[i]).exists()) << folders[i].toStdString();
       // Each item names its folder whole (the drive's item names the drive).
-      const QString name = d->DirectoryListBox1->item(i)->text().trimmed();
+      const QString name = ui::testing::Find<QListWidget>(*d, "DirectoryListBox1")->item(i)->text().trimmed();
       EXPECT_TRUE(i == 0 ? name == QDir::cleanPath(folders[i]) || name == folders[i]
                          : name == QFileInfo(QDir::cleanPath(folders[i])).fileName())
           << name.toStdString();
     }
-    EXPECT_EQ(d->Data->text(), c.Data);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Data")->text(), c.Data);
     ui::testing::AnswerNextModal([&](QWidget&) {
-      QTest::mouseClick(d->Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(*d, "Aceptar001");
       return ui::mrNone;
     });
     EXPECT_EQ(d->ShowModal(), ui::mrOk);
@@ -165,11 +165,11 @@ TEST_F(DirectoriosTest, MissingFolderIsOfferedAndCreated) {
     auto d = Dialog();
     std::string callerText = "C:\\Empre001\\";
     d->FCallerText = &callerText;
-    d->Data->setText(FBase + c.folder);
+    ui::testing::Find<QLineEdit>(*d, "Data")->setText(FBase + c.folder);
     ui::testing::AnswerNextModal([&](QWidget&) {
       ui::testing::AnswerNextModal(c.answer);           // the creation question
       if (c.failed) ui::testing::AnswerNextModal(ui::mrOk);  // the error
-      QTest::mouseClick(d->Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(*d, "Aceptar001");
       return ui::mrNone;
     });
     EXPECT_EQ(d->ShowModal(), ui::mrOk) << "the dialog ends with OK in every case";
@@ -194,8 +194,8 @@ TEST_F(DirectoriosTest, FileNameAndDirectoryOnlyModes) {
   d->DirectoryDoubleClick("..");
   d->DirectoryDoubleClick(QFileInfo(FBase).fileName());
   d->SetFolder(FBase);
-  EXPECT_EQ(d->Data->text(), Text(FBase + "/") + "Sempresas.DAT");
-  d->FileListBox1->setCurrentRow(0);
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Data")->text(), Text(FBase + "/") + "Sempresas.DAT");
+  ui::testing::Find<QListWidget>(*d, "FileListBox1")->setCurrentRow(0);
   d->AceptarClick();
   EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "with a file name no folder is created";
   EXPECT_EQ(d->SelectedFileName(), "x.dat");
@@ -205,8 +205,8 @@ TEST_F(DirectoriosTest, FileNameAndDirectoryOnlyModes) {
   auto only = Dialog();
   only->SetDirectoryOnly(true);
   only->show();
-  EXPECT_FALSE(only->FileListBox1->isVisible());
-  EXPECT_EQ(only->DirectoryListBox1->width(), only->Data->width());
+  EXPECT_FALSE(ui::testing::Find<QListWidget>(*only, "FileListBox1")->isVisible());
+  EXPECT_EQ(ui::testing::Find<QListWidget>(*only, "DirectoryListBox1")->width(), ui::testing::Find<QLineEdit>(*only, "Data")->width());
 }
 
 }  // namespace

@@ -60,7 +60,14 @@ bool MetricsFolderExists() {
 }
 
 bool IsNumberOrDateEdit(const QWidget* w) {
-  return IsClass(w, "TQuenzNumberEdit") || IsClass(w, "TQuenzDateEdit");
+  return qobject_cast<const ui::TQuenzNumberEdit*>(w) || qobject_cast<const ui::TQuenzDateEdit*>(w);
+}
+
+// Whether a number or date edit shows its drop-down button.
+bool ShowsDropDownButton(const QWidget* w) {
+  if (auto* number = qobject_cast<const ui::TQuenzNumberEdit*>(w)) return number->ShowButton();
+  if (auto* date = qobject_cast<const ui::TQuenzDateEdit*>(w)) return date->ShowButton();
+  return false;
 }
 
 bool IsLookupCombo(const QWidget* w) { return IsClass(w, "TwwDBLookupCombo"); }
@@ -174,13 +181,13 @@ void TEForm::ApplyControlDefaults(QWidget* container) {
       continue;
     }
     if (ui::ControlOf(w) != w) continue;  // the editor inside a combo or spin box
-    if (IsClass(w, "TQuenzNumberEdit") && !FKeepDecimals && w->property("Decimales").toInt() > 0) {
-      QVariant value = w->property("InitText");
-      w->setProperty("Decimales", CommonSettings().DefaultAmountDecimals);
-      if (value.isValid()) w->setProperty("InitText", value);
+    if (auto* number = qobject_cast<ui::TQuenzNumberEdit*>(w); number && !FKeepDecimals && number->Decimales() > 0) {
+      const entry::Currency value = number->InitText();
+      number->SetDecimales(CommonSettings().DefaultAmountDecimals);
+      number->SetInitText(value);
     }
     if (IsEditLike(w)) w->setProperty("Ctl3D", look3D);
-    if (IsClass(w, "TQuenzDateEdit")) w->setProperty("ForceCentury", true);
+    if (auto* date = qobject_cast<ui::TQuenzDateEdit*>(w)) date->SetForceCentury(true);
     if (qobject_cast<QPushButton*>(w) || qobject_cast<QToolButton*>(w)) LoadButtonGlyph(w);
   }
 }
@@ -263,8 +270,8 @@ void TEForm::ClearEntryControls(QWidget* container) { ClearChildControls(contain
 void TEForm::ClearChildControls(QWidget* control) {
   if (!control) return;
   for (QWidget* w : control->findChildren<QWidget*>()) {
-    if (IsClass(w, "TQuenzNumberEdit")) {
-      w->setProperty("InitText", 0);
+    if (auto* number = qobject_cast<ui::TQuenzNumberEdit*>(w)) {
+      number->SetInitText(0);
     } else if (IsClass(w, "TwwDBComboBox")) {
       if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(-1);
     } else if (IsClass(w, "TQuenzDateEdit")) {
@@ -306,7 +313,7 @@ bool TEForm::DialogKey(int key, TShiftState shift) {
   return handled;
 }
 
-bool TEForm::MemoArrowLeaves(QPlainTextEdit& memo, int key) {
+bool TEForm::MemoArrowLeaves(ui::TMemoQuenz& memo, int key) {
   QTextCursor cursor = memo.textCursor();
   const int line = cursor.blockNumber();
   const QTextDocument* doc = memo.document();
@@ -316,9 +323,9 @@ bool TEForm::MemoArrowLeaves(QPlainTextEdit& memo, int key) {
     return !next.isValid() || next.text().isEmpty();
   }
   if (key != ui::VK_RETURN) return false;
-  const int maxLineas = memo.property("MaxLineas").toInt();
+  const int maxLineas = memo.MaxLineas();
   auto leave = [&] {
-    memo.setProperty("WantReturns", false);
+    memo.SetWantReturns(false);
     SelectNext(true);
     ShowHintOf(ActiveControl());
     return true;
@@ -372,7 +379,7 @@ void TEForm::HandleFormKey(QObject*, int& key, TShiftState shift) {
   }
   QWidget* control = ui::ControlOf(focused);
   // 4. Alt on a number or date edit without a drop-down button.
-  if ((shift & ui::ssAlt) && IsNumberOrDateEdit(control) && !control->property("ShowButton").toBool()) {
+  if ((shift & ui::ssAlt) && IsNumberOrDateEdit(control) && !ShowsDropDownButton(control)) {
     key = 0;
     return;
   }
@@ -392,7 +399,7 @@ void TEForm::HandleFormKey(QObject*, int& key, TShiftState shift) {
   // 7.
   if (FNoArrowNavigation) return;
   const bool noAlt = !(shift & ui::ssAlt);
-  auto* memo = IsClass(control, "TMemoQuenz") ? qobject_cast<QPlainTextEdit*>(control) : nullptr;
+  auto* memo = qobject_cast<ui::TMemoQuenz*>(control);
   bool memoKeeps = false;
   // A plain Enter in a memo: the memo rule decides whether it leaves (and
   // moves on) or goes to the memo.

@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QProgressBar;
 
 namespace tarvel::ui {
+class TMemoQuenz;
 class TPrintDialog;
 class TStatusBar;
 }  // namespace tarvel::ui
@@ -119,7 +120,7 @@ class TEForm : public ui::TForm {
   void HandleFormKey(QObject* sender, int& key, ui::TShiftState shift);
   // Whether Key (Up, Down or Enter) leaves the memo; for Enter it also
   // moves on as the rule says. True: the key leaves the memo or was used.
-  bool MemoArrowLeaves(QPlainTextEdit& memo, int key);
+  bool MemoArrowLeaves(ui::TMemoQuenz& memo, int key);
   // Ctrl+R.
   void OpenTaxpayerLookup();
   // System command 160: the print dialog, then the window's picture on

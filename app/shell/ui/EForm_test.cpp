@@ -35,36 +35,11 @@
 #include "platform/ui/SystemMenu.h"
 #include "platform/ui/TestSupport.h"
 
-// Stand-ins of the entry controls, recognised by class name as the real
-// ones will be.
-class TQuenzNumberEdit : public QLineEdit {
-  Q_OBJECT
-  Q_PROPERTY(int Decimales MEMBER Decimales)
-  Q_PROPERTY(double InitText READ InitText WRITE SetInitText)
- public:
-  using QLineEdit::QLineEdit;
-  int Decimales = 4;
-  double Value = 0;
-  double InitText() const { return Value; }
-  void SetInitText(double v) {
-    Value = v;
-    setText(QString::number(v, 'f', Decimales));
-  }
-};
-class TQuenzDateEdit : public QLineEdit {
-  Q_OBJECT
- public:
-  using QLineEdit::QLineEdit;
-};
+// Stand-ins of the entry controls the window recognises by class name.
 class TQuenzEdit : public QLineEdit {
   Q_OBJECT
  public:
   using QLineEdit::QLineEdit;
-};
-class TMemoQuenz : public QPlainTextEdit {
-  Q_OBJECT
- public:
-  using QPlainTextEdit::QPlainTextEdit;
 };
 class TwwDBComboBox : public QComboBox {
   Q_OBJECT
@@ -104,13 +79,15 @@ class TTestWindow : public TEForm {
     Combo->addItems({"uno", "dos", "tres"});
     Combo->setCurrentIndex(1);
     Edit2 = static_cast<QLineEdit*>(add(new QLineEdit(this), "Edit2"));
-    Number = static_cast<::TQuenzNumberEdit*>(add(new ::TQuenzNumberEdit(this), "Number"));
-    Date = static_cast<QLineEdit*>(add(new ::TQuenzDateEdit(this), "Date"));
+    Number = static_cast<ui::TQuenzNumberEdit*>(add(new ui::TQuenzNumberEdit(this), "Number"));
+    Number->SetDecimales(4);
+    Date = static_cast<ui::TQuenzDateEdit*>(add(new ui::TQuenzDateEdit(this), "Date"));
+    Date->SetForceCentury(false);
     Text = static_cast<QLineEdit*>(add(new ::TQuenzEdit(this), "Text"));
     List = static_cast<QListWidget*>(add(new QListWidget(this), "List"));
     List->addItems({"a", "b", "c"});
     List->setCurrentRow(0);
-    Memo = static_cast<QPlainTextEdit*>(add(new ::TMemoQuenz(this), "Memo"));
+    Memo = static_cast<ui::TMemoQuenz*>(add(new ui::TMemoQuenz(this), "Memo"));
     Save = static_cast<QPushButton*>(add(new QPushButton("Grabar", this), "B_Grabar012"));
     Shape = new ui::TShape(this);
     Shape->setObjectName("Shape1");
@@ -124,11 +101,11 @@ class TTestWindow : public TEForm {
   QLineEdit* Edit1;
   QComboBox* Combo;
   QLineEdit* Edit2;
-  ::TQuenzNumberEdit* Number;
-  QLineEdit* Date;
+  ui::TQuenzNumberEdit* Number;
+  ui::TQuenzDateEdit* Date;
   QLineEdit* Text;
   QListWidget* List;
-  QPlainTextEdit* Memo;
+  ui::TMemoQuenz* Memo;
   QPushButton* Save;
   ui::TShape* Shape;
   ui::TStatusBar* Bar;
@@ -699,8 +676,8 @@ TEST_F(EFormTest, CreationSetsTheLookOfControls) {
   EXPECT_FALSE(w->Shape->isVisible()) << "flat field frames hide with the 3-D look";
   EXPECT_TRUE(w->Edit1->property("Ctl3D").toBool());
   EXPECT_TRUE(w->Combo->property("Ctl3D").toBool());
-  EXPECT_EQ(w->Number->Decimales, 3);
-  EXPECT_TRUE(w->Date->property("ForceCentury").toBool());
+  EXPECT_EQ(w->Number->Decimales(), 3);
+  EXPECT_TRUE(w->Date->ForceCentury());
   SessionUser().Activar3D = false;
   auto flat = Window();
   EXPECT_TRUE(flat->Shape->isVisible());
@@ -710,13 +687,13 @@ TEST_F(EFormTest, CreationSetsTheLookOfControls) {
 TEST_F(EFormTest, ClearEntryControlsAndStatusHints) {
   auto w = Window();
   CommonSettings().FallbackDateText = "11/12/2026";
-  w->Number->SetInitText(12.5);
+  w->Number->SetInitText(125000);
   w->Date->setText("01/01/2000");
   w->Text->setText("texto");
   w->Memo->setPlainText("memo");
   w->Edit1->setText("sin tocar");
   w->ClearEntryControls(w.get());
-  EXPECT_EQ(w->Number->Value, 0);
+  EXPECT_EQ(w->Number->InitText(), 0);
   EXPECT_EQ(w->Combo->currentIndex(), -1);
   EXPECT_EQ(w->Date->text(), "11/12/2026");
   EXPECT_EQ(w->Text->text(), "");
@@ -753,28 +730,28 @@ TEST_F(EFormTest, MemoRule) {
   EXPECT_FALSE(w->MemoArrowLeaves(*memo, VK_UP));
   EXPECT_TRUE(w->MemoArrowLeaves(*memo, VK_DOWN)) << "the next line is empty";
   // Enter on an empty line leaves the memo and stops it taking Enter.
-  memo->setProperty("MaxLineas", 5);
+  memo->SetMaxLineas(5);
   at(8);
   EXPECT_TRUE(w->MemoArrowLeaves(*memo, VK_RETURN));
-  EXPECT_FALSE(memo->property("WantReturns").toBool());
+  EXPECT_FALSE(memo->WantReturns());
   EXPECT_EQ(w->ActiveControl(), w->Save);
   // A line at or past the limit leaves; below it, with the limit line
   // full, the caret moves to the next line.
   memo->setFocus();
   memo->setPlainText("a\nb\nc");
-  memo->setProperty("MaxLineas", 1);
+  memo->SetMaxLineas(1);
   at(3);
   EXPECT_TRUE(w->MemoArrowLeaves(*memo, VK_RETURN));
   memo->setFocus();
-  memo->setProperty("MaxLineas", 2);
+  memo->SetMaxLineas(2);
   at(0);
   EXPECT_TRUE(w->MemoArrowLeaves(*memo, VK_RETURN));
   EXPECT_EQ(memo->textCursor().blockNumber(), 1);
   EXPECT_EQ(w->ActiveControl(), memo);
-  memo->setProperty("MaxLineas", 5);
+  memo->SetMaxLineas(5);
   at(0);
   EXPECT_FALSE(w->MemoArrowLeaves(*memo, VK_RETURN)) << "Enter goes to the memo";
-  memo->setProperty("MaxLineas", -1);
+  memo->SetMaxLineas(-1);
   EXPECT_FALSE(w->MemoArrowLeaves(*memo, VK_RETURN));
 }
 

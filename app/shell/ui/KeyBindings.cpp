@@ -129,22 +129,17 @@ void InstallKeyBindings() {
 // ---- The editor ----
 
 TQuenzAsociarTeclasForm::TQuenzAsociarTeclasForm(QWidget* owner, TEForm& edited)
-    : ui::TForm(owner), FEdited(edited) {
-  Ui::QuenzAsociarTeclasForm resource;
-  resource.setupUi(this);
+    : ui::TForm(owner), FEdited(edited), ui(std::make_unique<Ui::QuenzAsociarTeclasForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  ListBotones = resource.ListBotones;
-  CheckStatus = resource.CheckStatus;
-  B_Grabar = resource.B_Grabar;
-  B_Cancelar = resource.B_Cancelar;
-  ListBotones->setDragEnabled(true);
-  CheckStatus->setAcceptDrops(true);
-  CheckStatus->viewport()->setAcceptDrops(true);
-  CheckStatus->viewport()->installEventFilter(this);
-  connect(B_Grabar, &QPushButton::clicked, this, [this] { B_GrabarClick(B_Grabar); });
-  connect(B_Cancelar, &QPushButton::clicked, this, [this] { B_GrabarClick(B_Cancelar); });
-  connect(CheckStatus, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-    if (!FFilling) CheckStatusClickCheck(CheckStatus->row(item));
+  ui->ListBotones->setDragEnabled(true);
+  ui->CheckStatus->setAcceptDrops(true);
+  ui->CheckStatus->viewport()->setAcceptDrops(true);
+  ui->CheckStatus->viewport()->installEventFilter(this);
+  connect(ui->B_Grabar, &QPushButton::clicked, this, [this] { B_GrabarClick(ui->B_Grabar); });
+  connect(ui->B_Cancelar, &QPushButton::clicked, this, [this] { B_GrabarClick(ui->B_Cancelar); });
+  connect(ui->CheckStatus, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    if (!FFilling) CheckStatusClickCheck(ui->CheckStatus->row(item));
   });
 }
 
@@ -160,7 +155,7 @@ void TQuenzAsociarTeclasForm::SetEntryButton(QListWidgetItem* entry, QWidget* bu
 
 bool TQuenzAsociarTeclasForm::CollectBindableButtons(int mode) {
   auto add = [this](QWidget* button, const QString& text) {
-    auto* item = new QListWidgetItem(text, ListBotones);
+    auto* item = new QListWidgetItem(text, ui->ListBotones);
     item->setData(Qt::UserRole, QVariant::fromValue<QObject*>(button));
   };
   if (mode == 0) {
@@ -183,14 +178,14 @@ bool TQuenzAsociarTeclasForm::CollectBindableButtons(int mode) {
     }
     FillKeyList();
   }
-  return ListBotones->count() > 0;
+  return ui->ListBotones->count() > 0;
 }
 
 void TQuenzAsociarTeclasForm::FillKeyList() {
   FFilling = true;
-  CheckStatus->clear();
+  ui->CheckStatus->clear();
   for (int i = 0; i < 11; ++i) {
-    auto* entry = new QListWidgetItem(FreeText(i), CheckStatus);
+    auto* entry = new QListWidgetItem(FreeText(i), ui->CheckStatus);
     entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
     entry->setCheckState(Qt::Unchecked);
   }
@@ -212,7 +207,7 @@ void TQuenzAsociarTeclasForm::FillKeyList() {
       }
       TBindingLine b;
       if (ParseBindingLine(line, b) != TBindingLineKind::Binding || b.Key < 2 || b.Key > 12) break;
-      QListWidgetItem* entry = CheckStatus->item(b.Key - 2);
+      QListWidgetItem* entry = ui->CheckStatus->item(b.Key - 2);
       // A later line of a key already loaded was never applied (the first
       // line of a key holds); it is dropped and not written back.
       if (entry->checkState() == Qt::Checked) continue;
@@ -231,8 +226,8 @@ void TQuenzAsociarTeclasForm::FillKeyList() {
 }
 
 void TQuenzAsociarTeclasForm::UpdateButtonItem(QWidget* button) {
-  for (int i = 0; i < ListBotones->count(); ++i) {
-    QListWidgetItem* item = ListBotones->item(i);
+  for (int i = 0; i < ui->ListBotones->count(); ++i) {
+    QListWidgetItem* item = ui->ListBotones->item(i);
     if (item->data(Qt::UserRole).value<QObject*>() == button) item->setText(WithoutAmpersand(CaptionOf(button)));
   }
 }
@@ -240,7 +235,7 @@ void TQuenzAsociarTeclasForm::UpdateButtonItem(QWidget* button) {
 void TQuenzAsociarTeclasForm::FreeEntry(QListWidgetItem* entry) {
   FFilling = true;
   entry->setCheckState(Qt::Unchecked);
-  entry->setText(FreeText(CheckStatus->row(entry)));
+  entry->setText(FreeText(ui->CheckStatus->row(entry)));
   SetEntryButton(entry, nullptr);
   FFilling = false;
 }
@@ -257,14 +252,14 @@ bool TQuenzAsociarTeclasForm::KeyHeldByKeptLine(int key) const {
 }
 
 void TQuenzAsociarTeclasForm::CheckStatusDragDrop(int index, QWidget* button) {
-  if (index < 0 || index >= CheckStatus->count() || !button) return;
+  if (index < 0 || index >= ui->CheckStatus->count() || !button) return;
   // A key binds one control: a key that a line left in the file (after an
   // unreadable one) gives this window is not given again.
   if (KeyHeldByKeptLine(index + 2)) return;
-  QListWidgetItem* target = CheckStatus->item(index);
+  QListWidgetItem* target = ui->CheckStatus->item(index);
   // 1. The button leaves any other entry.
-  for (int i = 0; i < CheckStatus->count(); ++i) {
-    QListWidgetItem* e = CheckStatus->item(i);
+  for (int i = 0; i < ui->CheckStatus->count(); ++i) {
+    QListWidgetItem* e = ui->CheckStatus->item(i);
     if (i != index && e->checkState() == Qt::Checked && EntryButton(e) == button) FreeEntry(e);
   }
   // 2. A button that held the target loses its prefix.
@@ -283,8 +278,8 @@ void TQuenzAsociarTeclasForm::CheckStatusDragDrop(int index, QWidget* button) {
   target->setCheckState(Qt::Checked);
   FFilling = false;
   // 4. Checked entries without a control are unchecked.
-  for (int i = 0; i < CheckStatus->count(); ++i) {
-    QListWidgetItem* e = CheckStatus->item(i);
+  for (int i = 0; i < ui->CheckStatus->count(); ++i) {
+    QListWidgetItem* e = ui->CheckStatus->item(i);
     if (e->checkState() == Qt::Checked && !EntryButton(e)) {
       FFilling = true;
       e->setCheckState(Qt::Unchecked);
@@ -294,8 +289,8 @@ void TQuenzAsociarTeclasForm::CheckStatusDragDrop(int index, QWidget* button) {
 }
 
 void TQuenzAsociarTeclasForm::CheckStatusClickCheck(int index) {
-  if (index < 0 || index >= CheckStatus->count()) return;
-  QListWidgetItem* entry = CheckStatus->item(index);
+  if (index < 0 || index >= ui->CheckStatus->count()) return;
+  QListWidgetItem* entry = ui->CheckStatus->item(index);
   if (entry->checkState() == Qt::Checked) {
     // Checking by click is refused.
     FFilling = true;
@@ -312,8 +307,8 @@ void TQuenzAsociarTeclasForm::CheckStatusClickCheck(int index) {
 
 void TQuenzAsociarTeclasForm::Save() {
   QStringList lines = FOtherLines;
-  for (int i = 0; i < CheckStatus->count(); ++i) {
-    QListWidgetItem* e = CheckStatus->item(i);
+  for (int i = 0; i < ui->CheckStatus->count(); ++i) {
+    QListWidgetItem* e = ui->CheckStatus->item(i);
     QWidget* button = EntryButton(e);
     if (e->checkState() != Qt::Checked || !e->text().contains(QLatin1Char('-')) || !button) continue;
     const QString key = e->text().left(e->text().indexOf(QLatin1Char('-'))).trimmed();
@@ -337,7 +332,7 @@ void TQuenzAsociarTeclasForm::B_GrabarClick(QObject* sender) {
 }
 
 bool TQuenzAsociarTeclasForm::eventFilter(QObject* watched, QEvent* event) {
-  if (CheckStatus && watched == CheckStatus->viewport()) {
+  if (ui->CheckStatus && watched == ui->CheckStatus->viewport()) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
       if (ui::IsClass(drag->source(), "TQuenzListFocus")) drag->acceptProposedAction();
@@ -346,10 +341,10 @@ bool TQuenzAsociarTeclasForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::Drop) {
       auto* drop = static_cast<QDropEvent*>(event);
-      if (ui::IsClass(drop->source(), "TQuenzListFocus") && ListBotones->currentItem()) {
-        QListWidgetItem* target = CheckStatus->itemAt(drop->position().toPoint());
-        auto* button = qobject_cast<QWidget*>(ListBotones->currentItem()->data(Qt::UserRole).value<QObject*>());
-        if (target) CheckStatusDragDrop(CheckStatus->row(target), button);
+      if (ui::IsClass(drop->source(), "TQuenzListFocus") && ui->ListBotones->currentItem()) {
+        QListWidgetItem* target = ui->CheckStatus->itemAt(drop->position().toPoint());
+        auto* button = qobject_cast<QWidget*>(ui->ListBotones->currentItem()->data(Qt::UserRole).value<QObject*>());
+        if (target) CheckStatusDragDrop(ui->CheckStatus->row(target), button);
         drop->acceptProposedAction();
       }
       return true;
@@ -357,6 +352,8 @@ bool TQuenzAsociarTeclasForm::eventFilter(QObject* watched, QEvent* event) {
   }
   return ui::TForm::eventFilter(watched, event);
 }
+
+TQuenzAsociarTeclasForm::~TQuenzAsociarTeclasForm() = default;
 
 }  // namespace tarvel::shell
 

@@ -6,18 +6,17 @@
 // form.
 
 #include <QPointer>
+#include <memory>
 #include <QStringList>
 
 #include "app/shell/ui/ShellDialogs.h"
 #include "platform/ui/Form.h"
 
 class QAction;
-class QListWidget;
 class QListWidgetItem;
-class QPushButton;
 
-namespace tarvel::ui {
-class TQuenzListFocus;
+namespace Ui {
+class QuenzAsociarTeclasForm;
 }
 
 namespace tarvel::shell {
@@ -40,6 +39,7 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   Q_OBJECT
  public:
   TQuenzAsociarTeclasForm(QWidget* owner, TEForm& edited);
+  ~TQuenzAsociarTeclasForm() override;
 
   bool CollectToolButtons() override { return CollectBindableButtons(0); }
   bool CollectPlainButtons() override { return CollectBindableButtons(1); }
@@ -51,11 +51,6 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   // The user clicked the check box of entry Index.
   void CheckStatusClickCheck(int index);
   void B_GrabarClick(QObject* sender);
-
-  ui::TQuenzListFocus* ListBotones = nullptr;
-  QListWidget* CheckStatus = nullptr;
-  QPushButton* B_Grabar = nullptr;
-  QPushButton* B_Cancelar = nullptr;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +72,9 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   TEForm& FEdited;
   QStringList FOtherLines;
   bool FFilling = false;
+
+ private:
+  std::unique_ptr<Ui::QuenzAsociarTeclasForm> ui;
 };
 
 }  // namespace tarvel::shell

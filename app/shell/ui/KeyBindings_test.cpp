@@ -127,30 +127,30 @@ TEST_F(KeyBindingsTest, EditorSavesAndWindowsApplyByTag) {
     ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(form.get(), *form));
     EXPECT_FALSE(editor->CollectToolButtons());
     ASSERT_TRUE(editor->CollectPlainButtons());
-    ASSERT_EQ(editor->ListBotones->count(), 2) << "hidden buttons and dot captions are left out";
-    EXPECT_EQ(editor->ListBotones->item(1)->text(), "Salir");
-    ASSERT_EQ(editor->CheckStatus->count(), 11);
-    EXPECT_EQ(editor->CheckStatus->item(0)->text(), "F2-Libre");
-    EXPECT_EQ(editor->CheckStatus->item(7)->text(), "F9-Grabar ");
-    EXPECT_EQ(editor->CheckStatus->item(7)->checkState(), Qt::Checked);
+    ASSERT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*editor, "ListBotones")->count(), 2) << "hidden buttons and dot captions are left out";
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*editor, "ListBotones")->item(1)->text(), "Salir");
+    ASSERT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->count(), 11);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(0)->text(), "F2-Libre");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->text(), "F9-Grabar ");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->checkState(), Qt::Checked);
     // Grabar onto F5: F9 is freed.
     editor->CheckStatusDragDrop(3, form->Grabar);
-    EXPECT_EQ(editor->CheckStatus->item(3)->text(), "F5-Grabar");
-    EXPECT_EQ(editor->CheckStatus->item(7)->text(), "F9-Libre");
-    EXPECT_EQ(editor->CheckStatus->item(7)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(3)->text(), "F5-Grabar");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->text(), "F9-Libre");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->checkState(), Qt::Unchecked);
     // Salir onto F3, then onto F7: F3 is freed.
     editor->CheckStatusDragDrop(1, form->Salir);
     editor->CheckStatusDragDrop(5, form->Salir);
-    EXPECT_EQ(editor->CheckStatus->item(1)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(editor->CheckStatus->item(5)->text(), "F7-Salir");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(5)->text(), "F7-Salir");
     // A click cannot check a free entry.
-    editor->CheckStatus->item(0)->setCheckState(Qt::Checked);
-    EXPECT_EQ(editor->CheckStatus->item(0)->checkState(), Qt::Unchecked);
+    ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(0)->checkState(), Qt::Unchecked);
     editor->show();
     ASSERT_EQ(::chdir(FCwd.toLocal8Bit().constData()), 0);
     ui::testing::SaveWindowPicture(*editor, "QuenzAsociarTeclasForm");
     ASSERT_EQ(::chdir(FFolder.toLocal8Bit().constData()), 0);
-    QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+    ui::testing::ClickControl(*editor, "B_Grabar");
     EXPECT_EQ(editor->ModalResult(), ui::mrOk);
   }
   EXPECT_EQ(ReadFile(), QByteArray("7=F2,B_Otro001\r\n5=F3\r\n12=F5,B_Grabar012\r\n12=F7,B_Salir005\r\n"));
@@ -185,11 +185,11 @@ TEST_F(KeyBindingsTest, SavingNothingKeepsOtherWindows) {
   ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(form.get(), *form));
   editor->CollectPlainButtons();
   // Unchecking the bound entry frees it and its button.
-  editor->CheckStatus->item(7)->setCheckState(Qt::Unchecked);
-  EXPECT_EQ(editor->CheckStatus->item(7)->text(), "F9-Libre");
+  ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->text(), "F9-Libre");
   EXPECT_EQ(form->Grabar->text(), "&Grabar");
-  EXPECT_EQ(editor->ListBotones->item(0)->text(), "Grabar");
-  editor->B_GrabarClick(editor->B_Grabar);
+  EXPECT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*editor, "ListBotones")->item(0)->text(), "Grabar");
+  editor->B_GrabarClick(ui::testing::Find<QPushButton>(*editor, "B_Grabar"));
   EXPECT_EQ(ReadFile(), QByteArray("7=F2,B_Otro001\r\n"));
 }
 
@@ -222,7 +222,7 @@ TEST_F(KeyBindingsTest, SavingKeepsTheLinesAfterAnUnreadableOne) {
     EXPECT_TRUE(form->Grabar->text().startsWith("F9-")) << "the window applies its readable lines";
     ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(form.get(), *form));
     ASSERT_TRUE(editor->CollectPlainButtons());
-    QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+    ui::testing::ClickControl(*editor, "B_Grabar");
     EXPECT_EQ(ReadFile(), c.saved);
   }
 }
@@ -244,8 +244,8 @@ TEST_F(KeyBindingsTest, AKeyBindsOneControl) {
   {
     ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(form.get(), *form));
     ASSERT_TRUE(editor->CollectPlainButtons());
-    EXPECT_EQ(editor->CheckStatus->item(3)->text(), "F5-Grabar ");
-    QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(3)->text(), "F5-Grabar ");
+    ui::testing::ClickControl(*editor, "B_Grabar");
   }
   EXPECT_EQ(ReadFile(), QByteArray("12=F5,B_Grabar012\r\n")) << "the file keeps one binding of F5";
 
@@ -255,10 +255,10 @@ TEST_F(KeyBindingsTest, AKeyBindsOneControl) {
   ui::TFormPtr<TQuenzAsociarTeclasForm> editor(ui::TForm::Create<TQuenzAsociarTeclasForm>(again.get(), *again));
   ASSERT_TRUE(editor->CollectPlainButtons());
   editor->CheckStatusDragDrop(3, again->Grabar);
-  EXPECT_EQ(editor->CheckStatus->item(3)->text(), "F5-Libre");
-  EXPECT_EQ(editor->CheckStatus->item(3)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(3)->text(), "F5-Libre");
+  EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(3)->checkState(), Qt::Unchecked);
   editor->CheckStatusDragDrop(4, again->Grabar);
-  QTest::mouseClick(editor->B_Grabar, Qt::LeftButton);
+  ui::testing::ClickControl(*editor, "B_Grabar");
   EXPECT_EQ(ReadFile(), QByteArray("12=Fz,B_Otro\r\n12=F5,B_Salir005\r\n12=F6,B_Grabar012\r\n"));
 }
 

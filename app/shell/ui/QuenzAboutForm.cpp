@@ -29,74 +29,61 @@ std::string AboutVersionText(double Major, double Minor, const std::string& Suff
   return "Versión  : " + os::Format("%4.2f", {Major}, settings) + "." + minor + Suffix;
 }
 
-TQuenzAboutForm::TQuenzAboutForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzAboutForm resource;
-  resource.setupUi(this);
+TQuenzAboutForm::TQuenzAboutForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TQuenzAboutForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
   setFixedSize(size());
-  Label_Descripcion = resource.Label_Descripcion;
-  Label_Version = resource.Label_Version;
-  Image1 = resource.Image1;
-  Label_Modulo = resource.Label_Modulo;
-  Label_Empresa = resource.Label_Empresa;
-  LabelEntrenamiento = resource.LabelEntrenamiento;
-  ShapeEducativa = resource.ShapeEducativa;
-  LabelEducativa = resource.LabelEducativa;
-  Label_Site = resource.Label_Site;
-  LabelCorreo = resource.LabelCorreo;
-  LabelCountry = resource.LabelCountry;
-  B_Aceptar001 = resource.B_Aceptar001;
   // Hidden at design time.
-  for (QWidget* hidden : {static_cast<QWidget*>(LabelEntrenamiento), static_cast<QWidget*>(ShapeEducativa),
-                          static_cast<QWidget*>(LabelEducativa)})
+  for (QWidget* hidden : {static_cast<QWidget*>(ui->LabelEntrenamiento), static_cast<QWidget*>(ui->ShapeEducativa),
+                          static_cast<QWidget*>(ui->LabelEducativa)})
     hidden->hide();
-  for (QLabel* shadowed : {Label_Descripcion, Label_Version}) {
+  for (QLabel* shadowed : {ui->Label_Descripcion, ui->Label_Version}) {
     auto* shadow = new QGraphicsDropShadowEffect(shadowed);
     shadow->setColor(Qt::gray);
     shadow->setOffset(2, 2);
     shadow->setBlurRadius(0);
     shadowed->setGraphicsEffect(shadow);
   }
-  Label_Site->setText(QString::fromUtf8(kPublisherSite));
-  LabelCorreo->setText(QString::fromUtf8(kPublisherMail));
-  LabelCountry->setText(QString::fromUtf8(kPublisherCountry));
-  for (QLabel* link : {Label_Site, LabelCorreo}) {
+  ui->Label_Site->setText(QString::fromUtf8(kPublisherSite));
+  ui->LabelCorreo->setText(QString::fromUtf8(kPublisherMail));
+  ui->LabelCountry->setText(QString::fromUtf8(kPublisherCountry));
+  for (QLabel* link : {ui->Label_Site, ui->LabelCorreo}) {
     link->setCursor(Qt::PointingHandCursor);
     link->installEventFilter(this);
   }
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
 
 void TQuenzAboutForm::FormCreate() {
   TEForm::FormCreate();
   // The base form shows field frames; this frame stays hidden unless the
   // installation has a branch role.
-  ShapeEducativa->hide();
+  ui->ShapeEducativa->hide();
   const TCompanyHeader& header = CompanyHeader();
   // The installation's version text has a point, whatever the settings.
   double major = 0;
   TryStrToFloat(header.VersionMayor, major, '.');
-  Label_Version->setText(QString::fromStdString(AboutVersionText(major, header.VersionMenor, header.SufijoVersion)));
-  Label_Empresa->setText(QString::fromStdString(header.NombreEmpresa));
-  Label_Modulo->setText(QString::fromStdString(header.TituloModulo + "."));
-  LabelEntrenamiento->setVisible(SessionSettings().ModoEntrenamiento);
+  ui->Label_Version->setText(QString::fromStdString(AboutVersionText(major, header.VersionMenor, header.SufijoVersion)));
+  ui->Label_Empresa->setText(QString::fromStdString(header.NombreEmpresa));
+  ui->Label_Modulo->setText(QString::fromStdString(header.TituloModulo + "."));
+  ui->LabelEntrenamiento->setVisible(SessionSettings().ModoEntrenamiento);
   switch (BranchRole()) {
     case 1:
-      LabelEducativa->setText(QStringLiteral("Módulo de Sucursales (Casa Matriz)."));
-      ShapeEducativa->setVisible(true);
-      LabelEducativa->setVisible(true);
+      ui->LabelEducativa->setText(QStringLiteral("Módulo de Sucursales (Casa Matriz)."));
+      ui->ShapeEducativa->setVisible(true);
+      ui->LabelEducativa->setVisible(true);
       break;
     case 2:
-      LabelEducativa->setText(QStringLiteral("Módulo de Sucursales (Oficina)."));
-      ShapeEducativa->setVisible(true);
-      LabelEducativa->setVisible(true);
+      ui->LabelEducativa->setText(QStringLiteral("Módulo de Sucursales (Oficina)."));
+      ui->ShapeEducativa->setVisible(true);
+      ui->LabelEducativa->setVisible(true);
       break;
     default: break;
   }
 }
 
 void TQuenzAboutForm::Label_SiteClick(QObject* Sender) {
-  switch (Sender->property("tag").toInt()) {
+  switch (ui::TagOf(Sender)) {
     case 1: ui::ShellOpen(QStringLiteral("http://") + QString::fromUtf8(kPublisherSite)); break;
     case 2: ui::ShellOpen(QStringLiteral("mailto:") + QString::fromUtf8(kPublisherMail)); break;
     default: break;
@@ -104,13 +91,15 @@ void TQuenzAboutForm::Label_SiteClick(QObject* Sender) {
 }
 
 bool TQuenzAboutForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == Label_Site || watched == LabelCorreo) && event->type() == QEvent::MouseButtonRelease &&
+  if ((watched == ui->Label_Site || watched == ui->LabelCorreo) && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     RunHandler([&] { Label_SiteClick(watched); });
     return true;
   }
   return TEForm::eventFilter(watched, event);
 }
+
+TQuenzAboutForm::~TQuenzAboutForm() = default;
 
 }  // namespace tarvel::shell
 

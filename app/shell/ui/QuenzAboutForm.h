@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // TQuenzAboutForm ("Acerca de ..."): the about box the main window opens
 // for its about item. It shows the product, the version ("Versión  : "
 // and the version of the start-up texts, the major version always with
@@ -9,11 +10,11 @@
 
 #include "app/shell/ui/EForm.h"
 
-class QLabel;
-class QPushButton;
+namespace Ui {
+class TQuenzAboutForm;
+}
 
 namespace tarvel::ui {
-class TShape;
 }
 
 namespace tarvel::shell {
@@ -30,19 +31,8 @@ class TQuenzAboutForm : public TEForm {
   Q_OBJECT
  public:
   explicit TQuenzAboutForm(QWidget* owner);
+  ~TQuenzAboutForm() override;
 
-  QLabel* Label_Descripcion = nullptr;
-  QLabel* Label_Version = nullptr;
-  QLabel* Image1 = nullptr;
-  QLabel* Label_Modulo = nullptr;
-  QLabel* Label_Empresa = nullptr;
-  QLabel* LabelEntrenamiento = nullptr;
-  ui::TShape* ShapeEducativa = nullptr;
-  QLabel* LabelEducativa = nullptr;
-  QLabel* Label_Site = nullptr;
-  QLabel* LabelCorreo = nullptr;
-  QLabel* LabelCountry = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
 
   // By the Sender's Tag: 1 opens the web site, 2 a mail to the publisher;
   // a failed request is ignored.
@@ -51,6 +41,9 @@ class TQuenzAboutForm : public TEForm {
  protected:
   void FormCreate() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::unique_ptr<Ui::TQuenzAboutForm> ui;
 };
 
 }  // namespace tarvel::shell

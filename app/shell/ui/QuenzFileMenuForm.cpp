@@ -76,27 +76,20 @@ QAction* PopItem(QMenu* menu, const char* name, const QString& caption, int tag)
 
 }  // namespace
 
-TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzFileMenuForm resource;
-  resource.setupUi(this);
+TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TQuenzFileMenuForm>()) {
+  ui->setupUi(this);
   setObjectName(QStringLiteral("QuenzFileMenuForm"));
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
-  CoolBar1 = resource.CoolBar1;
-  ClientPanel = resource.ClientPanel;
-  TreeMenuConfig = resource.TreeMenuConfig;
-  ImageCentro = resource.ImageCentro;
-  ImageDown = resource.ImageDown;
-  ImageRight = resource.ImageRight;
 
   // The cool bar's two bands: the menu bar above the tool bar.
-  auto* bands = new QVBoxLayout(CoolBar1);
+  auto* bands = new QVBoxLayout(ui->CoolBar1);
   bands->setContentsMargins(0, 0, 0, 0);
   bands->setSpacing(0);
-  MenuBar1 = new TMenuBar(CoolBar1);
+  MenuBar1 = new TMenuBar(ui->CoolBar1);
   MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
-  ToolBar1 = new QToolBar(CoolBar1);
+  ToolBar1 = new QToolBar(ui->CoolBar1);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   bands->addWidget(MenuBar1);
@@ -110,20 +103,20 @@ TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner) {
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   frame->setSpacing(0);
-  CoolBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  frame->addWidget(CoolBar1);
-  frame->addWidget(ClientPanel, 1);
+  ui->CoolBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  frame->addWidget(ui->CoolBar1);
+  frame->addWidget(ui->ClientPanel, 1);
   frame->addWidget(MenuStatusBar);
 
   // The tree fills the client area when a descendant shows it.
-  auto* client = new QVBoxLayout(ClientPanel);
+  auto* client = new QVBoxLayout(ui->ClientPanel);
   client->setContentsMargins(0, 0, 0, 0);
-  client->addWidget(TreeMenuConfig);
-  TreeMenuConfig->setVisible(false);
-  FTreeDelegate = new TMenuTreeDelegate(this, TreeMenuConfig);
-  TreeMenuConfig->setItemDelegate(FTreeDelegate);
-  TreeMenuConfig->viewport()->installEventFilter(this);
-  TreeMenuConfig->installEventFilter(this);
+  client->addWidget(ui->TreeMenuConfig);
+  ui->TreeMenuConfig->setVisible(false);
+  FTreeDelegate = new TMenuTreeDelegate(this, ui->TreeMenuConfig);
+  ui->TreeMenuConfig->setItemDelegate(FTreeDelegate);
+  ui->TreeMenuConfig->viewport()->installEventFilter(this);
+  ui->TreeMenuConfig->installEventFilter(this);
 
   PopTreeView = new QMenu(this);
   PopTreeView->setObjectName(QStringLiteral("PopTreeView"));
@@ -138,11 +131,11 @@ TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner) {
     connect(action, &QAction::triggered, this,
             [this, action] { RunHandler([&] { DesmarcarTodas1Click(ui::TagOf(action)); }); });
   }
-  connect(TreeMenuConfig, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopTreeView->popup(TreeMenuConfig->viewport()->mapToGlobal(at)); });
-  connect(TreeMenuConfig, &QTreeWidget::itemClicked, this,
+  connect(ui->TreeMenuConfig, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopTreeView->popup(ui->TreeMenuConfig->viewport()->mapToGlobal(at)); });
+  connect(ui->TreeMenuConfig, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem*, int) { RunHandler([this] { TreeMenuConfigClick(); }); });
-  connect(TreeMenuConfig, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
+  connect(ui->TreeMenuConfig, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
     if (!TreeMenuConfigExpanding(node)) node->setExpanded(false);
   });
 }
@@ -153,6 +146,8 @@ void TQuenzFileMenuForm::ApplyMenuLines(TMenu& menu, const TMenuPermissionArray&
   shell::ApplyMenuLines(menu, entries);
 }
 
+void TQuenzFileMenuForm::ShowMenuTree() { ui->TreeMenuConfig->setVisible(true); }
+
 void TQuenzFileMenuForm::FormCreate() {
   TEForm::FormCreate();
   std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -161,7 +156,7 @@ void TQuenzFileMenuForm::FormCreate() {
 
 bool TQuenzFileMenuForm::EditingNodeText() const {
   QWidget* focused = ActiveControl();
-  return focused && focused->parentWidget() == TreeMenuConfig->viewport();
+  return focused && focused->parentWidget() == ui->TreeMenuConfig->viewport();
 }
 
 bool TQuenzFileMenuForm::DialogKey(int key, ui::TShiftState shift) {
@@ -181,9 +176,9 @@ void TQuenzFileMenuForm::resizeEvent(QResizeEvent* event) {
 
 void TQuenzFileMenuForm::FormResize() {
   const int clientWidth = width();
-  ImageDown->move((clientWidth - ImageRight->width() - ImageDown->width() - 15) / 2, ImageDown->y());
-  ImageRight->move(clientWidth - ImageRight->width() - 15, ImageRight->y());
-  ImageCentro->move((clientWidth - ImageCentro->width()) / 2, ImageCentro->y());
+  ui->ImageDown->move((clientWidth - ui->ImageRight->width() - ui->ImageDown->width() - 15) / 2, ui->ImageDown->y());
+  ui->ImageRight->move(clientWidth - ui->ImageRight->width() - 15, ui->ImageRight->y());
+  ui->ImageCentro->move((clientWidth - ui->ImageCentro->width()) / 2, ui->ImageCentro->y());
 }
 
 void TQuenzFileMenuForm::MenuImage0MouseDown(QWidget* image, int shift) {
@@ -193,7 +188,7 @@ void TQuenzFileMenuForm::MenuImage0MouseDown(QWidget* image, int shift) {
 }
 
 QTreeWidgetItem* TQuenzFileMenuForm::AddMenuNode(QTreeWidgetItem* parent, TMenuItem& item, bool checked) {
-  auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeMenuConfig);
+  auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ui->TreeMenuConfig);
   node->setText(0, QString::fromStdString(item.Caption()));
   node->setData(0, kNodeItemRole, QVariant::fromValue(reinterpret_cast<quintptr>(&item)));
   node->setFlags(node->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
@@ -209,7 +204,7 @@ TMenuItem* TQuenzFileMenuForm::NodeItem(const QTreeWidgetItem* node) {
 void TQuenzFileMenuForm::RefreshMenuBar() { MenuBar1->Refresh(); }
 
 void TQuenzFileMenuForm::TreeMenuConfigClick() {
-  QTreeWidgetItem* node = TreeMenuConfig->itemAt(FMousePos);
+  QTreeWidgetItem* node = ui->TreeMenuConfig->itemAt(FMousePos);
   if (!node) return;
   if (TMenuItem* item = NodeItem(node)) {
     item->SetEnabled(node->checkState(0) == Qt::Checked);
@@ -222,7 +217,7 @@ bool TQuenzFileMenuForm::TreeMenuConfigEditing(const QTreeWidgetItem* node) cons
 }
 
 void TQuenzFileMenuForm::TreeMenuConfigEdited(QTreeWidgetItem* node, QString& text) {
-  QTreeWidgetItem* selected = TreeMenuConfig->currentItem();
+  QTreeWidgetItem* selected = ui->TreeMenuConfig->currentItem();
   if (!selected) selected = node;
   TMenuItem* item = NodeItem(selected);
   if (!item) return;
@@ -260,22 +255,22 @@ void TQuenzFileMenuForm::SetAllItems(TMenuItem& parent, bool enabled) {
 }
 
 void TQuenzFileMenuForm::DesmarcarTodas1Click(int senderTag) {
-  TreeMenuConfig->setEnabled(false);
+  ui->TreeMenuConfig->setEnabled(false);
   struct Reenable {
     QTreeWidget* Tree;
     ~Reenable() { Tree->setEnabled(true); }
-  } reenable{TreeMenuConfig};
+  } reenable{ui->TreeMenuConfig};
   switch (senderTag) {
     case 0:
-      for (int i = 0; i < TreeMenuConfig->topLevelItemCount(); ++i) ExpandAllowed(TreeMenuConfig->topLevelItem(i));
+      for (int i = 0; i < ui->TreeMenuConfig->topLevelItemCount(); ++i) ExpandAllowed(ui->TreeMenuConfig->topLevelItem(i));
       break;
     case 1:
-      TreeMenuConfig->collapseAll();
+      ui->TreeMenuConfig->collapseAll();
       break;
     case 2:
     case 3: {
       const Qt::CheckState state = senderTag == 2 ? Qt::Checked : Qt::Unchecked;
-      for (QTreeWidgetItemIterator it(TreeMenuConfig); *it; ++it) (*it)->setCheckState(0, state);
+      for (QTreeWidgetItemIterator it(ui->TreeMenuConfig); *it; ++it) (*it)->setCheckState(0, state);
       if (FMenu) SetAllItems(FMenu->Items(), senderTag == 2);
       RefreshMenuBar();
       break;
@@ -290,10 +285,10 @@ void TQuenzFileMenuForm::DesmarcarTodas1Click(int senderTag) {
 }
 
 bool TQuenzFileMenuForm::eventFilter(QObject* watched, QEvent* event) {
-  if (TreeMenuConfig) {
-    if (watched == TreeMenuConfig->viewport() && event->type() == QEvent::MouseButtonPress) {
+  if (ui->TreeMenuConfig) {
+    if (watched == ui->TreeMenuConfig->viewport() && event->type() == QEvent::MouseButtonPress) {
       TreeMenuConfigMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
-    } else if (watched == TreeMenuConfig && event->type() == QEvent::KeyPress) {
+    } else if (watched == ui->TreeMenuConfig && event->type() == QEvent::KeyPress) {
       const QString text = static_cast<QKeyEvent*>(event)->text();
       if (text.size() == 1) {
         QChar key = text[0];

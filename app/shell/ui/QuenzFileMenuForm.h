@@ -30,17 +30,19 @@
 #include <QPoint>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "app/shell/core/MenuPermissions.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
-class QLabel;
 class QMenu;
 class QAction;
 class QToolBar;
-class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace Ui {
+class TQuenzFileMenuForm;
+}
 
 namespace tarvel::ui {
 class TStatusBar;
@@ -62,19 +64,17 @@ class TQuenzFileMenuForm : public TEForm {
   ~TQuenzFileMenuForm() override;
 
   ui::TStatusBar* MenuStatusBar = nullptr;
-  QTreeWidget* TreeMenuConfig = nullptr;
   QMenu* PopTreeView = nullptr;
   QAction* ExpandirTodas1 = nullptr;
   QAction* ContraerTodas1 = nullptr;
   QAction* MarcarTodas1 = nullptr;
   QAction* DesmarcarTodas1 = nullptr;
   QAction* Restablecervalorespordefecto1 = nullptr;
-  QFrame* CoolBar1 = nullptr;
   TMenuBar* MenuBar1 = nullptr;
   QToolBar* ToolBar1 = nullptr;
-  QLabel* ImageCentro = nullptr;
-  QLabel* ImageDown = nullptr;
-  QLabel* ImageRight = nullptr;
+
+  // Shows the menu tree (hidden until a menu is edited).
+  void ShowMenuTree();
 
   // Applies a permission list to a main menu; the rule is ApplyMenuLines
   // of app/shell/core/MenuDataModule.h.
@@ -130,11 +130,13 @@ class TQuenzFileMenuForm : public TEForm {
   void SetAllItems(TMenuItem& parent, bool enabled);
   void ExpandAllowed(QTreeWidgetItem* node);
 
-  QWidget* ClientPanel = nullptr;
   QPoint FMousePos;
   TMenu* FMenu = nullptr;
   bool FRestoreDefaults = false;
   TMenuTreeDelegate* FTreeDelegate = nullptr;  // owned by the tree
+
+ protected:
+  std::unique_ptr<Ui::TQuenzFileMenuForm> ui;
 };
 
 }  // namespace tarvel::shell

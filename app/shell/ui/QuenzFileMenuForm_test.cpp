@@ -47,17 +47,17 @@ class QuenzFileMenuFormTest : public ::testing::Test {
     add(nullptr, menu.Items());
     form->SetEditedMenu(&menu);
     form->MenuBar1->SetMenu(&menu);
-    form->TreeMenuConfig->setVisible(true);
+    ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig")->setVisible(true);
     form->resize(800, 600);
     form->Show();
   }
   QTreeWidgetItem* NodeOf(const std::string& name) {
-    for (QTreeWidgetItemIterator it(form->TreeMenuConfig); *it; ++it)
+    for (QTreeWidgetItemIterator it(ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig")); *it; ++it)
       if (TQuenzFileMenuForm::NodeItem(*it)->Name() == name) return *it;
     throw std::runtime_error("no node for " + name);
   }
   void ClickNode(QTreeWidgetItem* node) {
-    QTreeWidget* tree = form->TreeMenuConfig;
+    QTreeWidget* tree = ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig");
     tree->scrollToItem(node);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
   }
@@ -72,9 +72,9 @@ TEST_F(QuenzFileMenuFormTest, CreationGivesTheResourceAndTheDatePanel) {
   EXPECT_EQ(form->palette().color(QPalette::Window), QColor(Qt::white));
   EXPECT_EQ(form->MenuStatusBar->PanelCount(), 7);
   EXPECT_EQ(form->MenuStatusBar->PanelText(5), "13/12/2026");
-  EXPECT_FALSE(form->TreeMenuConfig->isVisibleTo(form.get()));
-  EXPECT_EQ(form->MenuBar1->parentWidget(), form->CoolBar1);
-  EXPECT_EQ(form->ToolBar1->parentWidget(), form->CoolBar1);
+  EXPECT_FALSE(ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig")->isVisibleTo(form.get()));
+  EXPECT_EQ(form->MenuBar1->parentWidget(), ui::testing::Find<QFrame>(*form, "CoolBar1"));
+  EXPECT_EQ(form->ToolBar1->parentWidget(), ui::testing::Find<QFrame>(*form, "CoolBar1"));
   const std::tuple<QAction*, const char*, const char*, int> pop[] = {
       {form->ExpandirTodas1, "ExpandirTodas1", "Expandir Todas", 0},
       {form->ContraerTodas1, "ContraerTodas1", "ContraerTodas", 1},
@@ -91,30 +91,30 @@ TEST_F(QuenzFileMenuFormTest, CreationGivesTheResourceAndTheDatePanel) {
 }
 
 TEST_F(QuenzFileMenuFormTest, ResizePlacesTheDecorationImages) {
-  form->ImageRight->resize(100, 60);
-  form->ImageDown->resize(81, 60);
-  form->ImageCentro->resize(251, 200);
+  ui::testing::Find<QLabel>(*form, "ImageRight")->resize(100, 60);
+  ui::testing::Find<QLabel>(*form, "ImageDown")->resize(81, 60);
+  ui::testing::Find<QLabel>(*form, "ImageCentro")->resize(251, 200);
   for (int width : {800, 1024, 641}) {
     form->resize(width, 600);
     form->FormResize();
-    EXPECT_EQ(form->ImageRight->x(), width - 100 - 15) << width;
-    EXPECT_EQ(form->ImageDown->x(), (width - 100 - 81 - 15) / 2) << width;
-    EXPECT_EQ(form->ImageCentro->x(), (width - 251) / 2) << width;
+    EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageRight")->x(), width - 100 - 15) << width;
+    EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageDown")->x(), (width - 100 - 81 - 15) / 2) << width;
+    EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageCentro")->x(), (width - 251) / 2) << width;
   }
   // An odd remainder divides toward zero.
   form->resize(641, 600);
   form->FormResize();
-  EXPECT_EQ(form->ImageDown->x(), 222);
-  EXPECT_EQ(form->ImageCentro->x(), 195);
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageDown")->x(), 222);
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageCentro")->x(), 195);
 }
 
 TEST_F(QuenzFileMenuFormTest, ImageMouseDownMovesByTheMiddleButtonBit) {
-  form->ImageCentro->move(100, 50);
-  form->MenuImage0MouseDown(form->ImageCentro, 8);
-  EXPECT_EQ(form->ImageCentro->pos(), QPoint(104, 54));
-  form->MenuImage0MouseDown(form->ImageCentro, 1);
-  form->MenuImage0MouseDown(form->ImageCentro, 0);
-  EXPECT_EQ(form->ImageCentro->pos(), QPoint(96, 46));
+  ui::testing::Find<QLabel>(*form, "ImageCentro")->move(100, 50);
+  form->MenuImage0MouseDown(ui::testing::Find<QLabel>(*form, "ImageCentro"), 8);
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageCentro")->pos(), QPoint(104, 54));
+  form->MenuImage0MouseDown(ui::testing::Find<QLabel>(*form, "ImageCentro"), 1);
+  form->MenuImage0MouseDown(ui::testing::Find<QLabel>(*form, "ImageCentro"), 0);
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "ImageCentro")->pos(), QPoint(96, 46));
 }
 
 TEST_F(QuenzFileMenuFormTest, ClickingANodeGivesItsItemTheCheckedState) {
@@ -139,7 +139,7 @@ TEST_F(QuenzFileMenuFormTest, ClickingANodeGivesItsItemTheCheckedState) {
 // down; the typed text is dropped.
 TEST_F(QuenzFileMenuFormTest, ClosingTheWindowWhileANodeIsRenamedDropsTheText) {
   FillTree(module.AdminMenu);
-  QTreeWidget* tree = form->TreeMenuConfig;
+  QTreeWidget* tree = ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig");
   QTreeWidgetItem* node = NodeOf("Menu_Facturas");
   const std::string caption = module.Item("Menu_Facturas").Caption();
   form->show();
@@ -161,7 +161,7 @@ TEST_F(QuenzFileMenuFormTest, ClosingTheWindowWhileANodeIsRenamedDropsTheText) {
 
 TEST_F(QuenzFileMenuFormTest, RenamingANodeRenamesItsItem) {
   FillTree(module.AdminMenu);
-  QTreeWidget* tree = form->TreeMenuConfig;
+  QTreeWidget* tree = ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig");
   struct Case {
     const char* Typed;
     const char* Caption;
@@ -202,7 +202,7 @@ TEST_F(QuenzFileMenuFormTest, OnlyCheckedNodesExpandAndTheMinusKeyIsSwallowed) {
   EXPECT_FALSE(compras->isExpanded());
 
   // The '-' key would otherwise move to the next separator by keyboard search.
-  QTreeWidget* tree = form->TreeMenuConfig;
+  QTreeWidget* tree = ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig");
   tree->setCurrentItem(NodeOf("Menu_Facturas"));
   tree->setFocus();
   QTest::keyClick(tree, '-');
@@ -216,7 +216,7 @@ TEST_F(QuenzFileMenuFormTest, OnlyCheckedNodesExpandAndTheMinusKeyIsSwallowed) {
 
 TEST_F(QuenzFileMenuFormTest, PopUpCommandsByTag) {
   FillTree(module.AdminMenu);
-  QTreeWidget* tree = form->TreeMenuConfig;
+  QTreeWidget* tree = ui::testing::Find<QTreeWidget>(*form, "TreeMenuConfig");
   NodeOf("MainMenu_Compras")->setCheckState(0, Qt::Unchecked);
   NodeOf("AjustesOption")->setCheckState(0, Qt::Unchecked);
 

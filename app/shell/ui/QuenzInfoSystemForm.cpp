@@ -49,9 +49,9 @@ void InstallSystemInformation() {
   };
 }
 
-TQuenzInfoSystemForm::TQuenzInfoSystemForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzInfoSystemForm resource;
-  resource.setupUi(this);
+TQuenzInfoSystemForm::TQuenzInfoSystemForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzInfoSystemForm>()) {
+  ui->setupUi(this);
   setObjectName(QStringLiteral("QuenzInfoSystemForm"));
   // Single border, system menu and minimise.
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -60,53 +60,47 @@ TQuenzInfoSystemForm::TQuenzInfoSystemForm(QWidget* owner) : TEForm(owner) {
   HeaderControl1 = new QHeaderView(Qt::Horizontal, this);
   HeaderControl1->setObjectName(QStringLiteral("HeaderControl1"));
   HeaderControl1->setGeometry(8, 8, 804, 22);
-  ListStatus = resource.ListStatus;
-  TabSystem = resource.TabSystem;
-  PanelEspere = resource.PanelEspere;
-  PanelBotones = resource.PanelBotones;
-  B_Aceptar = resource.B_Aceptar;
-  B_Reload = resource.B_Reload;
   auto* columns = new QStandardItemModel(0, 2, HeaderControl1);
   columns->setHorizontalHeaderLabels({QStringLiteral("Recurso"), QStringLiteral("Cantidad")});
   HeaderControl1->setModel(columns);
   HeaderControl1->resizeSection(0, 300);
   HeaderControl1->resizeSection(1, 500);
-  ListStatus->setItemDelegate(new TStatusLineDelegate(ListStatus));
-  TabSystem->setShape(QTabBar::RoundedSouth);
+  ui->ListStatus->setItemDelegate(new TStatusLineDelegate(ui->ListStatus));
+  ui->TabSystem->setShape(QTabBar::RoundedSouth);
   for (const char* tab : {"Memoria", "Sistema Operativo", "Directorios", "Sistema", "Disco", "Ambiente"})
-    TabSystem->addTab(QString::fromUtf8(tab));
-  connect(TabSystem, &QTabBar::currentChanged, this, [this](int tab) { TabSystemChange(tab); });
-  connect(B_Aceptar, &QPushButton::clicked, this, [this] { B_AceptarClick(); });
-  connect(B_Reload, &QPushButton::clicked, this, [this] { B_ReloadClick(); });
+    ui->TabSystem->addTab(QString::fromUtf8(tab));
+  connect(ui->TabSystem, &QTabBar::currentChanged, this, [this](int tab) { TabSystemChange(tab); });
+  connect(ui->B_Aceptar, &QPushButton::clicked, this, [this] { B_AceptarClick(); });
+  connect(ui->B_Reload, &QPushButton::clicked, this, [this] { B_ReloadClick(); });
 }
 
 void TQuenzInfoSystemForm::FormShow() {
   TEForm::FormShow();
   PlaceButtons(false);
-  if (TabSystem->currentIndex() != 0) TabSystem->setCurrentIndex(0);  // fills through the change
+  if (ui->TabSystem->currentIndex() != 0) ui->TabSystem->setCurrentIndex(0);  // fills through the change
   else TabSystemChange(0);
 }
 
 void TQuenzInfoSystemForm::PlaceButtons(bool reloadVisible) {
-  B_Reload->setVisible(reloadVisible);
-  const int panel = PanelBotones->width();
+  ui->B_Reload->setVisible(reloadVisible);
+  const int panel = ui->PanelBotones->width();
   if (!reloadVisible) {
-    B_Aceptar->move((panel - B_Aceptar->width()) / 2, B_Aceptar->y());
+    ui->B_Aceptar->move((panel - ui->B_Aceptar->width()) / 2, ui->B_Aceptar->y());
   } else {
-    const int both = B_Aceptar->width() + 12 + B_Reload->width();
-    B_Aceptar->move((panel - both) / 2, B_Aceptar->y());
-    B_Reload->move(B_Aceptar->x() + B_Aceptar->width() + 12, B_Aceptar->y());
+    const int both = ui->B_Aceptar->width() + 12 + ui->B_Reload->width();
+    ui->B_Aceptar->move((panel - both) / 2, ui->B_Aceptar->y());
+    ui->B_Reload->move(ui->B_Aceptar->x() + ui->B_Aceptar->width() + 12, ui->B_Aceptar->y());
   }
 }
 
 void TQuenzInfoSystemForm::Fill(const std::vector<std::string>& lines) {
-  ListStatus->clear();
-  for (const std::string& line : lines) ListStatus->addItem(QString::fromStdString(line));
+  ui->ListStatus->clear();
+  for (const std::string& line : lines) ui->ListStatus->addItem(QString::fromStdString(line));
 }
 
 QStringList TQuenzInfoSystemForm::Lines() const {
   QStringList lines;
-  for (int i = 0; i < ListStatus->count(); ++i) lines << ListStatus->item(i)->text();
+  for (int i = 0; i < ui->ListStatus->count(); ++i) lines << ui->ListStatus->item(i)->text();
   return lines;
 }
 
@@ -119,22 +113,22 @@ void TQuenzInfoSystemForm::TabSystemChange(int tab) {
     case 3: Fill(ProcessorLines(ReadProcessorFacts())); break;
     case 4: ShowDrives(false); break;
     case 5: Fill(EnvironmentLines()); break;
-    default: ListStatus->clear();
+    default: ui->ListStatus->clear();
   }
 }
 
 void TQuenzInfoSystemForm::ShowDrives(bool reload) {
   if (FHasCache && !reload) {
-    ListStatus->clear();
-    ListStatus->addItems(FDiskCache);
+    ui->ListStatus->clear();
+    ui->ListStatus->addItems(FDiskCache);
     PlaceButtons(true);
     return;
   }
-  PanelEspere->show();
-  PanelEspere->raise();
+  ui->PanelEspere->show();
+  ui->PanelEspere->raise();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   Fill(DriveLines(ReadDrives()));
-  PanelEspere->hide();
+  ui->PanelEspere->hide();
   FDiskCache = Lines();
   FHasCache = true;
 }
@@ -146,6 +140,8 @@ void TQuenzInfoSystemForm::B_AceptarClick() {
   FHasCache = false;
   SetModalResult(ui::mrOk);
 }
+
+TQuenzInfoSystemForm::~TQuenzInfoSystemForm() = default;
 
 }  // namespace tarvel::shell
 

@@ -10,15 +10,16 @@
 #include <QStringList>
 #include <functional>
 #include <vector>
+#include <memory>
 
 #include "app/shell/core/SystemFacts.h"
 #include "app/shell/ui/EForm.h"
 
 class QHeaderView;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QTabBar;
+
+namespace Ui {
+class TQuenzInfoSystemForm;
+}
 
 namespace tarvel::shell {
 
@@ -28,14 +29,9 @@ class TQuenzInfoSystemForm : public TEForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoSystemForm(QWidget* owner);
+  ~TQuenzInfoSystemForm() override;
 
   QHeaderView* HeaderControl1 = nullptr;
-  QListWidget* ListStatus = nullptr;
-  QTabBar* TabSystem = nullptr;
-  QLabel* PanelEspere = nullptr;
-  QWidget* PanelBotones = nullptr;
-  QPushButton* B_Aceptar = nullptr;
-  QPushButton* B_Reload = nullptr;
 
   // Reads the drives (this machine's unless a test replaces it).
   std::function<std::vector<TDriveFacts>()> ReadDrives = [] { return ReadDriveFacts(); };
@@ -56,6 +52,9 @@ class TQuenzInfoSystemForm : public TEForm {
   void PlaceButtons(bool reloadVisible);
   QStringList FDiskCache;
   bool FHasCache = false;
+
+ private:
+  std::unique_ptr<Ui::TQuenzInfoSystemForm> ui;
 };
 
 }  // namespace tarvel::shell

@@ -63,7 +63,7 @@ TEST_F(QuenzInfoSystemFormTest, EachTabShowsItsLines) {
   };
   ui::testing::AnswerNextModal([&](QWidget&) {
     EXPECT_EQ(form->Caption(), "Información de sistema");
-    EXPECT_EQ(form->TabSystem->currentIndex(), 0);
+    EXPECT_EQ(ui::testing::Find<QTabBar>(*form, "TabSystem")->currentIndex(), 0);
     EXPECT_EQ(form->HeaderControl1->model()->headerData(0, Qt::Horizontal).toString(), "Recurso");
     EXPECT_EQ(form->HeaderControl1->sectionSize(1), 500);
     ExpectLines(form->Lines(), {"Memoria en uso/\\d+%", "Memoria fisica total/" KB " Kbytes\\.",
@@ -74,43 +74,43 @@ TEST_F(QuenzInfoSystemFormTest, EachTabShowsItsLines) {
                                 "Total memoria utilizada por la Aplicación/" KB " Kbytes\\.",
                                 "Total memoria disponible/" KB " Kbytes\\."});
     ui::testing::SaveWindowPicture(*form, "TQuenzInfoSystemForm");
-    form->TabSystem->setCurrentIndex(1);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(1);
     ExpectLines(form->Lines(), {"Versión sistema operativo/\\d+\\.\\d+", "Revisión No\\./\\d+", "Plataforma/Linux"});
-    form->TabSystem->setCurrentIndex(2);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(2);
     ExpectLines(form->Lines(),
                 {"Directorio de Windows//", "Direcorio de sistema de Windows//usr/lib", "Directorio Actual/.+",
                  "Directorio de datos/.*Empre001\\\\Data\\\\", "Directorio sistema de la aplicación/.*",
                  "Directorio de configuración de archivos/.*", "Directorio local de la aplicación/.*",
                  "Directorio temporal de la aplicación/.*", "Directorio contabilidad k7/.*"});
-    form->TabSystem->setCurrentIndex(3);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(3);
     ExpectLines(form->Lines(),
                 {"Arquitectura del procesador/Intel", "Tamaño de página/" KB " Kbytes\\.",
                  "Dirección Mínima de la aplicación/\\$[0-9A-F]{16}", "Dirección Máxima de la aplicación/\\$[0-9A-F]{16}",
                  "Cantidad de procesadores/\\d+", "Asignación Glanular/" KB " KBytes", "Nivel del procesador/.+"});
-    form->TabSystem->setCurrentIndex(4);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(4);
     EXPECT_EQ(driveReads, 1);
-    EXPECT_TRUE(form->B_Reload->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Reload")->isHidden());
     const QStringList disk = form->Lines();
     ExpectLines(disk, {"\\\\ Unidad de disco fija/", "    Sectores por cluster/8", "    Bytes por sectores/512 Bytes\\.",
                        "    Clustes libres/250", "    Total de clusters/1\\.000",
                        "    Espacio ocupado unidad/2,93 MBytes    75%",
                        "    Total espacio disponible/0,98 MBytes    25%", "    Capacidad de la Unidad  /3,91 MBytes\\."});
-    form->TabSystem->setCurrentIndex(5);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(5);
     EXPECT_TRUE(form->Lines().contains("TARVEL_PRUEBA_INFO/a=b=c"));
     // The second "Disco": the cache at once, and "&Actualizar".
     drives[0].FreeClusters = 500;
-    form->TabSystem->setCurrentIndex(4);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(4);
     EXPECT_EQ(driveReads, 1);
     EXPECT_EQ(form->Lines(), disk);
-    EXPECT_FALSE(form->B_Reload->isHidden());
-    EXPECT_EQ(form->B_Reload->x() - (form->B_Aceptar->x() + form->B_Aceptar->width()), 12);
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Reload")->isHidden());
+    EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "B_Reload")->x() - (ui::testing::Find<QPushButton>(*form, "B_Aceptar")->x() + ui::testing::Find<QPushButton>(*form, "B_Aceptar")->width()), 12);
     ui::testing::SaveWindowPicture(*form, "TQuenzInfoSystemForm-disco");
-    QTest::mouseClick(form->B_Reload, Qt::LeftButton);
+    ui::testing::ClickControl(*form, "B_Reload");
     EXPECT_EQ(driveReads, 2);
     EXPECT_TRUE(form->Lines().contains("    Clustes libres/500"));
-    form->TabSystem->setCurrentIndex(0);
-    EXPECT_TRUE(form->B_Reload->isHidden());
-    QTest::mouseClick(form->B_Aceptar, Qt::LeftButton);
+    ui::testing::Find<QTabBar>(*form, "TabSystem")->setCurrentIndex(0);
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Reload")->isHidden());
+    ui::testing::ClickControl(*form, "B_Aceptar");
     EXPECT_FALSE(form->HasDiskCache());
     return ui::mrNone;
   });

@@ -49,26 +49,12 @@ std::string ProcessUserName() {
   return Utf8::Encode(chars);
 }
 
-TQuenzPasswordForm::TQuenzPasswordForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzPasswordForm resource;
-  resource.setupUi(this);
+TQuenzPasswordForm::TQuenzPasswordForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TQuenzPasswordForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
   setObjectName(QStringLiteral("QuenzPasswordForm"));
-  UserName = resource.UserName;
-  Label_Password = resource.Label_Password;
-  UsersKey = resource.UsersKey;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Cancelar002 = resource.B_Cancelar002;
-  B_Olvidar = resource.B_Olvidar;
-  B_Inactivar031 = resource.B_Inactivar031;
-  LabelAnswer = resource.LabelAnswer;
-  ImageLock = resource.ImageLock;
-  ImageUnLock = resource.ImageUnLock;
-  ShapeBackGround = resource.ShapeBackGround;
-  Shape1 = resource.Shape1;
-  Shape2 = resource.Shape2;
   // The padlocks are the theme's pictures; without them nothing shows.
-  const std::pair<QLabel*, const char*> padlocks[] = {{ImageLock, "changes-prevent"}, {ImageUnLock, "changes-allow"}};
+  const std::pair<QLabel*, const char*> padlocks[] = {{ui->ImageLock, "changes-prevent"}, {ui->ImageUnLock, "changes-allow"}};
   for (const auto& [label, name] : padlocks) {
     label->clear();
     const QIcon icon = ThemeIcon(QString::fromLatin1(name));
@@ -85,10 +71,10 @@ TQuenzPasswordForm::TQuenzPasswordForm(QWidget* owner) : TEForm(owner) {
   TimerPassword->OnTimer = [this] { TimerPasswordTimer(); };
   setFixedSize(size());
   // The key entry works in upper case.
-  connect(UsersKey, &QLineEdit::textEdited, this, [this](const QString& text) {
-    const int pos = UsersKey->cursorPosition();
-    UsersKey->setText(text.toUpper());
-    UsersKey->setCursorPosition(pos);
+  connect(ui->UsersKey, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const int pos = ui->UsersKey->cursorPosition();
+    ui->UsersKey->setText(text.toUpper());
+    ui->UsersKey->setCursorPosition(pos);
   });
   OnAccept = [this] { B_Aceptar001Click(); };
   // Errors raised by the checks are shown as the program-wide handler does.
@@ -101,15 +87,15 @@ TQuenzPasswordForm::TQuenzPasswordForm(QWidget* owner) : TEForm(owner) {
       }
     };
   };
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] {
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] {
     try {
       OnAccept();
     } catch (const Exception& e) {
       ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
     }
   });
-  connect(B_Cancelar002, &QPushButton::clicked, this, guarded(&TQuenzPasswordForm::B_Cancelar002Click));
-  connect(B_Olvidar, &QPushButton::clicked, this, guarded(&TQuenzPasswordForm::B_OlvidarClick));
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, guarded(&TQuenzPasswordForm::B_Cancelar002Click));
+  connect(ui->B_Olvidar, &QPushButton::clicked, this, guarded(&TQuenzPasswordForm::B_OlvidarClick));
 }
 
 TQuenzPasswordForm::~TQuenzPasswordForm() = default;
@@ -134,36 +120,36 @@ void TQuenzPasswordForm::FormCreate() {
 void TQuenzPasswordForm::FormShow() {
   TEForm::FormShow();
   ClosingAllowed = false;
-  UserName->setText(QString::fromStdString(ProcessUserName()));
+  ui->UserName->setText(QString::fromStdString(ProcessUserName()));
   if (!ExpectedKey.empty()) {
-    Label_Password->hide();
-    UserName->hide();
-    Shape1->hide();
-    UsersKey->setFocus();
+    ui->Label_Password->hide();
+    ui->UserName->hide();
+    ui->Shape1->hide();
+    ui->UsersKey->setFocus();
   }
 }
 
 bool TQuenzPasswordForm::DialogKey(int key, ui::TShiftState shift) {
-  if (key == ui::VK_RETURN && !(shift & (ui::ssAlt | ui::ssCtrl | ui::ssShift)) && ActiveControl() == UsersKey &&
-      B_Aceptar001->isVisible() && B_Aceptar001->isEnabled()) {
-    B_Aceptar001->click();
+  if (key == ui::VK_RETURN && !(shift & (ui::ssAlt | ui::ssCtrl | ui::ssShift)) && ActiveControl() == ui->UsersKey &&
+      ui->B_Aceptar001->isVisible() && ui->B_Aceptar001->isEnabled()) {
+    ui->B_Aceptar001->click();
     return true;
   }
   return TEForm::DialogKey(key, shift);
 }
 
 void TQuenzPasswordForm::B_Aceptar001Click() {
-  if (ui::TagOf(B_Aceptar001) == 0) CheckLogin();
-  else if (ui::TagOf(B_Aceptar001) == 1) Close();
+  if (ui::TagOf(ui->B_Aceptar001) == 0) CheckLogin();
+  else if (ui::TagOf(ui->B_Aceptar001) == 1) Close();
 }
 
 void TQuenzPasswordForm::CheckLogin() {
-  const std::string typed = Text(UsersKey);
+  const std::string typed = Text(ui->UsersKey);
   if (AnswerMode) {
     CheckAnswer();
     return;
   }
-  if (!FLogin->FindUserByKey(typed) || !FLogin->NameMatches(Text(UserName))) {
+  if (!FLogin->FindUserByKey(typed) || !FLogin->NameMatches(Text(ui->UserName))) {
     LoginFailed();
     return;
   }
@@ -194,10 +180,10 @@ void TQuenzPasswordForm::Admit(bool byAnswer) {
   }
   setUpdatesEnabled(false);
   TimerPassword->SetEnabled(true);
-  ImageUnLock->show();
-  ImageLock->hide();
+  ui->ImageUnLock->show();
+  ui->ImageLock->hide();
   setUpdatesEnabled(true);
-  FLogin->ReopenDataFolder(Text(UsersKey));
+  FLogin->ReopenDataFolder(Text(ui->UsersKey));
 }
 
 void TQuenzPasswordForm::Refuse(const std::string& message) {
@@ -224,30 +210,30 @@ void TQuenzPasswordForm::LoginFailed() {
     SistemaFiles()->SistemaCloseFiles();
     EndProgram();
   }
-  if (outcome.OfferForgottenKey) B_Olvidar->show();
+  if (outcome.OfferForgottenKey) ui->B_Olvidar->show();
   ui::MessageDlg(std::string(kClaveIncorrecta), ui::TMsgDlgType::mtWarning, ui::mbOK);
-  UsersKey->setFocus();
+  ui->UsersKey->setFocus();
 }
 
 void TQuenzPasswordForm::B_OlvidarClick() {
   std::string question;
-  if (!FLogin->FindQuestion(Text(UserName), question)) {
+  if (!FLogin->FindQuestion(Text(ui->UserName), question)) {
     ShowStandardMessage(92);
     return;
   }
   AnswerMode = true;
-  LabelAnswer->setText(QString::fromStdString(question));
-  LabelAnswer->show();
-  UsersKey->clear();
-  UsersKey->setMaxLength(20);
-  UsersKey->setFocus();
-  UserName->setEnabled(false);
-  B_Olvidar->hide();
+  ui->LabelAnswer->setText(QString::fromStdString(question));
+  ui->LabelAnswer->show();
+  ui->UsersKey->clear();
+  ui->UsersKey->setMaxLength(20);
+  ui->UsersKey->setFocus();
+  ui->UserName->setEnabled(false);
+  ui->B_Olvidar->hide();
   Attempts.StartAnswer();
 }
 
 void TQuenzPasswordForm::CheckAnswer() {
-  if (!FLogin->AnswerMatches(Text(UsersKey))) {
+  if (!FLogin->AnswerMatches(Text(ui->UsersKey))) {
     LoginFailed();
     return;
   }
@@ -267,15 +253,21 @@ void TQuenzPasswordForm::CheckAnswer() {
   Admit(true);
 }
 
+void TQuenzPasswordForm::AskKeyOnly() {
+  ui->UsersKey->clear();
+  ui->UserName->clear();
+  ui->UserName->setEnabled(false);
+}
+
 void TQuenzPasswordForm::CheckExpectedKey() {
-  const std::string typed = Text(UsersKey);
+  const std::string typed = Text(ui->UsersKey);
   if (QString::fromStdString(typed).compare(QString::fromStdString(ExpectedKey), Qt::CaseInsensitive) == 0) {
     ClosingAllowed = true;
     Close();
     return;
   }
   if (!typed.empty()) ui::MessageDlg(std::string(kClaveIncorrectaPrompt), ui::TMsgDlgType::mtWarning, ui::mbOK);
-  UsersKey->setFocus();
+  ui->UsersKey->setFocus();
 }
 
 void TQuenzPasswordForm::B_Cancelar002Click() {

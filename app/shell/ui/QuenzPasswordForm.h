@@ -26,12 +26,11 @@
 #include "app/shell/core/LoginAttempts.h"
 #include "app/shell/ui/EForm.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class TQuenzPasswordForm;
+}
 
 namespace tarvel::ui {
-class TShape;
 class TStatusBar;
 class TTimer;
 }  // namespace tarvel::ui
@@ -47,19 +46,6 @@ class TQuenzPasswordForm : public TEForm {
   ~TQuenzPasswordForm() override;
 
   // Components.
-  QLineEdit* UserName = nullptr;
-  QLabel* Label_Password = nullptr;
-  QLineEdit* UsersKey = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
-  QPushButton* B_Olvidar = nullptr;
-  QPushButton* B_Inactivar031 = nullptr;
-  QLabel* LabelAnswer = nullptr;
-  QLabel* ImageLock = nullptr;
-  QLabel* ImageUnLock = nullptr;
-  ui::TShape* ShapeBackGround = nullptr;
-  ui::TShape* Shape1 = nullptr;
-  ui::TShape* Shape2 = nullptr;
   ui::TStatusBar* StatusBar1 = nullptr;
   ui::TTimer* TimerPassword = nullptr;
 
@@ -90,6 +76,9 @@ class TQuenzPasswordForm : public TEForm {
   void CheckAnswer();
   void LoginFailed();
   void CheckExpectedKey();
+  // For a check of one key: the key and the user name empty, the name
+  // disabled.
+  void AskKeyOnly();
   TLoginSession& Login() { return *FLogin; }
 
  protected:
@@ -108,6 +97,9 @@ class TQuenzPasswordForm : public TEForm {
   void EndProgram();
   std::unique_ptr<TLoginSession> FLogin;
   bool FEnded = false;
+
+ private:
+  std::unique_ptr<Ui::TQuenzPasswordForm> ui;
 };
 
 // The login name of the process's user, at most 24 characters.

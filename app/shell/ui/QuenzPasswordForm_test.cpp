@@ -97,9 +97,9 @@ class QuenzPasswordFormTest : public testing::DemoCompanyFixture {
   // dialogs with OK.
   void TryKey(TQuenzPasswordForm& form, const char* key, int dialogs) {
     for (int i = 0; i < dialogs; ++i) AnswerNextModal(ui::mrOk);
-    form.UsersKey->clear();
-    QTest::keyClicks(form.UsersKey, key);
-    QTest::mouseClick(form.B_Aceptar001, Qt::LeftButton);
+    ui::testing::Find<QLineEdit>(form, "UsersKey")->clear();
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(form, "UsersKey"), key);
+    ui::testing::ClickControl(form, "B_Aceptar001");
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u) << "dialogs shown for " << key;
   }
 
@@ -124,17 +124,17 @@ TEST_F(QuenzPasswordFormTest, LowerCaseKeyAndNameInOtherCaseLogIn) {
   EXPECT_TRUE(form->UsersExist);
   AnswerNextModal([&](QWidget&) {
     EXPECT_EQ(form->Caption(), "Acceso Restringido");
-    EXPECT_EQ(form->UserName->text().toStdString(), ProcessUserName());
-    EXPECT_TRUE(form->B_Olvidar->isHidden());
-    form->UserName->setText(QString::fromStdString(Upper(DemoUserName())));
-    QTest::keyClicks(form->UsersKey, "demo");
-    EXPECT_EQ(form->UsersKey->text(), "DEMO");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "UserName")->text().toStdString(), ProcessUserName());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Olvidar")->isHidden());
+    ui::testing::Find<QLineEdit>(*form, "UserName")->setText(QString::fromStdString(Upper(DemoUserName())));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(*form, "UsersKey"), "demo");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "UsersKey")->text(), "DEMO");
     ui::testing::SaveWindowPicture(*form, "TQuenzPasswordForm");
-    QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(*form, "B_Aceptar001");
     EXPECT_TRUE(form->Result);
     EXPECT_TRUE(form->ClosingAllowed);
-    EXPECT_FALSE(form->ImageUnLock->isHidden());
-    EXPECT_TRUE(form->ImageLock->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QLabel>(*form, "ImageUnLock")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(*form, "ImageLock")->isHidden());
     EXPECT_EQ(form->ModalResult(), ui::mrNone) << "closes 500 ms later";
     clock.Advance(499);
     EXPECT_EQ(form->ModalResult(), ui::mrNone);
@@ -157,7 +157,7 @@ TEST_F(QuenzPasswordFormTest, ThreeWrongKeysWarnTheFourthLocksOut) {
   AnswerNextModal([&](QWidget&) {
     for (int i = 1; i <= 3; ++i) {
       TryKey(*form, "NOES", 1);
-      EXPECT_EQ(form->B_Olvidar->isHidden(), i < 3) << i;
+      EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "B_Olvidar")->isHidden(), i < 3) << i;
     }
     EXPECT_EQ(terminateRequests, 0);
     ui::testing::SaveWindowPicture(*form, "TQuenzPasswordForm-olvido");
@@ -188,13 +188,13 @@ TEST_F(QuenzPasswordFormTest, ForgottenKeyWithAWrongThenTheRightAnswer) {
   auto form = MakeForm();
   AnswerNextModal([&](QWidget&) {
     for (int i = 0; i < 3; ++i) TryKey(*form, "NOES", 1);
-    QTest::mouseClick(form->B_Olvidar, Qt::LeftButton);
+    ui::testing::ClickControl(*form, "B_Olvidar");
     EXPECT_TRUE(form->AnswerMode);
-    EXPECT_EQ(form->LabelAnswer->text(), "¿Color favorito?");
-    EXPECT_FALSE(form->LabelAnswer->isHidden());
-    EXPECT_FALSE(form->UserName->isEnabled());
-    EXPECT_TRUE(form->B_Olvidar->isHidden());
-    EXPECT_EQ(form->UsersKey->maxLength(), 20);
+    EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelAnswer")->text(), "¿Color favorito?");
+    EXPECT_FALSE(ui::testing::Find<QLabel>(*form, "LabelAnswer")->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form, "UserName")->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Olvidar")->isHidden());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "UsersKey")->maxLength(), 20);
     EXPECT_EQ(form->FailedAttempts(), 1);
     TryKey(*form, "rojo", 1);
     EXPECT_FALSE(form->Result);
@@ -256,7 +256,7 @@ TEST_F(QuenzPasswordFormTest, InactiveAndExpiredUsersAreRefused) {
     terminateRequests = 0;
     auto form = MakeForm();
     AnswerNextModal([&](QWidget&) {
-      form->UserName->setText(QString::fromStdString(DemoUserName()));
+      ui::testing::Find<QLineEdit>(*form, "UserName")->setText(QString::fromStdString(DemoUserName()));
       TryKey(*form, "DEMO", 1);
       return ui::mrNone;
     });
@@ -279,17 +279,17 @@ TEST_F(QuenzPasswordFormTest, InactiveAndExpiredUsersAreRefused) {
 TEST_F(QuenzPasswordFormTest, KeyPromptAcceptsTheExpectedKeyOnly) {
   auto form = MakeForm();
   form->SetCaption("Clave de importación");
-  form->UserName->clear();
-  form->UserName->setEnabled(false);
+  ui::testing::Find<QLineEdit>(*form, "UserName")->clear();
+  ui::testing::Find<QLineEdit>(*form, "UserName")->setEnabled(false);
   form->CheckMode = true;
   form->ExpectedKey = "CLAVE9";
   TQuenzPasswordForm* f = form.get();
   form->OnAccept = [f] { f->CheckExpectedKey(); };
   AnswerNextModal([&](QWidget&) {
-    EXPECT_TRUE(form->UserName->isHidden());
-    EXPECT_TRUE(form->Label_Password->isHidden());
-    EXPECT_TRUE(form->Shape1->isHidden());
-    EXPECT_EQ(form->ActiveControl(), form->UsersKey);
+    EXPECT_TRUE(ui::testing::Find<QLineEdit>(*form, "UserName")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(*form, "Label_Password")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<ui::TShape>(*form, "Shape1")->isHidden());
+    EXPECT_EQ(form->ActiveControl(), ui::testing::Find<QLineEdit>(*form, "UsersKey"));
     ui::testing::SaveWindowPicture(*form, "TQuenzPasswordForm-clave");
     TryKey(*form, "otra", 1);
     TryKey(*form, "", 0);
@@ -308,7 +308,7 @@ TEST_F(QuenzPasswordFormTest, KeyPromptAcceptsTheExpectedKeyOnly) {
 TEST_F(QuenzPasswordFormTest, CancelEndsTheProgramOnce) {
   auto form = MakeForm();
   AnswerNextModal([&](QWidget&) {
-    QTest::mouseClick(form->B_Cancelar002, Qt::LeftButton);
+    ui::testing::ClickControl(*form, "B_Cancelar002");
     return ui::mrNone;
   });
   EXPECT_EQ(form->ShowModal(), ui::mrCancel);

@@ -33,6 +33,7 @@
 #include "engine/base/EngineError.h"
 #include "engine/components/TarvelDataSet.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/ui/Controls.h"
 #include "platform/data/DBError.h"
 #include "platform/data/Fields.h"
 #include "platform/os/Clock.h"
@@ -102,32 +103,13 @@ std::function<void()>& LoadEditorLauncher() {
   return launcher;
 }
 
-QPointer<TQuenzSistemaMenuForm>& QuenzSistemaMenuForm() {
-  static QPointer<TQuenzSistemaMenuForm> form;
-  return form;
-}
-
-QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance() {
-  static QPointer<TQuenzPasswordForm> form;
-  return form;
-}
-
-TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuForm(owner) {
+TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuForm(owner), FMenuForm(std::make_unique<Ui::TQuenzSistemaMenuForm>()) {
   setObjectName(QStringLiteral("QuenzSistemaMenuForm"));
   SetCaption(QStringLiteral("Configuración del Sistema"));
   SetHelpContext(1000);
   auto* parts = new QWidget(this);
   parts->hide();
-  Ui::TQuenzSistemaMenuForm resource;
-  resource.setupUi(parts);
-  B_Configuracion = resource.B_Configuracion;
-  B_Titulos = resource.B_Titulos;
-  B_Formatos = resource.B_Formatos;
-  B_Usuarios = resource.B_Usuarios;
-  B_Respaldo = resource.B_Respaldo;
-  B_Recupera = resource.B_Recupera;
-  B_Salir = resource.B_Salir;
-  LogoImage = resource.LogoImage;
+  FMenuForm->setupUi(parts);
 
   // The tool bar, in order, with its separators.
   ToolBar1->setIconSize(QSize(32, 32));
@@ -140,32 +122,32 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
     separator->setObjectName(QString::fromLatin1(name));
     return separator;
   };
-  addButton(B_Configuracion);
-  addButton(B_Titulos);
-  addButton(B_Formatos);
+  addButton(FMenuForm->B_Configuracion);
+  addButton(FMenuForm->B_Titulos);
+  addButton(FMenuForm->B_Formatos);
   ToolButton5 = addSeparator("ToolButton5");
-  addButton(B_Usuarios);
+  addButton(FMenuForm->B_Usuarios);
   ToolButton7 = addSeparator("ToolButton7");
-  addButton(B_Respaldo);
-  addButton(B_Recupera);
+  addButton(FMenuForm->B_Respaldo);
+  addButton(FMenuForm->B_Recupera);
   ToolButton1 = addSeparator("ToolButton1");
-  addButton(B_Salir);
+  addButton(FMenuForm->B_Salir);
   for (const char* name : {"ToolButton5", "ToolButton7", "ToolButton1"})
     delete parts->findChild<QWidget*>(QString::fromLatin1(name));
   const std::pair<QToolButton*, QStyle::StandardPixmap> icons[] = {
-      {B_Configuracion, QStyle::SP_DirHomeIcon},   {B_Titulos, QStyle::SP_FileDialogDetailedView},
-      {B_Formatos, QStyle::SP_FileDialogContentsView}, {B_Usuarios, QStyle::SP_DirLinkIcon},
-      {B_Respaldo, QStyle::SP_DialogSaveButton},   {B_Recupera, QStyle::SP_DialogOpenButton},
-      {B_Salir, QStyle::SP_DialogCloseButton}};
+      {FMenuForm->B_Configuracion, QStyle::SP_DirHomeIcon},   {FMenuForm->B_Titulos, QStyle::SP_FileDialogDetailedView},
+      {FMenuForm->B_Formatos, QStyle::SP_FileDialogContentsView}, {FMenuForm->B_Usuarios, QStyle::SP_DirLinkIcon},
+      {FMenuForm->B_Respaldo, QStyle::SP_DialogSaveButton},   {FMenuForm->B_Recupera, QStyle::SP_DialogOpenButton},
+      {FMenuForm->B_Salir, QStyle::SP_DialogCloseButton}};
   for (const auto& [button, icon] : icons) button->setIcon(style()->standardIcon(icon));
 
-  if (QWidget* client = findChild<QWidget*>(QStringLiteral("ClientPanel"))) LogoImage->setParent(client);
-  else LogoImage->setParent(this);
-  LogoImage->show();
-  LogoImage->raise();
+  if (QWidget* client = findChild<QWidget*>(QStringLiteral("ClientPanel"))) FMenuForm->LogoImage->setParent(client);
+  else FMenuForm->LogoImage->setParent(this);
+  FMenuForm->LogoImage->show();
+  FMenuForm->LogoImage->raise();
   // A logo of any size keeps its proportions within the logo's place.
-  LogoImage->SetDrawStyle(ui::TImage::dsProportional);
-  FLogoControl = std::make_unique<TImageControl>(*LogoImage);
+  FMenuForm->LogoImage->SetDrawStyle(ui::TImage::dsProportional);
+  FLogoControl = std::make_unique<TImageControl>(*FMenuForm->LogoImage);
 
   TimerLoad = new ui::TTimer(this);
   TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
@@ -182,13 +164,13 @@ TQuenzSistemaMenuForm::TQuenzSistemaMenuForm(QWidget* owner) : TQuenzFileMenuFor
   };
   TimerClock->OnTimer();
   TimerClock->SetEnabled(true);
-  QuenzSistemaMenuForm() = this;
 }
 
 TQuenzSistemaMenuForm::~TQuenzSistemaMenuForm() {
-  if (QuenzSistemaMenuForm() == this) QuenzSistemaMenuForm() = nullptr;
   // The start-up library stays loaded until the process ends.
 }
+
+TQuenzPasswordForm* TQuenzSistemaMenuForm::LoginForm() const { return FLoginForm; }
 
 void TQuenzSistemaMenuForm::LoadStartupLibrary() {
   FStartupLibrary = suite::LoadLibrary(kStartupLibrary);
@@ -238,7 +220,7 @@ void TQuenzSistemaMenuForm::FormActivate() {
   // Once the program is ending no session starts again: the end comes
   // before any timer, as on the platform.
   if (ui::Application() && ui::Application()->Terminated()) return;
-  if (!QuenzPasswordFormInstance()) TimerLoad->SetEnabled(true);
+  if (!FLoginForm) TimerLoad->SetEnabled(true);
 }
 
 void TQuenzSistemaMenuForm::TimerLoadTimer() {
@@ -289,7 +271,7 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
     user.HidePrinter = false;
 
     TQuenzPasswordForm* login = ui::TForm::Create<TQuenzPasswordForm>(this);
-    QuenzPasswordFormInstance() = login;
+    FLoginForm = login;
     login->ModuleNumber = 6;
     login->ForgottenKeyAllowed = true;
     if (login->UsersExist) {
@@ -298,13 +280,13 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
       login->ShowModal();
       const bool result = login->Result;
       owned.reset();
-      QuenzPasswordFormInstance() = nullptr;
+      FLoginForm = nullptr;
       if (!result) return;
       ApplyMenuPermissions(files.F_USUARIOS->FieldByName("NameMenuADM"), Menus().AdminMenu);
       files.SistemaCloseFiles();
     } else {
       login->Free();
-      QuenzPasswordFormInstance() = nullptr;
+      FLoginForm = nullptr;
       SessionUser().AllowSystem = true;
     }
 
@@ -324,14 +306,14 @@ void TQuenzSistemaMenuForm::StartSession(bool TerminateOnFailure) {
       item->SetCaption(StripTrailingColon(session.NameClasificacion));
     if (TMenuItem* source = Menus().FindComponent("Menu_Configuracion")) {
       if (TMenuItem* item = Menus().FindComponent("Sistema_MenuTitulos")) item->SetCaption(source->Caption());
-      B_Titulos->setText(QString::fromStdString(source->Caption()));
-      ShortButtonCaption(B_Titulos);
+      FMenuForm->B_Titulos->setText(QString::fromStdString(source->Caption()));
+      ShortButtonCaption(FMenuForm->B_Titulos);
     }
   } catch (...) {
     // The connection or the system tables failed: shown once, then, as
     // the flag asks, the program ends (otherwise every activation after
     // the dialogs would start the session, and the dialogs, again).
-    QuenzPasswordFormInstance() = nullptr;
+    FLoginForm = nullptr;
     AppException(std::current_exception());
     if (TerminateOnFailure) {
       TimerLoad->SetEnabled(false);
@@ -418,7 +400,7 @@ void TQuenzSistemaMenuForm::BranchCheck() {
       ReadHeadOfficeConfig();
       if (HeadOfficeConfig()[kHeadOfficeAdminAccess] != 0) {
         const bool users = HeadOfficeConfig()[kHeadOfficeUsersMenu] != 0;
-        SetToolVisible(B_Usuarios, users);
+        SetToolVisible(FMenuForm->B_Usuarios, users);
         ToolButton5->setVisible(users);
         if (TMenuItem* group = Menus().FindComponent("Usuarios1")) group->SetVisible(users);
       } else {
@@ -471,7 +453,7 @@ void TQuenzSistemaMenuForm::AssignMenuTags() {
 }
 
 void TQuenzSistemaMenuForm::B_ConfiguracionClick(QToolButton* Button) {
-  MenuClick(Button->property("tag").toInt(), Button->text().toStdString());
+  MenuClick(ui::TagOf(Button), Button->text().toStdString());
 }
 
 void TQuenzSistemaMenuForm::OpenModal(const std::string& ClassName, const std::function<void(ui::TForm&)>& Prepare,

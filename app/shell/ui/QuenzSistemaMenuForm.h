@@ -1,6 +1,6 @@
 #pragma once
-// TQuenzSistemaMenuForm ("Configuración del Sistema", help context 1000;
-// global QuenzSistemaMenuForm()): the program's main window.
+// TQuenzSistemaMenuForm ("Configuración del Sistema", help context 1000):
+// the program's main window.
 //
 // Creation loads the suite's start-up library "K7Dll00.DLL" and keeps it
 // for the whole run (its GetDllData entry is looked up, never called); a
@@ -36,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <memory>
 
 #include "app/shell/ui/QuenzFileMenuForm.h"
 #include "platform/suite/SuiteLibrary.h"
@@ -43,8 +44,11 @@
 class QAction;
 class QToolButton;
 
+namespace Ui {
+class TQuenzSistemaMenuForm;
+}
+
 namespace tarvel::ui {
-class TImage;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -82,23 +86,17 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   explicit TQuenzSistemaMenuForm(QWidget* owner);
   ~TQuenzSistemaMenuForm() override;
 
-  QToolButton* B_Configuracion = nullptr;
-  QToolButton* B_Titulos = nullptr;
-  QToolButton* B_Formatos = nullptr;
   QAction* ToolButton5 = nullptr;
-  QToolButton* B_Usuarios = nullptr;
   QAction* ToolButton7 = nullptr;
-  QToolButton* B_Respaldo = nullptr;
-  QToolButton* B_Recupera = nullptr;
   QAction* ToolButton1 = nullptr;
-  QToolButton* B_Salir = nullptr;
-  ui::TImage* LogoImage = nullptr;
   ui::TTimer* TimerLoad = nullptr;
   // Keeps status panel 6 at the time of day (hh:mm).
   ui::TTimer* TimerClock = nullptr;
 
   // The start-up library while loaded, and its entry point.
   suite::HMODULE StartupLibrary() const { return FStartupLibrary; }
+  // The log-in window while the session start shows it, else nullptr.
+  TQuenzPasswordForm* LoginForm() const;
   void* GetDllData() const { return FGetDllData; }
 
   // The logo control the start-up data check fills.
@@ -145,11 +143,12 @@ class TQuenzSistemaMenuForm : public TQuenzFileMenuForm {
   // The loss of the program's session with the server has been told; the
   // next session start that finds the session alive clears it.
   bool FLostSessionTold = false;
-};
+  // The log-in window while the session start shows it.
+  QPointer<TQuenzPasswordForm> FLoginForm;
 
-// The main window while it exists.
-QPointer<TQuenzSistemaMenuForm>& QuenzSistemaMenuForm();
-// The log-in window while the session start shows it.
-QPointer<TQuenzPasswordForm>& QuenzPasswordFormInstance();
+ private:
+  // The buttons of the tool bar, made on a hidden holder and moved there.
+  std::unique_ptr<Ui::TQuenzSistemaMenuForm> FMenuForm;
+};
 
 }  // namespace tarvel::shell

@@ -131,11 +131,11 @@ class QuenzSistemaProgramTest : public testing::DemoCompanyFixture {
     AnswerNextModal([this, picture](QWidget& w) {
       auto& login = static_cast<TQuenzPasswordForm&>(w);
       EXPECT_EQ(login.objectName(), QStringLiteral("QuenzPasswordForm"));
-      EXPECT_EQ(QuenzPasswordFormInstance(), &login) << "stored in its global while shown";
+      EXPECT_EQ(program->MainForm()->LoginForm(), &login) << "kept by the main window while shown";
       EXPECT_EQ(login.ModuleNumber, 6);
-      QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
       if (!picture.isEmpty()) SavePicture(login, picture);
-      QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+      ui::testing::ClickControl(login, "B_Aceptar001");
       clock->Advance(500);
       return ui::mrNone;
     });
@@ -201,7 +201,7 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
 
   LogIn(main, QStringLiteral("QuenzSistema_login"));
   EXPECT_FALSE(main.TimerLoad->Enabled()) << "the activation after the log-in comes while it still exists";
-  EXPECT_EQ(QuenzPasswordFormInstance(), nullptr);
+  EXPECT_EQ(main.LoginForm(), nullptr);
   EXPECT_FALSE(ui::Application()->Terminated());
   EXPECT_EQ(main.Caption(), QStringLiteral("Sistema Administrativo - Empresa de Demostración"));
   ASSERT_EQ(main.MenuBar1->Menu(), &MenuDataModule()->SistemaMenu);
@@ -212,8 +212,8 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   EXPECT_EQ(groups, (QStringList{"&Archivos", "&Usuarios", "U&tilidades del Sistema", "&Sucursales", "A&yuda"}))
       << "the price exchange group shows without a branch role, the default";
   EXPECT_EQ(main.MenuStatusBar->PanelText(1), Q(DemoUserName()));
-  EXPECT_EQ(main.B_Titulos->text(), QStringLiteral("Titulos y ...")) << "the offscreen screen is 800 wide";
-  EXPECT_EQ(main.B_Titulos->toolTip(), QStringLiteral("Titulos y correlativos "));
+  EXPECT_EQ(ui::testing::Find<QToolButton>(main, "B_Titulos")->text(), QStringLiteral("Titulos y ...")) << "the offscreen screen is 800 wide";
+  EXPECT_EQ(ui::testing::Find<QToolButton>(main, "B_Titulos")->toolTip(), QStringLiteral("Titulos y correlativos "));
   EXPECT_EQ(MenuDataModule()->Item("Sistema_MenuTitulos").Caption(), "&Titulos y correlativos");
   EXPECT_EQ(MenuDataModule()->Item("Menu_Restricciones").Caption(), "&Restricción de Depositos ");
 
@@ -238,11 +238,11 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   AnswerNextModal([this](QWidget& w) {
     auto& about = static_cast<TQuenzAboutForm&>(w);
     EXPECT_EQ(about.Caption(), QStringLiteral("Acerca de ..."));
-    EXPECT_EQ(about.Label_Version->text(), QStringLiteral("Versión  : 10.10.0a"));
-    EXPECT_EQ(about.Label_Empresa->text(), QStringLiteral("Empresa de Demostración"));
-    EXPECT_EQ(about.Label_Modulo->text(), QStringLiteral("Sistema Administrativo."));
+    EXPECT_EQ(ui::testing::Find<QLabel>(about, "Label_Version")->text(), QStringLiteral("Versión  : 10.10.0a"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(about, "Label_Empresa")->text(), QStringLiteral("Empresa de Demostración"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(about, "Label_Modulo")->text(), QStringLiteral("Sistema Administrativo."));
     SavePicture(about, QStringLiteral("QuenzSistema_about"));
-    QTest::mouseClick(about.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(about, "B_Aceptar001");
     return ui::mrNone;
   });
   ClickItem(main, "Sistema_MenuAbout");
@@ -251,7 +251,7 @@ TEST_F(QuenzSistemaProgramTest, LogInMainWindowAboutBoxAndCancelledLogInEndsTheP
   bool loginShown = false;
   AnswerNextModal([&](QWidget& w) {
     loginShown = w.objectName() == QStringLiteral("QuenzPasswordForm");
-    QTest::mouseClick(static_cast<TQuenzPasswordForm&>(w).B_Cancelar002, Qt::LeftButton);
+    ui::testing::ClickControl(w, "B_Cancelar002");
     return ui::mrNone;
   });
   clock->Advance(1);
@@ -273,11 +273,11 @@ TEST_F(QuenzSistemaProgramTest, TheCompanyFileWindowShowsTheTaxpayerLabelsTheLog
     if (!f) return ui::mrCancel;
     shown = true;
     clock->Advance(300);  // the record loads
-    EXPECT_FALSE(f->LabelNit->isVisible()) << "an empty first label hides N.I.T.";
-    EXPECT_FALSE(f->NitEdit->isVisible());
-    EXPECT_TRUE(f->LabelRif->isVisible());
-    EXPECT_EQ(f->LabelRif->text(), QStringLiteral("C.U.I.T."));
-    EXPECT_EQ(f->LabelRepresenta->text(), QStringLiteral("C.U.I.T. Representante:"));
+    EXPECT_FALSE(ui::testing::Find<QLabel>(*f, "LabelNit")->isVisible()) << "an empty first label hides N.I.T.";
+    EXPECT_FALSE(ui::testing::Find<ui::TQuenzEdit>(*f, "NitEdit")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(*f, "LabelRif")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QLabel>(*f, "LabelRif")->text(), QStringLiteral("C.U.I.T."));
+    EXPECT_EQ(ui::testing::Find<QLabel>(*f, "LabelRepresenta")->text(), QStringLiteral("C.U.I.T. Representante:"));
     SavePicture(*f, QStringLiteral("QuenzSistema_company_cuit"));
     return ui::mrCancel;
   });
@@ -323,7 +323,7 @@ TEST_F(QuenzSistemaProgramTest, EveryLaterWindowIsNamedAsNotAvailableYetAndSalir
   // The tool buttons go to the same dispatcher.
   ui::testing::ClearShownMessages();
   AnswerNextModal(ui::mrOk);
-  QTest::mouseClick(main.B_Usuarios, Qt::LeftButton);
+  ui::testing::ClickControl(main, "B_Usuarios");
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Esta ventana aún no está disponible: Usuarios"));
 
@@ -502,8 +502,8 @@ TEST_F(QuenzSistemaProgramTest, MainWindowOpensWholeOnTheScreen) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   ASSERT_TRUE(logo.save(&buffer, "PNG"));
-  ASSERT_TRUE(main.LogoImage->LoadFromBytes(bytes.toStdString(), QStringLiteral(".png")));
-  const QImage shown = main.LogoImage->grab().toImage();
+  ASSERT_TRUE(ui::testing::Find<ui::TImage>(main, "LogoImage")->LoadFromBytes(bytes.toStdString(), QStringLiteral(".png")));
+  const QImage shown = ui::testing::Find<ui::TImage>(main, "LogoImage")->grab().toImage();
   ASSERT_EQ(shown.size(), QSize(160, 120));
   int blue = 0, coloured = 0;
   for (int y = 0; y < shown.height(); ++y) {
@@ -525,22 +525,22 @@ TEST_F(QuenzSistemaProgramTest, AfterARefusedKeyTheNextTypedKeyReplacesIt) {
   ASSERT_TRUE(main.TimerLoad->Enabled());
   AnswerNextModal([this](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("malo"));
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("malo"));
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(login, "B_Aceptar001");
     EXPECT_EQ(ShownMessages().size(), 1u) << "the key is refused";
     // The window system gives the log-in back its activation when the
     // message closes (offscreen, the test does).
     login.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&login));
-    EXPECT_EQ(login.UsersKey->selectedText(), QStringLiteral("MALO"));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(login, "UsersKey")->selectedText(), QStringLiteral("MALO"));
     SavePicture(login, QStringLiteral("QuenzSistema_login_refused"));
-    QTest::keyClicks(login.UsersKey, QStringLiteral("demo"));
-    EXPECT_EQ(login.UsersKey->text(), QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
-    EXPECT_TRUE(login.ImageUnLock->isVisible());
-    EXPECT_TRUE(login.ImageUnLock->text().isEmpty()) << "a picture or nothing, never a missing character";
-    EXPECT_FALSE(login.ImageUnLock->pixmap().isNull());
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("demo"));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(login, "UsersKey")->text(), QStringLiteral("DEMO"));
+    ui::testing::ClickControl(login, "B_Aceptar001");
+    EXPECT_TRUE(ui::testing::Find<QLabel>(login, "ImageUnLock")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QLabel>(login, "ImageUnLock")->text().isEmpty()) << "a picture or nothing, never a missing character";
+    EXPECT_FALSE(ui::testing::Find<QLabel>(login, "ImageUnLock")->pixmap().isNull());
     SavePicture(login, QStringLiteral("QuenzSistema_login_unlocked"));
     clock->Advance(500);
     return ui::mrNone;
@@ -568,7 +568,7 @@ TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
   EXPECT_EQ(opened, 1) << "the logged-in user's right";
 
   AnswerNextModal([](QWidget& w) {
-    QTest::mouseClick(static_cast<TQuenzAboutForm&>(w).B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(w, "B_Aceptar001");
     return ui::mrNone;
   });
   ClickItem(main, "Sistema_MenuAbout");
@@ -577,10 +577,10 @@ TEST_F(QuenzSistemaProgramTest, TheRepeatedLogInKeepsNoRightOfTheLastSession) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
     EXPECT_FALSE(SessionUser().AllowSystem);
     EXPECT_TRUE(SessionUser().UserCode.empty());
-    QTest::keyClick(login.UsersKey, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(ui::testing::Find<QLineEdit>(login, "UsersKey"), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(opened, 1) << "nothing opens before a key is typed";
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+    ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     return ui::mrNone;
   });
@@ -793,7 +793,7 @@ TEST_F(QuenzSistemaProgramTest, BranchCheckByRoleAndHeadOfficeRecord) {
     std::filesystem::remove(file);
     if (c.File >= 0) writeRecord(c.File, c.Users);
     BranchRole() = static_cast<std::uint8_t>(c.Role);
-    main.SetToolVisible(main.B_Usuarios, true);
+    main.SetToolVisible(ui::testing::Find<QToolButton>(main, "B_Usuarios"), true);
     main.ToolButton5->setVisible(true);
     MenuDataModule()->Item("Usuarios1").SetVisible(true);
     ui::Application()->Initialize();
@@ -809,7 +809,7 @@ TEST_F(QuenzSistemaProgramTest, BranchCheckByRoleAndHeadOfficeRecord) {
       EXPECT_TRUE(ShownMessages().empty());
       EXPECT_FALSE(ui::Application()->Terminated());
     }
-    EXPECT_EQ(main.ToolVisible(main.B_Usuarios), c.UsersShown);
+    EXPECT_EQ(main.ToolVisible(ui::testing::Find<QToolButton>(main, "B_Usuarios")), c.UsersShown);
     EXPECT_EQ(main.ToolButton5->isVisible(), c.UsersShown);
     EXPECT_EQ(MenuDataModule()->Item("Usuarios1").Visible(), c.UsersShown);
     EXPECT_EQ(MenuDataModule()->Item("Sucursales1").Visible(), c.PricesShown);
@@ -840,10 +840,10 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
     BranchRole() = static_cast<std::uint8_t>(c.Role);
     SessionSettings().ModoEntrenamiento = c.Training;
     ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(nullptr));
-    EXPECT_EQ(about->LabelEntrenamiento->isVisibleTo(about.get()), c.Training) << c.Role;
-    EXPECT_EQ(about->ShapeEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
-    EXPECT_EQ(about->LabelEducativa->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
-    if (c.Branch) { EXPECT_EQ(about->LabelEducativa->text(), QString::fromUtf8(c.Branch)); }
+    EXPECT_EQ(ui::testing::Find<QLabel>(*about, "LabelEntrenamiento")->isVisibleTo(about.get()), c.Training) << c.Role;
+    EXPECT_EQ(ui::testing::Find<ui::TShape>(*about, "ShapeEducativa")->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
+    EXPECT_EQ(ui::testing::Find<QLabel>(*about, "LabelEducativa")->isVisibleTo(about.get()), c.Branch != nullptr) << c.Role;
+    if (c.Branch) { EXPECT_EQ(ui::testing::Find<QLabel>(*about, "LabelEducativa")->text(), QString::fromUtf8(c.Branch)); }
   }
 
   // The contact links go to the desktop's opener; a refused request is
@@ -855,9 +855,9 @@ TEST_F(QuenzSistemaProgramTest, AboutBoxLabels) {
   });
   ui::TFormPtr<TQuenzAboutForm> about(ui::TForm::Create<TQuenzAboutForm>(nullptr));
   about->Show();
-  QTest::mouseClick(about->Label_Site, Qt::LeftButton);
-  QTest::mouseClick(about->LabelCorreo, Qt::LeftButton);
-  QTest::mouseClick(about->LabelCountry, Qt::LeftButton);
+  ui::testing::ClickControl(*about, "Label_Site");
+  ui::testing::ClickControl(*about, "LabelCorreo");
+  ui::testing::ClickControl(*about, "LabelCountry");
   ui::testing::SetShellOpener(nullptr);
   EXPECT_EQ(opened, (QStringList{QStringLiteral("http://") + kPublisherSite,
                                  QStringLiteral("mailto:") + kPublisherMail}));
@@ -881,8 +881,8 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
   bool left = false;
   AnswerNextModal([&](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+    ui::testing::ClickControl(login, "B_Aceptar001");
     // The log-in closes itself half a second after the key is taken.
     EXPECT_TRUE(QTest::qWaitFor([&] { return login.ModalResult() != ui::mrNone; }, 20000));
     // The main window takes the session once the log-in has gone. It is
@@ -892,7 +892,7 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
     auto* poll = new QTimer(QCoreApplication::instance());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     QObject::connect(poll, &QTimer::timeout, [&, poll, deadline] {
-      TQuenzSistemaMenuForm* main = QuenzSistemaMenuForm();
+      auto* main = qobject_cast<TQuenzSistemaMenuForm*>(ui::Application() ? ui::Application()->MainForm() : nullptr);
       const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
       auto ready = [&] {
         if (!main || main->MenuBar1->Menu() != &MenuDataModule()->SistemaMenu ||
@@ -933,7 +933,7 @@ TEST(QuenzSistemaByKeys, LogsInAndLeaves) {
       }
       left = true;
       if (how == "Salir") {
-        QTest::mouseClick(main->B_Salir, Qt::LeftButton);
+        ui::testing::ClickControl(*main, "B_Salir");
       } else {
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : main, Qt::Key_Escape);

@@ -148,8 +148,8 @@ class QuenzSistemaServerTest : public testing::DemoCompanyFixture {
         return static_cast<int>(ui::mrOk);
       }
       ++logIns;
-      QTest::keyClicks(login->UsersKey, QStringLiteral("DEMO"));
-      QTest::mouseClick(login->B_Aceptar001, Qt::LeftButton);
+      QTest::keyClicks(ui::testing::Find<QLineEdit>(*login, "UsersKey"), QStringLiteral("DEMO"));
+      ui::testing::ClickControl(*login, "B_Aceptar001");
       clock->Advance(500);
       return static_cast<int>(ui::mrNone);
     });
@@ -229,8 +229,8 @@ TEST_F(QuenzSistemaServerTest, LogInAndMainWindowInClientServerMode) {
 
   ui::testing::AnswerNextModal([this](QWidget& w) {
     auto& login = static_cast<TQuenzPasswordForm&>(w);
-    QTest::keyClicks(login.UsersKey, QStringLiteral("DEMO"));
-    QTest::mouseClick(login.B_Aceptar001, Qt::LeftButton);
+    QTest::keyClicks(ui::testing::Find<QLineEdit>(login, "UsersKey"), QStringLiteral("DEMO"));
+    ui::testing::ClickControl(login, "B_Aceptar001");
     clock->Advance(500);
     return ui::mrNone;
   });
@@ -247,46 +247,17 @@ TEST_F(QuenzSistemaServerTest, LogInAndMainWindowInClientServerMode) {
   EXPECT_EQ(SessionSettings().NombreUsuario, DemoUserName());
 }
 
-// Another copy of the program on the same server: a session of its own
-// with the company's data database.
-class TOtherCopy {
- public:
-  TOtherCopy(int Port, const std::string& Password) : session(nullptr), database(nullptr) {
-    session.SetSessionName("OtraCopia");
-    session.SetSessionType(stRemote);
-    session.SetRemoteEncryption(true);
-    session.SetRemoteEncryptionPassword(DataSettings().ClaveRemota);
-    session.SetRemoteAddress("127.0.0.1");
-    session.SetRemotePort(Port);
-    session.SetRemoteUser("Admin");
-    session.SetRemotePassword(Password);
-    session.SetActive(true);
-    database.SetSessionName("OtraCopia");
-    database.SetDatabaseName("OtraCopiaDatos");
-    database.SetRemoteDatabase(DataSettings().BaseDatosRemota);
-    database.Open();
-  }
-  ~TOtherCopy() {
-    database.Close();
-    session.SetActive(false);
-  }
-  // The first bank institution's description as this copy reads it.
-  std::string FirstInstitution() {
-    TTarvelTable t(nullptr);
-    t.SetSessionName("OtraCopia");
-    t.SetDatabaseName("OtraCopiaDatos");
-    t.SetTableName("SInstitucion.DAT");
-    t.Open();
-    t.First();
-    std::string value = t.FieldByName("FIF_DESCRIPCION")->AsString();
-    t.Close();
-    return value;
-  }
+using testing::TOtherCopy;
 
- private:
-  TTarvelSession session;
-  TTarvelDatabase database;
-};
+// The first bank institution's description as Copy reads it.
+std::string FirstInstitution(TOtherCopy& Copy) {
+  TTarvelTable t(nullptr);
+  Copy.Open(t, "SInstitucion.DAT");
+  t.First();
+  std::string value = t.FieldByName("FIF_DESCRIPCION")->AsString();
+  t.Close();
+  return value;
+}
 
 // Saves a new description on the first bank institution through the
 // program's own session.
@@ -327,7 +298,7 @@ void RestartUnderTheProgram(QuenzSistemaServerTest& t, int FailureLimit) {
   // And the program works through its new session.
   SaveFirstInstitution("Banco Tras Reinicio");
   TOtherCopy other(t.mainPort, kAdminPassword);
-  EXPECT_EQ(other.FirstInstitution(), "Banco Tras Reinicio");
+  EXPECT_EQ(FirstInstitution(other), "Banco Tras Reinicio");
   EXPECT_FALSE(ui::Application()->Terminated());
 }
 
@@ -351,9 +322,9 @@ const TServerCase kServerCases[] = {
        t.clock->Advance(1);
        ASSERT_EQ(t.logIns, 1);
        TOtherCopy other(t.mainPort, kAdminPassword);
-       const std::string before = other.FirstInstitution();
+       const std::string before = FirstInstitution(other);
        SaveFirstInstitution("Banco de Prueba");
-       EXPECT_EQ(other.FirstInstitution(), "Banco de Prueba") << "was " << before;
+       EXPECT_EQ(FirstInstitution(other), "Banco de Prueba") << "was " << before;
        EXPECT_TRUE(ui::testing::ShownMessages().empty()) << t.AllMessages();
        EXPECT_FALSE(ui::Application()->Terminated());
        (void)main;
@@ -390,7 +361,7 @@ const TServerCase kServerCases[] = {
        EXPECT_LE(shell::testing::CountServerLogLines(t.Folder(), "Invalid login"), 3);
        // Salir leaves the program.
        ui::testing::ClearModalAnswers();
-       main.B_Salir->click();
+       ui::testing::Find<QToolButton>(main, "B_Salir")->click();
        ui::testing::ProcessEvents();
        EXPECT_FALSE(main.isVisible());
      }},

@@ -13,7 +13,9 @@
 //
 // Threads: main thread only.
 
+#include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +25,6 @@
 
 namespace tarvel {
 class TTarvelTable;
-}
-namespace tarvel::records {
-struct TNewControl;
 }
 
 namespace tarvel::shell {
@@ -82,15 +81,26 @@ class IStatisticsWindow {
 
 inline constexpr const char* kRecordPrintoutClass = "TQuenzReportes";
 
+// One control a record editor generated, as the printout reads it: the
+// control that shows the field's value, the kind of its layout line (1..11),
+// the field it shows, and its title and label text (the caption is the
+// title, else the label text).
+struct TRecordControl {
+  QPointer<QWidget> Control;
+  std::int32_t Kind = 0;
+  std::string FieldName;
+  std::string Title;
+  std::string LabelText;
+};
+
 class IRecordPrintout {
  public:
   virtual ~IRecordPrintout() = default;
   // The caption of the title label TitReporte.
   virtual void SetTitle(const std::string& Title) = 0;
-  // The record's table and the controls generated for it (each: control,
-  // kind, field name, caption). Both stay owned by the caller and live
-  // while the report runs.
-  virtual void SetRecord(TTarvelTable* Table, const std::vector<records::TNewControl*>& Controls) = 0;
+  // The record's table and the controls generated for it. The table and
+  // the controls stay owned by the caller and live while the report runs.
+  virtual void SetRecord(TTarvelTable* Table, const std::vector<TRecordControl>& Controls) = 0;
   // Runs the report RepGeneral into its preview; a field without a
   // generated control raises ErrorMessages "Error en el nombre de los
   // campos.".

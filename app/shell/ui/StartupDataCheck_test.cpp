@@ -168,10 +168,10 @@ TEST_F(StartupDataCheckTest, WithoutUsersTableTheWindowAsksForTheFolders) {
     auto& form = dynamic_cast<TConfigMainForm&>(w);
     windowShown = true;
     EXPECT_TRUE(form.FStartupMode);
-    EXPECT_FALSE(form.B_Connect->isEnabled()) << "no server administration before a log-in";
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(form, "B_Connect")->isEnabled()) << "no server administration before a log-in";
     form.TimerInitTimer();
-    EXPECT_EQ(form.E_DirectorioDatos->text(), "Vacio\\");
-    form.E_DirectorioDatos->setText("Empre001\\Data\\");
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(form, "E_DirectorioDatos")->text(), "Vacio\\");
+    ui::testing::Find<ui::TQuenzEdit>(form, "E_DirectorioDatos")->setText("Empre001\\Data\\");
     form.AceptarBtn012Click();
     return ui::mrNone;
   });

@@ -37,20 +37,17 @@ void ShowTimeOutOnce() {
   countdown->Show();
 }
 
-TTimeOutForm::TTimeOutForm(QWidget* owner) : ui::TForm(owner) {
-  Ui::TTimeOutForm resource;
-  resource.setupUi(this);
+TTimeOutForm::TTimeOutForm(QWidget* owner) : ui::TForm(owner), ui(std::make_unique<Ui::TTimeOutForm>()) {
+  ui->setupUi(this);
   // No border icons, a single border.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size());
-  LabelTime = resource.LabelTime;
-  BitBtn1 = resource.BitBtn1;
   ClockTimer = new ui::TTimer(this);
   ClockTimer->setObjectName(QStringLiteral("ClockTimer"));
   ClockTimer->SetEnabled(false);
   ClockTimer->SetInterval(1000);
   ClockTimer->OnTimer = [this] { ClockTimerTick(); };
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 TTimeOutForm::~TTimeOutForm() {
@@ -60,14 +57,14 @@ TTimeOutForm::~TTimeOutForm() {
 void TTimeOutForm::FormCreate() {
   TimeOutForm() = this;
   Length = TimeOutSeconds();
-  LabelTime->setText(QString::fromStdString(os::Format("%3d", {Length})));
+  ui->LabelTime->setText(QString::fromStdString(os::Format("%3d", {Length})));
   Count = 0;
   ClockTimer->SetEnabled(true);
 }
 
 void TTimeOutForm::ClockTimerTick() {
   ++Count;
-  LabelTime->setText(QString::fromStdString(os::Format("%3d", {Length - Count})));
+  ui->LabelTime->setText(QString::fromStdString(os::Format("%3d", {Length - Count})));
   if (Count >= Length) {
     ClockTimer->SetEnabled(false);
     Close();

@@ -10,11 +10,13 @@
 // clears TimeOutForm().
 
 #include <QPointer>
+#include <memory>
 
 #include "platform/ui/Form.h"
 
-class QLabel;
-class QPushButton;
+namespace Ui {
+class TTimeOutForm;
+}
 
 namespace tarvel::ui {
 class TTimer;
@@ -39,8 +41,6 @@ class TTimeOutForm : public ui::TForm {
   explicit TTimeOutForm(QWidget* owner);
   ~TTimeOutForm() override;
 
-  QLabel* LabelTime = nullptr;
-  QPushButton* BitBtn1 = nullptr;
   ui::TTimer* ClockTimer = nullptr;  // one tick a second
   int Length = 0;
   int Count = 0;
@@ -51,6 +51,9 @@ class TTimeOutForm : public ui::TForm {
  protected:
   void FormCreate() override;
   void FormClose(ui::TCloseAction& action) override;
+
+ private:
+  std::unique_ptr<Ui::TTimeOutForm> ui;
 };
 
 // The window while it is open (null otherwise).

@@ -38,17 +38,17 @@ TEST_F(TimeOutFormTest, CountsDownAndClosesTheMainWindow) {
   form->Show();
   EXPECT_EQ(TimeOutForm(), form);
   EXPECT_EQ(form->Caption(), "Aplicación inactiva");
-  EXPECT_EQ(form->LabelTime->text(), " 15");
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelTime")->text(), " 15");
   ui::testing::SaveWindowPicture(*form, "TTimeOutForm");
   for (int left = 14; left >= 1; --left) {
     clock.Advance(1000);
-    ASSERT_EQ(form->LabelTime->text(), QString::asprintf("%3d", left));
+    ASSERT_EQ(ui::testing::Find<QLabel>(*form, "LabelTime")->text(), QString::asprintf("%3d", left));
     ASSERT_TRUE(main->isVisible());
   }
   clock.Advance(999);
   EXPECT_TRUE(main->isVisible());
   clock.Advance(1);
-  EXPECT_EQ(form->LabelTime->text(), "  0");
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelTime")->text(), "  0");
   EXPECT_FALSE(main->isVisible());
   EXPECT_EQ(main->Tag(), kCloseWithoutQuestions);
   EXPECT_EQ(TimeOutForm(), nullptr);
@@ -59,8 +59,8 @@ TEST_F(TimeOutFormTest, CancelKeepsTheProgramRunning) {
   QPointer<TTimeOutForm> form = ui::TForm::Create<TTimeOutForm>(nullptr);
   form->Show();
   clock.Advance(8000);
-  EXPECT_EQ(form->LabelTime->text(), "  7");
-  QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelTime")->text(), "  7");
+  ui::testing::ClickControl(*form, "BitBtn1");
   EXPECT_EQ(TimeOutForm(), nullptr);
   ui::testing::ProcessEvents();
   EXPECT_TRUE(form.isNull()) << "closing frees the window";

@@ -30,26 +30,17 @@ void InstallUtilityDialogs() {
 
 // ---- Calculator ----
 
-TQuenzCalculator::TQuenzCalculator(QWidget* owner) : ui::TForm(owner) {
-  Ui::QuenzCalculator resource;
-  resource.setupUi(this);
+TQuenzCalculator::TQuenzCalculator(QWidget* owner) : ui::TForm(owner), ui(std::make_unique<Ui::QuenzCalculator>()) {
+  ui->setupUi(this);
   // Only a sizing frame: no title bar.
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  Calculator = resource.Calculator;
-  BitBtn1 = resource.BitBtn1;
-  BitBtn2 = resource.BitBtn2;
-  B_Reconversion = resource.B_Reconversion;
-  PanelDivisas = resource.PanelDivisas;
-  LabelDivisas = resource.LabelDivisas;
-  B_DivisaLocal = resource.B_DivisaLocal;
-  B_LocalDivisa = resource.B_LocalDivisa;
-  Calculator->SetTapeHeight(46);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { PasteClick(); });
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { Close(); });
-  connect(B_Reconversion, &QPushButton::clicked, this, [this] { ReconversionClick(); });
-  connect(B_DivisaLocal, &QPushButton::clicked, this, [this] { ConvertClick(ui::TagOf(B_DivisaLocal)); });
-  connect(B_LocalDivisa, &QPushButton::clicked, this, [this] { ConvertClick(ui::TagOf(B_LocalDivisa)); });
-  LabelDivisas->installEventFilter(this);
+  ui->Calculator->SetTapeHeight(46);
+  connect(ui->BitBtn1, &QPushButton::clicked, this, [this] { PasteClick(); });
+  connect(ui->BitBtn2, &QPushButton::clicked, this, [this] { Close(); });
+  connect(ui->B_Reconversion, &QPushButton::clicked, this, [this] { ReconversionClick(); });
+  connect(ui->B_DivisaLocal, &QPushButton::clicked, this, [this] { ConvertClick(ui::TagOf(ui->B_DivisaLocal)); });
+  connect(ui->B_LocalDivisa, &QPushButton::clicked, this, [this] { ConvertClick(ui::TagOf(ui->B_LocalDivisa)); });
+  ui->LabelDivisas->installEventFilter(this);
 }
 
 QString TQuenzCalculator::Amount(double value) const {
@@ -60,48 +51,48 @@ QString TQuenzCalculator::Amount(double value) const {
 void TQuenzCalculator::FormShow() {
   // The session's own currency and its reference currency.
   const TSessionSettings& c = SessionSettings();
-  Calculator->SetDecimals(CommonSettings().DefaultAmountDecimals);
+  ui->Calculator->SetDecimals(CommonSettings().DefaultAmountDecimals);
   const bool currencies = CompareReals(1, c.FactorMonedaReferencia, 0);
-  PanelDivisas->setVisible(currencies);
-  LabelDivisas->setText(Amount(0));
+  ui->PanelDivisas->setVisible(currencies);
+  ui->LabelDivisas->setText(Amount(0));
   const QString local = QString::fromStdString(c.SimboloMoneda);
   const QString foreign = QString::fromStdString(c.SimboloMonedaReferencia);
-  B_DivisaLocal->setText(QStringLiteral("De ") + local + QStringLiteral(" a ") + foreign);
-  B_LocalDivisa->setText(QStringLiteral("De ") + foreign + QStringLiteral(" a ") + local);
+  ui->B_DivisaLocal->setText(QStringLiteral("De ") + local + QStringLiteral(" a ") + foreign);
+  ui->B_LocalDivisa->setText(QStringLiteral("De ") + foreign + QStringLiteral(" a ") + local);
   if (currencies) setFixedSize(491, 381);
   else setFixedSize(280, 260);
 }
 
 void TQuenzCalculator::ConvertClick(int tag) {
   const TSessionSettings& c = SessionSettings();
-  const double value = static_cast<double>(Calculator->Value());
+  const double value = static_cast<double>(ui->Calculator->Value());
   if (tag == 0) {
-    LabelDivisas->setText(QString::fromStdString(c.SimboloMonedaReferencia) + QLatin1Char(' ') +
+    ui->LabelDivisas->setText(QString::fromStdString(c.SimboloMonedaReferencia) + QLatin1Char(' ') +
                           Amount(SafeDivide(value, c.FactorMonedaReferencia)));
   } else {
-    LabelDivisas->setText(QString::fromStdString(c.SimboloMoneda) + QStringLiteral("  ") +
+    ui->LabelDivisas->setText(QString::fromStdString(c.SimboloMoneda) + QStringLiteral("  ") +
                           Amount(value * c.FactorMonedaReferencia));
   }
-  Calculator->setFocus();
+  ui->Calculator->setFocus();
 }
 
 void TQuenzCalculator::LabelClick(bool right) {
-  QFont font = LabelDivisas->font();
+  QFont font = ui->LabelDivisas->font();
   const int size = font.pointSize();
   font.setPointSize(right ? std::min(20, size + 2) : std::max(6, size - 2));
-  LabelDivisas->setFont(font);
+  ui->LabelDivisas->setFont(font);
 }
 
 void TQuenzCalculator::ReconversionClick() {
-  const Currency v = DivideRound2(FactorOrDefault(0), static_cast<double>(Calculator->Value()));
-  Calculator->SetValue(static_cast<long double>(v) / 10000.0L);
+  const Currency v = DivideRound2(FactorOrDefault(0), static_cast<double>(ui->Calculator->Value()));
+  ui->Calculator->SetValue(static_cast<long double>(v) / 10000.0L);
 }
 
 void TQuenzCalculator::PasteClick() {
   Close();
   try {
     QWidget* control = EFormGlobals().RememberedControl;
-    const long double value = Calculator->Value();
+    const long double value = ui->Calculator->Value();
     if (!control || !(value > 0)) return;
     const bool takesText = ui::HasPublishedProperty(control, "text") || ui::HasPublishedProperty(control, "InitText") ||
                            ui::IsClass(control, "TwwDBComboBox");
@@ -122,7 +113,7 @@ void TQuenzCalculator::FormKeyDown(int& key, ui::TShiftState) {
 }
 
 bool TQuenzCalculator::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == LabelDivisas && event->type() == QEvent::MouseButtonPress) {
+  if (watched == ui->LabelDivisas && event->type() == QEvent::MouseButtonPress) {
     LabelClick(static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
     return true;
   }
@@ -131,18 +122,21 @@ bool TQuenzCalculator::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Calendar ----
 
-TQuenzCalendarioForm::TQuenzCalendarioForm(QWidget* owner) : ui::TForm(owner) {
-  Ui::QuenzCalendarioForm resource;
-  resource.setupUi(this);
-  Calendario = resource.Calendario;
-  connect(Calendario, &ui::TOvcCalendar::DoubleClicked, this, [] {});
+TQuenzCalendarioForm::TQuenzCalendarioForm(QWidget* owner)
+    : ui::TForm(owner), ui(std::make_unique<Ui::QuenzCalendarioForm>()) {
+  ui->setupUi(this);
+  connect(ui->Calendario, &ui::TOvcCalendar::DoubleClicked, this, [] {});
 }
 
-QDate TQuenzCalendarioForm::SelectedDate() const { return Calendario->selectedDate(); }
+QDate TQuenzCalendarioForm::SelectedDate() const { return ui->Calendario->selectedDate(); }
 
 void TQuenzCalendarioForm::FormKeyDown(int& key, ui::TShiftState) {
   if (key == ui::VK_ESCAPE) Close();
 }
+
+TQuenzCalculator::~TQuenzCalculator() = default;
+
+TQuenzCalendarioForm::~TQuenzCalendarioForm() = default;
 
 }  // namespace tarvel::shell
 

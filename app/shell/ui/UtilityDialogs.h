@@ -6,15 +6,19 @@
 
 #include <QDate>
 #include <string>
+#include <memory>
 
 #include "platform/ui/Form.h"
 
-class QLabel;
-class QPushButton;
+namespace Ui {
+class QuenzCalculator;
+}
+
+namespace Ui {
+class QuenzCalendarioForm;
+}
 
 namespace tarvel::ui {
-class TOvcCalculator;
-class TOvcCalendar;
 }  // namespace tarvel::ui
 
 namespace tarvel::shell {
@@ -25,14 +29,7 @@ class TQuenzCalculator : public ui::TForm {
   Q_OBJECT
  public:
   explicit TQuenzCalculator(QWidget* owner);
-  ui::TOvcCalculator* Calculator = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QPushButton* B_Reconversion = nullptr;
-  QWidget* PanelDivisas = nullptr;
-  QLabel* LabelDivisas = nullptr;
-  QPushButton* B_DivisaLocal = nullptr;
-  QPushButton* B_LocalDivisa = nullptr;
+  ~TQuenzCalculator() override;
 
   // The conversion buttons, by Tag.
   void ConvertClick(int tag);
@@ -49,17 +46,23 @@ class TQuenzCalculator : public ui::TForm {
 
  private:
   QString Amount(double value) const;
+
+ private:
+  std::unique_ptr<Ui::QuenzCalculator> ui;
 };
 
 class TQuenzCalendarioForm : public ui::TForm {
   Q_OBJECT
  public:
   explicit TQuenzCalendarioForm(QWidget* owner);
-  ui::TOvcCalendar* Calendario = nullptr;
+  ~TQuenzCalendarioForm() override;
   QDate SelectedDate() const;
 
  protected:
   void FormKeyDown(int& key, ui::TShiftState shift) override;
+
+ private:
+  std::unique_ptr<Ui::QuenzCalendarioForm> ui;
 };
 
 }  // namespace tarvel::shell

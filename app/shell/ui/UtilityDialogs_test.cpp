@@ -45,7 +45,7 @@ TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
   {
     ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
     ui::testing::AnswerNextModal([&](QWidget&) {
-      EXPECT_FALSE(calc->PanelDivisas->isVisible());
+      EXPECT_FALSE(ui::testing::Find<QWidget>(*calc, "PanelDivisas")->isVisible());
       EXPECT_EQ(calc->size(), QSize(280, 260));
       return ui::mrCancel;
     });
@@ -56,30 +56,30 @@ TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
   SessionSettings().SimboloMoneda = "Bs";
   ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
   ui::testing::AnswerNextModal([&](QWidget&) {
-    EXPECT_TRUE(calc->PanelDivisas->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QWidget>(*calc, "PanelDivisas")->isVisible());
     EXPECT_EQ(calc->size(), QSize(491, 381));
-    EXPECT_EQ(calc->LabelDivisas->text(), "0,00");
-    EXPECT_EQ(calc->B_DivisaLocal->text(), "De Bs a USD");
-    EXPECT_EQ(calc->B_LocalDivisa->text(), "De USD a Bs");
-    QTest::keyClicks(calc->Calculator, "40+3");
-    QTest::keyClick(calc->Calculator, Qt::Key_Return);
-    QTest::mouseClick(calc->B_DivisaLocal, Qt::LeftButton);
-    EXPECT_EQ(calc->LabelDivisas->text(), "USD 10,00");
-    QTest::mouseClick(calc->B_LocalDivisa, Qt::LeftButton);
-    EXPECT_EQ(calc->LabelDivisas->text(), "Bs  184,90");
+    EXPECT_EQ(ui::testing::Find<QLabel>(*calc, "LabelDivisas")->text(), "0,00");
+    EXPECT_EQ(ui::testing::Find<QPushButton>(*calc, "B_DivisaLocal")->text(), "De Bs a USD");
+    EXPECT_EQ(ui::testing::Find<QPushButton>(*calc, "B_LocalDivisa")->text(), "De USD a Bs");
+    QTest::keyClicks(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator"), "40+3");
+    QTest::keyClick(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator"), Qt::Key_Return);
+    ui::testing::ClickControl(*calc, "B_DivisaLocal");
+    EXPECT_EQ(ui::testing::Find<QLabel>(*calc, "LabelDivisas")->text(), "USD 10,00");
+    ui::testing::ClickControl(*calc, "B_LocalDivisa");
+    EXPECT_EQ(ui::testing::Find<QLabel>(*calc, "LabelDivisas")->text(), "Bs  184,90");
     // The calculator's decimal key and display use the user's ','.
-    QTest::keyClicks(calc->Calculator, "1,25");
-    EXPECT_EQ(calc->Calculator->findChild<QLabel*>("Display")->text(), "1,25");
-    EXPECT_EQ(calc->Calculator->Value(), 1.25L);
-    EXPECT_FALSE(calc->SystemMenu().Button()->geometry().intersects(OnForm(calc->Calculator)))
+    QTest::keyClicks(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator"), "1,25");
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator")->findChild<QLabel*>("Display")->text(), "1,25");
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator")->Value(), 1.25L);
+    EXPECT_FALSE(calc->SystemMenu().Button()->geometry().intersects(OnForm(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator"))))
         << "the system-menu button leaves the calculator's tape free";
     ui::testing::SaveWindowPicture(*calc, "QuenzCalculator");
     calc->LabelClick(true);
     return ui::mrCancel;
   });
-  const int before = calc->LabelDivisas->font().pointSize();
+  const int before = ui::testing::Find<QLabel>(*calc, "LabelDivisas")->font().pointSize();
   calc->ShowModal();
-  EXPECT_EQ(calc->LabelDivisas->font().pointSize(), std::min(20, before + 2));
+  EXPECT_EQ(ui::testing::Find<QLabel>(*calc, "LabelDivisas")->font().pointSize(), std::min(20, before + 2));
 }
 
 TEST_F(UtilityDialogsTest, CalculatorPastesPositiveValuesOnly) {
@@ -103,7 +103,7 @@ TEST_F(UtilityDialogsTest, CalculatorPastesPositiveValuesOnly) {
   for (const auto& c : cases) {
     ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
     EFormGlobals().RememberedControl = c.control;
-    calc->Calculator->Engine().PressAll(c.keys);
+    ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator")->Engine().PressAll(c.keys);
     calc->PasteClick();
     EXPECT_EQ(static_cast<QLineEdit*>(c.control)->text(), c.text) << c.keys;
     EXPECT_EQ(pastes, c.pastes) << c.keys;
@@ -114,23 +114,23 @@ TEST_F(UtilityDialogsTest, CalendarReturnsTheChosenDate) {
   ui::TFormPtr<TQuenzCalendarioForm> cal(ui::TForm::Create<TQuenzCalendarioForm>(nullptr));
   EXPECT_EQ(cal->Caption(), "Calendario");
   ui::testing::AnswerNextModal([&](QWidget&) {
-    EXPECT_EQ(cal->Calendario->firstDayOfWeek(), Qt::Sunday);
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->firstDayOfWeek(), Qt::Sunday);
     // Today's button, then back with Revertir to the date shown first.
-    const QDate shown = cal->Calendario->selectedDate();
-    cal->Calendario->setSelectedDate(QDate(2026, 12, 24));
-    QTest::mouseClick(cal->Calendario->findChild<QPushButton*>("TodayButton"), Qt::LeftButton);
-    EXPECT_EQ(cal->Calendario->selectedDate(), QDate::currentDate());
-    cal->Calendario->setSelectedDate(QDate(2026, 3, 9));
-    QTest::mouseClick(cal->Calendario->findChild<QPushButton*>("RevertButton"), Qt::LeftButton);
-    EXPECT_EQ(cal->Calendario->selectedDate(), shown);
+    const QDate shown = ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->selectedDate();
+    ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->setSelectedDate(QDate(2026, 12, 24));
+    QTest::mouseClick(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->findChild<QPushButton*>("TodayButton"), Qt::LeftButton);
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->selectedDate(), QDate::currentDate());
+    ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->setSelectedDate(QDate(2026, 3, 9));
+    QTest::mouseClick(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->findChild<QPushButton*>("RevertButton"), Qt::LeftButton);
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->selectedDate(), shown);
     // Spanish names: the long date above, the month of the navigation bar.
-    cal->Calendario->setSelectedDate(QDate(2026, 3, 9));
-    EXPECT_EQ(cal->Calendario->findChild<QLabel*>("LongDate")->text(), "lunes, 9 de marzo de 2026");
-    EXPECT_EQ(cal->Calendario->findChild<QToolButton*>("qt_calendar_monthbutton")->text(), "marzo");
-    EXPECT_FALSE(cal->SystemMenu().Button()->geometry().intersects(OnForm(cal->Calendario)))
+    ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->setSelectedDate(QDate(2026, 3, 9));
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->findChild<QLabel*>("LongDate")->text(), "lunes, 9 de marzo de 2026");
+    EXPECT_EQ(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->findChild<QToolButton*>("qt_calendar_monthbutton")->text(), "marzo");
+    EXPECT_FALSE(cal->SystemMenu().Button()->geometry().intersects(OnForm(ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario"))))
         << "the system-menu button leaves the calendar's header free";
     ui::testing::SaveWindowPicture(*cal, "QuenzCalendarioForm");
-    cal->Calendario->setSelectedDate(QDate(2026, 12, 24));
+    ui::testing::Find<ui::TOvcCalendar>(*cal, "Calendario")->setSelectedDate(QDate(2026, 12, 24));
     return ui::mrOk;
   });
   EXPECT_EQ(cal->ShowModal(), ui::mrOk);
