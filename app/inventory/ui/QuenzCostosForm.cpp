@@ -165,7 +165,7 @@ void TQuenzCostosForm::LoadCostos(TTarvelTable* Items, const std::uint8_t* Recor
 void TQuenzCostosForm::LoadNivel(int Level, const TShownLevel& Shown) {
   TLevelControls& l = Levels[static_cast<std::size_t>(Level - 1)];
   l.Utilidad->clear();
-  l.Utilidad->setProperty("Decimales", shell::CommonSettings().PercentageDecimals);
+  l.Utilidad->SetDecimales(shell::CommonSettings().PercentageDecimals);
   SetCostEdit(l.Utilidad, Shown.Utilidad, Shown.UtilidadPorcentaje);
   SetCostEdit(l.UtilidadI, Shown.UtilidadI, Shown.UtilidadIPorcentaje);
   SetCostEdit(l.SinImpuesto, Shown.SinImpuesto);
@@ -290,7 +290,7 @@ void TQuenzCostosForm::FormShow() {
         else if (n == 1 && !FLaidOut) FHiddenHeight += edit->height() + 9;
       }
       PlaceEditRow(l.TipoRedondeo, k < 5 ? levelTops[k] : 208, true);
-      l.Utilidad->setProperty("Decimales", common.PercentageDecimals);
+      l.Utilidad->SetDecimales(common.PercentageDecimals);
       if (auto* t1 = qobject_cast<QLabel*>(RowPart(l.Impuesto1, "Label"))) t1->setText(CostText(session.NombreImpuesto1));
       if (auto* t2 = qobject_cast<QLabel*>(RowPart(l.Impuesto2, "Label"))) t2->setText(CostText(session.NombreImpuesto2));
       for (QWidget* w : std::initializer_list<QWidget*>{l.Utilidad, l.SinImpuesto, l.Impuesto1, l.Impuesto2, l.Total,
@@ -430,7 +430,7 @@ void TQuenzCostosForm::ShowImportPanel() {
   LayoutImportRows();
   PanelImportado->move((width() - PanelImportado->width()) / 2, (height() - PanelImportado->height()) / 2);
   for (TLevelControls& l : Levels) {
-    l.UtilidadI->setProperty("Decimales", shell::CommonSettings().PercentageDecimals);
+    l.UtilidadI->SetDecimales(shell::CommonSettings().PercentageDecimals);
     SetControlEnabled(l.UtilidadI, false);
     SetControlEnabled(l.Importado, false);
   }

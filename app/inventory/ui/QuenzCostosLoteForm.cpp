@@ -254,7 +254,7 @@ void TQuenzCostosLoteForm::FormShow() {
         if (visible) ++j;
       }
       PlaceEditRow(p.TipoRedondeo, j < 5 ? priceTops[j] : 184, true);
-      p.Utilidad->setProperty("Decimales", common.PercentageDecimals);
+      p.Utilidad->SetDecimales(common.PercentageDecimals);
       if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto1, "Label"))) l->setText(CostText(session.NombreImpuesto1));
       if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto2, "Label"))) l->setText(CostText(session.NombreImpuesto2));
       if (n == 0) {

@@ -178,12 +178,12 @@ void TQuenzExistenciasForm::FormShow() {
   const int q = FSettings.WholeUnits ? 0 : shell::CommonSettings().DefaultQuantityDecimals;
   for (ui::TQuenzNumberEdit* e : {E_Pedido, E_Comprometido, E_Apartado, E_Minima, E_Maxima, E_Detallado}) {
     const Currency v = e->InitText();
-    e->setProperty("Decimales", q);
+    e->SetDecimales(q);
     e->SetInitText(v);
   }
   for (ui::TQuenzNumberEdit* e : {Edit_DiasEntrega, Edit_NoCompras}) {
     const Currency v = e->InitText();
-    e->setProperty("Decimales", 0);
+    e->SetDecimales(0);
     e->SetInitText(v);
   }
   LabelCosto->setVisible(FSettings.ShowCost);

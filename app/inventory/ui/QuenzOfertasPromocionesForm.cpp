@@ -201,7 +201,7 @@ void TQuenzOfertasPromocionesForm::FormShow() {
     Bo_Salir016->setVisible(false);
     B_Cancelar002->setVisible(false);
   }
-  EditDescarga->setProperty("Decimales", UnidadEntera ? 0 : shell::CommonSettings().DefaultQuantityDecimals);
+  EditDescarga->SetDecimales(UnidadEntera ? 0 : shell::CommonSettings().DefaultQuantityDecimals);
   if (EsCompuesto) {
     EditDescarga->setVisible(false);
     Companion(OfertasArea, "Shape_Descarga")->setVisible(false);
@@ -210,7 +210,7 @@ void TQuenzOfertasPromocionesForm::FormShow() {
   B_Incluir009->setVisible(false);
   B_Borrar010->setVisible(false);
   B_Salir016->setVisible(false);
-  EditFactor->setProperty("Decimales", 3);
+  EditFactor->SetDecimales(3);
 }
 
 void TQuenzOfertasPromocionesForm::FormCloseQuery(bool& canClose) {
@@ -239,15 +239,15 @@ void TQuenzOfertasPromocionesForm::PageControl1Change() {
     Companion(OfertasArea, "Label_Factor")->setVisible(true);
     Companion(OfertasArea, "Shape_Factor")->setVisible(frames);
   }
-  SinImpuestoPrecio1->setProperty("InitText", 0);
+  SinImpuestoPrecio1->SetInitTextReal(0);
   TipoOferta->setCurrentIndex(0);
   ResetEntry();
 }
 
 void TQuenzOfertasPromocionesForm::ResetEntry() {
   ClearEntryControls(OfertasArea);
-  EditDescarga->setProperty("InitText", 1);
-  EditFactor->setProperty("InitText", 0);
+  EditDescarga->SetInitTextReal(1);
+  EditFactor->SetInitTextReal(0);
   HoraInicio->setText("12" + Sep() + "01");
   HoraFinal->setText("11" + Sep() + "59");
   CheckListBox1->SetChecked(1, true);
@@ -255,7 +255,7 @@ void TQuenzOfertasPromocionesForm::ResetEntry() {
   Bo_Borrar010->setEnabled(false);
   B_Grabar001->setEnabled(false);
   B_Avanzado->setEnabled(false);
-  EditCapacidad->setProperty("InitText", shell::CurrToReal(Capacidad));
+  EditCapacidad->SetInitText(Capacidad);
   Activo->setChecked(true);
   FocusWithHint(DescripOferta);
 }
@@ -291,12 +291,12 @@ void TQuenzOfertasPromocionesForm::ListSustitutosClick() {
   TipoRedondeo1->setCurrentIndex(r->Entero1);
   ui::TQuenzNumberEdit* levels[5] = {SinImpuestoPrecio1, Impuesto1Precio1, Impuesto2Precio1, TotalPrecio1,
                                      EditDescarga};
-  for (int i = 0; i < 5; ++i) levels[i]->setProperty("InitText", shell::CurrToReal(r->LevelPrice(i + 1)));
-  EditFactor->setProperty("InitText", r->Valor3);
+  for (int i = 0; i < 5; ++i) levels[i]->SetInitText(r->LevelPrice(i + 1));
+  EditFactor->SetInitTextReal(r->Valor3);
   QuenzPorcentEdit->SetPorcent(r->Indicador6 ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
-  QuenzPorcentEdit->setProperty("InitText", shell::CurrToReal(r->LevelPrice(6)));
-  EditLimitada->setProperty("InitText", r->Valor1);
-  EditMaxima->setProperty("InitText", r->Valor2);
+  QuenzPorcentEdit->SetInitText(r->LevelPrice(6));
+  EditLimitada->SetInitTextReal(r->Valor1);
+  EditMaxima->SetInitTextReal(r->Valor2);
   Activo->setChecked(r->Estado != 0);
   FechaInicio->setText(r->DiaInicial > 0 ? QStr(FormatDateTime("ddddd", r->DiaInicial)) : QString());
   FechaFinal->setText(r->DiaFinal > 0 ? QStr(FormatDateTime("ddddd", r->DiaFinal)) : QString());
@@ -312,7 +312,7 @@ void TQuenzOfertasPromocionesForm::ListSustitutosClick() {
   CheckExclusivo->setChecked(r->Indicador5 != 0);
   CheckExclusivoPunto->setChecked(r->Indicador4 != 0);
   EditComisiones->SetPorcent(r->Indicador7 ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
-  EditComisiones->setProperty("InitText", shell::CurrToReal(r->Monto));
+  EditComisiones->SetInitText(r->Monto);
   Edit_CodigoUnico->setText(QStr(r->Texto4));
   AttachChangeHandlers(true);
   Bo_Borrar010->setEnabled(false);

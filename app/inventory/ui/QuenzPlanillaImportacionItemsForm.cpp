@@ -148,7 +148,7 @@ void TQuenzPlanillaImportacionItemsForm::FormShow() {
 }
 
 void TQuenzPlanillaImportacionItemsForm::SetProfitDecimals() {
-  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->setProperty("Decimales", 4);
+  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->SetDecimales(4);
 }
 
 double TQuenzPlanillaImportacionItemsForm::UnitCost() const {

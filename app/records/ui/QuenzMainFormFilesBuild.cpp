@@ -656,19 +656,19 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
       if (!e || !record || key.size() < 2) return;
       const TLayoutControl& d = record->Layout;
       switch (key[1]) {
-        case '1': e->setProperty("TipoDato", d.TipoDato); return;
+        case '1': e->SetTipoDato(d.TipoDato); return;
         case '2':
-          if (d.MinValue) e->setProperty("MinValor", static_cast<double>(*d.MinValue) / 10000.0);
+          if (d.MinValue) e->SetMinValorReal(static_cast<double>(*d.MinValue) / 10000.0);
           return;
         case '3':
-          if (d.MaxValue) e->setProperty("MaxValor", static_cast<double>(*d.MaxValue) / 10000.0);
+          if (d.MaxValue) e->SetMaxValorReal(static_cast<double>(*d.MaxValue) / 10000.0);
           return;
         case '4':
-          if (d.Decimals) e->setProperty("Decimales", *d.Decimals);
+          if (d.Decimals) e->SetDecimales(*d.Decimals);
           if (d.Value) e->SetInitText(*d.Value);
           return;
         case '5':
-          if (d.Decimals) e->setProperty("Decimales", *d.Decimals);
+          if (d.Decimals) e->SetDecimales(*d.Decimals);
           e->SetInitText(e->InitText());
           return;
         default: return;
