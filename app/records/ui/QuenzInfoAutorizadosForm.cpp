@@ -15,16 +15,10 @@ namespace tarvel::records {
 
 TQuenzInfoAutorizadosForm::TQuenzInfoAutorizadosForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoAutorizadosForm>& TQuenzInfoAutorizadosForm::Instance() {
-  static QPointer<TQuenzInfoAutorizadosForm> instance;
-  return instance;
-}
-
 TTarvelTable* TQuenzInfoAutorizadosForm::ModuleTable() { return shell::ClientesFiles()->FCA_AUTORIZADO; }
 TTarvelTable* TQuenzInfoAutorizadosForm::ConfigTable() { return shell::ClientesFiles()->FCA_AUTORIZACONFIG; }
 
 std::string TQuenzInfoAutorizadosForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return shell::SessionSettings().NameAutorizados + " " + TitleSuffix;
 }
 

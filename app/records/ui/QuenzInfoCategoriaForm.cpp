@@ -28,11 +28,6 @@ namespace tarvel::records {
 TQuenzInfoInventarioCategoriasForm::TQuenzInfoInventarioCategoriasForm(QWidget* owner)
     : TQuenzInfoInventarioForm(owner) {}
 
-QPointer<TQuenzInfoInventarioCategoriasForm>& TQuenzInfoInventarioCategoriasForm::Instance() {
-  static QPointer<TQuenzInfoInventarioCategoriasForm> instance;
-  return instance;
-}
-
 void TQuenzInfoInventarioCategoriasForm::BindListedTable() {
   // The data module's table itself; every displayable field with a layout
   // control is a column.
@@ -86,11 +81,6 @@ void TQuenzInfoInventarioCategoriasForm::EndInquiry() {
 // ---- categories ----------------------------------------------------------------------------------
 
 TQuenzInfoCategoriaForm::TQuenzInfoCategoriaForm(QWidget* owner) : TQuenzInfoMasterForm(owner) {}
-
-QPointer<TQuenzInfoCategoriaForm>& TQuenzInfoCategoriaForm::Instance() {
-  static QPointer<TQuenzInfoCategoriaForm> instance;
-  return instance;
-}
 
 void TQuenzInfoCategoriaForm::FormCreate() {
   TQuenzInfoMasterForm::FormCreate();
@@ -151,7 +141,6 @@ void TQuenzInfoCategoriaForm::ShowItems() {
   const std::uint8_t saved = CurrentIndexNumber();
   {
     ui::TFormPtr<TQuenzInfoInventarioCategoriasForm> items(ui::TForm::Create<TQuenzInfoInventarioCategoriasForm>(this));
-    TQuenzInfoInventarioCategoriasForm::Instance() = items.get();
     items->FCategoryCode = Field("FD_CODIGO");
     items->RunInquiry(items.get(), true, Field("FD_DESCRIPCION"), "");
   }

@@ -32,7 +32,6 @@ class TQuenzInfoProveedoresForm : public TQuenzInfoGroupForm {
  public:
   explicit TQuenzInfoProveedoresForm(QWidget* owner);
 
-  static QPointer<TQuenzInfoProveedoresForm>& Instance();
 
   bool ProveedoresOpenedHere = false, ProveedoresConfigOpenedHere = false;
 

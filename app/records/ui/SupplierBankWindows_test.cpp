@@ -154,7 +154,7 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
   template <class Form>
   ui::TFormPtr<Form> Make() {
     ui::TFormPtr<Form> f(ui::TForm::Create<Form>(nullptr));
-    Form::Instance() = f.get();
+    if constexpr (requires { Form::Instance(); }) Form::Instance() = f.get();
     TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's, given back at the end
     return f;
   }
