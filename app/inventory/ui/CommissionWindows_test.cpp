@@ -39,6 +39,7 @@
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/HeaderControl.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
 
 namespace tarvel::inventory {
 namespace {
@@ -514,7 +515,7 @@ TEST_P(CommissionWindowsTest, GlanceListsTheLastTwentyTransactions) {
       ui::testing::AnswerNextModal([&](QWidget& w) {
         auto& list = dynamic_cast<records::TQuenzInfoForm&>(w);
         EXPECT_EQ(list.WindowTitle, "Ultimas 20 transacciones");
-        EXPECT_FALSE(list.CoolBar1->isVisible());
+        EXPECT_FALSE(ui::testing::Find<QFrame>(list, "CoolBar1")->isVisible());
         EXPECT_EQ(list.ColumnCount, 7);
         EXPECT_EQ(transactions->IndexName(), "FTB_KEYORDEN");
         listed = transactions->RecordCount();

@@ -10,6 +10,7 @@
 #include "app/shell/data/ClientesFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -35,7 +36,7 @@ void TQuenzInfoAutorizadosForm::ShowList() {
 }
 
 void TQuenzInfoAutorizadosForm::BusquedaButton1Click(QObject*) {
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   Table->SetIndexName("FCA_KEYCLIENTE");
   if (!FCodigoCliente.empty()) {
     const data::TVariant client(FCodigoCliente);
@@ -55,10 +56,10 @@ void TQuenzInfoAutorizadosForm::BusquedaButton1Click(QObject*) {
   }
   const int count = Table->RecordCount();
   const int rows = VisibleRows;
-  ScrollV->setVisible(count > rows);
+  ui->ScrollV->setVisible(count > rows);
   if (count > rows) {
-    ScrollV->setMaximum(count - rows);
-    ScrollV->setValue(0);
+    ui->ScrollV->setMaximum(count - rows);
+    ui->ScrollV->setValue(0);
   }
   ListItems->clear();
   ReloadFromFirst(true);

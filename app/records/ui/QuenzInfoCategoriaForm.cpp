@@ -20,6 +20,7 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -49,7 +50,7 @@ void TQuenzInfoInventarioCategoriasForm::BuildIndexMenu() {
 }
 
 void TQuenzInfoInventarioCategoriasForm::ApplySearchRange() {
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   Table->SetIndexName("FI_KEYCAT_DESCRIPCION");
   if (text.empty()) {
     if (FCategoryCode.empty()) Table->CancelRange();

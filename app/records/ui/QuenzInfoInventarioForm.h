@@ -51,7 +51,6 @@ class TQuenzInfoInventarioForm : public TQuenzInfoMasterForm, public shell::IIte
   explicit TQuenzInfoInventarioForm(QWidget* owner);
   ~TQuenzInfoInventarioForm() override;
 
-
   // ---- fields
   shell::TRegCostosBuffer FCostRecord{};
   double FExchangeValue = 0;  // handed to the costs windows; always zero

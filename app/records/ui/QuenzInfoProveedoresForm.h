@@ -32,7 +32,6 @@ class TQuenzInfoProveedoresForm : public TQuenzInfoGroupForm {
  public:
   explicit TQuenzInfoProveedoresForm(QWidget* owner);
 
-
   bool ProveedoresOpenedHere = false, ProveedoresConfigOpenedHere = false;
 
   void ItemsButtonClick(QObject* Sender) override;

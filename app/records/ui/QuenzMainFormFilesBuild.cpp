@@ -38,6 +38,7 @@
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Timer.h"
+#include "ui_QuenzMainFormFiles.h"
 
 namespace tarvel::records {
 
@@ -172,10 +173,10 @@ void TQuenzMainFormFiles::BuildForm() {
   // 3.
   SetTabOrder();
   // 4.
-  if (ToolBar1->width() < ToolButtonsWidth) {
-    ToolBar1->resize(std::max(ToolBar1->width(), ToolBar1->sizeHint().width()), ToolBar1->height());
-    PageScroller1->setWidget(ToolBar1);
-    PageScroller1->setVisible(true);
+  if (ui->ToolBar1->width() < ToolButtonsWidth) {
+    ui->ToolBar1->resize(std::max(ui->ToolBar1->width(), ui->ToolBar1->sizeHint().width()), ui->ToolBar1->height());
+    ui->PageScroller1->setWidget(ui->ToolBar1);
+    ui->PageScroller1->setVisible(true);
     Relayout();
   }
   // 5.
@@ -656,7 +657,9 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
       if (!e || !record || key.size() < 2) return;
       const TLayoutControl& d = record->Layout;
       switch (key[1]) {
-        case '1': e->SetTipoDato(d.TipoDato); return;
+        case '1':
+          e->SetTipoDato(d.TipoDato);
+          return;
         case '2':
           if (d.MinValue) e->SetMinValorReal(static_cast<double>(*d.MinValue) / 10000.0);
           return;
@@ -828,10 +831,10 @@ void TQuenzMainFormFiles::SetTabOrder() {
 // ---- tool bar ----------------------------------------------------------------------------------------
 
 TToolButton* TQuenzMainFormFiles::InsertToolButton(bool Divider) {
-  auto* b = new TToolButton(ToolBar1, Divider);
+  auto* b = new TToolButton(ui->ToolBar1, Divider);
   if (!Divider) b->setFixedSize(27, 26);
-  const QList<QAction*> actions = ToolBar1->actions();
-  QAction* holder = actions.isEmpty() ? ToolBar1->addWidget(b) : ToolBar1->insertWidget(actions.first(), b);
+  const QList<QAction*> actions = ui->ToolBar1->actions();
+  QAction* holder = actions.isEmpty() ? ui->ToolBar1->addWidget(b) : ui->ToolBar1->insertWidget(actions.first(), b);
   FButtonActions[b] = holder;
   FGenerated.push_back(b);
   return b;
@@ -956,8 +959,8 @@ void TQuenzMainFormFiles::BuildMenus() {
   shell::TMenuItem& exit = MenuArchivos->Add("", WithAccelerator("Salir", captionsOf(*MenuArchivos)));
   exit.OnClick = [this](shell::TMenuItem&) { shell::RunHandler([this] { Close(); }); };
   MenuDetalles->SetVisible(MenuDetalles->Count() > 0);
-  MenuBar1->SetMenu(LocalMenu.get());
-  MenuBar1->Refresh();
+  ui->MenuBar1->SetMenu(LocalMenu.get());
+  ui->MenuBar1->Refresh();
 }
 
 // ---- handlers given to the generated controls --------------------------------------------------------
