@@ -153,7 +153,7 @@ void TQuenzMainFormFiles::PlaceScrolledPages(QWidget* Content) {
 // ---- the build -------------------------------------------------------------------------------------
 
 void TQuenzMainFormFiles::BuildForm() {
-  // 1.
+  // The controls of the layout file.
   ReadLayoutFile();
   FitScrollBoxes();
   // A text edit takes no more characters than its field stores: the table
@@ -168,20 +168,17 @@ void TQuenzMainFormFiles::BuildForm() {
       continue;
     if (edit->maxLength() > f->Size()) edit->setMaxLength(f->Size());
   }
-  // 2.
   CheckRequiredFields();
-  // 3.
   SetTabOrder();
-  // 4.
+  // A tool bar wider than its buttons' room scrolls in its pager.
   if (ui->ToolBar1->width() < ToolButtonsWidth) {
     ui->ToolBar1->resize(std::max(ui->ToolBar1->width(), ui->ToolBar1->sizeHint().width()), ui->ToolBar1->height());
     ui->PageScroller1->setWidget(ui->ToolBar1);
     ui->PageScroller1->setVisible(true);
     Relayout();
   }
-  // 5.
   ResetToolBar();
-  // 6.
+  // A window of one record shows it and edits it at once.
   if (SingleRecordMode && MainTable) {
     RecordLocated = true;
     MainTable->First();
@@ -190,9 +187,8 @@ void TQuenzMainFormFiles::BuildForm() {
     EditRecord();
     MenuDetalles->SetVisible(false);
   }
-  // 7.
   BuildMenus();
-  // 8.
+  // The fixed record's buffer, as long as its fields.
   if (UseFixedTable && FixedTable) {
     std::size_t size = 0;
     for (int i = 0; i < FixedTable->FieldCount(); ++i) size += FixedTable->Fields()[i]->DataSize();
@@ -843,7 +839,7 @@ TToolButton* TQuenzMainFormFiles::InsertToolButton(bool Divider) {
 void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std::size_t First) {
   const int imageCount = static_cast<int>(NormalImages.size());
   auto icon = [&](int index) { return index >= 0 && index < imageCount ? NormalImages[index] : QIcon(); };
-  // 1.
+  // The exit button first.
   TToolButton* exit = InsertToolButton(false);
   exit->setObjectName(QStringLiteral("B_Salida920"));
   exit->setText(QStringLiteral("Salir"));
@@ -854,7 +850,7 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
   connect(exit, &QToolButton::clicked, this, [this, exit] { shell::RunHandler(FButtonHandlers[exit]); });
   InsertToolButton(true);
 
-  // 2. The lines, last first.
+  // The lines, last first.
   std::vector<std::string> lines;
   for (std::size_t i = First; i < Lines.size(); ++i)
     if (!Lines[i].empty()) lines.push_back(Lines[i]);
@@ -881,17 +877,16 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
       b->SetImageIndex(number);
       b->setIcon(icon(number));
       ui::SetTag(b, number);
-      // 3.
+      // Enabled: the standard buttons the mask allows, once button 9 is placed.
       const bool maskOn = number >= 0 && number + 1 <= 9 && kButtonMask[number] == '1';
       b->setEnabled(nineSeen && number <= 8 && maskOn);
-      // 4.
+      // Buttons past 8 are detail buttons.
       if (number > 8) {
         FButtonHandlers[b] = [this, b] { DetailButtonClick(b); };
       } else {
         FButtonHandlers[b] = [this, b] { StandardButton1Click(b); };
       }
       connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler(FButtonHandlers[b]); });
-      // 5.
       bool shown;
       if (visible == '1') {
         shown = ButtonVisible(1, visible, number);
@@ -899,9 +894,9 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
         shown = ButtonVisible(0, visible, number) && ButtonVisible(1, visible, number);
       }
       SetToolButtonVisible(b, shown);
-      // 6.
+      // Saving is allowed while button 8 shows.
       if (number == 8) SaveAllowed = shown;
-      // 7.
+      // A divider after button 9.
       if (number == 9) {
         InsertToolButton(true);
         nineSeen = true;
