@@ -86,8 +86,9 @@ TEST_F(ClientTermsProgramTest, TheClientsWindowOpensTheAgreementsAndTheCharges) 
     ASSERT_NE(charges, nullptr);
     EXPECT_EQ(charges->Caption(), "Cargos Fijos Comercial Andes");
     EXPECT_EQ(Find<ui::TOwnerDrawList>(*charges, "ListSustitutos")->Count(), 4);
-    EXPECT_EQ(charges->FrecuenciaCorte->currentText(), "Mensual");
-    EXPECT_TRUE(charges->UltimoCorte->text().contains("2026")) << charges->UltimoCorte->text().toStdString();
+    EXPECT_EQ(Find<QComboBox>(*charges, "FrecuenciaCorte")->currentText(), "Mensual");
+    auto* lastCut = Find<ui::TQuenzDateEdit>(*charges, "UltimoCorte");
+    EXPECT_TRUE(lastCut->text().contains("2026")) << lastCut->text().toStdString();
     ui::testing::SaveWindowPicture(*w, "ProgramaCargoAutomatico");
   });
 
