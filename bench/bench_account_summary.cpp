@@ -28,6 +28,7 @@
 #include "platform/data/Fields.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/ApplicationObject.h"
+#include "platform/ui/TestSupport.h"
 
 namespace {
 
@@ -131,9 +132,12 @@ BENCHMARK(BM_BareScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ConsolidatedSum(benchmark::State& State) {
   records::Tk7ResumenClientesForm& form = *Setup().Form;
+  auto* net = ui::testing::Find<QLabel>(form, "LabelTotalNeto");
+  auto* advances = ui::testing::Find<QLabel>(form, "LabelTotalAdelanto");
+  auto* balance = ui::testing::Find<QLabel>(form, "LabelTotalSaldo");
   for (auto _ : State) {
     records::RegResumenCliente totals;
-    form.SumReceivables({}, totals, form.LabelTotalNeto, form.LabelTotalAdelanto, form.LabelTotalSaldo);
+    form.SumReceivables({}, totals, net, advances, balance);
     if (form.FSummed < Receivables()) State.SkipWithError("records missed");
     benchmark::DoNotOptimize(totals.Saldo);
   }

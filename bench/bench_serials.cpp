@@ -28,12 +28,14 @@
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ListControls.h"
 #include "platform/ui/SearchList.h"
+#include "platform/ui/TestSupport.h"
 #include "platform/ui/Timer.h"
 
 namespace {
 
 using namespace tarvel;
 using data::TVariant;
+using ui::testing::Find;
 
 constexpr int kLots = 5000;
 constexpr const char* kSerialItem = "BENCHSER";
@@ -138,9 +140,10 @@ void BM_WindowLoadsSerials(benchmark::State& State) {
   TTarvelTable& T = Serials();
   ui::TFormPtr<inventory::TQuenzSerialesForm> form(ui::TForm::Create<inventory::TQuenzSerialesForm>(nullptr));
   form->FShowUnavailable = 1;
+  auto* serials = Find<ui::TOvcSearchList>(*form, "ListSeriales");
   for (auto _ : State) {
     form->LoadSeriales(T, kSerialItem);
-    if (form->ListSeriales->List()->Count() != ManySerials()) State.SkipWithError("serials missed");
+    if (serials->List()->Count() != ManySerials()) State.SkipWithError("serials missed");
   }
 }
 BENCHMARK(BM_WindowLoadsSerials)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -181,7 +184,7 @@ void BM_WindowLoadsLotCodes(benchmark::State& State) {
     form->PrepareShow();
     State.ResumeTiming();
     clock.Advance(inventory::kUniqueCodesLoadDelay);
-    if (form->ListCode->Count() != kLots) State.SkipWithError("lots missed");
+    if (Find<ui::TOwnerDrawList>(*form, "ListCode")->Count() != kLots) State.SkipWithError("lots missed");
   }
 }
 BENCHMARK(BM_WindowLoadsLotCodes)->Unit(benchmark::kMillisecond)->Iterations(3);

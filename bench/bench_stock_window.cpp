@@ -30,11 +30,13 @@
 #include "platform/os/PathText.h"
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ListControls.h"
+#include "platform/ui/TestSupport.h"
 
 namespace {
 
 using namespace tarvel;
 using data::TVariant;
+using ui::testing::Find;
 
 constexpr int kWarehouses = 50, kSizes = 10, kColours = 10;
 const char* const kItem = "MATRIZ100";
@@ -161,7 +163,8 @@ void BM_StockWindowRows(benchmark::State& State) {
     State.ResumeTiming();
     f->LoadRows(false);
     if (State.range(0) == 1) f->LoadRows(true);
-    if (f->ListProductos->Count() != kWarehouses * kSizes * kColours) State.SkipWithError("rows missed");
+    if (Find<ui::TOwnerDrawList>(*f, "ListProductos")->Count() != kWarehouses * kSizes * kColours)
+      State.SkipWithError("rows missed");
   }
 }
 BENCHMARK(BM_StockWindowRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);

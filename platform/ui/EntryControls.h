@@ -78,6 +78,17 @@ class TQuenzNumberEdit : public QLineEdit {
   // text is being typed, the value the text reads as.
   entry::Currency InitText() const;
   void SetInitText(entry::Currency value);
+  // The value as a real (the stored records keep some as reals).
+  void SetInitTextReal(double v);
+  // 0 whole numbers, otherwise reals.
+  void SetTipoDato(int v) { FObject.TipoDato = v == 0 ? entry::TDato::Entero : entry::TDato::Reales; }
+  // The bounds, as reals.
+  void SetMinValorReal(double v);
+  void SetMaxValorReal(double v);
+  // The decimals the value is shown and typed with; the text shown
+  // follows at the next SetInitText.
+  int Decimales() const { return FObject.Decimales(); }
+  void SetDecimales(int d) { FObject.SetDecimales(d); }
   bool HideSeparator() const { return FHideSeparator; }
   void SetHideSeparator(bool on) { FHideSeparator = on; }
   bool ShowButton() const { return FShowButton; }
@@ -113,11 +124,8 @@ class TQuenzNumberEdit : public QLineEdit {
   void ShowText(const QString& text);
 
   int TipoDato() const { return static_cast<int>(FObject.TipoDato); }
-  void SetTipoDato(int v) { FObject.TipoDato = v == 0 ? entry::TDato::Entero : entry::TDato::Reales; }
   double MinValorReal() const { return FObject.MinValor() / 10000.0; }
-  void SetMinValorReal(double v);
   double MaxValorReal() const { return FObject.MaxValor() / 10000.0; }
-  void SetMaxValorReal(double v);
   double ActValorReal() const { return FObject.ActValor() / 10000.0; }
   void SetActValorReal(double v);
   bool NNegative() const { return FObject.NNegative; }
@@ -125,7 +133,6 @@ class TQuenzNumberEdit : public QLineEdit {
   int PorcentInt() const { return static_cast<int>(FPorcent); }
   void SetPorcentInt(int v);
   double InitTextReal() const { return InitText() / 10000.0; }
-  void SetInitTextReal(double v);
 
   entry::TQuenzNumberObject FObject;
   entry::TPorcent FPorcent = entry::TPorcent::Numero;

@@ -28,6 +28,8 @@
 namespace tarvel::program {
 namespace {
 
+using ui::testing::Find;
+
 class ClientTermsProgramTest : public records::testing::ServicesFixture {
  protected:
   void SetUp() override {
@@ -73,7 +75,7 @@ TEST_F(ClientTermsProgramTest, TheClientsWindowOpensTheAgreementsAndTheCharges) 
     auto* agreements = dynamic_cast<inventory::TQuenzConvenioPrecios*>(w);
     ASSERT_NE(agreements, nullptr) << (w ? w->metaObject()->className() : "none");
     EXPECT_EQ(agreements->Caption(), "Convenio de Precios y Descuentos Comercial Andes");
-    EXPECT_EQ(agreements->ListSustitutos->Count(), 5);
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(*agreements, "ListSustitutos")->Count(), 5);
     EXPECT_FALSE(inventory::FormasPagoClienteInstance().isNull());
     ui::testing::SaveWindowPicture(*w, "ProgramaConvenioPrecios");
   });
@@ -83,9 +85,10 @@ TEST_F(ClientTermsProgramTest, TheClientsWindowOpensTheAgreementsAndTheCharges) 
     auto* charges = dynamic_cast<inventory::TQuenzCargoAutomatico*>(w);
     ASSERT_NE(charges, nullptr);
     EXPECT_EQ(charges->Caption(), "Cargos Fijos Comercial Andes");
-    EXPECT_EQ(charges->ListSustitutos->Count(), 4);
-    EXPECT_EQ(charges->FrecuenciaCorte->currentText(), "Mensual");
-    EXPECT_TRUE(charges->UltimoCorte->text().contains("2026")) << charges->UltimoCorte->text().toStdString();
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(*charges, "ListSustitutos")->Count(), 4);
+    EXPECT_EQ(Find<QComboBox>(*charges, "FrecuenciaCorte")->currentText(), "Mensual");
+    auto* lastCut = Find<ui::TQuenzDateEdit>(*charges, "UltimoCorte");
+    EXPECT_TRUE(lastCut->text().contains("2026")) << lastCut->text().toStdString();
     ui::testing::SaveWindowPicture(*w, "ProgramaCargoAutomatico");
   });
 

@@ -107,7 +107,7 @@ TEST_F(ItemPickersTest, ConfigurarVentanaOpensTheEditorForUserOne) {
     if (editor == nullptr) return ui::mrCancel;
     edited = true;
     ui::testing::SaveWindowPicture(w, "ConfigurarVentana");
-    editor->B_Cancelar002->click();
+    ui::testing::Find<QPushButton>(*editor, "B_Cancelar002")->click();
     return ui::mrCancel;
   });
   made.Form->SystemMenu().Choose(350);

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -510,7 +511,7 @@ TWindowCheck TEditPass::Discover() {
     if (kind == TCycleKind::ViewOnly) {
       // It only shows: no tool bar, no control enabled.
       auto& loader = dynamic_cast<records::TQuenzMainFormFiles&>(Window.Window);
-      if (loader.CoolBar1 && loader.CoolBar1->isVisibleTo(&Window.Window))
+      if (ui::testing::Find<QFrame>(loader, "CoolBar1")->isVisibleTo(&Window.Window))
         Line("FAIL\t" + PathText(Window.Path) + "\t" + Window.Class + ": the tool bar is shown");
       for (records::TNewControl* c : loader.ControlList)
         if (c->Control && c->Control->isEnabled() && !c->FieldName.empty() && loader.MainTable->FindField(c->FieldName))

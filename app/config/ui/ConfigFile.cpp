@@ -30,6 +30,7 @@
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/StatusBar.h"
+#include "ui_QuenzMainFormFiles.h"
 
 namespace tarvel::config {
 
@@ -187,7 +188,7 @@ void TConfigFile::EditRecord() {
     SyncMenuItem(b, {});
   }
   EnableDetailMenu(true, false);
-  fcStatusBar1->SetPanelText(1, QStringLiteral("EDITAR"));
+  ui->fcStatusBar1->SetPanelText(1, QStringLiteral("EDITAR"));
   FocusFirst();
 }
 

@@ -33,6 +33,8 @@
 namespace tarvel::inventory {
 namespace {
 
+using ui::testing::Find;
+
 constexpr Currency kUnit = 10000;
 
 class ClientTermsFormTest : public testing::ItemListFixture {
@@ -153,36 +155,41 @@ TEST_P(ClientTermsFormTest, AgreementsShowTheLiveRowsAndTheExclusionsOfTheClient
   EXPECT_EQ(form.Tag(), 23);
   EXPECT_EQ(form.HelpContext(), 21750);
   RunModal(form, [&] {
-    EXPECT_EQ(Texts(*form.ListSustitutos), (std::vector<std::string>{"000001CAT01", "000002", "000003ITEM001",
-                                                                     "000004NOEXISTE", "000005CAT98"}));
-    EXPECT_EQ(form.ListSustitutos->Text(0).mid(36).trimmed(), "Alimentos");
-    EXPECT_EQ(form.ListSustitutos->Text(1).mid(36), "Convenio General");
-    EXPECT_EQ(form.ListSustitutos->Text(3).mid(36).trimmed(), "Descripción no disponible.");
-    EXPECT_EQ(form.ListSustitutos->Text(4).mid(36).trimmed(), "Descripción no disponible.");
+    EXPECT_EQ(Texts(*Find<ui::TOwnerDrawList>(form, "ListSustitutos")),
+              (std::vector<std::string>{"000001CAT01", "000002", "000003ITEM001", "000004NOEXISTE", "000005CAT98"}));
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Text(0).mid(36).trimmed(), "Alimentos");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Text(1).mid(36), "Convenio General");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Text(3).mid(36).trimmed(),
+              "Descripción no disponible.");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Text(4).mid(36).trimmed(),
+              "Descripción no disponible.");
     EXPECT_TRUE(form.Foreign());
     EXPECT_EQ(form.CellTexts(0).mid(0, 2), (QStringList{"Descuento", Num("10.00%")}));
     EXPECT_TRUE(form.CellTexts(0)[2].contains("2026")) << form.CellTexts(0)[2].toStdString();
     EXPECT_EQ(form.CellTexts(1).mid(0, 2), (QStringList{"Descuento", Num("5.00")}));
     EXPECT_EQ(form.CellTexts(2).mid(0, 2), (QStringList{"Precio", Num("12.50")}));
-    EXPECT_EQ(form.HeaderControl1->Text(0), "Código");
-    EXPECT_EQ(form.HeaderControl1->Text(3), "Precio/Descuento");
-    ASSERT_EQ(form.ComboPrecio->count(), 3);
-    EXPECT_EQ(form.ComboPrecio->itemText(2), "Nivel 5");
-    EXPECT_EQ(form.ComboPrecio->currentIndex(), 2);
-    EXPECT_FALSE(form.ComboPrecio->isEnabled());
-    EXPECT_FALSE(form.RadioGroup1->isEnabled());
-    EXPECT_EQ(form.RadioGroup1->ItemIndex(), 1);
-    EXPECT_EQ(form.RadioGroup1->Items()[1], "Inventario ");
-    EXPECT_TRUE(form.ComboMonedas->isVisible());
-    EXPECT_EQ(form.ComboMonedas->currentText(), "Extranjera");
-    EXPECT_EQ(form.Label_MonedaCargos->text(), "Monedas  :");
-    EXPECT_EQ(form.B_Formas021->pos(), QPoint(16, form.ComboMonedas->y() + form.ComboMonedas->height() + 10));
-    EXPECT_EQ(form.B_Salir016->pos(), QPoint(form.B_Formas021->x() + form.B_Formas021->width() + 5,
-                                             form.B_Formas021->y()));
-    EXPECT_TRUE(form.B_Salir016->isVisible());
-    EXPECT_TRUE(form.B_Incluir009->isHidden());
+    EXPECT_EQ(Find<ui::TInfoHeader>(form, "HeaderControl1")->Text(0), "Código");
+    EXPECT_EQ(Find<ui::TInfoHeader>(form, "HeaderControl1")->Text(3), "Precio/Descuento");
+    ASSERT_EQ(Find<QComboBox>(form, "ComboPrecio")->count(), 3);
+    EXPECT_EQ(Find<QComboBox>(form, "ComboPrecio")->itemText(2), "Nivel 5");
+    EXPECT_EQ(Find<QComboBox>(form, "ComboPrecio")->currentIndex(), 2);
+    EXPECT_FALSE(Find<QComboBox>(form, "ComboPrecio")->isEnabled());
+    EXPECT_FALSE(Find<ui::TQuenzRadioGroup>(form, "RadioGroup1")->isEnabled());
+    EXPECT_EQ(Find<ui::TQuenzRadioGroup>(form, "RadioGroup1")->ItemIndex(), 1);
+    EXPECT_EQ(Find<ui::TQuenzRadioGroup>(form, "RadioGroup1")->Items()[1], "Inventario ");
+    EXPECT_TRUE(Find<QComboBox>(form, "ComboMonedas")->isVisible());
+    EXPECT_EQ(Find<QComboBox>(form, "ComboMonedas")->currentText(), "Extranjera");
+    EXPECT_EQ(Find<QLabel>(form, "Label_MonedaCargos")->text(), "Monedas  :");
+    EXPECT_EQ(
+        Find<QPushButton>(form, "B_Formas021")->pos(),
+        QPoint(16, Find<QComboBox>(form, "ComboMonedas")->y() + Find<QComboBox>(form, "ComboMonedas")->height() + 10));
+    EXPECT_EQ(Find<QPushButton>(form, "B_Salir016")->pos(),
+              QPoint(Find<QPushButton>(form, "B_Formas021")->x() + Find<QPushButton>(form, "B_Formas021")->width() + 5,
+                     Find<QPushButton>(form, "B_Formas021")->y()));
+    EXPECT_TRUE(Find<QPushButton>(form, "B_Salir016")->isVisible());
+    EXPECT_TRUE(Find<QPushButton>(form, "B_Incluir009")->isHidden());
     ASSERT_TRUE(form.TablaItems && form.TablaItems->Active());
-    form.ListSustitutos->SetItemIndex(2);
+    Find<ui::TOwnerDrawList>(form, "ListSustitutos")->SetItemIndex(2);
     Picture(form, "ConvenioPrecios");
 
     Tk7FormasPagoClienteForm* exclusions = FormasPagoClienteInstance();
@@ -191,20 +198,21 @@ TEST_P(ClientTermsFormTest, AgreementsShowTheLiveRowsAndTheExclusionsOfTheClient
     ui::testing::AnswerNextModal([&](QWidget& w) {
       shown = &w == exclusions;
       std::vector<std::string> marked;
-      for (int i = 0; i < exclusions->ListaPagos->Count(); ++i)
-        if (exclusions->ListaPagos->Checked(i)) marked.push_back(exclusions->ListaPagos->Text(i).toStdString());
+      for (int i = 0; i < Find<ui::TCheckListBox>(*exclusions, "ListaPagos")->Count(); ++i)
+        if (Find<ui::TCheckListBox>(*exclusions, "ListaPagos")->Checked(i))
+          marked.push_back(Find<ui::TCheckListBox>(*exclusions, "ListaPagos")->Text(i).toStdString());
       EXPECT_EQ(marked, (std::vector<std::string>{"Cheque", "Zelle"}));
-      EXPECT_EQ(exclusions->ListaPagos->Count(), 7) << "five fixed forms, Vale and Zelle";
-      EXPECT_FALSE(exclusions->ListaPagos->isEnabled());
+      EXPECT_EQ(Find<ui::TCheckListBox>(*exclusions, "ListaPagos")->Count(), 7) << "five fixed forms, Vale and Zelle";
+      EXPECT_FALSE(Find<ui::TCheckListBox>(*exclusions, "ListaPagos")->isEnabled());
       EXPECT_EQ(exclusions->Caption(), "Excluir Formas de Pago");
       Picture(w, "FormasPagoCliente");
       return ui::mrOk;
     });
-    QTest::mouseClick(form.B_Formas021, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form, "B_Formas021"), Qt::LeftButton);
     EXPECT_TRUE(shown);
     EXPECT_EQ(FormasPagoClienteInstance(), exclusions);
     EXPECT_EQ(exclusions->FillCount(), 1);
-    QTest::mouseClick(form.B_Salir016, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(form, "B_Salir016"), Qt::LeftButton);
   });
   EXPECT_FALSE(form.TablaItems->Active()) << "closed with the window";
   made.Form.reset();
@@ -229,7 +237,7 @@ TEST_P(ClientTermsFormTest, AgreementValuesFollowTheCurrencyTheWindowShows) {
     auto& form = dynamic_cast<TQuenzConvenioPrecios&>(*made.Form);
     RunModal(form, [&] {
       EXPECT_EQ(form.Foreign(), c.Foreign);
-      EXPECT_EQ(form.ComboMonedas->isVisible(), c.ComboShown);
+      EXPECT_EQ(Find<QComboBox>(form, "ComboMonedas")->isVisible(), c.ComboShown);
       EXPECT_EQ(form.CellTexts(2)[1], Num("12.50"));
     });
   }
@@ -242,22 +250,22 @@ TEST_P(ClientTermsFormTest, AClientWithoutAgreementsShowsThePlaceholderAndItsExc
     auto& form = dynamic_cast<TQuenzConvenioPrecios&>(*made.Form);
     RunModal(form, [&] {
       if (std::string(client) == "CL0003") {
-        ASSERT_EQ(form.ListSustitutos->Count(), 1);
-        EXPECT_EQ(form.ListSustitutos->Text(0), "");
-        EXPECT_FALSE(form.ListSustitutos->isEnabled());
+        ASSERT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Count(), 1);
+        EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Text(0), "");
+        EXPECT_FALSE(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->isEnabled());
         EXPECT_TRUE(form.CellTexts(0).isEmpty());
         Picture(form, "ConvenioPreciosVacio");
       } else {
-        EXPECT_EQ(form.ListSustitutos->Count(), 1) << client << ": its own row only";
-        EXPECT_TRUE(form.ListSustitutos->isEnabled());
+        EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Count(), 1) << client << ": its own row only";
+        EXPECT_TRUE(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->isEnabled());
       }
       std::vector<bool> marks;
       ui::testing::AnswerNextModal([&](QWidget&) {
-        for (int i = 0; i < FormasPagoClienteInstance()->ListaPagos->Count(); ++i)
-          marks.push_back(FormasPagoClienteInstance()->ListaPagos->Checked(i));
+        for (int i = 0; i < Find<ui::TCheckListBox>(*FormasPagoClienteInstance(), "ListaPagos")->Count(); ++i)
+          marks.push_back(Find<ui::TCheckListBox>(*FormasPagoClienteInstance(), "ListaPagos")->Checked(i));
         return ui::mrOk;
       });
-      QTest::mouseClick(form.B_Formas021, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(form, "B_Formas021"), Qt::LeftButton);
       std::vector<bool> expected(7, false);
       if (std::string(client) == "CL0002") expected[2] = true;  // "Tarjeta Débito"
       EXPECT_EQ(marks, expected) << client;
@@ -276,8 +284,8 @@ TEST_P(ClientTermsFormTest, TheExclusionsWindowIsOneInstanceBuiltOnce) {
   form.FormasPagoCommand(1, 3, shell::kDemoTermsClient);
   EXPECT_EQ(FormasPagoClienteInstance(), first) << "command 3 again keeps the instance";
   EXPECT_EQ(first->FillCount(), 1) << "and does not rebuild the list";
-  EXPECT_TRUE(first->ListaPagos->Checked(1));
-  EXPECT_FALSE(first->ListaPagos->Checked(2));
+  EXPECT_TRUE(Find<ui::TCheckListBox>(*first, "ListaPagos")->Checked(1));
+  EXPECT_FALSE(Find<ui::TCheckListBox>(*first, "ListaPagos")->Checked(2));
   form.FormasPagoCommand(0, 1, "");
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(FormasPagoClienteInstance().isNull());
@@ -309,27 +317,28 @@ TEST_P(ClientTermsFormTest, ChargesShowTheirLevelPricesTotalAndAdvancedPanel) {
   auto& form = dynamic_cast<TQuenzCargoAutomatico&>(*made.Form);
   EXPECT_EQ(form.HelpContext(), 21250);
   ASSERT_TRUE(made.Window->LoadCargos(shell::kDemoTermsClient));
-  EXPECT_FALSE(form.B_Avanzado025->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>(form, "B_Avanzado025")->isEnabled());
   made.Window->SetUltimoCorte(46356);  // 30 Nov 2026
   made.Window->SetFrecuenciaCorte(2);
   RunModal(form, [&] {
-    EXPECT_EQ(Texts(*form.ListSustitutos),
+    EXPECT_EQ(Texts(*Find<ui::TOwnerDrawList>(form, "ListSustitutos")),
               (std::vector<std::string>{"000001ITEM003", "000002ITEM001", "000003NOEXISTE", "000006ITEM004"}));
-    EXPECT_EQ(form.ListSustitutos->Text(2).mid(36).trimmed(), "Descripción");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->Text(2).mid(36).trimmed(), "Descripción");
     EXPECT_EQ(form.CellTexts(0), (QStringList{"Inactivo", "6", "6", "1", Num("0.90")}));
     EXPECT_EQ(form.CellTexts(1), (QStringList{"Activo", "12", "3", Num("2.00"), Num("24.00")}));
     EXPECT_EQ(form.CellTexts(2)[4], Num("0.00"));
     EXPECT_EQ(form.CellTexts(3)[4], Num("0.00")) << "position 9 names no level";
-    EXPECT_EQ(form.LabelCostoMonto->text().trimmed(), Num("48.90"));
-    EXPECT_EQ(form.LabelCosto->text(), "Total cargos ");
-    EXPECT_EQ(form.LabelItems->text(), Num("4.000000000000000000"));
-    EXPECT_EQ(form.LabelCostoMonto->x() + form.LabelCostoMonto->width(), form.Panel1->width() - 5);
-    EXPECT_EQ(form.LabelItems->x(), form.LabelCostoMonto->x());
-    EXPECT_EQ(form.FrecuenciaCorte->currentText(), "Mensual");
-    EXPECT_FALSE(form.UltimoCorte->isEnabled());
-    EXPECT_FALSE(form.ComboMonedas->isVisible());
-    EXPECT_EQ(form.B_Avanzado025->x(), form.B_Incluir009->x());
-    EXPECT_EQ(form.B_Salir016->x(), form.B_Borrar010->x());
+    EXPECT_EQ(Find<QLabel>(form, "LabelCostoMonto")->text().trimmed(), Num("48.90"));
+    EXPECT_EQ(Find<QLabel>(form, "LabelCosto")->text(), "Total cargos ");
+    EXPECT_EQ(Find<QLabel>(form, "LabelItems")->text(), Num("4.000000000000000000"));
+    EXPECT_EQ(Find<QLabel>(form, "LabelCostoMonto")->x() + Find<QLabel>(form, "LabelCostoMonto")->width(),
+              Find<QFrame>(form, "Panel1")->width() - 5);
+    EXPECT_EQ(Find<QLabel>(form, "LabelItems")->x(), Find<QLabel>(form, "LabelCostoMonto")->x());
+    EXPECT_EQ(Find<QComboBox>(form, "FrecuenciaCorte")->currentText(), "Mensual");
+    EXPECT_FALSE(Find<ui::TQuenzDateEdit>(form, "UltimoCorte")->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(form, "ComboMonedas")->isVisible());
+    EXPECT_EQ(Find<QPushButton>(form, "B_Avanzado025")->x(), Find<QPushButton>(form, "B_Incluir009")->x());
+    EXPECT_EQ(Find<QPushButton>(form, "B_Salir016")->x(), Find<QPushButton>(form, "B_Borrar010")->x());
     Picture(form, "CargoAutomatico");
 
     struct Row {
@@ -337,29 +346,33 @@ TEST_P(ClientTermsFormTest, ChargesShowTheirLevelPricesTotalAndAdvancedPanel) {
       QString Discount, Person;
     };
     for (const Row& r : {Row{1, "5%", "Zulay Zambrano"}, Row{0, "5", ""}}) {
-      form.ListSustitutos->setFocus();
-      EXPECT_TRUE(form.B_Avanzado025->isEnabled()) << "entering the list enables it";
-      form.ListSustitutos->SetItemIndex(r.Index);
+      Find<ui::TOwnerDrawList>(form, "ListSustitutos")->setFocus();
+      EXPECT_TRUE(Find<QPushButton>(form, "B_Avanzado025")->isEnabled()) << "entering the list enables it";
+      Find<ui::TOwnerDrawList>(form, "ListSustitutos")->SetItemIndex(r.Index);
       const RegPartes before = *form.Rows()[static_cast<std::size_t>(r.Index)];
-      QTest::mouseClick(form.B_Avanzado025, Qt::LeftButton);
-      ASSERT_TRUE(form.PanelAvanzadoAuto->isVisible());
-      EXPECT_EQ(form.Edit_Descuento->text(), r.Discount);
-      EXPECT_EQ(form.EditAutorizado->text(), r.Person);
-      EXPECT_TRUE(form.EditAutorizado->isVisible());
-      EXPECT_EQ(form.Label_Autorizado->text(), "Autorizados");
-      EXPECT_FALSE(form.EditCliente->isVisible());
-      EXPECT_EQ(form.EditAutorizado->y(), form.EditCliente->y()) << "in the hidden client row's place";
-      EXPECT_EQ(form.PanelAvanzadoAuto->y(), (form.height() - form.PanelAvanzadoAuto->height()) / 2);
-      EXPECT_FALSE(form.ListSustitutos->isEnabled());
-      EXPECT_FALSE(form.Panel1->isEnabled());
+      QTest::mouseClick(Find<QPushButton>(form, "B_Avanzado025"), Qt::LeftButton);
+      ASSERT_TRUE(Find<QFrame>(form, "PanelAvanzadoAuto")->isVisible());
+      EXPECT_EQ(Find<QLineEdit>(form, "Edit_Descuento")->text(), r.Discount);
+      EXPECT_EQ(Find<QLineEdit>(form, "EditAutorizado")->text(), r.Person);
+      EXPECT_TRUE(Find<QLineEdit>(form, "EditAutorizado")->isVisible());
+      EXPECT_EQ(Find<QLabel>(form, "Label_Autorizado")->text(), "Autorizados");
+      EXPECT_FALSE(Find<QLineEdit>(form, "EditCliente")->isVisible());
+      EXPECT_EQ(Find<QLineEdit>(form, "EditAutorizado")->y(), Find<QLineEdit>(form, "EditCliente")->y())
+          << "in the hidden client row's place";
+      EXPECT_EQ(Find<QFrame>(form, "PanelAvanzadoAuto")->y(),
+                (form.height() - Find<QFrame>(form, "PanelAvanzadoAuto")->height()) / 2);
+      EXPECT_FALSE(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->isEnabled());
+      EXPECT_FALSE(Find<QFrame>(form, "Panel1")->isEnabled());
       if (r.Index == 1) Picture(form, "CargoAutomaticoAvanzado");
       form.Close();
       EXPECT_TRUE(form.isVisible()) << "no closing while the panel shows";
-      QTest::mouseClick(r.Index == 1 ? form.B_CancelarAuto002 : form.B_AceptarAuto001, Qt::LeftButton);
-      EXPECT_TRUE(form.PanelAvanzadoAuto->isHidden());
-      EXPECT_TRUE(form.ListSustitutos->isEnabled());
-      EXPECT_TRUE(form.Panel1->isEnabled());
-      EXPECT_FALSE(form.B_AceptarAuto001->isEnabled());
+      QTest::mouseClick(
+          r.Index == 1 ? Find<QPushButton>(form, "B_CancelarAuto002") : Find<QPushButton>(form, "B_AceptarAuto001"),
+          Qt::LeftButton);
+      EXPECT_TRUE(Find<QFrame>(form, "PanelAvanzadoAuto")->isHidden());
+      EXPECT_TRUE(Find<ui::TOwnerDrawList>(form, "ListSustitutos")->isEnabled());
+      EXPECT_TRUE(Find<QFrame>(form, "Panel1")->isEnabled());
+      EXPECT_FALSE(Find<QPushButton>(form, "B_AceptarAuto001")->isEnabled());
       const RegPartes& after = *form.Rows()[static_cast<std::size_t>(r.Index)];
       EXPECT_EQ(after.Monto, before.Monto);
       EXPECT_EQ(after.Texto1, before.Texto1);
@@ -401,12 +414,12 @@ TEST_P(ClientTermsFormTest, ChargePricesFollowTheNamedLevelsAndTheCurrencyShown)
     RunModal(form, [&] {
       EXPECT_EQ(form.CellTexts(0)[4], Num(c.Screw.toLatin1()));
       EXPECT_EQ(form.CellTexts(1)[4], Num(c.Rice.toLatin1()));
-      EXPECT_EQ(form.LabelCostoMonto->text().trimmed(), Num(c.Total.toLatin1()));
-      form.ListSustitutos->setFocus();
-      form.ListSustitutos->SetItemIndex(1);
-      QTest::mouseClick(form.B_Avanzado025, Qt::LeftButton);
-      EXPECT_TRUE(form.EditAutorizado->isHidden()) << "without the persons' item";
-      QTest::mouseClick(form.B_AceptarAuto001, Qt::LeftButton);
+      EXPECT_EQ(Find<QLabel>(form, "LabelCostoMonto")->text().trimmed(), Num(c.Total.toLatin1()));
+      Find<ui::TOwnerDrawList>(form, "ListSustitutos")->setFocus();
+      Find<ui::TOwnerDrawList>(form, "ListSustitutos")->SetItemIndex(1);
+      QTest::mouseClick(Find<QPushButton>(form, "B_Avanzado025"), Qt::LeftButton);
+      EXPECT_TRUE(Find<QLineEdit>(form, "EditAutorizado")->isHidden()) << "without the persons' item";
+      QTest::mouseClick(Find<QPushButton>(form, "B_AceptarAuto001"), Qt::LeftButton);
     });
   }
   ExpectTablesAsFound();

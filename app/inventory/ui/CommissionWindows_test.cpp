@@ -39,9 +39,12 @@
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/HeaderControl.h"
 #include "platform/ui/ModalRun.h"
+#include "platform/ui/TestSupport.h"
 
 namespace tarvel::inventory {
 namespace {
+
+using ui::testing::Find;
 
 using data::TVariant;
 
@@ -193,38 +196,41 @@ TEST_P(CommissionWindowsTest, RangeTablesShowTheFirstTableReadOnly) {
     made.Window->SetReadOnly(true);
     made.Window->LoadTabla(At(c.Table, c.Code), c.Field);
     Show<TQuenzComisionesVolumenForm>(f, [&](TQuenzComisionesVolumenForm& w) {
-      EXPECT_EQ(w.HeaderControl1->SectionText(3), c.Header);
-      EXPECT_EQ(w.CheckPorcentaje->isVisible(), c.PercentBox);
-      EXPECT_FALSE(w.CheckUtilidad->isVisible());
-      EXPECT_FALSE(w.B_Vencidos018->isVisible());
-      EXPECT_FALSE(w.B_Clean010->isVisible());
-      EXPECT_EQ(w.TabControl1->currentIndex(), 0);
-      for (auto [editor, expected] : {std::pair{w.ArrayDesde, &c.Desde}, std::pair{w.ArrayHasta, &c.Hasta},
-                                      std::pair{w.ArrayResult, &c.Result}}) {
+      EXPECT_EQ(Find<ui::THeaderControl>(w, "HeaderControl1")->SectionText(3), c.Header);
+      EXPECT_EQ(Find<QCheckBox>(w, "CheckPorcentaje")->isVisible(), c.PercentBox);
+      EXPECT_FALSE(Find<QCheckBox>(w, "CheckUtilidad")->isVisible());
+      EXPECT_FALSE(Find<QPushButton>(w, "B_Vencidos018")->isVisible());
+      EXPECT_FALSE(Find<QPushButton>(w, "B_Clean010")->isVisible());
+      EXPECT_EQ(Find<QTabWidget>(w, "TabControl1")->currentIndex(), 0);
+      for (auto [editor, expected] : {std::pair{Find<ui::TOvcArrayEditor>(w, "ArrayDesde"), &c.Desde},
+                                      std::pair{Find<ui::TOvcArrayEditor>(w, "ArrayHasta"), &c.Hasta},
+                                      std::pair{Find<ui::TOvcArrayEditor>(w, "ArrayResult"), &c.Result}}) {
         std::vector<double> all = *expected;
         all.resize(shell::kRangeRows, 0.0);
         EXPECT_EQ(Column(*editor), all) << editor->objectName().toStdString();
         EXPECT_FALSE(editor->isEnabled()) << editor->objectName().toStdString();
       }
-      EXPECT_EQ(w.ArrayDesde->Picture(), c.RangePicture);
-      EXPECT_EQ(w.ArrayHasta->Picture(), c.RangePicture);
-      EXPECT_EQ(w.ArrayResult->Picture(), amounts);
-      EXPECT_FALSE(w.CheckPorcentaje->isEnabled());
-      EXPECT_EQ(w.ConstArray->count(), shell::kRangeRows);
-      EXPECT_EQ(w.ArrayDesdeGetItem(w.ConstArray, 14), "        -");
-      EXPECT_EQ(w.ArrayDesdeGetItem(w.ArrayHasta, 0), w.ArrayHasta->FormatValue(c.Hasta.empty() ? 0 : c.Hasta[0]));
+      EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayDesde")->Picture(), c.RangePicture);
+      EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayHasta")->Picture(), c.RangePicture);
+      EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayResult")->Picture(), amounts);
+      EXPECT_FALSE(Find<QCheckBox>(w, "CheckPorcentaje")->isEnabled());
+      EXPECT_EQ(Find<QListWidget>(w, "ConstArray")->count(), shell::kRangeRows);
+      EXPECT_EQ(w.ArrayDesdeGetItem(Find<QListWidget>(w, "ConstArray"), 14), "        -");
+      EXPECT_EQ(w.ArrayDesdeGetItem(Find<ui::TOvcArrayEditor>(w, "ArrayHasta"), 0),
+                Find<ui::TOvcArrayEditor>(w, "ArrayHasta")->FormatValue(c.Hasta.empty() ? 0 : c.Hasta[0]));
       if (!c.Presentation.TabCaption.empty()) {
-        EXPECT_EQ(w.TabControl1->tabText(0).toStdString(), c.Presentation.TabCaption);
-        EXPECT_EQ(w.TabControl1->toolTip().toStdString(), c.Presentation.TabHint);
+        EXPECT_EQ(Find<QTabWidget>(w, "TabControl1")->tabText(0).toStdString(), c.Presentation.TabCaption);
+        EXPECT_EQ(Find<QTabWidget>(w, "TabControl1")->toolTip().toStdString(), c.Presentation.TabHint);
       } else {
-        EXPECT_EQ(w.TabControl1->tabText(0), "Ventas");
+        EXPECT_EQ(Find<QTabWidget>(w, "TabControl1")->tabText(0), "Ventas");
       }
-      if (!c.Presentation.ResultHint.empty()) EXPECT_EQ(w.ArrayResult->toolTip(), "Indique % de retención");
+      if (!c.Presentation.ResultHint.empty())
+        EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayResult")->toolTip(), "Indique % de retención");
       // A typed key changes nothing.
-      QTest::keyClick(w.ArrayHasta, Qt::Key_5);
-      EXPECT_EQ(w.ArrayHasta->Value(0), c.Hasta.empty() ? 0 : c.Hasta[0]);
+      QTest::keyClick(Find<ui::TOvcArrayEditor>(w, "ArrayHasta"), Qt::Key_5);
+      EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayHasta")->Value(0), c.Hasta.empty() ? 0 : c.Hasta[0]);
       Picture(w, QString("Tabla") + c.Name);
-      QTest::mouseClick(w.B_Aceptar001, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
     });
     EXPECT_EQ(f.ModalResult(), ui::mrOk);
   }
@@ -260,17 +266,19 @@ TEST_P(CommissionWindowsTest, CommissionsOfSellerAndCategoryShowTheSameLayout) {
       EXPECT_EQ(w.Ventas[6]->y(), 192);
       EXPECT_EQ(w.Ventas[0]->toolTip(), "Indique comisiones (Bolívares. o %) para Precio 1 ");
       EXPECT_EQ(w.LabelsV[0]->text(), "Precio 1 :");
-      EXPECT_FALSE(w.GroupBox1->isEnabled());
-      EXPECT_FALSE(w.GroupBox2->isEnabled());
+      EXPECT_FALSE(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
+      EXPECT_FALSE(Find<QGroupBox>(w, "GroupBox2")->isEnabled());
       EXPECT_EQ(w.height(), 358);
-      EXPECT_EQ(w.GroupBox1->height(), 228);
-      EXPECT_EQ(w.B_Aceptar001->y(), w.GroupBox1->y() + 228 + 10);
+      EXPECT_EQ(Find<QGroupBox>(w, "GroupBox1")->height(), 228);
+      EXPECT_EQ(Find<QPushButton>(w, "B_Aceptar001")->y(), Find<QGroupBox>(w, "GroupBox1")->y() + 228 + 10);
       // The categories window hides the collections page.
-      EXPECT_TRUE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheet1)));
-      EXPECT_FALSE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheet2)));
-      EXPECT_TRUE(Overdue().CheckPorcentaje->isChecked());
+      EXPECT_TRUE(Find<QTabWidget>(w, "PageControl1")
+                      ->isTabVisible(Find<QTabWidget>(w, "PageControl1")->indexOf(Find<QWidget>(w, "TabSheet1"))));
+      EXPECT_FALSE(Find<QTabWidget>(w, "PageControl1")
+                       ->isTabVisible(Find<QTabWidget>(w, "PageControl1")->indexOf(Find<QWidget>(w, "TabSheet2"))));
+      EXPECT_TRUE(Find<QCheckBox>(Overdue(), "CheckPorcentaje")->isChecked());
       Picture(w, QString("Comisiones") + prefix);
-      QTest::mouseClick(w.B_Aceptar001, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
     });
     delete shell::ComisionesVencidasForm().data();
   }
@@ -322,10 +330,10 @@ TEST_P(CommissionWindowsTest, UnnamedLevelsMoveTheOffersRowUpAndEmptyOverdueTabl
     for (std::size_t i = 2; i < 6; ++i) EXPECT_FALSE(w.Ventas[i]->isVisible()) << i;
     EXPECT_EQ(w.height(), 358);
     Picture(w, "ComisionesDosNiveles");
-    QTest::mouseClick(w.B_Aceptar001, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
   });
   // V02's "_TOLERANCIA" is empty: the overdue table is zeros, unchecked.
-  EXPECT_FALSE(Overdue().CheckPorcentaje->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(Overdue(), "CheckPorcentaje")->isChecked());
   for (double v : Overdue().FRangos1.Resultado) EXPECT_EQ(v, 0.0);
   for (double v : Overdue().FRangos1.Hasta) EXPECT_EQ(v, 0.0);
   EXPECT_EQ(Files(), filesAtStart);
@@ -338,29 +346,30 @@ TEST_P(CommissionWindowsTest, CollectionsPageOpensTheOverdueTableReadOnly) {
   made.Window->ShowSalesPage(false);
   bool shown = false;
   Show<TQuenzComisionCategoria>(f, [&](TQuenzComisionCategoria& w) {
-    EXPECT_FALSE(w.PageControl1->isTabVisible(w.PageControl1->indexOf(w.TabSheet1)));
-    EXPECT_EQ(w.PageControl1->currentWidget(), w.TabSheet2);
+    EXPECT_FALSE(Find<QTabWidget>(w, "PageControl1")
+                     ->isTabVisible(Find<QTabWidget>(w, "PageControl1")->indexOf(Find<QWidget>(w, "TabSheet1"))));
+    EXPECT_EQ(Find<QTabWidget>(w, "PageControl1")->currentWidget(), Find<QWidget>(w, "TabSheet2"));
     EXPECT_TRUE(w.Cobros[0]->isVisible());
     EXPECT_TRUE(w.Cobros[1]->isVisible());
     EXPECT_FALSE(w.Cobros[2]->isVisible());
     EXPECT_FALSE(w.findChild<QWidget*>("ShapeCobros3")->isVisible());
     EXPECT_TRUE(w.findChild<QWidget*>("ShapeCobros2")->isVisible());
-    EXPECT_EQ(w.B_Vencidos018->text(), "&Tabla ");
+    EXPECT_EQ(Find<QPushButton>(w, "B_Vencidos018")->text(), "&Tabla ");
     Picture(w, "ComisionesCobranzas");
     ui::testing::AnswerNextModal([&](QWidget& table) {
       auto& t = dynamic_cast<TQuenzComisionesVolumenForm&>(table);
       shown = true;
       EXPECT_TRUE(t.FReadOnly);
-      EXPECT_FALSE(t.ArrayHasta->isEnabled());
-      EXPECT_FALSE(t.ArrayResult->isEnabled());
-      EXPECT_EQ(Column(*t.ArrayHasta)[1], 60);
-      EXPECT_EQ(t.ArrayHasta->Picture(), "####");
-      EXPECT_EQ(t.HeaderControl1->SectionText(3), "% Comisión");
+      EXPECT_FALSE(Find<ui::TOvcArrayEditor>(t, "ArrayHasta")->isEnabled());
+      EXPECT_FALSE(Find<ui::TOvcArrayEditor>(t, "ArrayResult")->isEnabled());
+      EXPECT_EQ(Column(*Find<ui::TOvcArrayEditor>(t, "ArrayHasta"))[1], 60);
+      EXPECT_EQ(Find<ui::TOvcArrayEditor>(t, "ArrayHasta")->Picture(), "####");
+      EXPECT_EQ(Find<ui::THeaderControl>(t, "HeaderControl1")->SectionText(3), "% Comisión");
       Picture(t, "ComisionesVencidas");
       return ui::mrOk;
     });
-    QTest::mouseClick(w.B_Vencidos018, Qt::LeftButton);
-    QTest::mouseClick(w.B_Aceptar002, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, "B_Vencidos018"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar002"), Qt::LeftButton);
   });
   EXPECT_TRUE(shown);
   EXPECT_EQ(Files(), filesAtStart);
@@ -413,14 +422,14 @@ TEST_P(CommissionWindowsTest, ProfitWindowShrinksForUnconfiguredLevels) {
     Show<TQuenzUtilidadDescuento>(f, [&](TQuenzUtilidadDescuento& w) {
       const int removed = (6 - c.Levels) * (w.Utilidad[0]->height() + 5);
       EXPECT_EQ(w.height(), 322 - removed);
-      EXPECT_EQ(w.GroupBox1->height(), 217 - removed);
-      EXPECT_EQ(w.GroupBox2->height(), 217 - removed);
-      EXPECT_EQ(w.B_Aceptar001->y(), w.GroupBox1->y() + 217 - removed + 10);
+      EXPECT_EQ(Find<QGroupBox>(w, "GroupBox1")->height(), 217 - removed);
+      EXPECT_EQ(Find<QGroupBox>(w, "GroupBox2")->height(), 217 - removed);
+      EXPECT_EQ(Find<QPushButton>(w, "B_Aceptar001")->y(), Find<QGroupBox>(w, "GroupBox1")->y() + 217 - removed + 10);
       EXPECT_EQ(w.Utilidad[1]->y(), 54);
       EXPECT_EQ(w.CheckBox[1]->y(), 55);
       EXPECT_EQ(w.Utilidad[2]->isVisible(), c.Levels > 2);
       EXPECT_EQ(w.CheckBox[5]->isVisible(), c.Levels > 5);
-      EXPECT_FALSE(w.GroupBox1->isEnabled());
+      EXPECT_FALSE(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
       // CAT01: profits are percentages, discounts amounts, levels 1 and 2 active.
       EXPECT_TRUE(w.Utilidad[0]->text().endsWith('%'));
       EXPECT_FALSE(w.Descuento[0]->text().endsWith('%'));
@@ -429,7 +438,7 @@ TEST_P(CommissionWindowsTest, ProfitWindowShrinksForUnconfiguredLevels) {
       EXPECT_EQ(w.Utilidad[0]->toolTip(), "Indique utilidad (Bolívares. o %) para Precio 1 ");
       EXPECT_EQ(w.Descuento[1]->toolTip(), "Indique descuento (Bolívares. o %) para Precio 2 ");
       Picture(w, c.Name);
-      QTest::mouseClick(w.B_Aceptar001, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
     });
     if (c.Levels == 2) EXPECT_EQ(f.FRemovedHeight, 4 * f.Utilidad[0]->height() + 20);
   }
@@ -449,11 +458,11 @@ TEST_P(CommissionWindowsTest, BalancesShowTheRecordAndTheLastReconciliation) {
     ASSERT_TRUE(made.Window->LoadAccount(shell::kDemoAccount20));
     EXPECT_EQ(f.FAccount, shell::kDemoAccount20);
     Show<TQuenzBancosSaldosForm>(f, [&](TQuenzBancosSaldosForm& w) {
-      EXPECT_EQ(w.Edit_SaldoAnterior->InitText(), 20005000);
-      EXPECT_EQ(w.Edit_Transito->InitText(), 3005000);
-      EXPECT_EQ(w.Edit_Diferido->InitText(), 1502000);
-      EXPECT_EQ(w.Edit_SaldoActual->InitText(), 246913400);
-      EXPECT_EQ(w.Edit_SaldoDisponible->InitText(), 245411400);
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_SaldoAnterior")->InitText(), 20005000);
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_Transito")->InitText(), 3005000);
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_Diferido")->InitText(), 1502000);
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_SaldoActual")->InitText(), 246913400);
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_SaldoDisponible")->InitText(), 245411400);
       const char d = GetFormatSettings().DecimalSeparator, t = GetFormatSettings().ThousandSeparator;
       auto money = [&](const std::string& Whole, const std::string& Cents) {
         std::string s = Whole;
@@ -462,35 +471,37 @@ TEST_P(CommissionWindowsTest, BalancesShowTheRecordAndTheLastReconciliation) {
         s += d + Cents;
         return QString::fromStdString(std::string(20 - s.size(), ' ') + s);
       };
-      EXPECT_EQ(w.Label_Saldo->text(), money("2,000", "50"));
-      EXPECT_EQ(w.Label_SaldoFinal->text(), money("17,530", "86"));
-      EXPECT_EQ(w.Label_Cheques->text(), "   24 x " + money("8,642", "18"));
-      EXPECT_EQ(w.Label_NotasD->text(), "    3 x " + money("45", "50"));
-      EXPECT_EQ(w.Label_Depositos->text(), "   14 x " + money("19,753", "08"));
-      EXPECT_EQ(w.Label_NotasCr->text(), "    1 x " + money("10", "00"));
-      EXPECT_FALSE(w.Label_Fecha->text().isEmpty());
-      EXPECT_FALSE(w.GroupBox2->isEnabled());
-      EXPECT_TRUE(w.GroupBox1->isEnabled());
-      EXPECT_TRUE(w.B_Ultima006->isEnabled());
-      EXPECT_FALSE(w.Edit_UltimaConcilacion->isEnabled());
-      EXPECT_FALSE(w.B_Recalcular022->isVisible());
-      EXPECT_EQ(w.Edit_Transito->isEnabledTo(w.GroupBox2), std::string(user) == "1");
-      EXPECT_EQ(w.Edit_Diferido->isEnabledTo(w.GroupBox2), std::string(user) == "1");
+      EXPECT_EQ(Find<QLabel>(w, "Label_Saldo")->text(), money("2,000", "50"));
+      EXPECT_EQ(Find<QLabel>(w, "Label_SaldoFinal")->text(), money("17,530", "86"));
+      EXPECT_EQ(Find<QLabel>(w, "Label_Cheques")->text(), "   24 x " + money("8,642", "18"));
+      EXPECT_EQ(Find<QLabel>(w, "Label_NotasD")->text(), "    3 x " + money("45", "50"));
+      EXPECT_EQ(Find<QLabel>(w, "Label_Depositos")->text(), "   14 x " + money("19,753", "08"));
+      EXPECT_EQ(Find<QLabel>(w, "Label_NotasCr")->text(), "    1 x " + money("10", "00"));
+      EXPECT_FALSE(Find<QLabel>(w, "Label_Fecha")->text().isEmpty());
+      EXPECT_FALSE(Find<QGroupBox>(w, "GroupBox2")->isEnabled());
+      EXPECT_TRUE(Find<QGroupBox>(w, "GroupBox1")->isEnabled());
+      EXPECT_TRUE(Find<QPushButton>(w, "B_Ultima006")->isEnabled());
+      EXPECT_FALSE(Find<ui::TQuenzDateEdit>(w, "Edit_UltimaConcilacion")->isEnabled());
+      EXPECT_FALSE(Find<QPushButton>(w, "B_Recalcular022")->isVisible());
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_Transito")->isEnabledTo(Find<QGroupBox>(w, "GroupBox2")),
+                std::string(user) == "1");
+      EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_Diferido")->isEnabledTo(Find<QGroupBox>(w, "GroupBox2")),
+                std::string(user) == "1");
       EXPECT_EQ(w.HelpContext(), 50500);
       Picture(w, "BancosSaldos");
-      QTest::mouseClick(w.B_Aceptar001, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
     });
   }
   // The first account has no reconciliation: its labels stay empty... 
   auto made = shell::MakeWindowAs<shell::IBankBalances>(shell::kBankBalancesClass, nullptr);
   ASSERT_TRUE(made.Window->LoadAccount(shell::kDemoAccountEmpty));
   auto& f = dynamic_cast<TQuenzBancosSaldosForm&>(*made.Form);
-  EXPECT_TRUE(f.Label_Fecha->text().isEmpty());
-  EXPECT_TRUE(f.Label_Cheques->text().endsWith(QString(GetFormatSettings().DecimalSeparator) + "00"));
+  EXPECT_TRUE(Find<QLabel>(f, "Label_Fecha")->text().isEmpty());
+  EXPECT_TRUE(Find<QLabel>(f, "Label_Cheques")->text().endsWith(QString(GetFormatSettings().DecimalSeparator) + "00"));
   // ...and an account without its statistics record loads nothing.
   auto none = shell::MakeWindowAs<shell::IBankBalances>(shell::kBankBalancesClass, nullptr);
   EXPECT_FALSE(none.Window->LoadAccount(shell::kDemoAccountWithoutRecord));
-  EXPECT_TRUE(dynamic_cast<TQuenzBancosSaldosForm&>(*none.Form).Label_Saldo->text().isEmpty());
+  EXPECT_TRUE(Find<QLabel>(*none.Form, "Label_Saldo")->text().isEmpty());
   EXPECT_EQ(Files(), filesAtStart);
 }
 
@@ -514,7 +525,7 @@ TEST_P(CommissionWindowsTest, GlanceListsTheLastTwentyTransactions) {
       ui::testing::AnswerNextModal([&](QWidget& w) {
         auto& list = dynamic_cast<records::TQuenzInfoForm&>(w);
         EXPECT_EQ(list.WindowTitle, "Ultimas 20 transacciones");
-        EXPECT_FALSE(list.CoolBar1->isVisible());
+        EXPECT_FALSE(Find<QFrame>(list, "CoolBar1")->isVisible());
         EXPECT_EQ(list.ColumnCount, 7);
         EXPECT_EQ(transactions->IndexName(), "FTB_KEYORDEN");
         listed = transactions->RecordCount();
@@ -552,24 +563,24 @@ TEST_P(CommissionWindowsTest, FormatsShowTheAccountsNamesReadOnly) {
   auto made = shell::MakeWindowAs<shell::IBankFormats>(shell::kBankFormatsClass, nullptr);
   ASSERT_TRUE(made);
   auto& f = dynamic_cast<TQuenzBancosFormatosForm&>(*made.Form);
-  EXPECT_EQ(f.Edit_Cheque->InitText(), 0);
+  EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "Edit_Cheque")->InitText(), 0);
   made.Window->SetReadOnly(true);
   ASSERT_TRUE(made.Window->LoadAccount(shell::kDemoAccount25, {"CHEQUE01.FRM", "NDEBITO.FRM", "NCREDITO.FRM"}));
   Show<TQuenzBancosFormatosForm>(f, [&](TQuenzBancosFormatosForm& w) {
-    EXPECT_FALSE(w.PanelBack->isEnabled());
-    EXPECT_EQ(w.Edit_Cheque->InitText(), 10030000);
-    EXPECT_EQ(w.Formato_Cheques->currentText(), "CHEQUE01.FRM");
-    EXPECT_EQ(w.Formato_Debitos->currentText(), "NDEBITO.FRM");
-    EXPECT_EQ(w.Formato_Creditos->currentText(), "NCREDITO.FRM");
-    EXPECT_EQ(w.Formato_Depositos->count(), 0);
+    EXPECT_FALSE(Find<QFrame>(w, "PanelBack")->isEnabled());
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(w, "Edit_Cheque")->InitText(), 10030000);
+    EXPECT_EQ(Find<QComboBox>(w, "Formato_Cheques")->currentText(), "CHEQUE01.FRM");
+    EXPECT_EQ(Find<QComboBox>(w, "Formato_Debitos")->currentText(), "NDEBITO.FRM");
+    EXPECT_EQ(Find<QComboBox>(w, "Formato_Creditos")->currentText(), "NCREDITO.FRM");
+    EXPECT_EQ(Find<QComboBox>(w, "Formato_Depositos")->count(), 0);
     EXPECT_EQ(w.HelpContext(), 50750);
     Picture(w, "BancosFormatos");
-    QTest::mouseClick(w.B_Aceptar001, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
   });
   EXPECT_EQ(f.ModalResult(), ui::mrOk);
   auto none = shell::MakeWindowAs<shell::IBankFormats>(shell::kBankFormatsClass, nullptr);
   EXPECT_FALSE(none.Window->LoadAccount(shell::kDemoAccountWithoutRecord, {"A", "B", "C"}));
-  EXPECT_EQ(dynamic_cast<TQuenzBancosFormatosForm&>(*none.Form).Formato_Cheques->count(), 0);
+  EXPECT_EQ(Find<QComboBox>(*none.Form, "Formato_Cheques")->count(), 0);
   EXPECT_EQ(Files(), filesAtStart);
 }
 

@@ -38,6 +38,8 @@
 namespace tarvel::inventory {
 namespace {
 
+using ui::testing::Find;
+
 namespace RC = shell::RegCostos;
 namespace RN = shell::RegNivelPrecio;
 constexpr Currency kCostUnit = 10000;
@@ -156,20 +158,20 @@ TEST_P(CostWindowsTest, CostsTwoNamedLevelsAStaleLevelRecomputedAndLevelThreesPr
   shell::LabelCaptions() = {"Precio 1", "", "Mayor:", "", "", ""};
   auto f = Costs(StaleRecord());
   Run(*f, [&] {
-    ASSERT_EQ(f->PageControl1->count(), 2);
-    EXPECT_EQ(f->PageControl1->tabText(0), "Precio 1");
-    EXPECT_EQ(f->PageControl1->tabText(1), "Mayor");
+    ASSERT_EQ(Find<QTabWidget>(*f, "PageControl1")->count(), 2);
+    EXPECT_EQ(Find<QTabWidget>(*f, "PageControl1")->tabText(0), "Precio 1");
+    EXPECT_EQ(Find<QTabWidget>(*f, "PageControl1")->tabText(1), "Mayor");
     const auto& l1 = f->Levels[0];
     EXPECT_EQ(l1.Impuesto1->InitText(), 15 * kCostUnit);  // 12% of 125
     EXPECT_EQ(l1.Total->InitText(), 140 * kCostUnit);
     EXPECT_EQ(l1.TipoRedondeo->currentText(), "Sin Redondeo");
     EXPECT_EQ(f->Levels[2].TipoRedondeo->currentIndex(), 3);  // agreeing level kept
-    EXPECT_TRUE(f->MontoImpuesto1->text().contains('%'));
+    EXPECT_TRUE(Find<ui::TQuenzNumberEdit>(*f, "MontoImpuesto1")->text().contains('%'));
     EXPECT_FALSE(l1.Impuesto1->isEnabled());
-    EXPECT_EQ(f->LUtilidadPromedio->text(), Num("20.00%"));  // (125 - 100) / 125
+    EXPECT_EQ(Find<QLabel>(*f, "LUtilidadPromedio")->text(), Num("20.00%"));  // (125 - 100) / 125
     Picture(*f, "CostosPagina1");
-    f->PageControl1->setCurrentIndex(1);
-    EXPECT_EQ(f->LUtilidadPromedio->text(), Num("50.00%"));  // level 3's price 200
+    Find<QTabWidget>(*f, "PageControl1")->setCurrentIndex(1);
+    EXPECT_EQ(Find<QLabel>(*f, "LUtilidadPromedio")->text(), Num("50.00%"));  // level 3's price 200
     Picture(*f, "CostosPagina2");
     f->SetModalResult(ui::mrOk);
   });
@@ -182,12 +184,12 @@ TEST_P(CostWindowsTest, CostsWithoutActiveTaxHideTheTaxRowsAndShrink) {
   shell::CommonSettings().Tax1Active = false;
   auto f = Costs(StaleRecord());
   Run(*f, [&] {
-    EXPECT_FALSE(f->GroupBoxImpuestos->isVisible());
+    EXPECT_FALSE(Find<QGroupBox>(*f, "GroupBoxImpuestos")->isVisible());
     EXPECT_FALSE(f->Levels[0].SinImpuesto->isVisible());
     EXPECT_FALSE(f->Levels[0].Impuesto1->isVisible());
     EXPECT_TRUE(f->Levels[0].Total->isVisible());
     EXPECT_EQ(f->Levels[0].Total->InitText(), 125 * kCostUnit);  // the tax switch changed: recomputed
-    EXPECT_LT(f->PageControl1->height(), taxed->PageControl1->height());
+    EXPECT_LT(Find<QTabWidget>(*f, "PageControl1")->height(), Find<QTabWidget>(*taxed, "PageControl1")->height());
     Picture(*f, "CostosSinImpuestos");
     f->SetModalResult(ui::mrOk);
   });
@@ -206,13 +208,13 @@ TEST_P(CostWindowsTest, CostsOfADocumentLineWithALotShowPriceOneWithExpiryAndLot
   f->SetDocumentLineCosts(line);
   Run(*f, [&] {
     EXPECT_EQ(f->windowTitle(), "Costos y Precios en moneda nacional");
-    ASSERT_EQ(f->PageControl1->count(), 1);
-    EXPECT_EQ(f->PageControl1->tabText(0), "Precio 1");
-    EXPECT_TRUE(f->EditVencimiento->isVisible());
-    EXPECT_FALSE(f->EditVencimiento->text().isEmpty());
-    EXPECT_EQ(f->EditLote->text(), "L-7");
-    EXPECT_FALSE(f->CheckPercibido->isVisible());
-    EXPECT_EQ(f->Label_NuevoCosto->text(), "Costo Operación : ");
+    ASSERT_EQ(Find<QTabWidget>(*f, "PageControl1")->count(), 1);
+    EXPECT_EQ(Find<QTabWidget>(*f, "PageControl1")->tabText(0), "Precio 1");
+    EXPECT_TRUE(Find<ui::TQuenzDateEdit>(*f, "EditVencimiento")->isVisible());
+    EXPECT_FALSE(Find<ui::TQuenzDateEdit>(*f, "EditVencimiento")->text().isEmpty());
+    EXPECT_EQ(Find<QLineEdit>(*f, "EditLote")->text(), "L-7");
+    EXPECT_FALSE(Find<QCheckBox>(*f, "CheckPercibido")->isVisible());
+    EXPECT_EQ(Find<QLabel>(*f, "Label_NuevoCosto")->text(), "Costo Operación : ");
     Picture(*f, "CostosLineaConLote");
     f->SetModalResult(ui::mrOk);
   });
@@ -229,18 +231,18 @@ TEST_P(CostWindowsTest, CostsCloseIsRefusedWhileTheImportPanelShowsAndAPerceived
   s.DescripcionMoneda = "Dólar";
   auto f = Costs(record, s);
   const int result = Run(*f, [&] {
-    ASSERT_TRUE(f->B_Importacion019->isVisible());
-    QTest::mouseClick(f->B_Importacion019, Qt::LeftButton);
-    EXPECT_TRUE(f->PanelImportado->isVisible());
-    EXPECT_FALSE(f->PageControl1->isEnabled());
-    EXPECT_EQ(f->LabelMoneda->text(), "Dólar");
-    EXPECT_EQ(f->FactorMoneda->text(), Num("4.5"));
-    EXPECT_FALSE(f->B_Recalculo021->isEnabled());
+    ASSERT_TRUE(Find<QPushButton>(*f, "B_Importacion019")->isVisible());
+    QTest::mouseClick(Find<QPushButton>(*f, "B_Importacion019"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QFrame>(*f, "PanelImportado")->isVisible());
+    EXPECT_FALSE(Find<QTabWidget>(*f, "PageControl1")->isEnabled());
+    EXPECT_EQ(Find<QLabel>(*f, "LabelMoneda")->text(), "Dólar");
+    EXPECT_EQ(Find<QLabel>(*f, "FactorMoneda")->text(), Num("4.5"));
+    EXPECT_FALSE(Find<QPushButton>(*f, "B_Recalculo021")->isEnabled());
     Picture(*f, "CostosImportacion");
     f->SetModalResult(ui::mrOk);
     EXPECT_EQ(f->ModalResult(), ui::mrNone);
-    QTest::mouseClick(f->B_ImportadoAceptar001, Qt::LeftButton);
-    QTest::mouseClick(f->B_Aceptar001, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f, "B_ImportadoAceptar001"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f, "B_Aceptar001"), Qt::LeftButton);
   });
   EXPECT_EQ(result, ui::mrOk);
   EXPECT_TRUE(ui::testing::ShownMessages().empty());  // view only: no perceived-tax error
@@ -261,17 +263,19 @@ TEST_P(CostWindowsTest, CostsWithSixLevelsHoldAceptarAndTheImportPanelInsideTheW
     return QRect(QPoint(0, 0), f->size()).contains(QRect(w->mapTo(f.get(), QPoint(0, 0)), w->size()));
   };
   const int result = Run(*f, [&] {
-    EXPECT_TRUE(inside(f->B_Aceptar001)) << f->B_Aceptar001->mapTo(f.get(), QPoint(0, 0)).y() << " in "
-                                         << f->height();
-    EXPECT_TRUE(f->PageControl1->currentWidget()->isAncestorOf(f->B_Aceptar001));
-    QTest::mouseClick(f->B_Importacion019, Qt::LeftButton);
-    ASSERT_TRUE(f->PanelImportado->isVisible());
-    EXPECT_TRUE(inside(f->PanelImportado)) << f->PanelImportado->height() << " high at " << f->PanelImportado->y()
-                                           << " in " << f->height();
-    EXPECT_TRUE(f->Levels[5].Importado->isVisibleTo(f->PanelImportado));
+    EXPECT_TRUE(inside(Find<QPushButton>(*f, "B_Aceptar001")))
+        << Find<QPushButton>(*f, "B_Aceptar001")->mapTo(f.get(), QPoint(0, 0)).y() << " in " << f->height();
+    EXPECT_TRUE(
+        Find<QTabWidget>(*f, "PageControl1")->currentWidget()->isAncestorOf(Find<QPushButton>(*f, "B_Aceptar001")));
+    QTest::mouseClick(Find<QPushButton>(*f, "B_Importacion019"), Qt::LeftButton);
+    ASSERT_TRUE(Find<QFrame>(*f, "PanelImportado")->isVisible());
+    EXPECT_TRUE(inside(Find<QFrame>(*f, "PanelImportado")))
+        << Find<QFrame>(*f, "PanelImportado")->height() << " high at " << Find<QFrame>(*f, "PanelImportado")->y()
+        << " in " << f->height();
+    EXPECT_TRUE(f->Levels[5].Importado->isVisibleTo(Find<QFrame>(*f, "PanelImportado")));
     Picture(*f, "CostosSeisNiveles");
-    QTest::mouseClick(f->B_ImportadoAceptar001, Qt::LeftButton);
-    QTest::mouseClick(f->B_Aceptar001, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f, "B_ImportadoAceptar001"), Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f, "B_Aceptar001"), Qt::LeftButton);
   });
   EXPECT_EQ(result, ui::mrOk);
 }
@@ -287,8 +291,8 @@ TEST_P(CostWindowsTest, CostsPartsButtonShowsThePreparedPartsAt620By336) {
   s.Parts = parts.get();
   auto f = Costs(ItemRecord(shell::kDemoComposite), s);
   Run(*f, [&] {
-    ASSERT_TRUE(f->B_Compuesto020->isVisible());
-    EXPECT_TRUE(f->CostoPromedio->isReadOnly());
+    ASSERT_TRUE(Find<QPushButton>(*f, "B_Compuesto020")->isVisible());
+    EXPECT_TRUE(Find<ui::TQuenzNumberEdit>(*f, "CostoPromedio")->isReadOnly());
     ui::testing::AnswerNextModal([&](QWidget& w) {
       EXPECT_EQ(&w, parts.get());
       EXPECT_EQ(w.width(), 620);
@@ -297,7 +301,7 @@ TEST_P(CostWindowsTest, CostsPartsButtonShowsThePreparedPartsAt620By336) {
       EXPECT_EQ(parts->FilledRowCount(), 3);
       return ui::mrOk;
     });
-    QTest::mouseClick(f->B_Compuesto020, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*f, "B_Compuesto020"), Qt::LeftButton);
     f->SetModalResult(ui::mrOk);
   });
   ExpectTablesUntouched();
@@ -328,22 +332,22 @@ TEST_P(CostWindowsTest, CostsRedenominatedTotalOnlyBefore2008AndValuesReadableWh
 TEST_P(CostWindowsTest, LotsListedClickedReadOnlyWithTheMarginOfAnAmountProfit) {
   auto f = Lots();
   Run(*f, [&] {
-    ASSERT_EQ(f->ListLotes->Count(), 2);
-    EXPECT_TRUE(f->ListLotes->isEnabled());
-    EXPECT_EQ(f->PageControl1->count(), 1);
-    EXPECT_EQ(f->PageControl1->tabText(0), "Precio 1");
-    EXPECT_FALSE(f->B_Incluir009->isEnabled());
-    EXPECT_FALSE(f->B_Grabar012->isEnabled());
-    EXPECT_FALSE(f->CostoActual->isEnabled());
-    ClickRow(*f->ListLotes, 0);
-    EXPECT_EQ(f->NLote->text(), "B-100");
+    ASSERT_EQ(Find<ui::TOwnerDrawList>(*f, "ListLotes")->Count(), 2);
+    EXPECT_TRUE(Find<ui::TOwnerDrawList>(*f, "ListLotes")->isEnabled());
+    EXPECT_EQ(Find<QTabWidget>(*f, "PageControl1")->count(), 1);
+    EXPECT_EQ(Find<QTabWidget>(*f, "PageControl1")->tabText(0), "Precio 1");
+    EXPECT_FALSE(Find<QPushButton>(*f, "B_Incluir009")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(*f, "B_Grabar012")->isEnabled());
+    EXPECT_FALSE(Find<ui::TQuenzNumberEdit>(*f, "CostoActual")->isEnabled());
+    ClickRow(*Find<ui::TOwnerDrawList>(*f, "ListLotes"), 0);
+    EXPECT_EQ(Find<QLineEdit>(*f, "NLote")->text(), "B-100");
     EXPECT_EQ(f->Pages[0].Total->InitText(), 112 * kCostUnit);  // stored 120, recomputed
     EXPECT_EQ(f->Pages[0].TipoRedondeo->currentIndex(), 0);
-    EXPECT_EQ(f->Label_PorcentUt1->text(), Num("20.00%"));  // 20 on 100 at cost 80
+    EXPECT_EQ(Find<QLabel>(*f, "Label_PorcentUt1")->text(), Num("20.00%"));  // 20 on 100 at cost 80
     EXPECT_EQ(f->CostCellText(0).trimmed(), Num("80.00"));
     Picture(*f, "CostosLote");
-    ClickRow(*f->ListLotes, 1);
-    EXPECT_EQ(f->NLote->text(), "BL-200");
+    ClickRow(*Find<ui::TOwnerDrawList>(*f, "ListLotes"), 1);
+    EXPECT_EQ(Find<QLineEdit>(*f, "NLote")->text(), "BL-200");
     EXPECT_FALSE(f->Pages[0].SinImpuesto->isEnabled());
     f->SetModalResult(ui::mrOk);
   });
@@ -363,8 +367,8 @@ TEST_P(CostWindowsTest, LotsPageTitlesHiddenCostsAndTheReadOnlyImportPanel) {
     shell::LabelCaptions() = c.Names;
     auto f = Lots();
     Run(*f, [&] {
-      EXPECT_EQ(f->PageControl1->tabText(0), c.Title);
-      ClickRow(*f->ListLotes, 0);
+      EXPECT_EQ(Find<QTabWidget>(*f, "PageControl1")->tabText(0), c.Title);
+      ClickRow(*Find<ui::TOwnerDrawList>(*f, "ListLotes"), 0);
       EXPECT_EQ(f->Pages[0].SinImpuesto->InitText(), 100 * kCostUnit);
       f->SetModalResult(ui::mrOk);
     });
@@ -380,14 +384,14 @@ TEST_P(CostWindowsTest, LotsPageTitlesHiddenCostsAndTheReadOnlyImportPanel) {
     EXPECT_EQ(f->CostCellText(0), "No Disponible");
     EXPECT_EQ(f->CostCellText(1), "No Disponible");
     EXPECT_FALSE(f->Pages[0].Utilidad->isVisible());
-    ASSERT_TRUE(f->B_Importado019->isVisible());
-    QTest::mouseClick(f->B_Importado019, Qt::LeftButton);
-    EXPECT_TRUE(f->PanelImportado->isVisible());
-    EXPECT_FALSE(f->ImportadoPrecio1->isEnabled());
-    EXPECT_FALSE(f->HeaderControl1->isVisible());
+    ASSERT_TRUE(Find<QToolButton>(*f, "B_Importado019")->isVisible());
+    QTest::mouseClick(Find<QToolButton>(*f, "B_Importado019"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QFrame>(*f, "PanelImportado")->isVisible());
+    EXPECT_FALSE(Find<ui::TQuenzNumberEdit>(*f, "ImportadoPrecio1")->isEnabled());
+    EXPECT_FALSE(Find<ui::TInfoHeader>(*f, "HeaderControl1")->isVisible());
     Picture(*f, "CostosLoteImportacion");
-    QTest::mouseClick(f->BImportadoAceptar001, Qt::LeftButton);
-    EXPECT_TRUE(f->HeaderControl1->isVisible());
+    QTest::mouseClick(Find<QPushButton>(*f, "BImportadoAceptar001"), Qt::LeftButton);
+    EXPECT_TRUE(Find<ui::TInfoHeader>(*f, "HeaderControl1")->isVisible());
     f->SetModalResult(ui::mrOk);
   });
 }
@@ -406,7 +410,8 @@ class StockWindowTest : public CostWindowsTest {
   }
   static std::vector<QString> Column(TQuenzExistenciasForm& f, int Column) {
     std::vector<QString> out;
-    for (int i = 0; i < f.ListProductos->Count(); ++i) out.push_back(f.ColumnText(i, Column).trimmed());
+    for (int i = 0; i < Find<ui::TOwnerDrawList>(f, "ListProductos")->Count(); ++i)
+      out.push_back(f.ColumnText(i, Column).trimmed());
     return out;
   }
 };
@@ -439,9 +444,9 @@ TEST_P(StockWindowTest, WarehousesWithoutStockOrHiddenFromTheUserAreNotListedAnd
       EXPECT_EQ(Column(*f, 0), c.Warehouses);
       EXPECT_EQ(Column(*f, 2)[0], "Pasillo 3");
       EXPECT_EQ(Column(*f, 3)[0], "Activo");
-      EXPECT_EQ(f->LabelCosto->text(), c.Cost);
-      EXPECT_TRUE(f->E_Detallado->isVisible());
-      EXPECT_FALSE(f->E_Minima->isEnabled());
+      EXPECT_EQ(Find<QLabel>(*f, "LabelCosto")->text(), c.Cost);
+      EXPECT_TRUE(Find<ui::TQuenzNumberEdit>(*f, "E_Detallado")->isVisible());
+      EXPECT_FALSE(Find<ui::TQuenzNumberEdit>(*f, "E_Minima")->isEnabled());
       Picture(*f, QString::fromStdString("ExistenciasDepositos" + c.User));
       f->SetModalResult(ui::mrOk);
     });
@@ -461,19 +466,19 @@ TEST_P(StockWindowTest, LotsByTheirPriceTypeAheadAndASecondActivationKeepsTheRow
   Run(*f, [&] {
     EXPECT_EQ(Column(*f, 0), (std::vector<QString>{"B-100", "BL-200"}));
     EXPECT_EQ(Column(*f, 2), (std::vector<QString>{Num("100.00"), Num("50.00")}));
-    EXPECT_EQ(f->HeaderControl1->Text(0), "Lote");
+    EXPECT_EQ(Find<ui::TInfoHeader>(*f, "HeaderControl1")->Text(0), "Lote");
     const std::vector<const TExistencia*> first = f->Rows();
     f->ListKey(U'B');
-    EXPECT_EQ(f->ListProductos->ItemIndex(), 0);
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(*f, "ListProductos")->ItemIndex(), 0);
     clock.Advance(1500);
     f->ListKey(U'L');
     EXPECT_EQ(f->SearchText(), "BL");
-    EXPECT_EQ(f->ListProductos->ItemIndex(), 1);
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(*f, "ListProductos")->ItemIndex(), 1);
     clock.Advance(500);  // 2 seconds after "B"
     EXPECT_EQ(f->SearchText(), "");
     Picture(*f, "ExistenciasLotes");
     ui::testing::ClearShownMessages();
-    f->LoadRows(f->ListProductos->isEnabled());  // what a later activation does
+    f->LoadRows(Find<ui::TOwnerDrawList>(*f, "ListProductos")->isEnabled());  // what a later activation does
     EXPECT_EQ(f->Rows(), first);
     f->SetModalResult(ui::mrOk);
   });
@@ -492,8 +497,8 @@ TEST_P(StockWindowTest, ALotItemWithoutLotsAndAMatrixWithoutAxesShowOneEmptyRow)
     ui::testing::ProcessEvents();  // the window active again after the message
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, kLotsMissingMessage);
-    EXPECT_EQ(f->ListProductos->Count(), 1);
-    EXPECT_FALSE(f->ListProductos->isEnabled());
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(*f, "ListProductos")->Count(), 1);
+    EXPECT_FALSE(Find<ui::TOwnerDrawList>(*f, "ListProductos")->isEnabled());
     f->SetModalResult(ui::mrOk);
   });
   ui::testing::ClearShownMessages();
@@ -504,7 +509,7 @@ TEST_P(StockWindowTest, ALotItemWithoutLotsAndAMatrixWithoutAxesShowOneEmptyRow)
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_TRUE(ui::testing::ShownMessages().back().Text.startsWith(
         "La matriz del inventario no ha sido configurada. Seleccione la opción de "));
-    EXPECT_FALSE(g->ListProductos->isEnabled());
+    EXPECT_FALSE(Find<ui::TOwnerDrawList>(*g, "ListProductos")->isEnabled());
     g->SetModalResult(ui::mrOk);
   });
 }
@@ -519,8 +524,8 @@ TEST_P(StockWindowTest, AMatrixItemLooksUpSixCellsPerWarehouse) {
   auto f = Stock(s, nullptr, nullptr);
   Run(*f, [&] {
     EXPECT_EQ(f->FindKeyCalls(), 6 * inventario->FDP_DEPOSITO->RecordCount());  // 6 cells a warehouse
-    ASSERT_EQ(f->ListProductos->Count(), 12);
-    EXPECT_EQ(f->HeaderControl1->Text(3), "Talla/Color");
+    ASSERT_EQ(Find<ui::TOwnerDrawList>(*f, "ListProductos")->Count(), 12);
+    EXPECT_EQ(Find<ui::TInfoHeader>(*f, "HeaderControl1")->Text(3), "Talla/Color");
     EXPECT_EQ(f->ColumnText(0, 3), "S/Rojo");
     EXPECT_EQ(f->ColumnText(5, 3), "M/Azul");
     EXPECT_EQ(f->ColumnText(11, 0), "Depósito Norte");
@@ -535,11 +540,11 @@ TEST_P(StockWindowTest, AMatrixItemLooksUpSixCellsPerWarehouse) {
   plain.ItemActive = false;
   auto g = Stock(plain, nullptr, nullptr);
   Run(*g, [&] {
-    ASSERT_EQ(g->ListProductos->Count(), 1);
-    EXPECT_TRUE(g->ListProductos->isEnabled());
+    ASSERT_EQ(Find<ui::TOwnerDrawList>(*g, "ListProductos")->Count(), 1);
+    EXPECT_TRUE(Find<ui::TOwnerDrawList>(*g, "ListProductos")->isEnabled());
     EXPECT_EQ(g->ColumnText(0, 0), "Arroz integral 1 Kg");
     EXPECT_EQ(g->ColumnText(0, 3), "Inactivo");
-    EXPECT_EQ(g->LabelItems->isVisible(), false);
+    EXPECT_EQ(Find<QLabel>(*g, "LabelItems")->isVisible(), false);
     Picture(*g, "ExistenciasSinDeposito");
     g->SetModalResult(ui::mrOk);
   });

@@ -1,9 +1,11 @@
 #include "app/inventory/ui/InventoryWindows.h"
 
+#include "app/inventory/ui/QuenzBancosSaldosForm.h"
 #include "app/inventory/ui/QuenzCargoAutomatico.h"
 #include "app/inventory/ui/QuenzConvenioPrecios.h"
-#include "app/inventory/ui/CommissionWindows.h"
 #include "app/inventory/ui/QuenzCodigoUnicoForm.h"
+#include "app/inventory/ui/QuenzComisionCategoria.h"
+#include "app/inventory/ui/QuenzComisionesVolumenForm.h"
 #include "app/inventory/ui/QuenzCostosForm.h"
 #include "app/inventory/ui/QuenzCostosLoteForm.h"
 #include "app/inventory/ui/QuenzExistenciasForm.h"
@@ -18,6 +20,16 @@
 namespace tarvel::inventory {
 
 namespace {
+// The commission, range-table, profit-and-discount and bank balance and
+// format windows (ClientWindows.h, CategoryBankWindows.h).
+void RegisterCommissionWindows() {
+  shell::RegisterWindowOf<TQuenzComisionesVolumenForm, shell::ICommissionTable>(shell::kCommissionTableClass);
+  shell::RegisterWindowOf<TQuenzComisionCategoria, shell::ICategoryCommissions>(shell::kCategoryCommissionsClass);
+  shell::RegisterWindowOf<TQuenzUtilidadDescuento, shell::IProfitDiscount>(shell::kProfitDiscountClass);
+  shell::RegisterWindowOf<TQuenzBancosSaldosForm, shell::IBankBalances>(shell::kBankBalancesClass);
+  shell::RegisterWindowOf<TQuenzBancosFormatosForm, shell::IBankFormats>(shell::kBankFormatsClass);
+}
+
 // The serial, matrix, unique-code and import-worksheet windows.
 void RegisterSerialWindows() {
   shell::RegisterWindowOf<TQuenzSerialesForm, shell::ISerialsWindow, shell::ILineSerialsWindow>(

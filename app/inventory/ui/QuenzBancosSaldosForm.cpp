@@ -35,80 +35,66 @@ bool FindAccountRecord(const std::string& Account) {
 
 // ---- balances ----
 
-TQuenzBancosSaldosForm::TQuenzBancosSaldosForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzBancosSaldosForm r;
-  r.setupUi(this);
+TQuenzBancosSaldosForm::TQuenzBancosSaldosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzBancosSaldosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetHelpContext(50500);
-  GroupBox1 = r.GroupBox1;
-  GroupBox2 = r.GroupBox2;
-  Label_Fecha = r.Label_Fecha;
-  Label_Saldo = r.Label_Saldo;
-  Label_SaldoFinal = r.Label_SaldoFinal;
-  Label_Cheques = r.Label_Cheques;
-  Label_NotasD = r.Label_NotasD;
-  Label_NotasCr = r.Label_NotasCr;
-  Label_Depositos = r.Label_Depositos;
-  B_Ultima006 = r.B_Ultima006;
-  Edit_SaldoAnterior = r.Edit_SaldoAnterior;
-  Edit_Transito = r.Edit_Transito;
-  Edit_Diferido = r.Edit_Diferido;
-  Edit_SaldoActual = r.Edit_SaldoActual;
-  Edit_SaldoDisponible = r.Edit_SaldoDisponible;
-  Edit_UltimaConcilacion = r.Edit_UltimaConcilacion;
-  B_Recalcular022 = r.B_Recalcular022;
-  B_Aceptar001 = r.B_Aceptar001;
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(B_Ultima006, &QPushButton::clicked, this, [this] { B_Ultima006Click(); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Ultima006, &QPushButton::clicked, this, [this] { B_Ultima006Click(); });
 }
+
+TQuenzBancosSaldosForm::~TQuenzBancosSaldosForm() = default;
 
 void TQuenzBancosSaldosForm::FormCreate() {
   TEForm::FormCreate();
   ClearValues();
   const bool administrator = shell::SessionUser().UserCode == "1";
-  Edit_Transito->setEnabled(administrator);
-  Edit_Diferido->setEnabled(administrator);
+  ui->Edit_Transito->setEnabled(administrator);
+  ui->Edit_Diferido->setEnabled(administrator);
 }
 
 void TQuenzBancosSaldosForm::ClearValues() {
   for (ui::TQuenzNumberEdit* e : findChildren<ui::TQuenzNumberEdit*>()) e->SetInitText(0);
   for (QLabel* l : findChildren<QLabel*>())
     if (ui::TagOf(l) == 125) l->clear();
-  Edit_UltimaConcilacion->clear();
+  ui->Edit_UltimaConcilacion->clear();
 }
 
 bool TQuenzBancosSaldosForm::LoadAccount(const std::string& Account) {
   if (!FindAccountRecord(Account)) return false;
   FAccount = Account;
   TTarvelTable* fixed = shell::SistemaFiles()->FX_FIXED;
-  const std::pair<ui::TQuenzNumberEdit*, const char*> edits[] = {
-      {Edit_SaldoAnterior, "FX_COSTOINICIALINV"}, {Edit_Transito, "FX_SALDOADELANTOEXT"},
-      {Edit_Diferido, "FX_SALDOADELANTO"},        {Edit_SaldoActual, "FX_SALDOMONEDAEXT"},
-      {Edit_SaldoDisponible, "FX_SALDO"}};
+  const std::pair<ui::TQuenzNumberEdit*, const char*> edits[] = {{ui->Edit_SaldoAnterior, "FX_COSTOINICIALINV"},
+                                                                 {ui->Edit_Transito, "FX_SALDOADELANTOEXT"},
+                                                                 {ui->Edit_Diferido, "FX_SALDOADELANTO"},
+                                                                 {ui->Edit_SaldoActual, "FX_SALDOMONEDAEXT"},
+                                                                 {ui->Edit_SaldoDisponible, "FX_SALDO"}};
   for (const auto& [edit, field] : edits) edit->SetInitText(fixed->FieldByName(field)->AsCurrency());
   auto* blob = dynamic_cast<data::TBlobField*>(fixed->FieldByName("FX_LASTOPERATION"));
   const shell::TLastReconciliation last = shell::DecodeLastReconciliation(blob ? blob->AsBytes() : std::string());
   const int decimals = shell::CommonSettings().DefaultAmountDecimals;
-  if (last.Fecha > 0) Label_Fecha->setText(QString::fromStdString(FormatDateTime("ddddd", last.Fecha)));
-  Label_Saldo->setText(QString::fromStdString(ReconciliationAmountText(last.SaldoAnterior, decimals)));
-  Label_SaldoFinal->setText(QString::fromStdString(ReconciliationAmountText(last.SaldoFinal, decimals)));
-  Label_Cheques->setText(QString::fromStdString(ReconciliationCountText(last.Cheques, last.MontoCheques, decimals)));
-  Label_NotasD->setText(
+  if (last.Fecha > 0) ui->Label_Fecha->setText(QString::fromStdString(FormatDateTime("ddddd", last.Fecha)));
+  ui->Label_Saldo->setText(QString::fromStdString(ReconciliationAmountText(last.SaldoAnterior, decimals)));
+  ui->Label_SaldoFinal->setText(QString::fromStdString(ReconciliationAmountText(last.SaldoFinal, decimals)));
+  ui->Label_Cheques->setText(
+      QString::fromStdString(ReconciliationCountText(last.Cheques, last.MontoCheques, decimals)));
+  ui->Label_NotasD->setText(
       QString::fromStdString(ReconciliationCountText(last.NotasDebito, last.MontoNotasDebito, decimals)));
-  Label_Depositos->setText(
+  ui->Label_Depositos->setText(
       QString::fromStdString(ReconciliationCountText(last.Depositos, last.MontoDepositos, decimals)));
-  Label_NotasCr->setText(
+  ui->Label_NotasCr->setText(
       QString::fromStdString(ReconciliationCountText(last.NotasCredito, last.MontoNotasCredito, decimals)));
   return true;
 }
 
 void TQuenzBancosSaldosForm::FormShow() {
   TEForm::FormShow();
-  B_Ultima006->setEnabled(true);
-  GroupBox1->setEnabled(true);
-  if (FBalancesReadOnly) GroupBox2->setEnabled(false);
-  Edit_UltimaConcilacion->setEnabled(false);
-  B_Recalcular022->setVisible(false);
+  ui->B_Ultima006->setEnabled(true);
+  ui->GroupBox1->setEnabled(true);
+  if (FBalancesReadOnly) ui->GroupBox2->setEnabled(false);
+  ui->Edit_UltimaConcilacion->setEnabled(false);
+  ui->B_Recalcular022->setVisible(false);
 }
 
 void TQuenzBancosSaldosForm::B_Ultima006Click() {
@@ -175,32 +161,28 @@ void TQuenzBancosSaldosForm::B_Ultima006Click() {
 
 // ---- print formats ----
 
-TQuenzBancosFormatosForm::TQuenzBancosFormatosForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzBancosFormatosForm r;
-  r.setupUi(this);
+TQuenzBancosFormatosForm::TQuenzBancosFormatosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzBancosFormatosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetHelpContext(50750);
-  PanelBack = r.PanelBack;
-  Edit_Cheque = r.Edit_Cheque;
-  Formato_Cheques = r.Formato_Cheques;
-  Formato_Debitos = r.Formato_Debitos;
-  Formato_Creditos = r.Formato_Creditos;
-  Formato_Depositos = r.Formato_Depositos;
-  B_Aceptar001 = r.B_Aceptar001;
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
+
+TQuenzBancosFormatosForm::~TQuenzBancosFormatosForm() = default;
 
 void TQuenzBancosFormatosForm::FormCreate() {
   TEForm::FormCreate();
-  Edit_Cheque->SetInitText(0);
+  ui->Edit_Cheque->SetInitText(0);
 }
 
 bool TQuenzBancosFormatosForm::LoadAccount(const std::string& Account, const shell::TBankFormatNames& Names) {
   if (!FindAccountRecord(Account)) return false;
   const double next = shell::SistemaFiles()->FX_FIXED->FieldByName("FX_EXISTENCIA")->AsFloat();
-  Edit_Cheque->SetInitText(static_cast<entry::Currency>(next) * 10000);
-  const std::pair<QComboBox*, const std::string*> lists[] = {
-      {Formato_Cheques, &Names.Cheques}, {Formato_Creditos, &Names.CreditNotes}, {Formato_Debitos, &Names.DebitNotes}};
+  ui->Edit_Cheque->SetInitText(static_cast<entry::Currency>(next) * 10000);
+  const std::pair<QComboBox*, const std::string*> lists[] = {{ui->Formato_Cheques, &Names.Cheques},
+                                                             {ui->Formato_Creditos, &Names.CreditNotes},
+                                                             {ui->Formato_Debitos, &Names.DebitNotes}};
   for (const auto& [list, name] : lists) {
     list->clear();
     list->addItem(QString::fromStdString(*name));
@@ -211,7 +193,7 @@ bool TQuenzBancosFormatosForm::LoadAccount(const std::string& Account, const she
 
 void TQuenzBancosFormatosForm::FormShow() {
   TEForm::FormShow();
-  PanelBack->setEnabled(!FReadOnly);
+  ui->PanelBack->setEnabled(!FReadOnly);
 }
 
 }  // namespace tarvel::inventory

@@ -15,21 +15,19 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 
 #include "app/shell/ui/CategoryBankWindows.h"
 #include "app/shell/ui/EForm.h"
 
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QPushButton;
+namespace Ui {
+class TQuenzBancosSaldosForm;
+}
 
-namespace tarvel::ui {
-class TQuenzDateEdit;
-class TQuenzNumberEdit;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzBancosFormatosForm;
+}
 
 namespace tarvel::inventory {
 
@@ -41,25 +39,7 @@ class TQuenzBancosSaldosForm : public shell::TEForm, public shell::IBankBalances
   Q_OBJECT
  public:
   explicit TQuenzBancosSaldosForm(QWidget* owner);
-
-  QGroupBox* GroupBox1 = nullptr;  // "Datos Ultima conciliación"
-  QGroupBox* GroupBox2 = nullptr;  // "Saldos"
-  QLabel* Label_Fecha = nullptr;
-  QLabel* Label_Saldo = nullptr;
-  QLabel* Label_SaldoFinal = nullptr;
-  QLabel* Label_Cheques = nullptr;
-  QLabel* Label_NotasD = nullptr;
-  QLabel* Label_NotasCr = nullptr;
-  QLabel* Label_Depositos = nullptr;
-  QPushButton* B_Ultima006 = nullptr;
-  ui::TQuenzNumberEdit* Edit_SaldoAnterior = nullptr;
-  ui::TQuenzNumberEdit* Edit_Transito = nullptr;
-  ui::TQuenzNumberEdit* Edit_Diferido = nullptr;
-  ui::TQuenzNumberEdit* Edit_SaldoActual = nullptr;
-  ui::TQuenzNumberEdit* Edit_SaldoDisponible = nullptr;
-  ui::TQuenzDateEdit* Edit_UltimaConcilacion = nullptr;
-  QPushButton* B_Recalcular022 = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
+  ~TQuenzBancosSaldosForm() override;
 
   std::string FAccount;
   bool FBalancesReadOnly = false;
@@ -75,20 +55,16 @@ class TQuenzBancosSaldosForm : public shell::TEForm, public shell::IBankBalances
  protected:
   void FormCreate() override;
   void FormShow() override;
+
+ private:
+  std::unique_ptr<Ui::TQuenzBancosSaldosForm> ui;
 };
 
 class TQuenzBancosFormatosForm : public shell::TEForm, public shell::IBankFormats {
   Q_OBJECT
  public:
   explicit TQuenzBancosFormatosForm(QWidget* owner);
-
-  QFrame* PanelBack = nullptr;
-  ui::TQuenzNumberEdit* Edit_Cheque = nullptr;
-  QComboBox* Formato_Cheques = nullptr;
-  QComboBox* Formato_Debitos = nullptr;
-  QComboBox* Formato_Creditos = nullptr;
-  QComboBox* Formato_Depositos = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
+  ~TQuenzBancosFormatosForm() override;
 
   bool FReadOnly = false;
 
@@ -99,6 +75,9 @@ class TQuenzBancosFormatosForm : public shell::TEForm, public shell::IBankFormat
  protected:
   void FormCreate() override;
   void FormShow() override;
+
+ private:
+  std::unique_ptr<Ui::TQuenzBancosFormatosForm> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -23,10 +23,12 @@
 #include "platform/ui/InfoHeader.h"
 #include "platform/ui/ListControls.h"
 #include "ui_QuenzCargoAutomatico.h"
+#include "ui_SustitutosForm.h"
 
 namespace tarvel::inventory {
 
-TQuenzCargoAutomatico::TQuenzCargoAutomatico(QWidget* owner) : TSustitutosForm(owner) {}
+TQuenzCargoAutomatico::TQuenzCargoAutomatico(QWidget* owner)
+    : TSustitutosForm(owner), areaUi(std::make_unique<Ui::TQuenzCargoAutomatico>()) {}
 
 TQuenzCargoAutomatico::~TQuenzCargoAutomatico() = default;
 
@@ -38,62 +40,40 @@ void TQuenzCargoAutomatico::BuildForm() {
   setMaximumWidth(QWIDGETSIZE_MAX);
   PanelHeight = 100;
   resize(760, 380);
-  HeaderControl1->Clear();
+  ui->HeaderControl1->Clear();
   for (const auto& [text, width] : {std::pair{"Código", 150}, std::pair{"Descripción", 150}, std::pair{"Status", 50},
                                     std::pair{"Cuotas", 50}, std::pair{"Cuotas Pagadas", 50},
                                     std::pair{"Cantidad", 50}, std::pair{"Precio", 250}})
-    HeaderControl1->AddSection(QString::fromUtf8(text), width, width, width);
+    ui->HeaderControl1->AddSection(QString::fromUtf8(text), width, width, width);
 
-  CargosArea = new QWidget(Panel1);
-  Ui::TQuenzCargoAutomatico resource;
-  resource.setupUi(CargosArea);
+  CargosArea = new QWidget(ui->Panel1);
+  areaUi->setupUi(CargosArea);
   CargosArea->setGeometry(0, 0, 760, PanelHeight);
   CargosArea->lower();
-  Label_UltimoCorte = resource.Label_UltimoCorte;
-  UltimoCorte = resource.UltimoCorte;
-  Label_Frecuencia = resource.Label_Frecuencia;
-  FrecuenciaCorte = resource.FrecuenciaCorte;
-  Label_MonedaCargos = resource.Label_MonedaCargos;
-  ShapeMonedas = resource.ShapeMonedas;
-  ComboMonedas = resource.ComboMonedas;
-  Label_Items = resource.Label_Items;
-  LabelItems = resource.LabelItems;
-  B_Avanzado025 = resource.B_Avanzado025;
-  PanelAvanzadoAuto = resource.PanelAvanzadoAuto;
-  Label_Cliente = resource.Label_Cliente;
-  EditCliente = resource.EditCliente;
-  Label_Descuento = resource.Label_Descuento;
-  Edit_Descuento = resource.Edit_Descuento;
-  Label_Autorizado = resource.Label_Autorizado;
-  ShapeAutorizado = resource.ShapeAutorizado;
-  EditAutorizado = resource.EditAutorizado;
-  B_InfoAut = resource.B_InfoAut;
-  B_AceptarAuto001 = resource.B_AceptarAuto001;
-  B_CancelarAuto002 = resource.B_CancelarAuto002;
   // The advanced panel floats over the whole window.
-  const QRect panel = PanelAvanzadoAuto->geometry();
-  PanelAvanzadoAuto->setParent(this);
-  PanelAvanzadoAuto->setGeometry(panel);
-  PanelAvanzadoAuto->hide();
+  const QRect panel = areaUi->PanelAvanzadoAuto->geometry();
+  areaUi->PanelAvanzadoAuto->setParent(this);
+  areaUi->PanelAvanzadoAuto->setGeometry(panel);
+  areaUi->PanelAvanzadoAuto->hide();
 
-  connect(B_Avanzado025, &QPushButton::clicked, this, [this] { B_Avanzado025Click(); });
-  connect(B_AceptarAuto001, &QPushButton::clicked, this, [this] { B_AceptarAuto001Click(); });
-  connect(B_CancelarAuto002, &QPushButton::clicked, this, [this] { B_AceptarAuto001Click(); });
-  ListSustitutos->OnEnter = [this] {
+  connect(areaUi->B_Avanzado025, &QPushButton::clicked, this, [this] { B_Avanzado025Click(); });
+  connect(areaUi->B_AceptarAuto001, &QPushButton::clicked, this, [this] { B_AceptarAuto001Click(); });
+  connect(areaUi->B_CancelarAuto002, &QPushButton::clicked, this, [this] { B_AceptarAuto001Click(); });
+  ui->ListSustitutos->OnEnter = [this] {
     ListSustitutosEnter();
-    B_Avanzado025->setEnabled(true);
+    areaUi->B_Avanzado025->setEnabled(true);
   };
 }
 
 // ---- opening ------------------------------------------------------------------------------------
 
 void TQuenzCargoAutomatico::SetView(const shell::TClientTermsView& View) {
-  Terms.Take(View, *ComboMonedas);
+  Terms.Take(View, *areaUi->ComboMonedas);
   SoloConsulta = View.SoloConsulta;
 }
 
 bool TQuenzCargoAutomatico::LoadCargos(const std::string& Code) {
-  FForeign = ShowsForeignCurrency(Terms.ConMoneda, ComboMonedas->currentIndex());
+  FForeign = ShowsForeignCurrency(Terms.ConMoneda, areaUi->ComboMonedas->currentIndex());
   NivelesPrecio = NivelesPrecioOf(shell::LabelCaptions());
   shell::TClientesFiles* clientes = shell::ClientesFiles();
   TTarvelTable& fixed = *shell::SistemaFiles()->FX_FIXED;
@@ -110,13 +90,15 @@ bool TQuenzCargoAutomatico::LoadCargos(const std::string& Code) {
         return text;
       },
       [this](const std::string& Text, std::unique_ptr<RegPartes> Row) { AddListRow(Text, std::move(Row)); },
-      [this](bool On) { ListSustitutos->SetSorted(On); });
-  return ListSustitutos->isEnabled() && FilledRowCount() > 0;
+      [this](bool On) { ui->ListSustitutos->SetSorted(On); });
+  return ui->ListSustitutos->isEnabled() && FilledRowCount() > 0;
 }
 
-void TQuenzCargoAutomatico::SetUltimoCorte(double Date) { UltimoCorte->setText(TermsText(FormatDateTime("ddddd", Date))); }
+void TQuenzCargoAutomatico::SetUltimoCorte(double Date) {
+  areaUi->UltimoCorte->setText(TermsText(FormatDateTime("ddddd", Date)));
+}
 
-void TQuenzCargoAutomatico::SetFrecuenciaCorte(int Index) { FrecuenciaCorte->setCurrentIndex(Index); }
+void TQuenzCargoAutomatico::SetFrecuenciaCorte(int Index) { areaUi->FrecuenciaCorte->setCurrentIndex(Index); }
 
 // ---- showing and closing ------------------------------------------------------------------------
 
@@ -126,31 +108,32 @@ void TQuenzCargoAutomatico::FormShow() {
   Modo = 2;
   TSustitutosForm::FormShow();
   MaximoFilas = INT_MAX;
-  LabelCosto->setText(QStringLiteral("Total cargos "));
-  LabelCostoMonto->move(Panel1->width() - 5 - LabelCostoMonto->width(), LabelCostoMonto->y());
-  LabelCosto->move(LabelCostoMonto->x() - 5 - LabelCosto->width(), LabelCosto->y());
-  Label_Items->move(LabelCosto->x(), Label_Items->y());
-  LabelItems->move(LabelCostoMonto->x(), LabelItems->y());
-  HeaderControl1->SetText(0, TermsText(Terms.TituloCodigo));
-  HeaderControl1->SetText(1, TermsText(Terms.TituloDescripcion));
+  ui->LabelCosto->setText(QStringLiteral("Total cargos "));
+  ui->LabelCostoMonto->move(ui->Panel1->width() - 5 - ui->LabelCostoMonto->width(), ui->LabelCostoMonto->y());
+  ui->LabelCosto->move(ui->LabelCostoMonto->x() - 5 - ui->LabelCosto->width(), ui->LabelCosto->y());
+  areaUi->Label_Items->move(ui->LabelCosto->x(), areaUi->Label_Items->y());
+  areaUi->LabelItems->move(ui->LabelCostoMonto->x(), areaUi->LabelItems->y());
+  ui->HeaderControl1->SetText(0, TermsText(Terms.TituloCodigo));
+  ui->HeaderControl1->SetText(1, TermsText(Terms.TituloDescripcion));
   NivelesPrecio = NivelesPrecioOf(shell::LabelCaptions());
-  for (QWidget* w : std::initializer_list<QWidget*>{UltimoCorte, FrecuenciaCorte, ComboMonedas, Edit_Descuento,
-                                                    EditAutorizado, B_InfoAut})
+  for (QWidget* w : std::initializer_list<QWidget*>{areaUi->UltimoCorte, areaUi->FrecuenciaCorte, areaUi->ComboMonedas,
+                                                    areaUi->Edit_Descuento, areaUi->EditAutorizado, areaUi->B_InfoAut})
     w->setEnabled(!SoloConsulta);
   UpdateTotals();
-  B_Avanzado025->move(B_Incluir009->x(), B_Avanzado025->y());
-  B_Salir016->move(B_Borrar010->x(), B_Salir016->y());
-  ShowCurrencyControls(*Label_MonedaCargos, *ComboMonedas, *ShapeMonedas, Terms.ConMoneda);
-  const int dy = Label_Autorizado->y() - Label_Cliente->y();
-  Label_Cliente->hide();
-  EditCliente->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{Label_Autorizado, EditAutorizado, ShapeAutorizado, B_InfoAut})
+  areaUi->B_Avanzado025->move(ui->B_Incluir009->x(), areaUi->B_Avanzado025->y());
+  ui->B_Salir016->move(ui->B_Borrar010->x(), ui->B_Salir016->y());
+  ShowCurrencyControls(*areaUi->Label_MonedaCargos, *areaUi->ComboMonedas, *areaUi->ShapeMonedas, Terms.ConMoneda);
+  const int dy = areaUi->Label_Autorizado->y() - areaUi->Label_Cliente->y();
+  areaUi->Label_Cliente->hide();
+  areaUi->EditCliente->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{areaUi->Label_Autorizado, areaUi->EditAutorizado,
+                                                    areaUi->ShapeAutorizado, areaUi->B_InfoAut})
     w->move(w->x(), w->y() - dy);
 }
 
 void TQuenzCargoAutomatico::FormCloseQuery(bool& canClose) {
   TSustitutosForm::FormCloseQuery(canClose);
-  canClose = PanelAvanzadoAuto->isHidden() && PanelEdit->isHidden();
+  canClose = areaUi->PanelAvanzadoAuto->isHidden() && ui->PanelEdit->isHidden();
 }
 
 void TQuenzCargoAutomatico::FormClose(ui::TCloseAction& Action) {
@@ -162,12 +145,12 @@ void TQuenzCargoAutomatico::FormClose(ui::TCloseAction& Action) {
 
 void TQuenzCargoAutomatico::UpdateTotals() {
   if (Modo != 1 && Modo != 2) return;
-  LabelCostoMonto->setText(TermsText(AmountText(ChargesTotal(Rows(), NivelesPrecio, FForeign, ListEnabled()))));
-  LabelItems->setText(TermsText(ItemCountText(ListEnabled() ? FilledRowCount() : 0)).trimmed());
+  ui->LabelCostoMonto->setText(TermsText(AmountText(ChargesTotal(Rows(), NivelesPrecio, FForeign, ListEnabled()))));
+  areaUi->LabelItems->setText(TermsText(ItemCountText(ListEnabled() ? FilledRowCount() : 0)).trimmed());
 }
 
 QStringList TQuenzCargoAutomatico::CellTexts(int Index) const {
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(Index);
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(Index);
   if (r == nullptr) return {};
   const TChargeCells c = ChargeCells(*r, NivelesPrecio, FForeign);
   return {TermsText(c.Status), TermsText(c.Cuotas).trimmed(), TermsText(c.Aplicadas).trimmed(), TermsText(c.Cantidad).trimmed(),
@@ -175,15 +158,15 @@ QStringList TQuenzCargoAutomatico::CellTexts(int Index) const {
 }
 
 void TQuenzCargoAutomatico::ListSustitutosDrawItem(QPainter& P, int Index, const QRect& Rect, bool Selected) {
-  const QString text = ListSustitutos->Text(Index);
+  const QString text = ui->ListSustitutos->Text(Index);
   const bool highlight = Selected && !text.isEmpty();
   P.fillRect(Rect, highlight ? HeaderColour() : QColor(Qt::white));
-  ListSustitutos->ColumnLines = {146, 297, 347, 396, 447, 496};
+  ui->ListSustitutos->ColumnLines = {146, 297, 347, 396, 447, 496};
   P.setPen(highlight ? Qt::white : Qt::black);
   const std::string row = text.toStdString();
   const int top = Rect.top(), h = Rect.height();
   P.drawText(QRect(2, top, 146 - 2, h), Qt::AlignLeft | Qt::AlignTop, TermsText(RowCodeText(row)));
-  P.drawText(QRect(147, top, HeaderControl1->Width(1) - 1, h), Qt::AlignLeft | Qt::AlignTop,
+  P.drawText(QRect(147, top, ui->HeaderControl1->Width(1) - 1, h), Qt::AlignLeft | Qt::AlignTop,
              TermsText(RowDescriptionText(row)));
   const QStringList cells = CellTexts(Index);
   if (cells.isEmpty()) return;
@@ -200,32 +183,33 @@ void TQuenzCargoAutomatico::ListSustitutosDrawItem(QPainter& P, int Index, const
 // ---- the advanced panel -------------------------------------------------------------------------
 
 void TQuenzCargoAutomatico::B_Avanzado025Click() {
-  const int index = ListSustitutos->ItemIndex();
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(index);
+  const int index = ui->ListSustitutos->ItemIndex();
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(index);
   if (FilledRowCount() == 0 || index < 0 || r == nullptr) return;
-  B_AceptarAuto001->setEnabled(true);
-  B_CancelarAuto002->setEnabled(true);
-  Label_Autorizado->setText(TermsText(shell::SessionSettings().NameAutorizados));
-  for (QWidget* w : std::initializer_list<QWidget*>{Label_Autorizado, EditAutorizado, B_InfoAut})
+  areaUi->B_AceptarAuto001->setEnabled(true);
+  areaUi->B_CancelarAuto002->setEnabled(true);
+  areaUi->Label_Autorizado->setText(TermsText(shell::SessionSettings().NameAutorizados));
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{areaUi->Label_Autorizado, areaUi->EditAutorizado, areaUi->B_InfoAut})
     w->setVisible(VerAutorizados);
-  ShapeAutorizado->setVisible(VerAutorizados && !shell::SessionUser().Activar3D);
-  Edit_Descuento->setText(TermsText(ChargeDiscountText(*r)));
-  EditAutorizado->setText(TermsText(r->Texto1));
-  PanelAvanzadoAuto->move(PanelAvanzadoAuto->x(), (height() - PanelAvanzadoAuto->height()) / 2);
-  PanelAvanzadoAuto->show();
-  PanelAvanzadoAuto->raise();
-  Panel1->setEnabled(false);
-  ListSustitutos->setEnabled(false);
-  FocusWithHint(Edit_Descuento);
+  areaUi->ShapeAutorizado->setVisible(VerAutorizados && !shell::SessionUser().Activar3D);
+  areaUi->Edit_Descuento->setText(TermsText(ChargeDiscountText(*r)));
+  areaUi->EditAutorizado->setText(TermsText(r->Texto1));
+  areaUi->PanelAvanzadoAuto->move(areaUi->PanelAvanzadoAuto->x(), (height() - areaUi->PanelAvanzadoAuto->height()) / 2);
+  areaUi->PanelAvanzadoAuto->show();
+  areaUi->PanelAvanzadoAuto->raise();
+  ui->Panel1->setEnabled(false);
+  ui->ListSustitutos->setEnabled(false);
+  FocusWithHint(areaUi->Edit_Descuento);
 }
 
 void TQuenzCargoAutomatico::B_AceptarAuto001Click() {
   repaint();
-  PanelAvanzadoAuto->hide();
-  B_AceptarAuto001->setEnabled(false);
-  B_CancelarAuto002->setEnabled(false);
-  Panel1->setEnabled(true);
-  ListSustitutos->setEnabled(FilledRowCount() > 0);
+  areaUi->PanelAvanzadoAuto->hide();
+  areaUi->B_AceptarAuto001->setEnabled(false);
+  areaUi->B_CancelarAuto002->setEnabled(false);
+  ui->Panel1->setEnabled(true);
+  ui->ListSustitutos->setEnabled(FilledRowCount() > 0);
 }
 
 }  // namespace tarvel::inventory

@@ -27,17 +27,11 @@
 #include "app/inventory/ui/SustitutosForm.h"
 #include "app/shell/ui/ClientWindows.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
-namespace tarvel::ui {
-class TQuenzDateEdit;
-class TShape;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzCargoAutomatico;
+}
 
 namespace tarvel::inventory {
 
@@ -49,17 +43,6 @@ class TQuenzCargoAutomatico : public TSustitutosForm, public shell::IFixedCharge
 
   // ---- components added to the item list's
   QWidget* CargosArea = nullptr;
-  QLabel *Label_UltimoCorte = nullptr, *Label_Frecuencia = nullptr, *Label_MonedaCargos = nullptr,
-         *Label_Items = nullptr, *LabelItems = nullptr;
-  ui::TQuenzDateEdit* UltimoCorte = nullptr;
-  QComboBox *FrecuenciaCorte = nullptr, *ComboMonedas = nullptr;
-  ui::TShape *ShapeMonedas = nullptr, *ShapeAutorizado = nullptr;
-  QPushButton* B_Avanzado025 = nullptr;
-  QFrame* PanelAvanzadoAuto = nullptr;
-  QLabel *Label_Cliente = nullptr, *Label_Descuento = nullptr, *Label_Autorizado = nullptr;
-  QLineEdit *EditCliente = nullptr, *Edit_Descuento = nullptr, *EditAutorizado = nullptr;
-  QToolButton* B_InfoAut = nullptr;
-  QPushButton *B_AceptarAuto001 = nullptr, *B_CancelarAuto002 = nullptr;
 
   // ---- state set by the opener
   TTermsView Terms;
@@ -92,6 +75,8 @@ class TQuenzCargoAutomatico : public TSustitutosForm, public shell::IFixedCharge
 
  private:
   bool FForeign = false;
+
+  std::unique_ptr<Ui::TQuenzCargoAutomatico> areaUi;
 };
 
 }  // namespace tarvel::inventory

@@ -28,45 +28,31 @@ constexpr int kProgressThreshold = 10;
 QString CodeText(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-TQuenzCodigoUnicoForm::TQuenzCodigoUnicoForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzCodigoUnicoForm::TQuenzCodigoUnicoForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzCodigoUnicoForm>()) {}
 
 TQuenzCodigoUnicoForm::~TQuenzCodigoUnicoForm() { RestoreCodeTable(); }
 
 void TQuenzCodigoUnicoForm::FormCreate() {
-  Ui::TQuenzCodigoUnicoForm r;
-  r.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  TitulosHeader = r.TitulosHeader;
-  ListCode = r.ListCode;
-  LabelCodigo = r.LabelCodigo;
-  Label_Registro = r.Label_Registro;
-  EditCodigo = r.EditCodigo;
-  EditTalla = r.EditTalla;
-  ShapeCodigo = r.ShapeCodigo;
-  B_Incluir009 = r.B_Incluir009;
-  B_Borrar010 = r.B_Borrar010;
-  B_Salir016 = r.B_Salir016;
-  PanelTalla = r.PanelTalla;
-  PanelProgress = r.PanelProgress;
-  Pbar = r.Pbar;
-  StatusBar1 = r.StatusBar1;
-  StatusBar1->AddPanel(384);
-  FStatusBar = StatusBar1;
+  ui->StatusBar1->AddPanel(384);
+  FStatusBar = ui->StatusBar1;
   const std::uint32_t c = shell::SessionSettings().ColorEncabezado;
-  TitulosHeader->Colour = QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+  ui->TitulosHeader->Colour = QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
   // sections without an upper limit: each show fixes their widths
-  TitulosHeader->AddSection(QStringLiteral("Talla y Color"), 180, 0, 0);
-  TitulosHeader->AddSection(QStringLiteral("Código"), 185, 0, 0);
-  ListCode->SetItemHeight(16);
-  ListCode->OnDrawItem = [this](QPainter& p, int i, const QRect& rc, bool s) { DrawRow(p, i, rc, s); };
-  ListCode->OnEnter = [this] { SetListKeyMode(true); };
-  ListCode->OnExit = [this] { SetListKeyMode(false); };
+  ui->TitulosHeader->AddSection(QStringLiteral("Talla y Color"), 180, 0, 0);
+  ui->TitulosHeader->AddSection(QStringLiteral("Código"), 185, 0, 0);
+  ui->ListCode->SetItemHeight(16);
+  ui->ListCode->OnDrawItem = [this](QPainter& p, int i, const QRect& rc, bool s) { DrawRow(p, i, rc, s); };
+  ui->ListCode->OnEnter = [this] { SetListKeyMode(true); };
+  ui->ListCode->OnExit = [this] { SetListKeyMode(false); };
   TimerLoad = new ui::TTimer(this);
   TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
   TimerLoad->SetEnabled(false);
   TimerLoad->SetInterval(kUniqueCodesLoadDelay);
   TimerLoad->OnTimer = [this] { TimerLoadTimer(); };
-  connect(B_Salir016, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrNo); });
+  connect(ui->B_Salir016, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrNo); });
   shell::TEForm::FormCreate();
 }
 
@@ -105,11 +91,11 @@ void TQuenzCodigoUnicoForm::RestoreCodeTable() {
 
 void TQuenzCodigoUnicoForm::PrepareShow() {
   const bool entry = FKind == 0 && !FReadOnly;
-  LabelCodigo->setVisible(entry);
-  EditCodigo->setVisible(entry);
-  ShapeCodigo->setVisible(entry && shell::SessionSettings().MostrarSombras);
-  B_Incluir009->setVisible(!FReadOnly);
-  B_Borrar010->setVisible(entry);
+  ui->LabelCodigo->setVisible(entry);
+  ui->EditCodigo->setVisible(entry);
+  ui->ShapeCodigo->setVisible(entry && shell::SessionSettings().MostrarSombras);
+  ui->B_Incluir009->setVisible(!FReadOnly);
+  ui->B_Borrar010->setVisible(entry);
   if (FCodeTable != nullptr) {
     if (!FCodeTableTaken) FCodeTableIndex = FCodeTable->IndexName();
     FCodeTableTaken = true;
@@ -121,29 +107,30 @@ void TQuenzCodigoUnicoForm::PrepareShow() {
     }
   }
   if (FKind == 0) {
-    TitulosHeader->SetMinWidth(0, 0);
-    TitulosHeader->SetWidth(0, 0);
-    TitulosHeader->SetMinWidth(1, 380);
-    TitulosHeader->SetWidth(1, 380);
-    if (EditCodigo->isVisible()) EditCodigo->setFocus();
-    B_Incluir009->setText(QStringLiteral("&Incluir"));
-    ui::SetTag(B_Incluir009, 0);
-    B_Incluir009->setEnabled(true);
-    B_Incluir009->move(8, B_Incluir009->y());
-    B_Borrar010->move(92, B_Borrar010->y());
-    B_Salir016->move(176, B_Salir016->y());
+    ui->TitulosHeader->SetMinWidth(0, 0);
+    ui->TitulosHeader->SetWidth(0, 0);
+    ui->TitulosHeader->SetMinWidth(1, 380);
+    ui->TitulosHeader->SetWidth(1, 380);
+    if (ui->EditCodigo->isVisible()) ui->EditCodigo->setFocus();
+    ui->B_Incluir009->setText(QStringLiteral("&Incluir"));
+    ui::SetTag(ui->B_Incluir009, 0);
+    ui->B_Incluir009->setEnabled(true);
+    ui->B_Incluir009->move(8, ui->B_Incluir009->y());
+    ui->B_Borrar010->move(92, ui->B_Borrar010->y());
+    ui->B_Salir016->move(176, ui->B_Salir016->y());
   } else {
-    B_Salir016->move(B_Borrar010->x(), B_Salir016->y());
-    B_Incluir009->setText(QStringLiteral("&Generar"));
-    ui::SetTag(B_Incluir009, 2);
-    TitulosHeader->SetText(0, FKind == 1 ? QStringLiteral("Lotes") : CodeText(shell::SessionSettings().NameMatrices));
-    TitulosHeader->SetMinWidth(0, 180);
-    TitulosHeader->SetWidth(0, 180);
-    TitulosHeader->SetMinWidth(1, 185);
-    TitulosHeader->SetWidth(1, 185);
-    PanelTalla->resize(TitulosHeader->Width(1), PanelTalla->height());
-    EditTalla->resize(TitulosHeader->Width(1) - 3, EditTalla->height());
-    ListCode->setFocus();
+    ui->B_Salir016->move(ui->B_Borrar010->x(), ui->B_Salir016->y());
+    ui->B_Incluir009->setText(QStringLiteral("&Generar"));
+    ui::SetTag(ui->B_Incluir009, 2);
+    ui->TitulosHeader->SetText(0,
+                               FKind == 1 ? QStringLiteral("Lotes") : CodeText(shell::SessionSettings().NameMatrices));
+    ui->TitulosHeader->SetMinWidth(0, 180);
+    ui->TitulosHeader->SetWidth(0, 180);
+    ui->TitulosHeader->SetMinWidth(1, 185);
+    ui->TitulosHeader->SetWidth(1, 185);
+    ui->PanelTalla->resize(ui->TitulosHeader->Width(1), ui->PanelTalla->height());
+    ui->EditTalla->resize(ui->TitulosHeader->Width(1) - 3, ui->EditTalla->height());
+    ui->ListCode->setFocus();
   }
   if (!FLoaded) TimerLoad->SetEnabled(true);
   ShowTotal();
@@ -151,8 +138,8 @@ void TQuenzCodigoUnicoForm::PrepareShow() {
 
 void TQuenzCodigoUnicoForm::TimerLoadTimer() {
   TimerLoad->SetEnabled(false);
-  ListCode->Clear();
-  ListCode->setEnabled(false);
+  ui->ListCode->Clear();
+  ui->ListCode->setEnabled(false);
   FLoaded = true;
   FCodesByLabel.reset();
   if (!FCodigo.empty()) {
@@ -163,7 +150,7 @@ void TQuenzCodigoUnicoForm::TimerLoadTimer() {
   ShowTotal();
 }
 
-const TNodoUnico* TQuenzCodigoUnicoForm::Node(int Index) const { return ListCode->ObjectAs<TNodoUnico>(Index); }
+const TNodoUnico* TQuenzCodigoUnicoForm::Node(int Index) const { return ui->ListCode->ObjectAs<TNodoUnico>(Index); }
 
 void TQuenzCodigoUnicoForm::AddNode(const std::string& Code, const std::string& Label, bool Saved, bool Select,
                                     bool Deletable, std::int32_t CodeKind) {
@@ -174,8 +161,8 @@ void TQuenzCodigoUnicoForm::AddNode(const std::string& Code, const std::string& 
   node->Guardado = Saved ? 1 : 0;
   node->Borrable = Deletable && CodeKind == 0 ? 1 : 0;
   node->TipoCodigo = CodeKind;
-  const int at = ListCode->AddObject(CodeText(Code), std::move(node));
-  if (Select) ListCode->SetItemIndex(at);
+  const int at = ui->ListCode->AddObject(CodeText(Code), std::move(node));
+  if (Select) ui->ListCode->SetItemIndex(at);
   ShowTotal();
 }
 
@@ -196,35 +183,35 @@ std::string TQuenzCodigoUnicoForm::FindCodeOfLabel(const std::string& Label) {
 }
 
 void TQuenzCodigoUnicoForm::ShowTotal() {
-  Label_Registro->setText("Total :" + QString::number(ListCode->isEnabled() ? ListCode->Count() : 0));
+  ui->Label_Registro->setText("Total :" + QString::number(ui->ListCode->isEnabled() ? ui->ListCode->Count() : 0));
 }
 
 void TQuenzCodigoUnicoForm::ShowProgress(int Count) {
-  const QRect list = ListCode->geometry();
-  PanelProgress->setGeometry(list.x() + 25, list.y() + (list.height() - PanelProgress->height()) / 2,
-                             list.width() - 50, PanelProgress->height());
-  Pbar->resize(PanelProgress->width() - 15, Pbar->height());
-  Pbar->setMaximum(std::max(Count, 1));
-  Pbar->setValue(0);
-  PanelProgress->setVisible(true);
-  PanelProgress->repaint();
+  const QRect list = ui->ListCode->geometry();
+  ui->PanelProgress->setGeometry(list.x() + 25, list.y() + (list.height() - ui->PanelProgress->height()) / 2,
+                                 list.width() - 50, ui->PanelProgress->height());
+  ui->Pbar->resize(ui->PanelProgress->width() - 15, ui->Pbar->height());
+  ui->Pbar->setMaximum(std::max(Count, 1));
+  ui->Pbar->setValue(0);
+  ui->PanelProgress->setVisible(true);
+  ui->PanelProgress->repaint();
 }
 
 void TQuenzCodigoUnicoForm::StepProgress() {
-  if (PanelProgress->isVisible()) Pbar->setValue(std::min(Pbar->value() + 1, Pbar->maximum()));
+  if (ui->PanelProgress->isVisible()) ui->Pbar->setValue(std::min(ui->Pbar->value() + 1, ui->Pbar->maximum()));
 }
 
 void TQuenzCodigoUnicoForm::LoadItemCodes() {
   struct TEnd {
     TQuenzCodigoUnicoForm* F;
     ~TEnd() {
-      if (F->ListCode->Count() > 0) F->ListCode->setEnabled(true);
+      if (F->ui->ListCode->Count() > 0) F->ui->ListCode->setEnabled(true);
       else {
-        F->ListCode->AddRow(QString());
-        F->ListCode->setEnabled(false);
+        F->ui->ListCode->AddRow(QString());
+        F->ui->ListCode->setEnabled(false);
       }
-      F->PanelProgress->setVisible(false);
-      if (F->EditCodigo->isVisible()) F->EditCodigo->setFocus();
+      F->ui->PanelProgress->setVisible(false);
+      if (F->ui->EditCodigo->isVisible()) F->ui->EditCodigo->setFocus();
     }
   } end{this};
   if (FCodeTable == nullptr || FCodeTable->RecordCount() == 0) return;
@@ -238,17 +225,17 @@ void TQuenzCodigoUnicoForm::LoadItemCodes() {
 }
 
 void TQuenzCodigoUnicoForm::EndCellLoad() {
-  if (ListCode->Count() > 0) {
-    ListCode->setEnabled(true);
-    B_Incluir009->setEnabled(true);
-    ListCode->SetItemIndex(0);
-    ListCode->setFocus();
+  if (ui->ListCode->Count() > 0) {
+    ui->ListCode->setEnabled(true);
+    ui->B_Incluir009->setEnabled(true);
+    ui->ListCode->SetItemIndex(0);
+    ui->ListCode->setFocus();
   } else {
-    B_Incluir009->setEnabled(false);
-    ListCode->AddRow(QString());
-    ListCode->setEnabled(false);
+    ui->B_Incluir009->setEnabled(false);
+    ui->ListCode->AddRow(QString());
+    ui->ListCode->setEnabled(false);
     ShowStandardMessage(9);
-    ListCode->repaint();
+    ui->ListCode->repaint();
   }
 }
 
@@ -264,7 +251,7 @@ void TQuenzCodigoUnicoForm::LoadLotCells() {
       lots->SetIndexName(FSavedIndexName);
     } catch (const std::exception&) {
     }
-    PanelProgress->setVisible(false);
+    ui->PanelProgress->setVisible(false);
     EndCellLoad();
   };
   try {
@@ -293,7 +280,7 @@ void TQuenzCodigoUnicoForm::LoadMatrixCells() {
   if (categories == nullptr) return EndCellLoad();
   FSavedIndexName = categories->IndexName();
   const auto end = [this, categories] {
-    PanelProgress->setVisible(false);
+    ui->PanelProgress->setVisible(false);
     EndCellLoad();
     try {
       categories->SetIndexName(FSavedIndexName);
@@ -318,10 +305,12 @@ void TQuenzCodigoUnicoForm::LoadMatrixCells() {
 }
 
 void TQuenzCodigoUnicoForm::DrawRow(QPainter& Painter, int Index, const QRect& Rect, bool Selected) {
-  if (Selected) Painter.fillRect(Rect, TitulosHeader->Colour);
-  else Painter.fillRect(Rect, ListCode->palette().base());
+  if (Selected)
+    Painter.fillRect(Rect, ui->TitulosHeader->Colour);
+  else
+    Painter.fillRect(Rect, ui->ListCode->palette().base());
   Painter.setPen(Selected ? Qt::white : Qt::black);
-  const int first = TitulosHeader->Width(0);
+  const int first = ui->TitulosHeader->Width(0);
   if (FKind == 1 || FKind == 2) Painter.drawLine(first - 2, Rect.top(), first - 2, Rect.bottom());
   const TNodoUnico* node = Node(Index);
   if (node == nullptr) return;
@@ -343,8 +332,8 @@ void TQuenzCodigoUnicoForm::SetListKeyMode(bool InList) {
   SetEnterInherited(InList);
   FNoArrowNavigation = InList;
   FComboArrowCodes = InList;
-  if (InList && ListCode->isEnabled() && ListCode->ItemIndex() < 0 && ListCode->Count() > 0)
-    ListCode->SetItemIndex(0);
+  if (InList && ui->ListCode->isEnabled() && ui->ListCode->ItemIndex() < 0 && ui->ListCode->Count() > 0)
+    ui->ListCode->SetItemIndex(0);
 }
 
 }  // namespace tarvel::inventory

@@ -10,6 +10,7 @@
 // Threads: main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,17 +18,11 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/SerialWindows.h"
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
+namespace Ui {
+class TQuenzCodigoUnicoForm;
+}
 
 namespace tarvel::ui {
-class TInfoHeader;
-class TOwnerDrawList;
-class TShape;
-class TStatusBar;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -51,16 +46,7 @@ class TQuenzCodigoUnicoForm : public shell::TEForm, public shell::IUniqueCodesWi
   ~TQuenzCodigoUnicoForm() override;
 
   // ---- components
-  ui::TInfoHeader* TitulosHeader = nullptr;
-  ui::TOwnerDrawList* ListCode = nullptr;
-  QLabel *LabelCodigo = nullptr, *Label_Registro = nullptr;
-  QLineEdit *EditCodigo = nullptr, *EditTalla = nullptr;
-  ui::TShape* ShapeCodigo = nullptr;
-  QPushButton *B_Incluir009 = nullptr, *B_Borrar010 = nullptr, *B_Salir016 = nullptr;
-  QFrame *PanelTalla = nullptr, *PanelProgress = nullptr;
-  QProgressBar* Pbar = nullptr;
   ui::TTimer* TimerLoad = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
 
   // ---- set by the opener
   std::string FCodigo, FReferencia, FCategoria;
@@ -106,6 +92,8 @@ class TQuenzCodigoUnicoForm : public shell::TEForm, public shell::IUniqueCodesWi
   std::optional<std::unordered_map<std::string, std::string>> FCodesByLabel;
   std::string FCodeTableIndex;
   bool FCodeTableTaken = false;
+
+  std::unique_ptr<Ui::TQuenzCodigoUnicoForm> ui;
 };
 
 }  // namespace tarvel::inventory

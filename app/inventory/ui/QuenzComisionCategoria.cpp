@@ -57,30 +57,23 @@ void PlaceRow(const TPlacedRow& Row, QWidget* Label, QWidget* Entry, QWidget* Sh
 
 // ---- commissions ----
 
-TQuenzComisionCategoria::TQuenzComisionCategoria(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzComisionCategoria r;
-  r.setupUi(this);
+TQuenzComisionCategoria::TQuenzComisionCategoria(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzComisionCategoria>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  PageControl1 = r.PageControl1;
-  TabSheet1 = r.TabSheet1;
-  TabSheet2 = r.TabSheet2;
-  GroupBox1 = r.GroupBox1;
-  GroupBox2 = r.GroupBox2;
-  Ventas = {r.Ventas1, r.Ventas2, r.Ventas3, r.Ventas4, r.Ventas5, r.Ventas6, r.VentasMinima};
-  Cobros = {r.Cobros1, r.Cobros2, r.Cobros3, r.Cobros4, r.Cobros5, r.Cobros6, r.CobrosMinimo};
-  LabelsV = {r.LabelV1, r.LabelV2, r.LabelV3, r.LabelV4, r.LabelV5, r.LabelV6, r.LabelVMinima};
-  ShapesV = {r.ShapeVentas1, r.ShapeVentas2,  r.ShapeVentas3,     r.ShapeVentas4,
-             r.ShapeVentas5, r.ShapeVentas6, r.ShapeVentasMinima};
-  B_Aceptar001 = r.B_Aceptar001;
-  B_Aceptar002 = r.B_Aceptar002;
-  B_Vencidos018 = r.B_Vencidos018;
-  StatusBar1 = r.StatusBar1;
-  StatusBar1->AddPanel(320);
-  FStatusBar = StatusBar1;
-  for (QPushButton* b : {B_Aceptar001, B_Aceptar002})
+  Ventas = {ui->Ventas1, ui->Ventas2, ui->Ventas3, ui->Ventas4, ui->Ventas5, ui->Ventas6, ui->VentasMinima};
+  Cobros = {ui->Cobros1, ui->Cobros2, ui->Cobros3, ui->Cobros4, ui->Cobros5, ui->Cobros6, ui->CobrosMinimo};
+  LabelsV = {ui->LabelV1, ui->LabelV2, ui->LabelV3, ui->LabelV4, ui->LabelV5, ui->LabelV6, ui->LabelVMinima};
+  ShapesV = {ui->ShapeVentas1, ui->ShapeVentas2, ui->ShapeVentas3,     ui->ShapeVentas4,
+             ui->ShapeVentas5, ui->ShapeVentas6, ui->ShapeVentasMinima};
+  ui->StatusBar1->AddPanel(320);
+  FStatusBar = ui->StatusBar1;
+  for (QPushButton* b : {ui->B_Aceptar001, ui->B_Aceptar002})
     connect(b, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(B_Vencidos018, &QPushButton::clicked, this, [this] { B_Vencidos018Click(); });
+  connect(ui->B_Vencidos018, &QPushButton::clicked, this, [this] { B_Vencidos018Click(); });
 }
+
+TQuenzComisionCategoria::~TQuenzComisionCategoria() = default;
 
 void TQuenzComisionCategoria::FormCreate() {
   TEForm::FormCreate();
@@ -89,7 +82,7 @@ void TQuenzComisionCategoria::FormCreate() {
   // The hidden collection entries take their separators with them.
   for (std::size_t i = 2; i < Cobros.size(); ++i)
     if (auto* shape = findChild<QWidget*>(QStringLiteral("Shape") + Cobros[i]->objectName())) shape->setVisible(false);
-  PageControl1->setCurrentIndex(0);
+  ui->PageControl1->setCurrentIndex(0);
 }
 
 void TQuenzComisionCategoria::LoadComisiones(TTarvelTable* Table, const std::string& Prefix) {
@@ -114,16 +107,16 @@ void TQuenzComisionCategoria::LoadComisiones(TTarvelTable* Table, const std::str
 }
 
 void TQuenzComisionCategoria::ShowSalesPage(bool Sales) {
-  PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), Sales);
-  PageControl1->setTabVisible(PageControl1->indexOf(TabSheet2), !Sales);
-  PageControl1->setCurrentWidget(Sales ? TabSheet1 : TabSheet2);
+  ui->PageControl1->setTabVisible(ui->PageControl1->indexOf(ui->TabSheet1), Sales);
+  ui->PageControl1->setTabVisible(ui->PageControl1->indexOf(ui->TabSheet2), !Sales);
+  ui->PageControl1->setCurrentWidget(Sales ? ui->TabSheet1 : ui->TabSheet2);
 }
 
 void TQuenzComisionCategoria::FormShow() {
   TEForm::FormShow();
   PlaceSalesRows();
-  GroupBox1->setEnabled(!FReadOnly);
-  GroupBox2->setEnabled(!FReadOnly);
+  ui->GroupBox1->setEnabled(!FReadOnly);
+  ui->GroupBox2->setEnabled(!FReadOnly);
 }
 
 void TQuenzComisionCategoria::PlaceSalesRows() {
@@ -139,12 +132,12 @@ void TQuenzComisionCategoria::PlaceSalesRows() {
     FFirstFocus = true;
   }
   setFixedHeight(TCommissionLayout::FormHeight);
-  GroupBox1->resize(GroupBox1->width(), TCommissionLayout::GroupHeight);
-  GroupBox2->resize(GroupBox2->width(), TCommissionLayout::GroupHeight);
-  const int buttons = GroupBox1->y() + TCommissionLayout::GroupHeight + 10;
-  for (QPushButton* b : {B_Aceptar001, B_Aceptar002, B_Vencidos018}) b->move(b->x(), buttons);
+  ui->GroupBox1->resize(ui->GroupBox1->width(), TCommissionLayout::GroupHeight);
+  ui->GroupBox2->resize(ui->GroupBox2->width(), TCommissionLayout::GroupHeight);
+  const int buttons = ui->GroupBox1->y() + TCommissionLayout::GroupHeight + 10;
+  for (QPushButton* b : {ui->B_Aceptar001, ui->B_Aceptar002, ui->B_Vencidos018}) b->move(b->x(), buttons);
   // The status bar keeps the bottom edge, whatever height its font gives it.
-  StatusBar1->move(0, TCommissionLayout::FormHeight - StatusBar1->height());
+  ui->StatusBar1->move(0, TCommissionLayout::FormHeight - ui->StatusBar1->height());
 }
 
 void TQuenzComisionCategoria::B_Vencidos018Click() {
@@ -156,26 +149,24 @@ void TQuenzComisionCategoria::B_Vencidos018Click() {
 
 // ---- profit and discount ----
 
-TQuenzUtilidadDescuento::TQuenzUtilidadDescuento(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzUtilidadDescuento r;
-  r.setupUi(this);
+TQuenzUtilidadDescuento::TQuenzUtilidadDescuento(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzUtilidadDescuento>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   SetHelpContext(11500);
-  GroupBox1 = r.GroupBox1;
-  GroupBox2 = r.GroupBox2;
-  Utilidad = {r.Utilidad1, r.Utilidad2, r.Utilidad3, r.Utilidad4, r.Utilidad5, r.Utilidad6};
-  Descuento = {r.Descuento1, r.Descuento2, r.Descuento3, r.Descuento4, r.Descuento5, r.Descuento6};
-  CheckBox = {r.CheckBox1, r.CheckBox2, r.CheckBox3, r.CheckBox4, r.CheckBox5, r.CheckBox6};
-  LabelsU = {r.LabelU1, r.LabelU2, r.LabelU3, r.LabelU4, r.LabelU5, r.LabelU6};
-  LabelsD = {r.LabelD1, r.LabelD2, r.LabelD3, r.LabelD4, r.LabelD5, r.LabelD6};
-  ShapesU = {r.ShapeU1, r.ShapeU2, r.ShapeU3, r.ShapeU4, r.ShapeU5, r.ShapeU6};
-  ShapesD = {r.ShapeD1, r.ShapeD2, r.ShapeD3, r.ShapeD4, r.ShapeD5, r.ShapeD6};
-  B_Aceptar001 = r.B_Aceptar001;
-  StatusBar1 = r.StatusBar1;
-  StatusBar1->AddPanel(500);
-  FStatusBar = StatusBar1;
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  Utilidad = {ui->Utilidad1, ui->Utilidad2, ui->Utilidad3, ui->Utilidad4, ui->Utilidad5, ui->Utilidad6};
+  Descuento = {ui->Descuento1, ui->Descuento2, ui->Descuento3, ui->Descuento4, ui->Descuento5, ui->Descuento6};
+  CheckBox = {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4, ui->CheckBox5, ui->CheckBox6};
+  LabelsU = {ui->LabelU1, ui->LabelU2, ui->LabelU3, ui->LabelU4, ui->LabelU5, ui->LabelU6};
+  LabelsD = {ui->LabelD1, ui->LabelD2, ui->LabelD3, ui->LabelD4, ui->LabelD5, ui->LabelD6};
+  ShapesU = {ui->ShapeU1, ui->ShapeU2, ui->ShapeU3, ui->ShapeU4, ui->ShapeU5, ui->ShapeU6};
+  ShapesD = {ui->ShapeD1, ui->ShapeD2, ui->ShapeD3, ui->ShapeD4, ui->ShapeD5, ui->ShapeD6};
+  ui->StatusBar1->AddPanel(500);
+  FStatusBar = ui->StatusBar1;
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
+
+TQuenzUtilidadDescuento::~TQuenzUtilidadDescuento() = default;
 
 void TQuenzUtilidadDescuento::FormCreate() {
   TEForm::FormCreate();
@@ -190,8 +181,8 @@ void TQuenzUtilidadDescuento::FormCreate() {
 }
 
 void TQuenzUtilidadDescuento::SetReadOnly(bool ReadOnly) {
-  GroupBox1->setEnabled(!ReadOnly);
-  GroupBox2->setEnabled(!ReadOnly);
+  ui->GroupBox1->setEnabled(!ReadOnly);
+  ui->GroupBox2->setEnabled(!ReadOnly);
 }
 
 void TQuenzUtilidadDescuento::LoadPorcentajes(TTarvelTable* Table) {
@@ -217,9 +208,9 @@ void TQuenzUtilidadDescuento::FormShow() {
 }
 
 void TQuenzUtilidadDescuento::PlaceRows() {
-  const TProfitLayout l = PlaceProfitRows(ConfiguredPriceLabels(), shell::SessionUser().Activar3D,
-                                          shell::SessionSettings().NombreMoneda, Utilidad[0]->height(),
-                                          GroupBox1->isEnabled());
+  const TProfitLayout l =
+      PlaceProfitRows(ConfiguredPriceLabels(), shell::SessionUser().Activar3D, shell::SessionSettings().NombreMoneda,
+                      Utilidad[0]->height(), ui->GroupBox1->isEnabled());
   FRowsPlaced = 0;
   for (std::size_t i = 0; i < 6; ++i) {
     PlaceRow(l.Profit[i], LabelsU[i], Utilidad[i], ShapesU[i]);
@@ -232,10 +223,10 @@ void TQuenzUtilidadDescuento::PlaceRows() {
   }
   FRemovedHeight = l.Removed;
   setFixedHeight(l.FormHeight);
-  GroupBox1->resize(GroupBox1->width(), l.GroupHeight);
-  GroupBox2->resize(GroupBox2->width(), l.GroupHeight);
-  B_Aceptar001->move(B_Aceptar001->x(), GroupBox1->y() + l.GroupHeight + 10);
-  StatusBar1->move(0, l.FormHeight - StatusBar1->height());
+  ui->GroupBox1->resize(ui->GroupBox1->width(), l.GroupHeight);
+  ui->GroupBox2->resize(ui->GroupBox2->width(), l.GroupHeight);
+  ui->B_Aceptar001->move(ui->B_Aceptar001->x(), ui->GroupBox1->y() + l.GroupHeight + 10);
+  ui->StatusBar1->move(0, l.FormHeight - ui->StatusBar1->height());
 }
 
 }  // namespace tarvel::inventory

@@ -23,6 +23,7 @@
 // Threads: main thread only.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/inventory/core/CommissionLayout.h"
@@ -31,15 +32,19 @@
 #include "app/shell/ui/EForm.h"
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class TQuenzComisionCategoria;
+}
+
+namespace Ui {
+class TQuenzUtilidadDescuento;
+}
 
 namespace tarvel::ui {
 class TQuenzNumberEdit;
 class TShape;
-class TStatusBar;
 }  // namespace tarvel::ui
 
 namespace tarvel::inventory {
@@ -53,21 +58,13 @@ class TQuenzComisionCategoria : public shell::TEForm, public shell::ICategoryCom
   Q_OBJECT
  public:
   explicit TQuenzComisionCategoria(QWidget* owner);
+  ~TQuenzComisionCategoria() override;
 
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;
-  QWidget* TabSheet2 = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QGroupBox* GroupBox2 = nullptr;
   // Ventas1..Ventas6, VentasMinima; Cobros1..Cobros6, CobrosMinimo.
   std::array<ui::TQuenzNumberEdit*, 7> Ventas{};
   std::array<ui::TQuenzNumberEdit*, 7> Cobros{};
   std::array<QLabel*, 7> LabelsV{};  // LabelV1..LabelV6, LabelVMinima
   std::array<ui::TShape*, 7> ShapesV{};
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Aceptar002 = nullptr;
-  QPushButton* B_Vencidos018 = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
 
   // shell::ICategoryCommissions
   void SetReadOnly(bool ReadOnly) override { FReadOnly = ReadOnly; }
@@ -86,22 +83,21 @@ class TQuenzComisionCategoria : public shell::TEForm, public shell::ICategoryCom
 
  private:
   void PlaceSalesRows();
+
+  std::unique_ptr<Ui::TQuenzComisionCategoria> ui;
 };
 
 class TQuenzUtilidadDescuento : public shell::TEForm, public shell::IProfitDiscount {
   Q_OBJECT
  public:
   explicit TQuenzUtilidadDescuento(QWidget* owner);
+  ~TQuenzUtilidadDescuento() override;
 
-  QGroupBox* GroupBox1 = nullptr;  // "Utilidad"
-  QGroupBox* GroupBox2 = nullptr;  // "Descuentos"
   std::array<ui::TQuenzNumberEdit*, 6> Utilidad{};
   std::array<ui::TQuenzNumberEdit*, 6> Descuento{};
   std::array<QCheckBox*, 6> CheckBox{};
   std::array<QLabel*, 6> LabelsU{}, LabelsD{};
   std::array<ui::TShape*, 6> ShapesU{}, ShapesD{};
-  QPushButton* B_Aceptar001 = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
 
   // shell::IProfitDiscount
   void SetReadOnly(bool ReadOnly) override;
@@ -118,6 +114,8 @@ class TQuenzUtilidadDescuento : public shell::TEForm, public shell::IProfitDisco
 
  private:
   void PlaceRows();
+
+  std::unique_ptr<Ui::TQuenzUtilidadDescuento> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -14,22 +14,16 @@
 // Threads: main thread only.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/shell/data/RangeTableRecord.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
-class QListWidget;
-class QPushButton;
-class QTabWidget;
-
-namespace tarvel::ui {
-class THeaderControl;
-class TOvcArrayEditor;
-class TStatusBar;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzComisionesVolumenForm;
+}
 
 namespace tarvel::inventory {
 
@@ -37,19 +31,7 @@ class TQuenzComisionesVolumenForm : public shell::TEForm, public shell::ICommiss
   Q_OBJECT
  public:
   explicit TQuenzComisionesVolumenForm(QWidget* owner);
-
-  ui::THeaderControl* HeaderControl1 = nullptr;
-  QTabWidget* TabControl1 = nullptr;
-  ui::TOvcArrayEditor* ArrayDesde = nullptr;
-  QListWidget* ConstArray = nullptr;
-  ui::TOvcArrayEditor* ArrayHasta = nullptr;
-  ui::TOvcArrayEditor* ArrayResult = nullptr;
-  QCheckBox* CheckPorcentaje = nullptr;
-  QCheckBox* CheckUtilidad = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Vencidos018 = nullptr;
-  QPushButton* B_Clean010 = nullptr;
-  ui::TStatusBar* fcStatusBar1 = nullptr;
+  ~TQuenzComisionesVolumenForm() override;
 
   // shell::ICommissionTable
   void SetPresentation(const shell::TRangeTablePresentation& Presentation) override;
@@ -83,6 +65,8 @@ class TQuenzComisionesVolumenForm : public shell::TEForm, public shell::ICommiss
  private:
   void SetRangeMasks();
   void ShowColumns();
+
+  std::unique_ptr<Ui::TQuenzComisionesVolumenForm> ui;
 };
 
 }  // namespace tarvel::inventory

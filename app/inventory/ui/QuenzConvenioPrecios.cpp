@@ -22,6 +22,7 @@
 #include "platform/ui/InfoHeader.h"
 #include "platform/ui/ListControls.h"
 #include "ui_QuenzConvenioPrecios.h"
+#include "ui_SustitutosForm.h"
 
 namespace tarvel::inventory {
 
@@ -67,7 +68,8 @@ QPointer<Tk7FormasPagoClienteForm>& FormasPagoClienteInstance() {
   return instance;
 }
 
-TQuenzConvenioPrecios::TQuenzConvenioPrecios(QWidget* owner) : TSustitutosForm(owner) {}
+TQuenzConvenioPrecios::TQuenzConvenioPrecios(QWidget* owner)
+    : TSustitutosForm(owner), areaUi(std::make_unique<Ui::TQuenzConvenioPrecios>()) {}
 
 TQuenzConvenioPrecios::~TQuenzConvenioPrecios() = default;
 
@@ -80,27 +82,19 @@ void TQuenzConvenioPrecios::BuildForm() {
   setMaximumWidth(QWIDGETSIZE_MAX);
   PanelHeight = 110;
   resize(600, 330);
-  HeaderControl1->Clear();
-  HeaderControl1->AddSection(QStringLiteral("Código"), 100, 100, 100);
-  HeaderControl1->AddSection(QStringLiteral("Descripción"), 200, 200, 200);
-  HeaderControl1->AddSection(QStringLiteral("Tipo"), 80, 80, 80);
-  HeaderControl1->AddSection(QStringLiteral("Precio/Descuento"), 112, 112, 112);
-  HeaderControl1->AddSection(QStringLiteral("Fecha Hasta"), 100, 100, 100);
+  ui->HeaderControl1->Clear();
+  ui->HeaderControl1->AddSection(QStringLiteral("Código"), 100, 100, 100);
+  ui->HeaderControl1->AddSection(QStringLiteral("Descripción"), 200, 200, 200);
+  ui->HeaderControl1->AddSection(QStringLiteral("Tipo"), 80, 80, 80);
+  ui->HeaderControl1->AddSection(QStringLiteral("Precio/Descuento"), 112, 112, 112);
+  ui->HeaderControl1->AddSection(QStringLiteral("Fecha Hasta"), 100, 100, 100);
 
-  ConvenioArea = new QWidget(Panel1);
-  Ui::TQuenzConvenioPrecios resource;
-  resource.setupUi(ConvenioArea);
+  ConvenioArea = new QWidget(ui->Panel1);
+  areaUi->setupUi(ConvenioArea);
   ConvenioArea->setGeometry(0, 0, 600, PanelHeight);
   // Below the base's buttons, so that "&Salir" stays on top.
   ConvenioArea->lower();
-  Label_Precio = resource.Label_Precio;
-  ComboPrecio = resource.ComboPrecio;
-  RadioGroup1 = resource.RadioGroup1;
-  Label_MonedaCargos = resource.Label_MonedaCargos;
-  ShapeMonedas = resource.ShapeMonedas;
-  ComboMonedas = resource.ComboMonedas;
-  B_Formas021 = resource.B_Formas021;
-  connect(B_Formas021, &QPushButton::clicked, this, [this] { FormasPagoCommand(1, 4, ""); });
+  connect(areaUi->B_Formas021, &QPushButton::clicked, this, [this] { FormasPagoCommand(1, 4, ""); });
 }
 
 // ---- the exclusions window ----------------------------------------------------------------------
@@ -120,7 +114,7 @@ void TQuenzConvenioPrecios::FormasPagoCommand(int Create, int Command, const std
     case 3: made()->LoadMarks(Code); break;
     case 4: {
       Tk7FormasPagoClienteForm* form = made();
-      form->ListaPagos->setEnabled(!B_Incluir009->isHidden());
+      form->SetMarksEditable(!ui->B_Incluir009->isHidden());
       form->ShowModal();
       break;
     }
@@ -131,54 +125,59 @@ void TQuenzConvenioPrecios::FormasPagoCommand(int Create, int Command, const std
 // ---- opening ------------------------------------------------------------------------------------
 
 void TQuenzConvenioPrecios::SetView(const shell::TClientTermsView& View) {
-  Terms.Take(View, *ComboMonedas);
+  Terms.Take(View, *areaUi->ComboMonedas);
   SoloConsulta = View.SoloConsulta;
 }
 
 void TQuenzConvenioPrecios::SetPrecioIndex(int Index) {
-  if (Index >= 0 && Index < ComboPrecio->count()) ComboPrecio->setCurrentIndex(Index);
-  ComboPrecio->setProperty("chosen", Index);
+  if (Index >= 0 && Index < areaUi->ComboPrecio->count()) areaUi->ComboPrecio->setCurrentIndex(Index);
+  areaUi->ComboPrecio->setProperty("chosen", Index);
 }
 
 void TQuenzConvenioPrecios::LoadConvenios(const std::string& Code) {
   FormasPagoCommand(1, 3, Code);
-  FForeign = ShowsForeignCurrency(Terms.ConMoneda, ComboMonedas->currentIndex());
+  FForeign = ShowsForeignCurrency(Terms.ConMoneda, areaUi->ComboMonedas->currentIndex());
   shell::TInventarioFiles* inventario = shell::InventarioFiles();
   LoadAgreementRows(
       *shell::ClientesFiles()->FCV_CONVENIO, Code, FForeign, IndiceGuardado,
       [&](int Kind, const std::string& Item, bool& Whole) {
         std::string text;
-        if (Kind == 1) GetItemInfo(0, Item, text, "FI_DESCRIPCION", *inventario->FI_INVENTARIOS, Whole);
-        else GetItemInfo(0, Item, text, "FD_DESCRIPCION", *inventario->FD_CATEGORIAS, Whole);
+        if (Kind == 1)
+          GetItemInfo(0, Item, text, "FI_DESCRIPCION", *inventario->FI_INVENTARIOS, Whole);
+        else
+          GetItemInfo(0, Item, text, "FD_DESCRIPCION", *inventario->FD_CATEGORIAS, Whole);
         return text;
       },
       [this](const std::string& Text, std::unique_ptr<RegPartes> Row) { AddListRow(Text, std::move(Row)); },
-      [this](bool On) { ListSustitutos->SetSorted(On); });
+      [this](bool On) { ui->ListSustitutos->SetSorted(On); });
 }
 
 // ---- showing and closing ------------------------------------------------------------------------
 
 void TQuenzConvenioPrecios::FormShow() {
-  RadioGroup1->SetItems({TermsText(MainMenuTitle("Menu_Categorias", "De&partamentos")),
-                         TermsText(MainMenuTitle("Menu_Inventario", "&Inventario")), QStringLiteral("General")});
+  areaUi->RadioGroup1->SetItems({TermsText(MainMenuTitle("Menu_Categorias", "De&partamentos")),
+                                 TermsText(MainMenuTitle("Menu_Inventario", "&Inventario")),
+                                 QStringLiteral("General")});
   TablaItems = OpenPrivateTable("TablaItems", "Sinventario", true, "Fi_KeyDescripcion");
   TablaCategorias = OpenPrivateTable("TablaCategorias", "Scategoria", true, "Fd_KeyDescripcion");
   Modo = 3;
-  ComboPrecio->setEnabled(!SoloConsulta);
-  RadioGroup1->setEnabled(!SoloConsulta);
-  ComboMonedas->setEnabled(!SoloConsulta);
+  areaUi->ComboPrecio->setEnabled(!SoloConsulta);
+  areaUi->RadioGroup1->setEnabled(!SoloConsulta);
+  areaUi->ComboMonedas->setEnabled(!SoloConsulta);
   TSustitutosForm::FormShow();
-  B_Formas021->move(16, ComboMonedas->y() + ComboMonedas->height() + 10);
-  B_Salir016->move(B_Formas021->x() + B_Formas021->width() + 5, B_Formas021->y());
+  areaUi->B_Formas021->move(16, areaUi->ComboMonedas->y() + areaUi->ComboMonedas->height() + 10);
+  ui->B_Salir016->move(areaUi->B_Formas021->x() + areaUi->B_Formas021->width() + 5, areaUi->B_Formas021->y());
   MaximoFilas = INT_MAX;
-  HeaderControl1->SetText(0, TermsText(Terms.TituloCodigo));
-  HeaderControl1->SetText(1, TermsText(Terms.TituloDescripcion));
-  const int chosen = ComboPrecio->property("chosen").isValid() ? ComboPrecio->property("chosen").toInt() : 0;
-  ComboPrecio->clear();
-  for (const std::string& name : OfferedPriceNames(shell::LabelCaptions())) ComboPrecio->addItem(TermsText(name));
-  if (chosen >= 0 && chosen < ComboPrecio->count()) ComboPrecio->setCurrentIndex(chosen);
-  RadioGroup1->SetItemIndex(1);
-  ShowCurrencyControls(*Label_MonedaCargos, *ComboMonedas, *ShapeMonedas, Terms.ConMoneda);
+  ui->HeaderControl1->SetText(0, TermsText(Terms.TituloCodigo));
+  ui->HeaderControl1->SetText(1, TermsText(Terms.TituloDescripcion));
+  const int chosen =
+      areaUi->ComboPrecio->property("chosen").isValid() ? areaUi->ComboPrecio->property("chosen").toInt() : 0;
+  areaUi->ComboPrecio->clear();
+  for (const std::string& name : OfferedPriceNames(shell::LabelCaptions()))
+    areaUi->ComboPrecio->addItem(TermsText(name));
+  if (chosen >= 0 && chosen < areaUi->ComboPrecio->count()) areaUi->ComboPrecio->setCurrentIndex(chosen);
+  areaUi->RadioGroup1->SetItemIndex(1);
+  ShowCurrencyControls(*areaUi->Label_MonedaCargos, *areaUi->ComboMonedas, *areaUi->ShapeMonedas, Terms.ConMoneda);
 }
 
 void TQuenzConvenioPrecios::FormClose(ui::TCloseAction& Action) {
@@ -195,22 +194,22 @@ void TQuenzConvenioPrecios::FormDestroy() {
 // ---- drawing ------------------------------------------------------------------------------------
 
 QStringList TQuenzConvenioPrecios::CellTexts(int Index) const {
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(Index);
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(Index);
   if (r == nullptr) return {};
   const TAgreementCells c = AgreementCells(*r, FForeign);
   return {TermsText(c.Kind), TermsText(c.Value).trimmed(), TermsText(c.Until)};
 }
 
 void TQuenzConvenioPrecios::ListSustitutosDrawItem(QPainter& P, int Index, const QRect& Rect, bool Selected) {
-  const QString text = ListSustitutos->Text(Index);
+  const QString text = ui->ListSustitutos->Text(Index);
   const bool highlight = Selected && !text.isEmpty();
   P.fillRect(Rect, highlight ? HeaderColour() : QColor(Qt::white));
-  ListSustitutos->ColumnLines = {97, 297, 377, 489};
+  ui->ListSustitutos->ColumnLines = {97, 297, 377, 489};
   P.setPen(highlight ? Qt::white : Qt::black);
   const std::string row = text.toStdString();
   const int top = Rect.top(), h = Rect.height();
   P.drawText(QRect(2, top, 96 - 2, h), Qt::AlignLeft | Qt::AlignTop, TermsText(RowCodeText(row)));
-  P.drawText(QRect(98, top, HeaderControl1->Width(1) - 1, h), Qt::AlignLeft | Qt::AlignTop,
+  P.drawText(QRect(98, top, ui->HeaderControl1->Width(1) - 1, h), Qt::AlignLeft | Qt::AlignTop,
              TermsText(RowDescriptionText(row)));
   if (!ListEnabled()) return;
   const QStringList cells = CellTexts(Index);

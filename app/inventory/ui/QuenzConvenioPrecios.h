@@ -29,13 +29,11 @@
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 class QWidget;
 
-namespace tarvel::ui {
-class TQuenzRadioGroup;
-class TShape;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzConvenioPrecios;
+}
 
 namespace tarvel::inventory {
 
@@ -81,13 +79,6 @@ class TQuenzConvenioPrecios : public TSustitutosForm, public shell::IPriceAgreem
 
   // ---- components added to the item list's
   QWidget* ConvenioArea = nullptr;
-  QLabel* Label_Precio = nullptr;
-  QComboBox* ComboPrecio = nullptr;
-  ui::TQuenzRadioGroup* RadioGroup1 = nullptr;
-  QLabel* Label_MonedaCargos = nullptr;
-  ui::TShape* ShapeMonedas = nullptr;
-  QComboBox* ComboMonedas = nullptr;
-  QPushButton* B_Formas021 = nullptr;
 
   // ---- state set by the opener
   TTermsView Terms;
@@ -115,6 +106,8 @@ class TQuenzConvenioPrecios : public TSustitutosForm, public shell::IPriceAgreem
 
  private:
   bool FForeign = false;
+
+  std::unique_ptr<Ui::TQuenzConvenioPrecios> areaUi;
 };
 
 }  // namespace tarvel::inventory

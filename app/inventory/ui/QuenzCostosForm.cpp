@@ -34,46 +34,14 @@ bool HasPercent(const QLineEdit* Edit) { return Edit->text().contains(QLatin1Cha
 
 }  // namespace
 
-TQuenzCostosForm::TQuenzCostosForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzCostosForm::TQuenzCostosForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzCostosForm>()) {}
+
+TQuenzCostosForm::~TQuenzCostosForm() = default;
 
 void TQuenzCostosForm::BuildForm() {
-  Ui::TQuenzCostosForm resource;
-  resource.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  GroupBox2 = resource.GroupBox2;
-  GroupBoxImpuestos = resource.GroupBoxImpuestos;
-  GroupBox3 = resource.GroupBox3;
-  GroupBox4 = resource.GroupBox4;
-  CostoAnterior = resource.CostoAnterior;
-  CostoActual = resource.CostoActual;
-  CostoPromedio = resource.CostoPromedio;
-  Costo_Ajustado = resource.Costo_Ajustado;
-  EditCostoReferencia = resource.EditCostoReferencia;
-  MontoImpuesto1 = resource.MontoImpuesto1;
-  MontoImpuesto2 = resource.MontoImpuesto2;
-  CostoImportadoAnterior = resource.CostoImportadoAnterior;
-  CostoPromedioImportado = resource.CostoPromedioImportado;
-  CostoFobImportado = resource.CostoFobImportado;
-  LUtilidadAnterior = resource.LUtilidadAnterior;
-  LUtilidadActual = resource.LUtilidadActual;
-  LUtilidadPromedio = resource.LUtilidadPromedio;
-  LUtilidadReposicion = resource.LUtilidadReposicion;
-  LabelMoneda = resource.LabelMoneda;
-  FactorMoneda = resource.FactorMoneda;
-  Label_NuevoCosto = resource.Label_NuevoCosto;
-  B_Importacion019 = resource.B_Importacion019;
-  B_Referencia019 = resource.B_Referencia019;
-  B_Compuesto020 = resource.B_Compuesto020;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_ImportadoAceptar001 = resource.B_ImportadoAceptar001;
-  B_Recalculo021 = resource.B_Recalculo021;
-  PageControl1 = resource.PageControl1;
-  CheckExcento1 = resource.CheckExcento1;
-  CheckExcento2 = resource.CheckExcento2;
-  CheckPercibido = resource.CheckPercibido;
-  EditVencimiento = resource.EditVencimiento;
-  EditLote = resource.EditLote;
-  PanelImportado = resource.PanelImportado;
   for (int n = 1; n <= 6; ++n) {
     TLevelControls& l = Levels[static_cast<std::size_t>(n - 1)];
     const QString k = QString::number(n);
@@ -90,14 +58,14 @@ void TQuenzCostosForm::BuildForm() {
     l.PorcentUt = findChild<QLabel*>(QStringLiteral("Label_PorcentUt") + k);
     l.LabelImportado = findChild<QLabel*>(QStringLiteral("LabelImportado") + k);
   }
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(B_Importacion019, &QPushButton::clicked, this, [this] { ShowImportPanel(); });
-  connect(B_Referencia019, &QPushButton::clicked, this, [this] { ShowImportPanel(); });
-  connect(B_ImportadoAceptar001, &QPushButton::clicked, this, [this] { HideImportPanel(); });
-  connect(B_Compuesto020, &QPushButton::clicked, this, [this] { ShowParts(); });
-  connect(CostoAnterior, &QLineEdit::editingFinished, this, [this] { CostoAnteriorExit(); });
-  connect(CostoPromedio, &QLineEdit::editingFinished, this, [this] { RefreshCostLabels(); });
+  connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Importacion019, &QPushButton::clicked, this, [this] { ShowImportPanel(); });
+  connect(ui->B_Referencia019, &QPushButton::clicked, this, [this] { ShowImportPanel(); });
+  connect(ui->B_ImportadoAceptar001, &QPushButton::clicked, this, [this] { HideImportPanel(); });
+  connect(ui->B_Compuesto020, &QPushButton::clicked, this, [this] { ShowParts(); });
+  connect(ui->CostoAnterior, &QLineEdit::editingFinished, this, [this] { CostoAnteriorExit(); });
+  connect(ui->CostoPromedio, &QLineEdit::editingFinished, this, [this] { RefreshCostLabels(); });
 }
 
 void TQuenzCostosForm::FormCreate() {
@@ -111,23 +79,24 @@ void TQuenzCostosForm::FormCreate() {
   for (int n = 1; n <= 6; ++n) {
     const std::string& name = names[static_cast<std::size_t>(n - 1)];
     TLevelControls& l = Levels[static_cast<std::size_t>(n - 1)];
-    PageControl1->setTabText(PageControl1->indexOf(l.Page), CostText(shell::StripTrailingColon(name)));
+    ui->PageControl1->setTabText(ui->PageControl1->indexOf(l.Page), CostText(shell::StripTrailingColon(name)));
     if (auto* total = qobject_cast<QLabel*>(RowPart(l.Total, "Label"))) total->setText(CostText(name));
     if (!name.empty()) FNivelDePagina.push_back(n);
   }
   const auto& common = shell::CommonSettings();
   const auto& session = shell::SessionSettings();
   const bool on2 = shell::DataSettings().ActivarImpuesto2;
-  SetCostEdit(MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
-  SetCostEdit(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
+  SetCostEdit(ui->MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0,
+              common.Tax1IsPercentage);
+  SetCostEdit(ui->MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
   if (session.UtilidadEnPorcentaje)
     for (TLevelControls& l : Levels) {
       l.Utilidad->SetPorcent(entry::TPorcent::Porcentaje);
       l.UtilidadI->SetPorcent(entry::TPorcent::Porcentaje);
     }
   for (TLevelControls& l : Levels) l.Total->setReadOnly(false);
-  CheckExcento1->setText(CostText(session.EtiquetaExento));
-  CheckExcento2->setText(CostText(session.EtiquetaExento));
+  ui->CheckExcento1->setText(CostText(session.EtiquetaExento));
+  ui->CheckExcento2->setText(CostText(session.EtiquetaExento));
 }
 
 // ---- loading
@@ -136,26 +105,28 @@ void TQuenzCostosForm::LoadCostos(TTarvelTable* Items, const std::uint8_t* Recor
   if (Items != nullptr) FTablaItems = Items;
   std::memcpy(FRecord.data(), Record, FRecord.size());
   FSinRecalculo = false;
-  const QSignalBlocker block1(CheckExcento1), block2(CheckExcento2), block3(MontoImpuesto1), block4(MontoImpuesto2);
+  const QSignalBlocker block1(ui->CheckExcento1), block2(ui->CheckExcento2), block3(ui->MontoImpuesto1),
+      block4(ui->MontoImpuesto2);
   const std::uint8_t* r = FRecord.data();
-  SetCostEdit(CostoAnterior, shell::GetCurrency(r, RC::CostoAnterior));
-  SetCostEdit(CostoImportadoAnterior, shell::GetCurrency(r, RC::CostoImportadoAnterior));
-  SetCostEdit(CostoActual, shell::GetCurrency(r, RC::CostoActual));
-  SetCostEdit(CostoFobImportado, shell::GetCurrency(r, RC::CostoFobImportado));
-  SetCostEdit(CostoPromedio, shell::GetCurrency(r, RC::CostoPromedio));
-  SetCostEdit(CostoPromedioImportado, shell::GetCurrency(r, RC::CostoPromedioImportado));
-  SetCostEdit(Costo_Ajustado, shell::CurrFromReal(shell::GetDouble(r, RC::CostoAjustado)));
-  CheckPercibido->setChecked(shell::GetFlag(r, RC::Percibido));
+  SetCostEdit(ui->CostoAnterior, shell::GetCurrency(r, RC::CostoAnterior));
+  SetCostEdit(ui->CostoImportadoAnterior, shell::GetCurrency(r, RC::CostoImportadoAnterior));
+  SetCostEdit(ui->CostoActual, shell::GetCurrency(r, RC::CostoActual));
+  SetCostEdit(ui->CostoFobImportado, shell::GetCurrency(r, RC::CostoFobImportado));
+  SetCostEdit(ui->CostoPromedio, shell::GetCurrency(r, RC::CostoPromedio));
+  SetCostEdit(ui->CostoPromedioImportado, shell::GetCurrency(r, RC::CostoPromedioImportado));
+  SetCostEdit(ui->Costo_Ajustado, shell::CurrFromReal(shell::GetDouble(r, RC::CostoAjustado)));
+  ui->CheckPercibido->setChecked(shell::GetFlag(r, RC::Percibido));
 
   const TShownCosts shown = LoadShownCosts(r, FNivelDePagina);
-  SetCostEdit(MontoImpuesto1, shown.Tax1.Rate, shown.Tax1.Percent);
-  SetCostEdit(MontoImpuesto2, shown.Tax2.Rate, shown.Tax2.Percent);
-  CheckExcento1->setChecked(shown.Tax1.Exempt);
-  CheckExcento2->setChecked(shown.Tax2.Exempt);
+  SetCostEdit(ui->MontoImpuesto1, shown.Tax1.Rate, shown.Tax1.Percent);
+  SetCostEdit(ui->MontoImpuesto2, shown.Tax2.Rate, shown.Tax2.Percent);
+  ui->CheckExcento1->setChecked(shown.Tax1.Exempt);
+  ui->CheckExcento2->setChecked(shown.Tax2.Exempt);
 
   const double expiry = shell::GetDouble(r, RC::Vencimiento);
-  EditVencimiento->setText(expiry > 0 ? CostText(FormatDateTime(GetFormatSettings().ShortDateFormat, expiry)) : QString());
-  EditLote->setText(CostText(shell::GetLote(r)));
+  ui->EditVencimiento->setText(expiry > 0 ? CostText(FormatDateTime(GetFormatSettings().ShortDateFormat, expiry))
+                                          : QString());
+  ui->EditLote->setText(CostText(shell::GetLote(r)));
 
   for (int n : FNivelDePagina) LoadNivel(n, shown.Levels[static_cast<std::size_t>(n - 1)]);
   FSinRecalculo = true;
@@ -165,7 +136,7 @@ void TQuenzCostosForm::LoadCostos(TTarvelTable* Items, const std::uint8_t* Recor
 void TQuenzCostosForm::LoadNivel(int Level, const TShownLevel& Shown) {
   TLevelControls& l = Levels[static_cast<std::size_t>(Level - 1)];
   l.Utilidad->clear();
-  l.Utilidad->setProperty("Decimales", shell::CommonSettings().PercentageDecimals);
+  l.Utilidad->SetDecimales(shell::CommonSettings().PercentageDecimals);
   SetCostEdit(l.Utilidad, Shown.Utilidad, Shown.UtilidadPorcentaje);
   SetCostEdit(l.UtilidadI, Shown.UtilidadI, Shown.UtilidadIPorcentaje);
   SetCostEdit(l.SinImpuesto, Shown.SinImpuesto);
@@ -183,15 +154,15 @@ void TQuenzCostosForm::LoadNivel(int Level, const TShownLevel& Shown) {
 }
 
 void TQuenzCostosForm::CostoAnteriorExit() {
-  SetCostEdit(CostoAnterior, CostoAnterior->InitText());
+  SetCostEdit(ui->CostoAnterior, ui->CostoAnterior->InitText());
   RecalcNiveles();
   RefreshCostLabels();
 }
 
 void TQuenzCostosForm::RecalcNiveles() {
   if (FSinRecalculo) return;
-  const TTaxEntry tax1{MontoImpuesto1->InitText(), HasPercent(MontoImpuesto1), CheckExcento1->isChecked()};
-  const TTaxEntry tax2{MontoImpuesto2->InitText(), HasPercent(MontoImpuesto2), CheckExcento2->isChecked()};
+  const TTaxEntry tax1{ui->MontoImpuesto1->InitText(), HasPercent(ui->MontoImpuesto1), ui->CheckExcento1->isChecked()};
+  const TTaxEntry tax2{ui->MontoImpuesto2->InitText(), HasPercent(ui->MontoImpuesto2), ui->CheckExcento2->isChecked()};
   try {
     for (int n : FNivelDePagina) {
       TLevelControls& l = Levels[static_cast<std::size_t>(n - 1)];
@@ -208,7 +179,7 @@ void TQuenzCostosForm::RecalcNiveles() {
 }
 
 int TQuenzCostosForm::ActiveLevel() const {
-  QWidget* page = PageControl1->currentWidget();
+  QWidget* page = ui->PageControl1->currentWidget();
   for (int n = 1; n <= 6; ++n)
     if (Levels[static_cast<std::size_t>(n - 1)].Page == page) return n;
   return FNivelDePagina.empty() ? 1 : FNivelDePagina.front();
@@ -216,16 +187,18 @@ int TQuenzCostosForm::ActiveLevel() const {
 
 void TQuenzCostosForm::RefreshProfitLabel(int Level) {
   TLevelControls& l = Levels[static_cast<std::size_t>(Level - 1)];
-  l.PorcentUt->setText(CostText(ProfitLabelText(HasPercent(l.Utilidad), l.SinImpuesto->InitText(), CostoPromedio->InitText())));
+  l.PorcentUt->setText(
+      CostText(ProfitLabelText(HasPercent(l.Utilidad), l.SinImpuesto->InitText(), ui->CostoPromedio->InitText())));
 }
 
 void TQuenzCostosForm::RefreshCostLabels() {
   const Currency price = Levels[static_cast<std::size_t>(ActiveLevel() - 1)].SinImpuesto->InitText();
-  LUtilidadAnterior->setText(CostText(CostProfitText(price, CostoAnterior->InitText())));
-  LUtilidadActual->setText(CostText(CostProfitText(price, CostoActual->InitText())));
-  LUtilidadPromedio->setText(CostText(CostProfitText(price, CostoPromedio->InitText())));
-  LUtilidadReposicion->setText(Costo_Ajustado->isVisibleTo(this) ? CostText(CostProfitText(price, Costo_Ajustado->InitText()))
-                                                                 : QString());
+  ui->LUtilidadAnterior->setText(CostText(CostProfitText(price, ui->CostoAnterior->InitText())));
+  ui->LUtilidadActual->setText(CostText(CostProfitText(price, ui->CostoActual->InitText())));
+  ui->LUtilidadPromedio->setText(CostText(CostProfitText(price, ui->CostoPromedio->InitText())));
+  ui->LUtilidadReposicion->setText(ui->Costo_Ajustado->isVisibleTo(this)
+                                       ? CostText(CostProfitText(price, ui->Costo_Ajustado->InitText()))
+                                       : QString());
 }
 
 // ---- showing
@@ -241,22 +214,23 @@ void TQuenzCostosForm::FormShow() {
   try {
     // 1, 2: the buttons.
     const bool composite = FClasificacion == 2;
-    B_Compuesto020->setVisible(composite);
-    B_Compuesto020->setEnabled(composite);
+    ui->B_Compuesto020->setVisible(composite);
+    ui->B_Compuesto020->setEnabled(composite);
     if (composite) {
-      CostoPromedio->setReadOnly(true);
-      CostoPromedio->SetShowButton(false);
+      ui->CostoPromedio->setReadOnly(true);
+      ui->CostoPromedio->SetShowButton(false);
     }
     const bool currencies = session.FlagMonedas && !session.MonedaDefecto.empty();
-    B_Importacion019->setVisible(FMonedaExtranjera && currencies);
-    B_Importacion019->setEnabled(FMonedaExtranjera && currencies);
+    ui->B_Importacion019->setVisible(FMonedaExtranjera && currencies);
+    ui->B_Importacion019->setEnabled(FMonedaExtranjera && currencies);
     // 3: groups and costs.
-    GroupBoxImpuestos->setVisible(on1 || on2);
-    GroupBoxImpuestos->setEnabled(false);
-    for (QWidget* w : {CostoAnterior, CostoActual, CostoPromedio, Costo_Ajustado}) SetControlEnabled(w, false);
+    ui->GroupBoxImpuestos->setVisible(on1 || on2);
+    ui->GroupBoxImpuestos->setEnabled(false);
+    for (QWidget* w : {ui->CostoAnterior, ui->CostoActual, ui->CostoPromedio, ui->Costo_Ajustado})
+      SetControlEnabled(w, false);
     const bool replacement = FClasificacion == 0 || FClasificacion == 3;
-    PlaceEditRow(Costo_Ajustado, Costo_Ajustado->y(), replacement);
-    LUtilidadReposicion->setVisible(replacement);
+    PlaceEditRow(ui->Costo_Ajustado, ui->Costo_Ajustado->y(), replacement);
+    ui->LUtilidadReposicion->setVisible(replacement);
     // 4: the tax group's rows.
     const int tops[] = {32, 76, 120, 164, 208};
     int row = 0;
@@ -265,15 +239,15 @@ void TQuenzCostosForm::FormShow() {
       exempt->setVisible(active);
       if (active) exempt->move(exempt->x(), tops[row] + 2), ++row;
     };
-    taxRow(MontoImpuesto1, CheckExcento1, on1);
-    taxRow(MontoImpuesto2, CheckExcento2, on2);
-    PlaceEditRow(EditVencimiento, tops[row], FConLote);
+    taxRow(ui->MontoImpuesto1, ui->CheckExcento1, on1);
+    taxRow(ui->MontoImpuesto2, ui->CheckExcento2, on2);
+    PlaceEditRow(ui->EditVencimiento, tops[row], FConLote);
     if (FConLote) ++row;
-    PlaceEditRow(EditLote, tops[row], EditVencimiento->isVisibleTo(this));
-    if (EditLote->isVisibleTo(this)) ++row;
-    EditLote->setMaxLength(session.LongitudLote);
-    CheckPercibido->setVisible(!FConLote);
-    if (!FConLote) CheckPercibido->move(CheckPercibido->x(), tops[row] + 2);
+    PlaceEditRow(ui->EditLote, tops[row], ui->EditVencimiento->isVisibleTo(this));
+    if (ui->EditLote->isVisibleTo(this)) ++row;
+    ui->EditLote->setMaxLength(session.LongitudLote);
+    ui->CheckPercibido->setVisible(!FConLote);
+    if (!FConLote) ui->CheckPercibido->move(ui->CheckPercibido->x(), tops[row] + 2);
     // 5: the levels' rows.
     const bool before2008 = BeforeRedenomination();
     for (int n : FNivelDePagina) {
@@ -290,7 +264,7 @@ void TQuenzCostosForm::FormShow() {
         else if (n == 1 && !FLaidOut) FHiddenHeight += edit->height() + 9;
       }
       PlaceEditRow(l.TipoRedondeo, k < 5 ? levelTops[k] : 208, true);
-      l.Utilidad->setProperty("Decimales", common.PercentageDecimals);
+      l.Utilidad->SetDecimales(common.PercentageDecimals);
       if (auto* t1 = qobject_cast<QLabel*>(RowPart(l.Impuesto1, "Label"))) t1->setText(CostText(session.NombreImpuesto1));
       if (auto* t2 = qobject_cast<QLabel*>(RowPart(l.Impuesto2, "Label"))) t2->setText(CostText(session.NombreImpuesto2));
       for (QWidget* w : std::initializer_list<QWidget*>{l.Utilidad, l.SinImpuesto, l.Impuesto1, l.Impuesto2, l.Total,
@@ -305,22 +279,22 @@ void TQuenzCostosForm::FormShow() {
       }
     }
     // 6: pages without a caption go; the buttons on page 1.
-    for (int i = PageControl1->count() - 1; i >= 0; --i)
-      if (PageControl1->tabText(i).isEmpty()) {
-        QWidget* page = PageControl1->widget(i);
-        PageControl1->removeTab(i);
+    for (int i = ui->PageControl1->count() - 1; i >= 0; --i)
+      if (ui->PageControl1->tabText(i).isEmpty()) {
+        QWidget* page = ui->PageControl1->widget(i);
+        ui->PageControl1->removeTab(i);
         page->hide();
       }
-    PageControl1->setCurrentIndex(0);
+    ui->PageControl1->setCurrentIndex(0);
     PageChanged();
     // 7: the first time only, the hidden rows' height.
     if (!FLaidOut) {
       FLaidOut = true;
-      PageControl1->resize(PageControl1->width(), PageControl1->height() - FHiddenHeight);
+      ui->PageControl1->resize(ui->PageControl1->width(), ui->PageControl1->height() - FHiddenHeight);
       if (on1 || on2)
         resize(width(), height() - FHiddenHeight);
       else
-        resize(width(), height() + EditCostoReferencia->height() - FHiddenHeight + 15);
+        resize(width(), height() + ui->EditCostoReferencia->height() - FHiddenHeight + 15);
     }
   } catch (...) {
   }
@@ -329,45 +303,45 @@ void TQuenzCostosForm::FormShow() {
   if (FOcultarUtilidad) SetupSinCostos();
   if (Levels[0].TotalFuerte->isVisibleTo(this)) {
     resize(width(), height() + 30);
-    PageControl1->resize(PageControl1->width(), PageControl1->height() + 30);
+    ui->PageControl1->resize(ui->PageControl1->width(), ui->PageControl1->height() + 30);
     PageChanged();
   }
   // The import panel opens centred in the window: the window holds it.
-  if (B_Importacion019->isVisibleTo(this)) {
+  if (ui->B_Importacion019->isVisibleTo(this)) {
     LayoutImportRows();
-    const int grow = PanelImportado->height() + 16 - height();
+    const int grow = ui->PanelImportado->height() + 16 - height();
     if (grow > 0) {
       resize(width(), height() + grow);
-      PageControl1->resize(PageControl1->width(), PageControl1->height() + grow);
+      ui->PageControl1->resize(ui->PageControl1->width(), ui->PageControl1->height() + grow);
     }
   }
 }
 
 void TQuenzCostosForm::SetupSinCostos() {
-  GroupBox2->setVisible(false);
-  GroupBoxImpuestos->move(PageControl1->x() + PageControl1->width() + 6, GroupBox2->y());
-  const int shift = GroupBox2->height() + 4;
-  PageControl1->move(PageControl1->x(), PageControl1->y() - shift);
+  ui->GroupBox2->setVisible(false);
+  ui->GroupBoxImpuestos->move(ui->PageControl1->x() + ui->PageControl1->width() + 6, ui->GroupBox2->y());
+  const int shift = ui->GroupBox2->height() + 4;
+  ui->PageControl1->move(ui->PageControl1->x(), ui->PageControl1->y() - shift);
   PageChanged();
-  for (QPushButton* b : {B_Compuesto020, B_Importacion019}) {
-    b->setParent(GroupBoxImpuestos->parentWidget());
-    b->move(GroupBoxImpuestos->x() + 8, 120 + (b == B_Importacion019 ? 30 : 0));
-    b->setVisible(b == B_Compuesto020 ? FClasificacion == 2 : B_Importacion019->isEnabled());
+  for (QPushButton* b : {ui->B_Compuesto020, ui->B_Importacion019}) {
+    b->setParent(ui->GroupBoxImpuestos->parentWidget());
+    b->move(ui->GroupBoxImpuestos->x() + 8, 120 + (b == ui->B_Importacion019 ? 30 : 0));
+    b->setVisible(b == ui->B_Compuesto020 ? FClasificacion == 2 : ui->B_Importacion019->isEnabled());
   }
-  GroupBox3->setVisible(false);
-  GroupBox4->move(GroupBox3->pos());
+  ui->GroupBox3->setVisible(false);
+  ui->GroupBox4->move(ui->GroupBox3->pos());
   resize(width(), height() - shift);
 }
 
 void TQuenzCostosForm::PageChanged() {
   // "&Aceptar" sits on the active page, under its rounding row.
-  if (QWidget* page = PageControl1->currentWidget()) {
+  if (QWidget* page = ui->PageControl1->currentWidget()) {
     int top = 0;
     for (const TLevelControls& l : Levels)
       if (l.Page == page && l.TipoRedondeo) top = l.TipoRedondeo->y() + l.TipoRedondeo->height() + 10;
-    if (B_Aceptar001->parentWidget() != page) B_Aceptar001->setParent(page);
-    B_Aceptar001->move(110, top);
-    B_Aceptar001->show();
+    if (ui->B_Aceptar001->parentWidget() != page) ui->B_Aceptar001->setParent(page);
+    ui->B_Aceptar001->move(110, top);
+    ui->B_Aceptar001->show();
   }
   RefreshCostLabels();
 }
@@ -393,14 +367,14 @@ void TQuenzCostosForm::LayoutImportRows() {
   // The shown rows stack from the top of the rows.
   int y = 112;
   for (TLevelControls& l : Levels) {
-    if (!l.Importado->isVisibleTo(PanelImportado)) continue;
+    if (!l.Importado->isVisibleTo(ui->PanelImportado)) continue;
     for (QWidget* w : std::initializer_list<QWidget*>{l.UtilidadI, l.Importado}) w->move(w->x(), y);
     l.LabelImportado->move(l.LabelImportado->x(), y + 2);
     y += 36;
   }
-  PanelImportado->resize(PanelImportado->width(), 380 - hidden);
-  B_ImportadoAceptar001->move(B_ImportadoAceptar001->x(), PanelImportado->height() - 40);
-  B_Recalculo021->move(B_Recalculo021->x(), PanelImportado->height() - 40);
+  ui->PanelImportado->resize(ui->PanelImportado->width(), 380 - hidden);
+  ui->B_ImportadoAceptar001->move(ui->B_ImportadoAceptar001->x(), ui->PanelImportado->height() - 40);
+  ui->B_Recalculo021->move(ui->B_Recalculo021->x(), ui->PanelImportado->height() - 40);
   FImportRowsLaidOut = true;
 }
 
@@ -408,8 +382,8 @@ void TQuenzCostosForm::ShowNivelesPrecio(bool Show) {
   if (!Show)
     for (int n = 2; n <= 6; ++n) {
       TLevelControls& l = Levels[static_cast<std::size_t>(n - 1)];
-      const int i = PageControl1->indexOf(l.Page);
-      if (i >= 0) PageControl1->setTabText(i, QString());
+      const int i = ui->PageControl1->indexOf(l.Page);
+      if (i >= 0) ui->PageControl1->setTabText(i, QString());
     }
   const std::array<std::string, 6>& names = shell::LabelCaptions();
   for (int n = 2; n <= 6; ++n) {
@@ -424,28 +398,30 @@ void TQuenzCostosForm::ShowNivelesPrecio(bool Show) {
 }
 
 void TQuenzCostosForm::ShowImportPanel() {
-  for (QWidget* w : {static_cast<QWidget*>(PageControl1), static_cast<QWidget*>(GroupBoxImpuestos),
-                     static_cast<QWidget*>(GroupBox2)})
+  for (QWidget* w : {static_cast<QWidget*>(ui->PageControl1), static_cast<QWidget*>(ui->GroupBoxImpuestos),
+                     static_cast<QWidget*>(ui->GroupBox2)})
     w->setEnabled(false);
   LayoutImportRows();
-  PanelImportado->move((width() - PanelImportado->width()) / 2, (height() - PanelImportado->height()) / 2);
+  ui->PanelImportado->move((width() - ui->PanelImportado->width()) / 2, (height() - ui->PanelImportado->height()) / 2);
   for (TLevelControls& l : Levels) {
-    l.UtilidadI->setProperty("Decimales", shell::CommonSettings().PercentageDecimals);
+    l.UtilidadI->SetDecimales(shell::CommonSettings().PercentageDecimals);
     SetControlEnabled(l.UtilidadI, false);
     SetControlEnabled(l.Importado, false);
   }
-  for (QWidget* w : {CostoImportadoAnterior, CostoPromedioImportado, CostoFobImportado}) SetControlEnabled(w, false);
-  B_ImportadoAceptar001->setVisible(true);
-  B_Recalculo021->setEnabled(false);
-  LabelMoneda->setText(CostText(FDescripcionMoneda));
-  FactorMoneda->setText(CostText(shell::CurrToStr(FFactorMoneda)));
-  PanelImportado->setVisible(true);
-  PanelImportado->raise();
+  for (QWidget* w : {ui->CostoImportadoAnterior, ui->CostoPromedioImportado, ui->CostoFobImportado})
+    SetControlEnabled(w, false);
+  ui->B_ImportadoAceptar001->setVisible(true);
+  ui->B_Recalculo021->setEnabled(false);
+  ui->LabelMoneda->setText(CostText(FDescripcionMoneda));
+  ui->FactorMoneda->setText(CostText(shell::CurrToStr(FFactorMoneda)));
+  ui->PanelImportado->setVisible(true);
+  ui->PanelImportado->raise();
 }
 
 void TQuenzCostosForm::HideImportPanel() {
-  PanelImportado->setVisible(false);
-  for (QWidget* w : {static_cast<QWidget*>(PageControl1), static_cast<QWidget*>(GroupBox2)}) w->setEnabled(true);
+  ui->PanelImportado->setVisible(false);
+  for (QWidget* w : {static_cast<QWidget*>(ui->PageControl1), static_cast<QWidget*>(ui->GroupBox2)})
+    w->setEnabled(true);
 }
 
 void TQuenzCostosForm::ShowParts() {
@@ -457,10 +433,10 @@ void TQuenzCostosForm::ShowParts() {
 }
 
 bool TQuenzCostosForm::ValidaPercibido() {
-  if (!CheckPercibido->isChecked()) return true;
+  if (!ui->CheckPercibido->isChecked()) return true;
   bool rated = false;
-  for (ui::TQuenzNumberEdit* e : {MontoImpuesto1, MontoImpuesto2})
-    rated = rated || (e->isVisibleTo(this) && GroupBoxImpuestos->isVisibleTo(this) && e->InitText() > 0);
+  for (ui::TQuenzNumberEdit* e : {ui->MontoImpuesto1, ui->MontoImpuesto2})
+    rated = rated || (e->isVisibleTo(this) && ui->GroupBoxImpuestos->isVisibleTo(this) && e->InitText() > 0);
   if (!rated) return true;
   shell::ShowMessageDialog(kPercibidoError, shell::TMessageKind::Error, shell::kButtonOK);
   return false;
@@ -469,7 +445,7 @@ bool TQuenzCostosForm::ValidaPercibido() {
 void TQuenzCostosForm::FormCloseQuery(bool& canClose) {
   shell::TEForm::FormCloseQuery(canClose);
   if (!canClose) return;
-  if (PanelImportado->isVisible()) {
+  if (ui->PanelImportado->isVisible()) {
     canClose = false;
     return;
   }
@@ -484,7 +460,7 @@ void TQuenzCostosForm::SetDocumentLineCosts(const shell::TLineCosts& Costs) {
   SetCaption(CostText(Costs.Caption));
   FConLote = Costs.ConLote;
   ShowNivelesPrecio(!FConLote);
-  Label_NuevoCosto->setText(CostText(Costs.NuevoCostoLabel));
+  ui->Label_NuevoCosto->setText(CostText(Costs.NuevoCostoLabel));
   FSoloConsulta = true;
   shell::TRegCostosBuffer record{};
   std::memcpy(record.data(), Costs.CostRecord.data(), std::min(record.size(), Costs.CostRecord.size()));
@@ -506,7 +482,7 @@ void TQuenzCostosForm::SetItemCosts(const shell::TItemCostsSettings& Settings) {
   FParts = Settings.Parts;
 }
 
-Currency TQuenzCostosForm::CostoPromedioValue() const { return CostoPromedio->InitText(); }
+Currency TQuenzCostosForm::CostoPromedioValue() const { return ui->CostoPromedio->InitText(); }
 
 }  // namespace tarvel::inventory
 

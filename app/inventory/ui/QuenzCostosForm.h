@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,19 +21,15 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/OperationWindows.h"
 
-class QCheckBox;
 class QComboBox;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class TQuenzCostosForm;
+}
 
 namespace tarvel::ui {
-class TQuenzDateEdit;
 class TQuenzNumberEdit;
-class TShape;
 }  // namespace tarvel::ui
 
 namespace tarvel::inventory {
@@ -43,6 +40,7 @@ class TQuenzCostosForm : public shell::TEForm, public shell::ILineCostsWindow, p
   Q_OBJECT
  public:
   explicit TQuenzCostosForm(QWidget* owner);
+  ~TQuenzCostosForm() override;
 
   // One price level's page.
   struct TLevelControls {
@@ -55,21 +53,6 @@ class TQuenzCostosForm : public shell::TEForm, public shell::ILineCostsWindow, p
   };
 
   // ---- components
-  QGroupBox *GroupBox2 = nullptr, *GroupBoxImpuestos = nullptr, *GroupBox3 = nullptr, *GroupBox4 = nullptr;
-  ui::TQuenzNumberEdit *CostoAnterior = nullptr, *CostoActual = nullptr, *CostoPromedio = nullptr,
-                      *Costo_Ajustado = nullptr, *EditCostoReferencia = nullptr, *MontoImpuesto1 = nullptr,
-                      *MontoImpuesto2 = nullptr, *CostoImportadoAnterior = nullptr, *CostoPromedioImportado = nullptr,
-                      *CostoFobImportado = nullptr;
-  QLabel *LUtilidadAnterior = nullptr, *LUtilidadActual = nullptr, *LUtilidadPromedio = nullptr,
-         *LUtilidadReposicion = nullptr, *LabelMoneda = nullptr, *FactorMoneda = nullptr,
-         *Label_NuevoCosto = nullptr;
-  QPushButton *B_Importacion019 = nullptr, *B_Referencia019 = nullptr, *B_Compuesto020 = nullptr,
-              *B_Aceptar001 = nullptr, *B_ImportadoAceptar001 = nullptr, *B_Recalculo021 = nullptr;
-  QTabWidget* PageControl1 = nullptr;
-  QCheckBox *CheckExcento1 = nullptr, *CheckExcento2 = nullptr, *CheckPercibido = nullptr;
-  ui::TQuenzDateEdit* EditVencimiento = nullptr;
-  QLineEdit* EditLote = nullptr;
-  QFrame* PanelImportado = nullptr;
   std::array<TLevelControls, 6> Levels{};
 
   // ---- settings (the opener's, before showing)
@@ -129,6 +112,8 @@ class TQuenzCostosForm : public shell::TEForm, public shell::ILineCostsWindow, p
   bool FImportRowsLaidOut = false;
   int FHiddenHeight = 0;
   bool FShownFlag = false;
+
+  std::unique_ptr<Ui::TQuenzCostosForm> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -38,39 +38,14 @@ void SetProfit(ui::TQuenzNumberEdit* Edit, const std::string& Text) {
 
 }  // namespace
 
-TQuenzCostosLoteForm::TQuenzCostosLoteForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzCostosLoteForm::TQuenzCostosLoteForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzCostosLoteForm>()) {}
+
+TQuenzCostosLoteForm::~TQuenzCostosLoteForm() = default;
 
 void TQuenzCostosLoteForm::BuildForm() {
-  Ui::TQuenzCostosLoteForm resource;
-  resource.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  HeaderControl1 = resource.HeaderControl1;
-  ListLotes = resource.ListLotes;
-  PageControl1 = resource.PageControl1;
-  MontoImpuesto1 = resource.MontoImpuesto1;
-  MontoImpuesto2 = resource.MontoImpuesto2;
-  CostoActual = resource.CostoActual;
-  EditAjustado = resource.EditAjustado;
-  TotalFuerte1 = resource.TotalFuerte1;
-  CostoPromedioImportado = resource.CostoPromedioImportado;
-  UtilidadIPrecio1 = resource.UtilidadIPrecio1;
-  ImportadoPrecio1 = resource.ImportadoPrecio1;
-  CheckExcento1 = resource.CheckExcento1;
-  CheckExcento2 = resource.CheckExcento2;
-  CheckStatus = resource.CheckStatus;
-  B_Importado019 = resource.B_Importado019;
-  Vencimiento = resource.Vencimiento;
-  Label_PorcentUt1 = resource.Label_PorcentUt1;
-  LabelMoneda = resource.LabelMoneda;
-  FactorMoneda = resource.FactorMoneda;
-  LabelCostoActual = resource.LabelCostoActual;
-  NLote = resource.NLote;
-  B_Incluir009 = resource.B_Incluir009;
-  B_Grabar012 = resource.B_Grabar012;
-  B_Aceptar001 = resource.B_Aceptar001;
-  BImportadoAceptar001 = resource.BImportadoAceptar001;
-  PanelImportado = resource.PanelImportado;
-  PanelDerecho = resource.PanelDerecho;
   for (int n = 1; n <= 6; ++n) {
     TPageControls& p = Pages[static_cast<std::size_t>(n - 1)];
     const QString k = QString::number(n);
@@ -83,18 +58,18 @@ void TQuenzCostosLoteForm::BuildForm() {
     p.TipoRedondeo = findChild<QComboBox*>(QStringLiteral("TipoRedondeo") + k);
   }
   const QColor header = QColor::fromRgb(shell::SessionSettings().ColorEncabezado);
-  HeaderControl1->Colour = header;
-  HeaderControl1->AddSection(QStringLiteral("Lote"), 90, 90, 90);
-  HeaderControl1->AddSection(QStringLiteral("Costo"), 90, 90, 90);
-  HeaderControl1->AddSection(QStringLiteral("Sin Impuesto"), 85, 85, 85);
-  HeaderControl1->AddSection(QStringLiteral("Precio"), 300, 300, 300);
-  ListLotes->ColumnLines = {0, 90, 180, 265};
-  ListLotes->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) { DrawLot(p, i, r, s); };
-  ListLotes->OnClick = [this] { ShowLot(ListLotes->ItemIndex()); };
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(B_Importado019, &QToolButton::clicked, this, [this] { ShowImportPanel(); });
-  connect(BImportadoAceptar001, &QPushButton::clicked, this, [this] { HideImportPanel(); });
+  ui->HeaderControl1->Colour = header;
+  ui->HeaderControl1->AddSection(QStringLiteral("Lote"), 90, 90, 90);
+  ui->HeaderControl1->AddSection(QStringLiteral("Costo"), 90, 90, 90);
+  ui->HeaderControl1->AddSection(QStringLiteral("Sin Impuesto"), 85, 85, 85);
+  ui->HeaderControl1->AddSection(QStringLiteral("Precio"), 300, 300, 300);
+  ui->ListLotes->ColumnLines = {0, 90, 180, 265};
+  ui->ListLotes->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) { DrawLot(p, i, r, s); };
+  ui->ListLotes->OnClick = [this] { ShowLot(ui->ListLotes->ItemIndex()); };
+  connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Importado019, &QToolButton::clicked, this, [this] { ShowImportPanel(); });
+  connect(ui->BImportadoAceptar001, &QPushButton::clicked, this, [this] { HideImportPanel(); });
 }
 
 void TQuenzCostosLoteForm::LoadPriceNames() {
@@ -114,8 +89,8 @@ void TQuenzCostosLoteForm::FormCreate() {
   const auto& captions = shell::LabelCaptions();
   for (int n = 1; n <= 6; ++n) {
     TPageControls& p = Pages[static_cast<std::size_t>(n - 1)];
-    PageControl1->setTabText(PageControl1->indexOf(p.Page),
-                             CostText(shell::StripTrailingColon(FPriceNames[static_cast<std::size_t>(n - 1)])));
+    ui->PageControl1->setTabText(ui->PageControl1->indexOf(p.Page),
+                                 CostText(shell::StripTrailingColon(FPriceNames[static_cast<std::size_t>(n - 1)])));
     if (n <= 5)
       if (auto* label = qobject_cast<QLabel*>(RowPart(p.Total, "Label")))
         label->setText(CostText(captions[static_cast<std::size_t>(n - 1)]));
@@ -123,56 +98,57 @@ void TQuenzCostosLoteForm::FormCreate() {
   const auto& common = shell::CommonSettings();
   const auto& session = shell::SessionSettings();
   const bool on2 = shell::DataSettings().ActivarImpuesto2;
-  SetCostEdit(MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
-  SetCostEdit(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
+  SetCostEdit(ui->MontoImpuesto1, common.Tax1Active ? shell::CurrFromReal(common.Tax1Value) : 0,
+              common.Tax1IsPercentage);
+  SetCostEdit(ui->MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
   if (session.UtilidadEnPorcentaje) {
     for (TPageControls& p : Pages) p.Utilidad->SetPorcent(entry::TPorcent::Porcentaje);
-    UtilidadIPrecio1->SetPorcent(entry::TPorcent::Porcentaje);
+    ui->UtilidadIPrecio1->SetPorcent(entry::TPorcent::Porcentaje);
   }
   const bool bothTaxes = common.Tax1Active && on2;
   for (TPageControls& p : Pages) {
     p.Total->setReadOnly(bothTaxes);
     p.Total->setFocusPolicy(bothTaxes ? Qt::NoFocus : Qt::StrongFocus);
   }
-  CheckExcento1->setText(QStringLiteral("Exento"));
-  CheckExcento2->setText(QStringLiteral("Exento"));
+  ui->CheckExcento1->setText(QStringLiteral("Exento"));
+  ui->CheckExcento2->setText(QStringLiteral("Exento"));
 }
 
 // ---- loading
 
 void TQuenzCostosLoteForm::LoadLotes(const std::uint8_t* Record, TTarvelTable*, double AdjustedCost,
                                      const std::string& ItemCode, TTarvelTable& LotTable) {
-  ListLotes->Clear();
-  ListLotes->setEnabled(false);
+  ui->ListLotes->Clear();
+  ui->ListLotes->setEnabled(false);
   FCurrentLot = nullptr;
   const TLotTaxes taxes = LotTaxesFrom(Record);
-  CheckExcento1->setChecked(taxes.Tax1.Exempt);
-  CheckExcento2->setChecked(taxes.Tax2.Exempt);
-  SetCostEdit(MontoImpuesto1, taxes.Tax1.Rate, taxes.Tax1.Percent);
-  SetCostEdit(MontoImpuesto2, taxes.Tax2.Rate, taxes.Tax2.Percent);
-  SetCostEdit(EditAjustado, shell::CurrFromReal(AdjustedCost));
+  ui->CheckExcento1->setChecked(taxes.Tax1.Exempt);
+  ui->CheckExcento2->setChecked(taxes.Tax2.Exempt);
+  SetCostEdit(ui->MontoImpuesto1, taxes.Tax1.Rate, taxes.Tax1.Percent);
+  SetCostEdit(ui->MontoImpuesto2, taxes.Tax2.Rate, taxes.Tax2.Percent);
+  SetCostEdit(ui->EditAjustado, shell::CurrFromReal(AdjustedCost));
   struct TClearFlag {
     bool& Flag;
     ~TClearFlag() { Flag = false; }
   } clear{FLotsChanged};
   LoadLotRows(LotTable, ItemCode, taxes, [this](RegCostosLote lot) {
-    if (!ListLotes->isEnabled()) {
-      ListLotes->Clear();
-      ListLotes->setEnabled(true);
+    if (!ui->ListLotes->isEnabled()) {
+      ui->ListLotes->Clear();
+      ui->ListLotes->setEnabled(true);
     }
     const QString text = CostText(lot.Lote);
-    const int i = ListLotes->AddObject(text, std::make_unique<RegCostosLote>(std::move(lot)));
-    FCurrentLot = ListLotes->ObjectAs<RegCostosLote>(i);
+    const int i = ui->ListLotes->AddObject(text, std::make_unique<RegCostosLote>(std::move(lot)));
+    FCurrentLot = ui->ListLotes->ObjectAs<RegCostosLote>(i);
   });
 }
 
 std::vector<const RegCostosLote*> TQuenzCostosLoteForm::Lots() const {
   std::vector<const RegCostosLote*> out;
-  for (int i = 0; i < ListLotes->Count(); ++i) out.push_back(ListLotes->ObjectAs<RegCostosLote>(i));
+  for (int i = 0; i < ui->ListLotes->Count(); ++i) out.push_back(ui->ListLotes->ObjectAs<RegCostosLote>(i));
   return out;
 }
 
-bool TQuenzCostosLoteForm::ListEnabled() const { return ListLotes->isEnabled(); }
+bool TQuenzCostosLoteForm::ListEnabled() const { return ui->ListLotes->isEnabled(); }
 
 std::vector<shell::TListedLot> TQuenzCostosLoteForm::ListedLots() const {
   std::vector<shell::TListedLot> out;
@@ -190,7 +166,7 @@ void TQuenzCostosLoteForm::GetLotCostAndPrice(const std::string& Lote, std::int3
 // ---- showing
 
 int TQuenzCostosLoteForm::ActivePageLevel() const {
-  QWidget* page = PageControl1->currentWidget();
+  QWidget* page = ui->PageControl1->currentWidget();
   for (int n = 0; n < 6; ++n)
     if (Pages[static_cast<std::size_t>(n)].Page == page) return FPageLevels[static_cast<std::size_t>(n)];
   return FPageLevels[0];
@@ -201,17 +177,17 @@ void TQuenzCostosLoteForm::FormShow() {
   const auto& common = shell::CommonSettings();
   const auto& session = shell::SessionSettings();
   const bool on1 = common.Tax1Active, on2 = shell::DataSettings().ActivarImpuesto2;
-  NLote->setMaxLength(session.LongitudLote);
-  if (!ListLotes->isEnabled() && ListLotes->Count() == 0) ListLotes->AddRow(QString());
-  PlaceEditRow(Vencimiento, Vencimiento->y(), FUsesExpiry);
-  PlaceEditRow(EditAjustado, EditAjustado->y(), false);
+  ui->NLote->setMaxLength(session.LongitudLote);
+  if (!ui->ListLotes->isEnabled() && ui->ListLotes->Count() == 0) ui->ListLotes->AddRow(QString());
+  PlaceEditRow(ui->Vencimiento, ui->Vencimiento->y(), FUsesExpiry);
+  PlaceEditRow(ui->EditAjustado, ui->EditAjustado->y(), false);
   // The import button stays usable: in inquiry mode it shows the panel read-only.
-  for (QWidget* w : PanelDerecho->findChildren<QWidget*>())
-    if (w != B_Importado019) SetControlEnabled(w, !FReadOnly);
-  for (QWidget* w : {static_cast<QWidget*>(NLote), static_cast<QWidget*>(CheckStatus),
-                     static_cast<QWidget*>(B_Incluir009)})
+  for (QWidget* w : ui->PanelDerecho->findChildren<QWidget*>())
+    if (w != ui->B_Importado019) SetControlEnabled(w, !FReadOnly);
+  for (QWidget* w : {static_cast<QWidget*>(ui->NLote), static_cast<QWidget*>(ui->CheckStatus),
+                     static_cast<QWidget*>(ui->B_Incluir009)})
     SetControlEnabled(w, !FReadOnly);
-  SetControlEnabled(B_Grabar012, false);
+  SetControlEnabled(ui->B_Grabar012, false);
   FPageLevels.fill(-1);
   int k = 0;
   for (int n = 0; n < 6; ++n)
@@ -224,19 +200,21 @@ void TQuenzCostosLoteForm::FormShow() {
       PlaceEditRow(edit, visible ? tops[row] : 0, visible);
       if (visible) ++row;
     };
-    place(MontoImpuesto1, on1);
-    CheckExcento1->setVisible(on1);
-    if (on1) CheckExcento1->move(CheckExcento1->x(), MontoImpuesto1->y() + 2);
-    if (auto* l = qobject_cast<QLabel*>(RowPart(MontoImpuesto1, "Label"))) l->setText(CostText(session.NombreImpuesto1));
-    place(MontoImpuesto2, on2);
-    CheckExcento2->setVisible(on2);
-    if (on2) CheckExcento2->move(CheckExcento2->x(), MontoImpuesto2->y() + 2);
-    if (auto* l = qobject_cast<QLabel*>(RowPart(MontoImpuesto2, "Label"))) l->setText(CostText(session.NombreImpuesto2));
-    place(CostoActual, true);
-    B_Importado019->move(B_Importado019->x(), CostoActual->y());
-    place(Vencimiento, FUsesExpiry);
+    place(ui->MontoImpuesto1, on1);
+    ui->CheckExcento1->setVisible(on1);
+    if (on1) ui->CheckExcento1->move(ui->CheckExcento1->x(), ui->MontoImpuesto1->y() + 2);
+    if (auto* l = qobject_cast<QLabel*>(RowPart(ui->MontoImpuesto1, "Label")))
+      l->setText(CostText(session.NombreImpuesto1));
+    place(ui->MontoImpuesto2, on2);
+    ui->CheckExcento2->setVisible(on2);
+    if (on2) ui->CheckExcento2->move(ui->CheckExcento2->x(), ui->MontoImpuesto2->y() + 2);
+    if (auto* l = qobject_cast<QLabel*>(RowPart(ui->MontoImpuesto2, "Label")))
+      l->setText(CostText(session.NombreImpuesto2));
+    place(ui->CostoActual, true);
+    ui->B_Importado019->move(ui->B_Importado019->x(), ui->CostoActual->y());
+    place(ui->Vencimiento, FUsesExpiry);
     // 5: the price pages.
-    PageControl1->setCurrentIndex(0);
+    ui->PageControl1->setCurrentIndex(0);
     const bool fuerte = FReadOnly && BeforeRedenomination() && !common.SimulationMode &&
                         !ConversionMarkerExists();
     for (int n = 0; n < 6; ++n) {
@@ -245,60 +223,63 @@ void TQuenzCostosLoteForm::FormShow() {
       TPageControls& p = Pages[static_cast<std::size_t>(n)];
       const int priceTops[] = {48, 80, 112, 144, 176};
       int j = 0;
-      const std::pair<QWidget*, bool> rows[] = {{p.SinImpuesto, on1 || on2}, {p.Impuesto1, on1},
-                                                {p.Impuesto2, on2},          {p.Total, true},
-                                                {n == 0 ? TotalFuerte1 : nullptr, fuerte}};
+      const std::pair<QWidget*, bool> rows[] = {{p.SinImpuesto, on1 || on2},
+                                                {p.Impuesto1, on1},
+                                                {p.Impuesto2, on2},
+                                                {p.Total, true},
+                                                {n == 0 ? ui->TotalFuerte1 : nullptr, fuerte}};
       for (const auto& [edit, visible] : rows) {
         if (edit == nullptr) continue;
         PlaceEditRow(edit, visible ? priceTops[j] : 0, visible);
         if (visible) ++j;
       }
       PlaceEditRow(p.TipoRedondeo, j < 5 ? priceTops[j] : 184, true);
-      p.Utilidad->setProperty("Decimales", common.PercentageDecimals);
+      p.Utilidad->SetDecimales(common.PercentageDecimals);
       if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto1, "Label"))) l->setText(CostText(session.NombreImpuesto1));
       if (auto* l = qobject_cast<QLabel*>(RowPart(p.Impuesto2, "Label"))) l->setText(CostText(session.NombreImpuesto2));
       if (n == 0) {
         const std::string name = FPriceNames[static_cast<std::size_t>(level)];
-        HeaderControl1->SetText(2, CostText(name + " sin impuesto."));
-        HeaderControl1->SetText(3, CostText(name));
+        ui->HeaderControl1->SetText(2, CostText(name + " sin impuesto."));
+        ui->HeaderControl1->SetText(3, CostText(name));
       }
       for (QWidget* w : std::initializer_list<QWidget*>{p.Utilidad, p.SinImpuesto, p.Impuesto1, p.Impuesto2, p.Total,
                                                        p.TipoRedondeo})
         SetControlEnabled(w, !FReadOnly);
       if (n == 0) {
-        SetControlEnabled(TotalFuerte1, false);
+        SetControlEnabled(ui->TotalFuerte1, false);
         ShowProfitEquivalent();
         if (FHideCosts) {
           p.Utilidad->setVisible(false);
           if (QWidget* s = RowPart(p.Utilidad, "Shape")) s->setVisible(false);
-          Label_PorcentUt1->setVisible(false);
+          ui->Label_PorcentUt1->setVisible(false);
         }
       }
     }
     // 6: the system's rates.
     if (FUseSystemTaxes) {
-      SetCostEdit(MontoImpuesto1, on1 ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
-      SetCostEdit(MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0, session.Impuesto2Porcentaje);
+      SetCostEdit(ui->MontoImpuesto1, on1 ? shell::CurrFromReal(common.Tax1Value) : 0, common.Tax1IsPercentage);
+      SetCostEdit(ui->MontoImpuesto2, on2 ? shell::CurrFromReal(session.MontoImpuesto2) : 0,
+                  session.Impuesto2Porcentaje);
     }
     // 7: unnamed pages go; the lot controls on the first.
-    for (int i = PageControl1->count() - 1; i >= 0; --i)
-      if (PageControl1->tabText(i).isEmpty()) {
-        QWidget* page = PageControl1->widget(i);
-        PageControl1->removeTab(i);
+    for (int i = ui->PageControl1->count() - 1; i >= 0; --i)
+      if (ui->PageControl1->tabText(i).isEmpty()) {
+        QWidget* page = ui->PageControl1->widget(i);
+        ui->PageControl1->removeTab(i);
         page->hide();
       }
     PageChanged();
     // 8: the import button.
     const bool currencies = session.FlagMonedas && !session.MonedaDefecto.empty();
-    B_Importado019->setVisible(FForeignCurrency && currencies);
-    if (!FReadOnly) CostoActual->setFocus();
+    ui->B_Importado019->setVisible(FForeignCurrency && currencies);
+    if (!FReadOnly) ui->CostoActual->setFocus();
     if (FHideCosts) HideCosts();
   } catch (...) {
   }
 }
 
 void TQuenzCostosLoteForm::PageChanged() {
-  QWidget* page = PageControl1->currentWidget();
+  QWidget* page = ui->PageControl1->currentWidget();
   if (page == nullptr) return;
   for (const char* name : {"LabelNLote", "ShapeNLote", "NLote", "CheckStatus", "B_Incluir009", "B_Grabar012",
                            "B_Aceptar001"})
@@ -312,29 +293,29 @@ void TQuenzCostosLoteForm::PageChanged() {
   const int level = ActivePageLevel();
   if (level >= 0) {
     const std::string name = FPriceNames[static_cast<std::size_t>(level)];
-    HeaderControl1->SetText(2, CostText(name + " sin impuesto."));
-    HeaderControl1->SetText(3, CostText(name));
+    ui->HeaderControl1->SetText(2, CostText(name + " sin impuesto."));
+    ui->HeaderControl1->SetText(3, CostText(name));
   }
-  ListLotes->viewport()->update();
+  ui->ListLotes->viewport()->update();
 }
 
 void TQuenzCostosLoteForm::ShowProfitEquivalent() {
   const TPageControls& p = Pages[0];
-  Label_PorcentUt1->setText(CostText(ProfitEquivalentText(p.Utilidad->text().contains(QLatin1Char('%')),
-                                                   p.SinImpuesto->InitText(), CostoActual->InitText())));
+  ui->Label_PorcentUt1->setText(CostText(ProfitEquivalentText(p.Utilidad->text().contains(QLatin1Char('%')),
+                                                              p.SinImpuesto->InitText(), ui->CostoActual->InitText())));
 }
 
 void TQuenzCostosLoteForm::ShowLot(int Index) {
-  const RegCostosLote* lot = ListLotes->ObjectAs<RegCostosLote>(Index);
+  const RegCostosLote* lot = ui->ListLotes->ObjectAs<RegCostosLote>(Index);
   if (lot == nullptr) return;
-  const QSignalBlocker block1(CheckExcento1), block2(CheckExcento2);
+  const QSignalBlocker block1(ui->CheckExcento1), block2(ui->CheckExcento2);
   FCurrentLot = lot;
-  CheckStatus->setChecked(lot->Activo != 0);
+  ui->CheckStatus->setChecked(lot->Activo != 0);
   FShownIndex = Index;
-  NLote->setText(CostText(lot->Lote));
-  Vencimiento->setText(CostText(lot->Vencimiento));
-  SetCostEdit(CostoActual, lot->Costo);
-  SetCostEdit(CostoPromedioImportado, lot->CostoImportado);
+  ui->NLote->setText(CostText(lot->Lote));
+  ui->Vencimiento->setText(CostText(lot->Vencimiento));
+  SetCostEdit(ui->CostoActual, lot->Costo);
+  SetCostEdit(ui->CostoPromedioImportado, lot->CostoImportado);
   for (int n = 0; n < 6; ++n) {
     const int level = FPageLevels[static_cast<std::size_t>(n)];
     if (level < 0) continue;
@@ -346,35 +327,35 @@ void TQuenzCostosLoteForm::ShowLot(int Index) {
     SetCostEdit(p.Impuesto2, l.Impuesto2);
     SetCostEdit(p.Total, l.Total);
     if (n == 0)
-      SetCostEdit(TotalFuerte1, shell::DivideRound2(shell::FactorOrDefault(0), shell::CurrToReal(l.Total)));
+      SetCostEdit(ui->TotalFuerte1, shell::DivideRound2(shell::FactorOrDefault(0), shell::CurrToReal(l.Total)));
     {
       const QSignalBlocker block(p.TipoRedondeo);
       p.TipoRedondeo->setCurrentIndex(l.TipoRedondeo >= 0 && l.TipoRedondeo < p.TipoRedondeo->count() ? l.TipoRedondeo
                                                                                                      : 0);
     }
     if (n == 0) {
-      SetProfit(UtilidadIPrecio1, l.UtilidadI);
-      SetCostEdit(ImportadoPrecio1, l.Importado);
+      SetProfit(ui->UtilidadIPrecio1, l.UtilidadI);
+      SetCostEdit(ui->ImportadoPrecio1, l.Importado);
       ShowProfitEquivalent();
     }
   }
-  SetCostEdit(CostoActual, CostoActual->InitText());
-  if (FReadOnly) SetControlEnabled(B_Grabar012, false);
+  SetCostEdit(ui->CostoActual, ui->CostoActual->InitText());
+  if (FReadOnly) SetControlEnabled(ui->B_Grabar012, false);
 }
 
 QString TQuenzCostosLoteForm::CostCellText(int Index) const {
-  const RegCostosLote* lot = ListLotes->ObjectAs<RegCostosLote>(Index);
+  const RegCostosLote* lot = ui->ListLotes->ObjectAs<RegCostosLote>(Index);
   if (lot == nullptr) return {};
   if (FHideCosts) return QStringLiteral("No Disponible");
   return CostText(AmountText(shell::CurrToReal(lot->Costo)));
 }
 
 void TQuenzCostosLoteForm::DrawLot(QPainter& Painter, int Index, const QRect& Rect, bool Selected) {
-  const QString text = ListLotes->Text(Index);
+  const QString text = ui->ListLotes->Text(Index);
   if (Selected && !text.isEmpty()) Painter.fillRect(Rect, palette().highlight());
   Painter.setPen(Selected && !text.isEmpty() ? palette().highlightedText().color() : palette().text().color());
-  if (!ListLotes->isEnabled()) return;
-  const RegCostosLote* lot = ListLotes->ObjectAs<RegCostosLote>(Index);
+  if (!ui->ListLotes->isEnabled()) return;
+  const RegCostosLote* lot = ui->ListLotes->ObjectAs<RegCostosLote>(Index);
   Painter.drawText(QRect(Rect.left() + 1, Rect.top(), 88, Rect.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
   if (lot == nullptr) return;
   auto right = [&](int from, int to, const QString& t) {
@@ -391,41 +372,43 @@ void TQuenzCostosLoteForm::DrawLot(QPainter& Painter, int Index, const QRect& Re
 // ---- import panel and closing
 
 void TQuenzCostosLoteForm::ShowImportPanel() {
-  for (QWidget* w : {CostoPromedioImportado, UtilidadIPrecio1, ImportadoPrecio1}) SetControlEnabled(w, !FReadOnly);
-  PageControl1->setEnabled(false);
-  PanelDerecho->setEnabled(false);
-  PanelImportado->setVisible(true);
-  PanelImportado->raise();
-  HeaderControl1->setVisible(false);
-  CostoPromedioImportado->setFocus();
-  LabelMoneda->setText(CostText(FCurrencyName));
-  FactorMoneda->setText(CostText(shell::CurrToStr(FExchangeFactor)));
+  for (QWidget* w : {ui->CostoPromedioImportado, ui->UtilidadIPrecio1, ui->ImportadoPrecio1})
+    SetControlEnabled(w, !FReadOnly);
+  ui->PageControl1->setEnabled(false);
+  ui->PanelDerecho->setEnabled(false);
+  ui->PanelImportado->setVisible(true);
+  ui->PanelImportado->raise();
+  ui->HeaderControl1->setVisible(false);
+  ui->CostoPromedioImportado->setFocus();
+  ui->LabelMoneda->setText(CostText(FCurrencyName));
+  ui->FactorMoneda->setText(CostText(shell::CurrToStr(FExchangeFactor)));
 }
 
 void TQuenzCostosLoteForm::HideImportPanel() {
-  PanelImportado->setVisible(false);
-  PageControl1->setEnabled(true);
-  PanelDerecho->setEnabled(true);
-  HeaderControl1->setVisible(true);
+  ui->PanelImportado->setVisible(false);
+  ui->PageControl1->setEnabled(true);
+  ui->PanelDerecho->setEnabled(true);
+  ui->HeaderControl1->setVisible(true);
 }
 
 void TQuenzCostosLoteForm::FormCloseQuery(bool& canClose) {
   shell::TEForm::FormCloseQuery(canClose);
-  if (canClose && PanelImportado->isVisible()) HideImportPanel();
+  if (canClose && ui->PanelImportado->isVisible()) HideImportPanel();
 }
 
 void TQuenzCostosLoteForm::HideCosts() {
-  CostoActual->setVisible(false);
-  if (QWidget* s = RowPart(CostoActual, "Shape")) s->setVisible(false);
-  const bool button = B_Importado019->isVisibleTo(this);
-  LabelCostoActual->setVisible(button);
+  ui->CostoActual->setVisible(false);
+  if (QWidget* s = RowPart(ui->CostoActual, "Shape")) s->setVisible(false);
+  const bool button = ui->B_Importado019->isVisibleTo(this);
+  ui->LabelCostoActual->setVisible(button);
   if (button) {
-    LabelCostoActual->setText(QStringLiteral("Detalle de Importación"));
-    LabelCostoActual->resize(B_Importado019->x() - LabelCostoActual->x() - 4, LabelCostoActual->height());
-    LabelCostoActual->move(LabelCostoActual->x(), B_Importado019->y() + 3);
+    ui->LabelCostoActual->setText(QStringLiteral("Detalle de Importación"));
+    ui->LabelCostoActual->resize(ui->B_Importado019->x() - ui->LabelCostoActual->x() - 4,
+                                 ui->LabelCostoActual->height());
+    ui->LabelCostoActual->move(ui->LabelCostoActual->x(), ui->B_Importado019->y() + 3);
   }
-  for (QWidget* w : {CostoPromedioImportado, UtilidadIPrecio1}) w->setVisible(false);
-  ImportadoPrecio1->move(CostoPromedioImportado->pos());
+  for (QWidget* w : {ui->CostoPromedioImportado, ui->UtilidadIPrecio1}) w->setVisible(false);
+  ui->ImportadoPrecio1->move(ui->CostoPromedioImportado->pos());
   if (!FReadOnly) Pages[0].SinImpuesto->setFocus();
 }
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,19 +17,13 @@
 #include "app/shell/ui/CostWindows.h"
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
 class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
-class QToolButton;
+
+namespace Ui {
+class TQuenzCostosLoteForm;
+}
 
 namespace tarvel::ui {
-class TInfoHeader;
-class TOwnerDrawList;
-class TQuenzDateEdit;
 class TQuenzNumberEdit;
 }  // namespace tarvel::ui
 
@@ -38,6 +33,7 @@ class TQuenzCostosLoteForm : public shell::TEForm, public shell::ILotCostsWindow
   Q_OBJECT
  public:
   explicit TQuenzCostosLoteForm(QWidget* owner);
+  ~TQuenzCostosLoteForm() override;
 
   struct TPageControls {
     QWidget* Page = nullptr;
@@ -47,21 +43,7 @@ class TQuenzCostosLoteForm : public shell::TEForm, public shell::ILotCostsWindow
   };
 
   // ---- components
-  ui::TInfoHeader* HeaderControl1 = nullptr;
-  ui::TOwnerDrawList* ListLotes = nullptr;
-  QTabWidget* PageControl1 = nullptr;
   std::array<TPageControls, 6> Pages{};
-  ui::TQuenzNumberEdit *MontoImpuesto1 = nullptr, *MontoImpuesto2 = nullptr, *CostoActual = nullptr,
-                      *EditAjustado = nullptr, *TotalFuerte1 = nullptr, *CostoPromedioImportado = nullptr,
-                      *UtilidadIPrecio1 = nullptr, *ImportadoPrecio1 = nullptr;
-  QCheckBox *CheckExcento1 = nullptr, *CheckExcento2 = nullptr, *CheckStatus = nullptr;
-  QToolButton* B_Importado019 = nullptr;
-  ui::TQuenzDateEdit* Vencimiento = nullptr;
-  QLabel *Label_PorcentUt1 = nullptr, *LabelMoneda = nullptr, *FactorMoneda = nullptr, *LabelCostoActual = nullptr;
-  QLineEdit* NLote = nullptr;
-  QPushButton *B_Incluir009 = nullptr, *B_Grabar012 = nullptr, *B_Aceptar001 = nullptr,
-              *BImportadoAceptar001 = nullptr;
-  QFrame *PanelImportado = nullptr, *PanelDerecho = nullptr;
 
   // ---- settings (the opener's)
   bool FReadOnly = false;
@@ -111,6 +93,8 @@ class TQuenzCostosLoteForm : public shell::TEForm, public shell::ILotCostsWindow
   int ActivePageLevel() const;
 
   const RegCostosLote* FCurrentLot = nullptr;
+
+  std::unique_ptr<Ui::TQuenzCostosLoteForm> ui;
 };
 
 }  // namespace tarvel::inventory

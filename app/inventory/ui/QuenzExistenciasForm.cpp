@@ -43,43 +43,17 @@ std::string StockName() { return shell::StripTrailingColon(shell::SessionSetting
 
 }  // namespace
 
-TQuenzExistenciasForm::TQuenzExistenciasForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzExistenciasForm::TQuenzExistenciasForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzExistenciasForm>()) {}
 
 TQuenzExistenciasForm::~TQuenzExistenciasForm() {
   if (FOwnFlags) FOwnFlags->Close();
 }
 
 void TQuenzExistenciasForm::BuildForm() {
-  Ui::TQuenzExistenciasForm resource;
-  resource.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  HeaderControl1 = resource.HeaderControl1;
-  ListProductos = resource.ListProductos;
-  E_Pedido = resource.E_Pedido;
-  E_Comprometido = resource.E_Comprometido;
-  E_Apartado = resource.E_Apartado;
-  E_Minima = resource.E_Minima;
-  E_Maxima = resource.E_Maxima;
-  E_Detallado = resource.E_Detallado;
-  Edit_DiasEntrega = resource.Edit_DiasEntrega;
-  Edit_NoCompras = resource.Edit_NoCompras;
-  LabelExistencia = resource.LabelExistencia;
-  LabelItems = resource.LabelItems;
-  LabelItemsTitulo = resource.LabelItemsTitulo;
-  LabelCosto = resource.LabelCosto;
-  LabelCostoTitulo = resource.LabelCostoTitulo;
-  Label1 = resource.Label1;
-  Warning_Existencia = resource.Warning_Existencia;
-  Label_Apartado = resource.Label_Apartado;
-  Label_Pedido = resource.Label_Pedido;
-  Label_Ordenes = resource.Label_Ordenes;
-  LabelMinima = resource.LabelMinima;
-  LabelMaxima = resource.LabelMaxima;
-  LabelDetallado = resource.LabelDetallado;
-  B_Aceptar001 = resource.B_Aceptar001;
-  PanelProgress = resource.PanelProgress;
-  ProgressBar1 = resource.ProgressBar1;
   TimerSearch = new ui::TTimer(this);
   TimerSearch->setObjectName(QStringLiteral("TimerSearch"));
   TimerSearch->SetInterval(2000);
@@ -88,30 +62,30 @@ void TQuenzExistenciasForm::BuildForm() {
     FTyping.TimerFired();
     TimerSearch->SetEnabled(false);
   };
-  HeaderControl1->Colour = QColor::fromRgb(shell::SessionSettings().ColorEncabezado);
+  ui->HeaderControl1->Colour = QColor::fromRgb(shell::SessionSettings().ColorEncabezado);
   int i = 0;
   for (const char* t : {"Descripción", "Existencia", "Puesto", "Status"}) {
     const int w = i == 0 ? 200 : i == 3 ? 2500 : 150;
-    HeaderControl1->AddSection(QString::fromUtf8(t), w, w, w);
+    ui->HeaderControl1->AddSection(QString::fromUtf8(t), w, w, w);
     ++i;
   }
-  ListProductos->SetItemHeight(18);
-  ListProductos->ColumnLines = {197, 347, 497};
-  ListProductos->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) { DrawRow(p, i, r, s); };
-  ListProductos->OnClick = [this] {
-    if (const TExistencia* row = ListProductos->ObjectAs<TExistencia>(ListProductos->ItemIndex()))
-      ListProductos->setToolTip(CostText(row->CellText));
+  ui->ListProductos->SetItemHeight(18);
+  ui->ListProductos->ColumnLines = {197, 347, 497};
+  ui->ListProductos->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) { DrawRow(p, i, r, s); };
+  ui->ListProductos->OnClick = [this] {
+    if (const TExistencia* row = ui->ListProductos->ObjectAs<TExistencia>(ui->ListProductos->ItemIndex()))
+      ui->ListProductos->setToolTip(CostText(row->CellText));
   };
-  ListProductos->OnEnter = [this] {
+  ui->ListProductos->OnEnter = [this] {
     SetEnterAsTab(true);
     SetEnterInherited(true);
   };
-  ListProductos->OnExit = [this] {
+  ui->ListProductos->OnExit = [this] {
     SetEnterAsTab(false);
     SetEnterInherited(false);
   };
-  ListProductos->installEventFilter(this);
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  ui->ListProductos->installEventFilter(this);
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
 
 void TQuenzExistenciasForm::FormCreate() {
@@ -119,24 +93,25 @@ void TQuenzExistenciasForm::FormCreate() {
   shell::TEForm::FormCreate();
   const std::string name = shell::SessionSettings().NameExistencia;
   SetCaption(CostText(StockName()));
-  LabelMinima->setText(CostText(name + " Mínima :"));
-  LabelMaxima->setText(CostText(name + " Máxima :"));
-  LabelDetallado->setText(CostText(name + " Detallada :"));
-  Warning_Existencia->setText(CostText(name + " sólo pueden ser modificadas a través de los módulos de transacciones."));
-  Label1->setText(CostText("Total " + name));
+  ui->LabelMinima->setText(CostText(name + " Mínima :"));
+  ui->LabelMaxima->setText(CostText(name + " Máxima :"));
+  ui->LabelDetallado->setText(CostText(name + " Detallada :"));
+  ui->Warning_Existencia->setText(
+      CostText(name + " sólo pueden ser modificadas a través de los módulos de transacciones."));
+  ui->Label1->setText(CostText("Total " + name));
 }
 
 void TQuenzExistenciasForm::SetStock(const shell::TStockSettings& Settings) {
   FSettings = Settings;
   if (!Settings.Caption.empty()) SetCaption(CostText(Settings.Caption));
   resize(width(), std::max(minimumHeight(), Settings.Height));
-  E_Pedido->SetInitText(Settings.Pedido);
-  E_Comprometido->SetInitText(Settings.Comprometido);
-  E_Apartado->SetInitText(Settings.Apartado);
-  E_Minima->SetInitText(Settings.Minima);
-  E_Maxima->SetInitText(Settings.Maxima);
-  Edit_DiasEntrega->SetInitText(Settings.DiasEntrega);
-  Edit_NoCompras->SetInitText(Settings.NoCompras);
+  ui->E_Pedido->SetInitText(Settings.Pedido);
+  ui->E_Comprometido->SetInitText(Settings.Comprometido);
+  ui->E_Apartado->SetInitText(Settings.Apartado);
+  ui->E_Minima->SetInitText(Settings.Minima);
+  ui->E_Maxima->SetInitText(Settings.Maxima);
+  ui->Edit_DiasEntrega->SetInitText(Settings.DiasEntrega);
+  ui->Edit_NoCompras->SetInitText(Settings.NoCompras);
 }
 
 void TQuenzExistenciasForm::SetPreparedWindows(const shell::IItemCostsWindow* Costs,
@@ -149,15 +124,15 @@ bool TQuenzExistenciasForm::Sorted() const { return FSettings.StockMode == 1 && 
 
 void TQuenzExistenciasForm::FormShow() {
   shell::TEForm::FormShow();
-  Label_Apartado->setText(CostText(MenuTitle("Menu_Apartados", "&Apartados") + ":"));
-  Label_Pedido->setText(CostText(MenuTitle("Menu_Pedidos", "&Pedidos") + ":"));
-  Label_Ordenes->setText(CostText(MenuTitle("Menu_OrdenesCompra", "&Ordenes de compra") + ":"));
-  E_Detallado->setVisible(FSettings.DetailedStock);
-  LabelDetallado->setVisible(FSettings.DetailedStock);
+  ui->Label_Apartado->setText(CostText(MenuTitle("Menu_Apartados", "&Apartados") + ":"));
+  ui->Label_Pedido->setText(CostText(MenuTitle("Menu_Pedidos", "&Pedidos") + ":"));
+  ui->Label_Ordenes->setText(CostText(MenuTitle("Menu_OrdenesCompra", "&Ordenes de compra") + ":"));
+  ui->E_Detallado->setVisible(FSettings.DetailedStock);
+  ui->LabelDetallado->setVisible(FSettings.DetailedStock);
   if (QWidget* s = findChild<QWidget*>(QStringLiteral("ShapeE_Detallado")))
     s->setVisible(FSettings.DetailedStock && shell::SessionSettings().MostrarSombras);
-  ListProductos->SetSorted(Sorted());
-  HeaderControl1->SetText(1, CostText(StockName()));
+  ui->ListProductos->SetSorted(Sorted());
+  ui->HeaderControl1->SetText(1, CostText(StockName()));
   const std::string axis = FSettings.Axes.AxisTitle;
   std::array<std::string, 3> sections{"Descripción", "Puesto", "Status"};
   if (FSettings.StockMode == 1)
@@ -166,28 +141,29 @@ void TQuenzExistenciasForm::FormShow() {
   else if (FSettings.StockMode == 2)
     sections = FSettings.ByWarehouse ? std::array<std::string, 3>{"Descripción", "Puesto", axis}
                                      : std::array<std::string, 3>{axis, "Puesto", "Descripción"};
-  HeaderControl1->SetText(0, CostText(sections[0]));
-  HeaderControl1->SetText(2, CostText(sections[1]));
-  HeaderControl1->SetText(3, CostText(sections[2]));
-  for (ui::TQuenzNumberEdit* e :
-       {E_Pedido, E_Comprometido, E_Apartado, E_Minima, E_Maxima, E_Detallado, Edit_DiasEntrega, Edit_NoCompras})
+  ui->HeaderControl1->SetText(0, CostText(sections[0]));
+  ui->HeaderControl1->SetText(2, CostText(sections[1]));
+  ui->HeaderControl1->SetText(3, CostText(sections[2]));
+  for (ui::TQuenzNumberEdit* e : {ui->E_Pedido, ui->E_Comprometido, ui->E_Apartado, ui->E_Minima, ui->E_Maxima,
+                                  ui->E_Detallado, ui->Edit_DiasEntrega, ui->Edit_NoCompras})
     SetControlEnabled(e, false);
-  for (ui::TQuenzNumberEdit* e : {E_Pedido, E_Comprometido, E_Apartado}) e->setReadOnly(true);
+  for (ui::TQuenzNumberEdit* e : {ui->E_Pedido, ui->E_Comprometido, ui->E_Apartado}) e->setReadOnly(true);
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(x(), (screen->availableGeometry().height() - height()) / 2);
-  Warning_Existencia->setVisible(false);
+  ui->Warning_Existencia->setVisible(false);
   const int q = FSettings.WholeUnits ? 0 : shell::CommonSettings().DefaultQuantityDecimals;
-  for (ui::TQuenzNumberEdit* e : {E_Pedido, E_Comprometido, E_Apartado, E_Minima, E_Maxima, E_Detallado}) {
+  for (ui::TQuenzNumberEdit* e :
+       {ui->E_Pedido, ui->E_Comprometido, ui->E_Apartado, ui->E_Minima, ui->E_Maxima, ui->E_Detallado}) {
     const Currency v = e->InitText();
-    e->setProperty("Decimales", q);
+    e->SetDecimales(q);
     e->SetInitText(v);
   }
-  for (ui::TQuenzNumberEdit* e : {Edit_DiasEntrega, Edit_NoCompras}) {
+  for (ui::TQuenzNumberEdit* e : {ui->Edit_DiasEntrega, ui->Edit_NoCompras}) {
     const Currency v = e->InitText();
-    e->setProperty("Decimales", 0);
+    e->SetDecimales(0);
     e->SetInitText(v);
   }
-  LabelCosto->setVisible(FSettings.ShowCost);
-  LabelCostoTitulo->setVisible(FSettings.ShowCost);
+  ui->LabelCosto->setVisible(FSettings.ShowCost);
+  ui->LabelCostoTitulo->setVisible(FSettings.ShowCost);
 }
 
 void TQuenzExistenciasForm::FormActivate() {
@@ -195,15 +171,15 @@ void TQuenzExistenciasForm::FormActivate() {
   // keep them, also when the first found no lot or matrix to list: its
   // message closing re-activates the window and must not show it again.
   if (FRowsLoaded && FNothingToList) return;
-  const bool keep = FRowsLoaded && ListProductos->isEnabled();
+  const bool keep = FRowsLoaded && ui->ListProductos->isEnabled();
   FRowsLoaded = true;
   LoadRows(keep);
   ShowTotals();
-  PanelProgress->setVisible(false);
+  ui->PanelProgress->setVisible(false);
 }
 
 void TQuenzExistenciasForm::FormClose(ui::TCloseAction& action) {
-  ListProductos->setToolTip(QString());
+  ui->ListProductos->setToolTip(QString());
   shell::TEForm::FormClose(action);
 }
 
@@ -225,17 +201,17 @@ bool TQuenzExistenciasForm::WarehouseAllowed(const TExistencia& Row) {
 void TQuenzExistenciasForm::ShowProgressFor(int X, int Y, int Warehouses) {
   const int n = ProgressCount({X, Y}, FSettings.ByWarehouse, Warehouses);
   if (n < 20) return;
-  ProgressBar1->setMaximum(n);
-  ProgressBar1->setValue(0);
-  PanelProgress->move(ListProductos->x() + (ListProductos->width() - PanelProgress->width()) / 2,
-                      ListProductos->y() + (ListProductos->height() - PanelProgress->height()) / 2);
-  PanelProgress->setVisible(true);
-  PanelProgress->raise();
+  ui->ProgressBar1->setMaximum(n);
+  ui->ProgressBar1->setValue(0);
+  ui->PanelProgress->move(ui->ListProductos->x() + (ui->ListProductos->width() - ui->PanelProgress->width()) / 2,
+                          ui->ListProductos->y() + (ui->ListProductos->height() - ui->PanelProgress->height()) / 2);
+  ui->PanelProgress->setVisible(true);
+  ui->PanelProgress->raise();
 }
 
 void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
   auto clearRows = [this] {
-    ListProductos->Clear();
+    ui->ListProductos->Clear();
     FIndex.Clear();
     FRowItems.clear();
   };
@@ -255,8 +231,8 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
       shell::ShowMessageDialog("La matriz del inventario no ha sido configurada. Seleccione la opción de " +
                                    MenuTitle("Menu_Categorias", "De&partamentos"),
                                shell::TMessageKind::Warning, shell::kButtonOK);
-    ListProductos->AddRow(QString());
-    ListProductos->setEnabled(false);
+    ui->ListProductos->AddRow(QString());
+    ui->ListProductos->setEnabled(false);
     return;
   }
   shell::TInventarioFiles* inv = shell::InventarioFiles();
@@ -291,7 +267,7 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
     const auto& [description, active] = info;
     for (int i = 1; i <= counts.X; ++i)
       for (int j = 1; j <= counts.Y; ++j) {
-        if (PanelProgress->isVisible()) ProgressBar1->setValue(++step);
+        if (ui->PanelProgress->isVisible()) ui->ProgressBar1->setValue(++step);
         const TLotCell cell = StockCell(mode, i, j, counts.Y, lots, FSettings.Axes.CellNames);
         Currency lotPrice = 0, lotCost = 0;
         if (mode == 1 && FLotsWindow != nullptr) FLotsWindow->GetLotCostAndPrice(cell.Text, cell.Number, lotPrice, lotCost);
@@ -332,24 +308,24 @@ void TQuenzExistenciasForm::LoadRows(bool KeepRows) {
         newStock += row->Stock;
         newDetailed += row->DetailedStock;
         TExistencia* kept = row.get();
-        const int at = ListProductos->AddObject(CostText(text), std::move(row));
+        const int at = ui->ListProductos->AddObject(CostText(text), std::move(row));
         FIndex.Add(*kept, static_cast<int>(FRowItems.size()));
-        FRowItems.push_back({kept, ListProductos->item(at)});
+        FRowItems.push_back({kept, ui->ListProductos->item(at)});
       }
   }
   stock.SetIndexName(stockIndex);
-  if (ListProductos->Count() > 0 && ListProductos->ObjectAs<TExistencia>(0) != nullptr) {
-    ListProductos->setEnabled(true);
-    ListProductos->SetItemIndex(0);
-    ListProductos->setFocus();
+  if (ui->ListProductos->Count() > 0 && ui->ListProductos->ObjectAs<TExistencia>(0) != nullptr) {
+    ui->ListProductos->setEnabled(true);
+    ui->ListProductos->SetItemIndex(0);
+    ui->ListProductos->setFocus();
   } else {
-    ListProductos->AddRow(QString());
-    ListProductos->setEnabled(false);
-    E_Minima->setFocus();
+    ui->ListProductos->AddRow(QString());
+    ui->ListProductos->setEnabled(false);
+    ui->E_Minima->setFocus();
   }
-  LabelExistencia->setText(StockText(newStock));
-  E_Detallado->SetInitText(newDetailed);
-  ListProductos->viewport()->update();
+  ui->LabelExistencia->setText(StockText(newStock));
+  ui->E_Detallado->SetInitText(newDetailed);
+  ui->ListProductos->viewport()->update();
 }
 
 QString TQuenzExistenciasForm::StockText(Currency Stock) const {
@@ -359,26 +335,26 @@ QString TQuenzExistenciasForm::StockText(Currency Stock) const {
 
 std::vector<const TExistencia*> TQuenzExistenciasForm::Rows() const {
   std::vector<const TExistencia*> out;
-  for (int i = 0; i < ListProductos->Count(); ++i) out.push_back(ListProductos->ObjectAs<TExistencia>(i));
+  for (int i = 0; i < ui->ListProductos->Count(); ++i) out.push_back(ui->ListProductos->ObjectAs<TExistencia>(i));
   return out;
 }
 
 void TQuenzExistenciasForm::ShowTotals() {
   const TStockTotals t = StockTotals(Rows(), FSettings.Capacity);
-  LabelExistencia->setText(StockText(t.Stock));
-  E_Detallado->SetInitText(t.Detailed);
-  LabelCosto->setText(CostText(AmountText(t.CostTotal)).trimmed());
-  const int rows = ListProductos->Count();
-  LabelItems->setText(QString::number(rows));
-  LabelItems->setVisible(rows > 1);
-  LabelItemsTitulo->setVisible(rows > 1);
+  ui->LabelExistencia->setText(StockText(t.Stock));
+  ui->E_Detallado->SetInitText(t.Detailed);
+  ui->LabelCosto->setText(CostText(AmountText(t.CostTotal)).trimmed());
+  const int rows = ui->ListProductos->Count();
+  ui->LabelItems->setText(QString::number(rows));
+  ui->LabelItems->setVisible(rows > 1);
+  ui->LabelItemsTitulo->setVisible(rows > 1);
 }
 
 // ---- drawing and typing
 
 QString TQuenzExistenciasForm::ColumnText(int Index, int Column) const {
-  const TExistencia* row = ListProductos->ObjectAs<TExistencia>(Index);
-  const QString text = ListProductos->Text(Index).left(60);
+  const TExistencia* row = ui->ListProductos->ObjectAs<TExistencia>(Index);
+  const QString text = ui->ListProductos->Text(Index).left(60);
   if (row == nullptr) return Column == 0 ? text : QString();
   const int mode = FSettings.StockMode;
   const bool byWarehouse = FSettings.ByWarehouse;
@@ -394,13 +370,13 @@ QString TQuenzExistenciasForm::ColumnText(int Index, int Column) const {
 }
 
 void TQuenzExistenciasForm::DrawRow(QPainter& Painter, int Index, const QRect& Rect, bool Selected) {
-  const bool hasText = !ListProductos->Text(Index).isEmpty();
+  const bool hasText = !ui->ListProductos->Text(Index).isEmpty();
   if (Selected && hasText) Painter.fillRect(Rect, QColor::fromRgb(shell::SessionSettings().ColorEncabezado));
   Painter.setPen(Selected && hasText ? Qt::white : palette().text().color());
   Painter.drawLine(Rect.left(), Rect.bottom(), Rect.right(), Rect.bottom());
   const int top = Rect.top() + 2, h = Rect.height() - 2;
   Painter.drawText(QRect(Rect.left() + 2, top, 195, h), Qt::AlignLeft | Qt::AlignTop, ColumnText(Index, 0));
-  if (ListProductos->ObjectAs<TExistencia>(Index) == nullptr) return;
+  if (ui->ListProductos->ObjectAs<TExistencia>(Index) == nullptr) return;
   Painter.drawText(QRect(Rect.left() + 198, top, 150 - 4, h), Qt::AlignRight | Qt::AlignTop, ColumnText(Index, 1));
   const bool lotPrice = FSettings.StockMode == 1;
   Painter.drawText(QRect(Rect.left() + 349, top, 150 - 6, h), (lotPrice ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
@@ -410,16 +386,16 @@ void TQuenzExistenciasForm::DrawRow(QPainter& Painter, int Index, const QRect& R
 }
 
 void TQuenzExistenciasForm::ListKey(char32_t Ch) {
-  if (FTyping.Key(Ch, ListProductos->Sorted())) TimerSearch->SetEnabled(true);
+  if (FTyping.Key(Ch, ui->ListProductos->Sorted())) TimerSearch->SetEnabled(true);
   if (FTyping.Text().empty()) return;
   std::vector<std::string> cells;
   for (const TExistencia* r : Rows()) cells.push_back(r ? r->CellText : std::string());
   const int at = FirstRowStartingWith(cells, FTyping.Text());
-  if (at >= 0) ListProductos->SetItemIndex(at);
+  if (at >= 0) ui->ListProductos->SetItemIndex(at);
 }
 
 bool TQuenzExistenciasForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListProductos && event->type() == QEvent::KeyPress) {
+  if (watched == ui->ListProductos && event->type() == QEvent::KeyPress) {
     const QString text = static_cast<QKeyEvent*>(event)->text();
     if (!text.isEmpty() && text.at(0).isPrint()) {
       ListKey(text.at(0).unicode());

@@ -17,20 +17,16 @@
 #include "app/shell/ui/CostWindows.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
 class QListWidgetItem;
-class QGroupBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
+
+namespace Ui {
+class TQuenzExistenciasForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
 }
 namespace tarvel::ui {
-class TInfoHeader;
-class TOwnerDrawList;
-class TQuenzNumberEdit;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -45,18 +41,6 @@ class TQuenzExistenciasForm : public shell::TEForm, public shell::IStockWindow {
   ~TQuenzExistenciasForm() override;
 
   // ---- components
-  ui::TInfoHeader* HeaderControl1 = nullptr;
-  ui::TOwnerDrawList* ListProductos = nullptr;
-  ui::TQuenzNumberEdit *E_Pedido = nullptr, *E_Comprometido = nullptr, *E_Apartado = nullptr, *E_Minima = nullptr,
-                      *E_Maxima = nullptr, *E_Detallado = nullptr, *Edit_DiasEntrega = nullptr,
-                      *Edit_NoCompras = nullptr;
-  QLabel *LabelExistencia = nullptr, *LabelItems = nullptr, *LabelItemsTitulo = nullptr, *LabelCosto = nullptr,
-         *LabelCostoTitulo = nullptr, *Label1 = nullptr, *Warning_Existencia = nullptr, *Label_Apartado = nullptr,
-         *Label_Pedido = nullptr, *Label_Ordenes = nullptr, *LabelMinima = nullptr, *LabelMaxima = nullptr,
-         *LabelDetallado = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QFrame* PanelProgress = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
   ui::TTimer* TimerSearch = nullptr;
 
   // ---- settings (the opener's)
@@ -105,6 +89,8 @@ class TQuenzExistenciasForm : public shell::TEForm, public shell::IStockWindow {
   int FFindKeys = 0;
   bool FRowsLoaded = false;
   bool FNothingToList = false;
+
+  std::unique_ptr<Ui::TQuenzExistenciasForm> ui;
 };
 
 }  // namespace tarvel::inventory

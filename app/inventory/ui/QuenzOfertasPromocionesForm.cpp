@@ -22,6 +22,7 @@
 #include "platform/ui/InfoHeader.h"
 #include "platform/ui/ListControls.h"
 #include "ui_QuenzOfertasPromocionesForm.h"
+#include "ui_SustitutosForm.h"
 
 namespace tarvel::inventory {
 
@@ -33,7 +34,10 @@ QString Sep() { return QString(QChar(GetFormatSettings().TimeSeparator)); }
 QWidget* Companion(QWidget* area, const char* name) { return area->findChild<QWidget*>(QLatin1String(name)); }
 }  // namespace
 
-TQuenzOfertasPromocionesForm::TQuenzOfertasPromocionesForm(QWidget* owner) : TSustitutosForm(owner) {}
+TQuenzOfertasPromocionesForm::TQuenzOfertasPromocionesForm(QWidget* owner)
+    : TSustitutosForm(owner), areaUi(std::make_unique<Ui::TQuenzOfertasPromocionesForm>()) {}
+
+TQuenzOfertasPromocionesForm::~TQuenzOfertasPromocionesForm() = default;
 
 void TQuenzOfertasPromocionesForm::BuildForm() {
   TSustitutosForm::BuildForm();
@@ -46,89 +50,51 @@ void TQuenzOfertasPromocionesForm::BuildForm() {
   setMaximumWidth(600);
   PanelHeight = 284;
   resize(584, 423);
-  HeaderControl1->Clear();
-  HeaderControl1->AddSection(QStringLiteral("Tipo"), 80, 80, 80);
-  HeaderControl1->AddSection(QStringLiteral("Descripción"), 200, 200, 200);
-  HeaderControl1->AddSection(QStringLiteral("Fecha Inicio"), 80, 80, 80);
-  HeaderControl1->AddSection(QStringLiteral("Fecha Final"), 80, 80, 80);
-  HeaderControl1->AddSection(QStringLiteral("Precio"), 150, 150, 150);
+  ui->HeaderControl1->Clear();
+  ui->HeaderControl1->AddSection(QStringLiteral("Tipo"), 80, 80, 80);
+  ui->HeaderControl1->AddSection(QStringLiteral("Descripción"), 200, 200, 200);
+  ui->HeaderControl1->AddSection(QStringLiteral("Fecha Inicio"), 80, 80, 80);
+  ui->HeaderControl1->AddSection(QStringLiteral("Fecha Final"), 80, 80, 80);
+  ui->HeaderControl1->AddSection(QStringLiteral("Precio"), 150, 150, 150);
 
-  OfertasArea = new QWidget(Panel1);
-  Ui::TQuenzOfertasPromocionesForm resource;
-  resource.setupUi(OfertasArea);
+  OfertasArea = new QWidget(ui->Panel1);
+  areaUi->setupUi(OfertasArea);
   OfertasArea->setGeometry(0, 0, 584, 284);
   // The base's own controls stay below the entry area, hidden.
   OfertasArea->raise();
-  TabControl1 = resource.TabControl1;
-  TabControl1->SetTabs({QStringLiteral("Ofertas"), QStringLiteral("Presentaciones")});
-  DescripOferta = resource.DescripOferta;
-  TipoOferta = resource.TipoOferta;
-  TipoPresenta = resource.TipoPresenta;
-  TipoRedondeo1 = resource.TipoRedondeo1;
-  SinImpuestoPrecio1 = resource.SinImpuestoPrecio1;
-  Impuesto1Precio1 = resource.Impuesto1Precio1;
-  Impuesto2Precio1 = resource.Impuesto2Precio1;
-  TotalPrecio1 = resource.TotalPrecio1;
-  EditComisiones = resource.EditComisiones;
-  EditDescarga = resource.EditDescarga;
-  QuenzPorcentEdit = resource.QuenzPorcentEdit;
-  EditCapacidad = resource.EditCapacidad;
-  EditFactor = resource.EditFactor;
-  EditLimitada = resource.EditLimitada;
-  EditMaxima = resource.EditMaxima;
-  Edit_CodigoUnico = resource.Edit_CodigoUnico;
-  CaptionImpuesto1 = resource.CaptionImpuesto1;
-  CaptionImpuesto2 = resource.CaptionImpuesto2;
-  ShapeCapacidad = resource.ShapeCapacidad;
-  CheckExclusivo = resource.CheckExclusivo;
-  CheckExclusivoPunto = resource.CheckExclusivoPunto;
-  Activo = resource.Activo;
-  Bo_Incluir009 = resource.Bo_Incluir009;
-  Bo_Borrar010 = resource.Bo_Borrar010;
-  B_Avanzado = resource.B_Avanzado;
-  B_Grabar001 = resource.B_Grabar001;
-  B_Cancelar002 = resource.B_Cancelar002;
-  Bo_Salir016 = resource.Bo_Salir016;
-  B_Aceptar = resource.B_Aceptar;
-  PanelAvanzado = resource.PanelAvanzado;
-  FechaInicio = resource.FechaInicio;
-  FechaFinal = resource.FechaFinal;
-  HoraInicio = resource.HoraInicio;
-  HoraFinal = resource.HoraFinal;
-  BoxAM = resource.BoxAM;
-  BoxPM = resource.BoxPM;
-  CheckListBox1 = resource.CheckListBox1;
+  areaUi->TabControl1->SetTabs({QStringLiteral("Ofertas"), QStringLiteral("Presentaciones")});
   for (const char* item : {"Inactiva", "Todos los dias", "Lunes ", "Martes", "Miercoles", "Jueves", "Viernes",
                            "Sabado", "Domingo"})
-    CheckListBox1->AddItem(QString::fromUtf8(item));
-  TabControl1->OnChange = [this] { PageControl1Change(); };
+    areaUi->CheckListBox1->AddItem(QString::fromUtf8(item));
+  areaUi->TabControl1->OnChange = [this] { PageControl1Change(); };
   AttachChangeHandlers(true);
 }
 
 void TQuenzOfertasPromocionesForm::AttachChangeHandlers(bool On) {
   if (!On) {
-    for (QComboBox* c : {TipoRedondeo1, TipoOferta, TipoPresenta}) disconnect(c, nullptr, this, nullptr);
+    for (QComboBox* c : {areaUi->TipoRedondeo1, areaUi->TipoOferta, areaUi->TipoPresenta})
+      disconnect(c, nullptr, this, nullptr);
     return;
   }
-  connect(TipoRedondeo1, &QComboBox::currentIndexChanged, this, [this] { TipoRedondeo1Change(); });
-  connect(TipoOferta, &QComboBox::currentIndexChanged, this, [this] { TipoOfertaChange(); });
-  connect(TipoPresenta, &QComboBox::currentIndexChanged, this, [this] { TipoPresentaChange(); });
+  connect(areaUi->TipoRedondeo1, &QComboBox::currentIndexChanged, this, [this] { TipoRedondeo1Change(); });
+  connect(areaUi->TipoOferta, &QComboBox::currentIndexChanged, this, [this] { TipoOfertaChange(); });
+  connect(areaUi->TipoPresenta, &QComboBox::currentIndexChanged, this, [this] { TipoPresentaChange(); });
 }
 
 // A discount offer asks for its amount in QuenzPorcentEdit; a price offer
 // does not.
 void TQuenzOfertasPromocionesForm::TipoOfertaChange() {
-  const bool discount = TipoOferta->currentIndex() == 1;
-  QuenzPorcentEdit->setVisible(discount);
+  const bool discount = areaUi->TipoOferta->currentIndex() == 1;
+  areaUi->QuenzPorcentEdit->setVisible(discount);
   if (QWidget* label = Companion(OfertasArea, "Label_PorcentEdit")) label->setVisible(discount);
 }
 
 void TQuenzOfertasPromocionesForm::FormCreate() {
   TSustitutosForm::FormCreate();
-  CheckListBox1->SetChecked(1, true);
+  areaUi->CheckListBox1->SetChecked(1, true);
   const shell::TSessionSettings& s = shell::SessionSettings();
-  CaptionImpuesto1->setText(QStr(s.NombreImpuesto1));
-  CaptionImpuesto2->setText(QStr(s.NombreImpuesto2));
+  areaUi->CaptionImpuesto1->setText(QStr(s.NombreImpuesto1));
+  areaUi->CaptionImpuesto2->setText(QStr(s.NombreImpuesto2));
 }
 
 bool TQuenzOfertasPromocionesForm::FrameSetting() const { return !shell::SessionUser().Activar3D; }
@@ -146,7 +112,7 @@ void TQuenzOfertasPromocionesForm::LoadOfertas(const std::string& ItemCode) {
   LoadOfferRows(
       *shell::InventarioFiles()->FII_OFERTAS, ItemCode, IndiceGuardado,
       [this](const std::string& text, std::unique_ptr<RegPartes> row) { AddListRow(text, std::move(row)); },
-      [this](bool on) { ListSustitutos->SetSorted(on); });
+      [this](bool on) { ui->ListSustitutos->SetSorted(on); });
 }
 
 void TQuenzOfertasPromocionesForm::PlaceEdit() {
@@ -161,9 +127,12 @@ void TQuenzOfertasPromocionesForm::PlaceEdit() {
     const char* Shape;
   };
   const TEntry entries[kOfferEditCount] = {
-      {SinImpuestoPrecio1, "Label_Precio", "Shape_Precio"},      {Impuesto1Precio1, "CaptionImpuesto1", "Shape_Impuesto1"},
-      {Impuesto2Precio1, "CaptionImpuesto2", "Shape_Impuesto2"}, {TotalPrecio1, "Label_Total", "Shape_Total"},
-      {EditComisiones, "Label_Comision", "Shape_Comision"},      {Edit_CodigoUnico, "Label_CodigoUnico", "Shape_CodigoUnico"},
+      {areaUi->SinImpuestoPrecio1, "Label_Precio", "Shape_Precio"},
+      {areaUi->Impuesto1Precio1, "CaptionImpuesto1", "Shape_Impuesto1"},
+      {areaUi->Impuesto2Precio1, "CaptionImpuesto2", "Shape_Impuesto2"},
+      {areaUi->TotalPrecio1, "Label_Total", "Shape_Total"},
+      {areaUi->EditComisiones, "Label_Comision", "Shape_Comision"},
+      {areaUi->Edit_CodigoUnico, "Label_CodigoUnico", "Shape_CodigoUnico"},
   };
   const std::array<int, kOfferEditCount> tops = PlaceEditTops(settings);
   for (int i = 0; i < kOfferEditCount; ++i) {
@@ -183,91 +152,91 @@ void TQuenzOfertasPromocionesForm::PlaceEdit() {
 
 void TQuenzOfertasPromocionesForm::FormShow() {
   TSustitutosForm::FormShow();
-  ShapeCapacidad->setVisible(false);
+  areaUi->ShapeCapacidad->setVisible(false);
   if (Capacidad == 0) Capacidad = 10000;
-  InventarioLookUp->setVisible(false);
-  EditDesde->setVisible(false);
-  B_InfoInv006->setVisible(false);  // the edit's attached button goes with it
-  Shape4->setVisible(false);
-  Label1->setVisible(false);
-  TipoOferta->setCurrentIndex(0);
-  TipoPresenta->setEnabled(Capacidad > 10000);
+  ui->InventarioLookUp->setVisible(false);
+  ui->EditDesde->setVisible(false);
+  ui->B_InfoInv006->setVisible(false);  // the edit's attached button goes with it
+  ui->Shape4->setVisible(false);
+  ui->Label1->setVisible(false);
+  areaUi->TipoOferta->setCurrentIndex(0);
+  areaUi->TipoPresenta->setEnabled(Capacidad > 10000);
   PlaceEdit();
-  FocusWithHint(DescripOferta);
-  TabControl1->SetTabIndex(kTabOfertas);
+  FocusWithHint(areaUi->DescripOferta);
+  areaUi->TabControl1->SetTabIndex(kTabOfertas);
   PageControl1Change();
   if (ModoConsulta) {
-    Panel1->setEnabled(false);
-    Bo_Salir016->setVisible(false);
-    B_Cancelar002->setVisible(false);
+    ui->Panel1->setEnabled(false);
+    areaUi->Bo_Salir016->setVisible(false);
+    areaUi->B_Cancelar002->setVisible(false);
   }
-  EditDescarga->setProperty("Decimales", UnidadEntera ? 0 : shell::CommonSettings().DefaultQuantityDecimals);
+  areaUi->EditDescarga->SetDecimales(UnidadEntera ? 0 : shell::CommonSettings().DefaultQuantityDecimals);
   if (EsCompuesto) {
-    EditDescarga->setVisible(false);
+    areaUi->EditDescarga->setVisible(false);
     Companion(OfertasArea, "Shape_Descarga")->setVisible(false);
     Companion(OfertasArea, "Label_Descarga")->setVisible(false);
   }
-  B_Incluir009->setVisible(false);
-  B_Borrar010->setVisible(false);
-  B_Salir016->setVisible(false);
-  EditFactor->setProperty("Decimales", 3);
+  ui->B_Incluir009->setVisible(false);
+  ui->B_Borrar010->setVisible(false);
+  ui->B_Salir016->setVisible(false);
+  areaUi->EditFactor->SetDecimales(3);
 }
 
 void TQuenzOfertasPromocionesForm::FormCloseQuery(bool& canClose) {
   shell::TEForm::FormCloseQuery(canClose);
-  if (!PanelAvanzado->isHidden()) canClose = false;
+  if (!areaUi->PanelAvanzado->isHidden()) canClose = false;
 }
 
 void TQuenzOfertasPromocionesForm::PageControl1Change() {
-  const bool offers = TabControl1->TabIndex() == kTabOfertas;
+  const bool offers = areaUi->TabControl1->TabIndex() == kTabOfertas;
   const bool frames = FrameSetting();
   if (offers) {
-    TipoOferta->setVisible(true);
-    TipoPresenta->setVisible(false);
+    areaUi->TipoOferta->setVisible(true);
+    areaUi->TipoPresenta->setVisible(false);
     for (const char* name : {"Label_Capacidad", "Label_Factor", "Shape_Factor"})
       Companion(OfertasArea, name)->setVisible(false);
-    EditCapacidad->setVisible(false);
-    EditFactor->setVisible(false);
+    areaUi->EditCapacidad->setVisible(false);
+    areaUi->EditFactor->setVisible(false);
   } else {
-    TipoPresenta->setCurrentIndex(0);
-    TipoPresenta->move(TipoOferta->pos());
-    TipoPresenta->setVisible(true);
-    TipoOferta->setVisible(false);
-    EditCapacidad->setVisible(true);
-    EditFactor->setVisible(true);
+    areaUi->TipoPresenta->setCurrentIndex(0);
+    areaUi->TipoPresenta->move(areaUi->TipoOferta->pos());
+    areaUi->TipoPresenta->setVisible(true);
+    areaUi->TipoOferta->setVisible(false);
+    areaUi->EditCapacidad->setVisible(true);
+    areaUi->EditFactor->setVisible(true);
     Companion(OfertasArea, "Label_Capacidad")->setVisible(true);
     Companion(OfertasArea, "Label_Factor")->setVisible(true);
     Companion(OfertasArea, "Shape_Factor")->setVisible(frames);
   }
-  SinImpuestoPrecio1->setProperty("InitText", 0);
-  TipoOferta->setCurrentIndex(0);
+  areaUi->SinImpuestoPrecio1->SetInitTextReal(0);
+  areaUi->TipoOferta->setCurrentIndex(0);
   ResetEntry();
 }
 
 void TQuenzOfertasPromocionesForm::ResetEntry() {
   ClearEntryControls(OfertasArea);
-  EditDescarga->setProperty("InitText", 1);
-  EditFactor->setProperty("InitText", 0);
-  HoraInicio->setText("12" + Sep() + "01");
-  HoraFinal->setText("11" + Sep() + "59");
-  CheckListBox1->SetChecked(1, true);
-  BoxPM->setCurrentIndex(1);
-  Bo_Borrar010->setEnabled(false);
-  B_Grabar001->setEnabled(false);
-  B_Avanzado->setEnabled(false);
-  EditCapacidad->setProperty("InitText", shell::CurrToReal(Capacidad));
-  Activo->setChecked(true);
-  FocusWithHint(DescripOferta);
+  areaUi->EditDescarga->SetInitTextReal(1);
+  areaUi->EditFactor->SetInitTextReal(0);
+  areaUi->HoraInicio->setText("12" + Sep() + "01");
+  areaUi->HoraFinal->setText("11" + Sep() + "59");
+  areaUi->CheckListBox1->SetChecked(1, true);
+  areaUi->BoxPM->setCurrentIndex(1);
+  areaUi->Bo_Borrar010->setEnabled(false);
+  areaUi->B_Grabar001->setEnabled(false);
+  areaUi->B_Avanzado->setEnabled(false);
+  areaUi->EditCapacidad->SetInitText(Capacidad);
+  areaUi->Activo->setChecked(true);
+  FocusWithHint(areaUi->DescripOferta);
 }
 
 void TQuenzOfertasPromocionesForm::ListSustitutosDrawItem(QPainter& P, int Index, const QRect& Rect,
                                                           bool Selected) {
-  const QString text = ListSustitutos->Text(Index);
+  const QString text = ui->ListSustitutos->Text(Index);
   const bool highlight = Selected && !text.isEmpty();
   P.fillRect(Rect, highlight ? HeaderColour() : QColor(Qt::white));
-  ListSustitutos->ColumnLines = {78, 276, 356, 436};
+  ui->ListSustitutos->ColumnLines = {78, 276, 356, 436};
   if (!ListEnabled()) return;
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(Index);
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(Index);
   if (r == nullptr) return;
   P.setPen(highlight ? Qt::white : Qt::black);
   const std::array<std::string, 5> c = OfferColumnTexts(*r);
@@ -280,44 +249,44 @@ void TQuenzOfertasPromocionesForm::ListSustitutosDrawItem(QPainter& P, int Index
 }
 
 void TQuenzOfertasPromocionesForm::ListSustitutosClick() {
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(ListSustitutos->ItemIndex());
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(ui->ListSustitutos->ItemIndex());
   if (r == nullptr) return;
   const bool presentation = r->Indicador3 != 0;
-  TabControl1->SetTabIndex(presentation ? kTabPresentaciones : kTabOfertas);
+  areaUi->TabControl1->SetTabIndex(presentation ? kTabPresentaciones : kTabOfertas);
   PageControl1Change();
   AttachChangeHandlers(false);
-  TipoOferta->setCurrentIndex(r->Tipo);
-  DescripOferta->setText(QStr(r->Codigo));
-  TipoRedondeo1->setCurrentIndex(r->Entero1);
-  ui::TQuenzNumberEdit* levels[5] = {SinImpuestoPrecio1, Impuesto1Precio1, Impuesto2Precio1, TotalPrecio1,
-                                     EditDescarga};
-  for (int i = 0; i < 5; ++i) levels[i]->setProperty("InitText", shell::CurrToReal(r->LevelPrice(i + 1)));
-  EditFactor->setProperty("InitText", r->Valor3);
-  QuenzPorcentEdit->SetPorcent(r->Indicador6 ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
-  QuenzPorcentEdit->setProperty("InitText", shell::CurrToReal(r->LevelPrice(6)));
-  EditLimitada->setProperty("InitText", r->Valor1);
-  EditMaxima->setProperty("InitText", r->Valor2);
-  Activo->setChecked(r->Estado != 0);
-  FechaInicio->setText(r->DiaInicial > 0 ? QStr(FormatDateTime("ddddd", r->DiaInicial)) : QString());
-  FechaFinal->setText(r->DiaFinal > 0 ? QStr(FormatDateTime("ddddd", r->DiaFinal)) : QString());
-  CheckListBox1->Clear();
-  for (const TWeekdayItem& day : WeekdayItems(r->Entero3)) CheckListBox1->AddItem(QStr(day.Text), day.Checked);
-  BoxAM->setCurrentIndex(r->Entero4);
-  BoxPM->setCurrentIndex(r->Entero5);
-  if (presentation) TipoPresenta->setCurrentIndex(r->Entero4);
+  areaUi->TipoOferta->setCurrentIndex(r->Tipo);
+  areaUi->DescripOferta->setText(QStr(r->Codigo));
+  areaUi->TipoRedondeo1->setCurrentIndex(r->Entero1);
+  ui::TQuenzNumberEdit* levels[5] = {areaUi->SinImpuestoPrecio1, areaUi->Impuesto1Precio1, areaUi->Impuesto2Precio1,
+                                     areaUi->TotalPrecio1, areaUi->EditDescarga};
+  for (int i = 0; i < 5; ++i) levels[i]->SetInitText(r->LevelPrice(i + 1));
+  areaUi->EditFactor->SetInitTextReal(r->Valor3);
+  areaUi->QuenzPorcentEdit->SetPorcent(r->Indicador6 ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
+  areaUi->QuenzPorcentEdit->SetInitText(r->LevelPrice(6));
+  areaUi->EditLimitada->SetInitTextReal(r->Valor1);
+  areaUi->EditMaxima->SetInitTextReal(r->Valor2);
+  areaUi->Activo->setChecked(r->Estado != 0);
+  areaUi->FechaInicio->setText(r->DiaInicial > 0 ? QStr(FormatDateTime("ddddd", r->DiaInicial)) : QString());
+  areaUi->FechaFinal->setText(r->DiaFinal > 0 ? QStr(FormatDateTime("ddddd", r->DiaFinal)) : QString());
+  areaUi->CheckListBox1->Clear();
+  for (const TWeekdayItem& day : WeekdayItems(r->Entero3)) areaUi->CheckListBox1->AddItem(QStr(day.Text), day.Checked);
+  areaUi->BoxAM->setCurrentIndex(r->Entero4);
+  areaUi->BoxPM->setCurrentIndex(r->Entero5);
+  if (presentation) areaUi->TipoPresenta->setCurrentIndex(r->Entero4);
   const std::string& hours = r->Texto1;
   const std::size_t amp = hours.find('&');
-  HoraInicio->setText(QStr(hours.substr(0, amp)));
-  HoraFinal->setText(amp == std::string::npos ? QString() : QStr(hours.substr(amp + 1)));
-  CheckExclusivo->setChecked(r->Indicador5 != 0);
-  CheckExclusivoPunto->setChecked(r->Indicador4 != 0);
-  EditComisiones->SetPorcent(r->Indicador7 ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
-  EditComisiones->setProperty("InitText", shell::CurrToReal(r->Monto));
-  Edit_CodigoUnico->setText(QStr(r->Texto4));
+  areaUi->HoraInicio->setText(QStr(hours.substr(0, amp)));
+  areaUi->HoraFinal->setText(amp == std::string::npos ? QString() : QStr(hours.substr(amp + 1)));
+  areaUi->CheckExclusivo->setChecked(r->Indicador5 != 0);
+  areaUi->CheckExclusivoPunto->setChecked(r->Indicador4 != 0);
+  areaUi->EditComisiones->SetPorcent(r->Indicador7 ? entry::TPorcent::Porcentaje : entry::TPorcent::Numero);
+  areaUi->EditComisiones->SetInitText(r->Monto);
+  areaUi->Edit_CodigoUnico->setText(QStr(r->Texto4));
   AttachChangeHandlers(true);
-  Bo_Borrar010->setEnabled(false);
-  B_Grabar001->setEnabled(false);
-  B_Avanzado->setEnabled(false);
+  areaUi->Bo_Borrar010->setEnabled(false);
+  areaUi->B_Grabar001->setEnabled(false);
+  areaUi->B_Avanzado->setEnabled(false);
 }
 
 }  // namespace tarvel::inventory

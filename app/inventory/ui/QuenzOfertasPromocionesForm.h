@@ -13,22 +13,15 @@
 //
 // Threads: main thread only.
 
+#include <memory>
+
 #include "app/inventory/ui/SustitutosForm.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QWidget;
 
-namespace tarvel::ui {
-class TCheckListBox;
-class TQuenzDateEdit;
-class TQuenzEdit;
-class TTabControl;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzOfertasPromocionesForm;
+}
 
 namespace tarvel::inventory {
 
@@ -38,27 +31,10 @@ class TQuenzOfertasPromocionesForm : public TSustitutosForm, public shell::IOffe
   Q_OBJECT
  public:
   explicit TQuenzOfertasPromocionesForm(QWidget* owner);
+  ~TQuenzOfertasPromocionesForm() override;
 
   // ---- components of the entry area
   QWidget* OfertasArea = nullptr;
-  ui::TTabControl* TabControl1 = nullptr;
-  ui::TQuenzEdit* DescripOferta = nullptr;
-  QComboBox *TipoOferta = nullptr, *TipoPresenta = nullptr, *TipoRedondeo1 = nullptr;
-  ui::TQuenzNumberEdit *SinImpuestoPrecio1 = nullptr, *Impuesto1Precio1 = nullptr, *Impuesto2Precio1 = nullptr,
-                       *TotalPrecio1 = nullptr, *EditComisiones = nullptr, *EditDescarga = nullptr,
-                       *QuenzPorcentEdit = nullptr, *EditCapacidad = nullptr, *EditFactor = nullptr,
-                       *EditLimitada = nullptr, *EditMaxima = nullptr;
-  ui::TQuenzEdit* Edit_CodigoUnico = nullptr;
-  QLabel *CaptionImpuesto1 = nullptr, *CaptionImpuesto2 = nullptr;
-  ui::TShape* ShapeCapacidad = nullptr;
-  QCheckBox *CheckExclusivo = nullptr, *CheckExclusivoPunto = nullptr, *Activo = nullptr;
-  QPushButton *Bo_Incluir009 = nullptr, *Bo_Borrar010 = nullptr, *B_Avanzado = nullptr, *B_Grabar001 = nullptr,
-              *B_Cancelar002 = nullptr, *Bo_Salir016 = nullptr, *B_Aceptar = nullptr;
-  QFrame* PanelAvanzado = nullptr;
-  ui::TQuenzDateEdit *FechaInicio = nullptr, *FechaFinal = nullptr;
-  QLineEdit *HoraInicio = nullptr, *HoraFinal = nullptr;
-  QComboBox *BoxAM = nullptr, *BoxPM = nullptr;
-  ui::TCheckListBox* CheckListBox1 = nullptr;
 
   // ---- state set by the opener
   bool ModoConsulta = false;
@@ -93,6 +69,8 @@ class TQuenzOfertasPromocionesForm : public TSustitutosForm, public shell::IOffe
   void TipoPresentaChange() {}
   void AttachChangeHandlers(bool On);
   bool FrameSetting() const;
+
+  std::unique_ptr<Ui::TQuenzOfertasPromocionesForm> areaUi;
 };
 
 }  // namespace tarvel::inventory

@@ -27,6 +27,8 @@
 namespace tarvel::inventory {
 namespace {
 
+using ui::testing::Find;
+
 class OfertasFormTest : public testing::ItemListFixture {
  protected:
   void SetUp() override {
@@ -56,8 +58,8 @@ class OfertasFormTest : public testing::ItemListFixture {
     return RunModal(*form, [&] { Work(*form); });
   }
   void ClickRow(int Index) {
-    QTest::mouseClick(form->ListSustitutos->viewport(), Qt::LeftButton, {},
-                      form->ListSustitutos->ItemRect(Index).center());
+    QTest::mouseClick(Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->viewport(), Qt::LeftButton, {},
+                      Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->ItemRect(Index).center());
   }
   void Picture(const QString& Name) { SavePicture(*form, Name + (Remote() ? "Remoto" : "")); }
 
@@ -71,70 +73,72 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OfertasFormTest, tarvel::testing::kBothSessionKi
 TEST_P(OfertasFormTest, RowsInLineOrderShowTheirFieldsByClicksAndKeys) {
   Open(shell::kDemoItemWithLists, 120000);
   Run([&](TQuenzOfertasPromocionesForm& f) {
-    ASSERT_EQ(f.ListSustitutos->Count(), 3);
-    EXPECT_EQ(f.ListSustitutos->Text(0), "000001Precio especial");
-    EXPECT_EQ(f.ListSustitutos->Text(1), "000002Descuento fin de semana");
-    EXPECT_EQ(f.ListSustitutos->Text(2), "000003Caja de 12 unidades");
+    ASSERT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Count(), 3);
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Text(0), "000001Precio especial");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Text(1), "000002Descuento fin de semana");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Text(2), "000003Caja de 12 unidades");
     EXPECT_EQ(f.Caption(), "Ofertas y Presentaciones Arroz blanco 1 Kg");
-    EXPECT_EQ(f.HeaderControl1->Text(4), "Precio");
+    EXPECT_EQ(Find<ui::TInfoHeader>(f, "HeaderControl1")->Text(4), "Precio");
     const std::string discount = std::string("10") + GetFormatSettings().DecimalSeparator + "00%";
-    EXPECT_EQ(OfferColumnTexts(*f.ListSustitutos->ObjectAs<RegPartes>(1))[4].find(discount), 15u);
-    EXPECT_FALSE(f.Panel1->isEnabled());
-    EXPECT_FALSE(f.PanelAvanzado->isVisible());
+    EXPECT_EQ(
+        OfferColumnTexts(*Find<ui::TOwnerDrawList>(f, "ListSustitutos")->ObjectAs<RegPartes>(1))[4].find(discount),
+        15u);
+    EXPECT_FALSE(Find<QFrame>(f, "Panel1")->isEnabled());
+    EXPECT_FALSE(Find<QFrame>(f, "PanelAvanzado")->isVisible());
     // No taxes and no unique codes: total and commission at 62 and 92.
-    EXPECT_FALSE(f.SinImpuestoPrecio1->isVisible());
-    EXPECT_FALSE(f.Impuesto1Precio1->isVisible());
-    EXPECT_FALSE(f.Edit_CodigoUnico->isVisible());
-    EXPECT_EQ(f.TotalPrecio1->y(), 62);
-    EXPECT_EQ(f.EditComisiones->y(), 92);
+    EXPECT_FALSE(Find<ui::TQuenzNumberEdit>(f, "SinImpuestoPrecio1")->isVisible());
+    EXPECT_FALSE(Find<ui::TQuenzNumberEdit>(f, "Impuesto1Precio1")->isVisible());
+    EXPECT_FALSE(Find<ui::TQuenzEdit>(f, "Edit_CodigoUnico")->isVisible());
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "TotalPrecio1")->y(), 62);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "EditComisiones")->y(), 92);
     f.grab();
-    EXPECT_EQ(f.ListSustitutos->ColumnLines, (std::vector<int>{78, 276, 356, 436}));
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->ColumnLines, (std::vector<int>{78, 276, 356, 436}));
     Picture("Ofertas");
 
     // The discount offer: its weekdays, hours and discount.
     ClickRow(1);
-    EXPECT_EQ(f.TabControl1->TabIndex(), kTabOfertas);
-    EXPECT_EQ(f.DescripOferta->text(), "Descuento fin de semana");
-    EXPECT_EQ(f.TipoOferta->currentText(), "Descuento");
-    EXPECT_EQ(f.HoraInicio->text(), "02:30");
-    EXPECT_EQ(f.QuenzPorcentEdit->Porcent(), entry::TPorcent::Porcentaje);
-    EXPECT_EQ(f.QuenzPorcentEdit->InitText(), 100000);
-    ASSERT_EQ(f.CheckListBox1->Count(), 9);
-    EXPECT_TRUE(f.CheckListBox1->Checked(7));
-    EXPECT_TRUE(f.CheckListBox1->Checked(8));
-    EXPECT_FALSE(f.CheckListBox1->Checked(2));
-    EXPECT_FALSE(f.FechaInicio->text().isEmpty());
+    EXPECT_EQ(Find<ui::TTabControl>(f, "TabControl1")->TabIndex(), kTabOfertas);
+    EXPECT_EQ(Find<ui::TQuenzEdit>(f, "DescripOferta")->text(), "Descuento fin de semana");
+    EXPECT_EQ(Find<QComboBox>(f, "TipoOferta")->currentText(), "Descuento");
+    EXPECT_EQ(Find<QLineEdit>(f, "HoraInicio")->text(), "02:30");
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "QuenzPorcentEdit")->Porcent(), entry::TPorcent::Porcentaje);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "QuenzPorcentEdit")->InitText(), 100000);
+    ASSERT_EQ(Find<ui::TCheckListBox>(f, "CheckListBox1")->Count(), 9);
+    EXPECT_TRUE(Find<ui::TCheckListBox>(f, "CheckListBox1")->Checked(7));
+    EXPECT_TRUE(Find<ui::TCheckListBox>(f, "CheckListBox1")->Checked(8));
+    EXPECT_FALSE(Find<ui::TCheckListBox>(f, "CheckListBox1")->Checked(2));
+    EXPECT_FALSE(Find<ui::TQuenzDateEdit>(f, "FechaInicio")->text().isEmpty());
 
     // The presentation switches the tab and shows capacity and factor.
     ClickRow(2);
-    EXPECT_EQ(f.TabControl1->TabIndex(), kTabPresentaciones);
-    EXPECT_TRUE(f.EditCapacidad->isVisible());
-    EXPECT_TRUE(f.EditFactor->isVisible());
-    EXPECT_TRUE(f.TipoPresenta->isVisible());
-    EXPECT_FALSE(f.TipoOferta->isVisible());
-    EXPECT_EQ(f.TipoPresenta->currentText(), "Detallada");
-    EXPECT_EQ(f.EditCapacidad->InitText(), 120000);
-    EXPECT_EQ(f.EditFactor->InitText(), 15000);
-    EXPECT_EQ(f.TotalPrecio1->InitText(), 1853000);
+    EXPECT_EQ(Find<ui::TTabControl>(f, "TabControl1")->TabIndex(), kTabPresentaciones);
+    EXPECT_TRUE(Find<ui::TQuenzNumberEdit>(f, "EditCapacidad")->isVisible());
+    EXPECT_TRUE(Find<ui::TQuenzNumberEdit>(f, "EditFactor")->isVisible());
+    EXPECT_TRUE(Find<QComboBox>(f, "TipoPresenta")->isVisible());
+    EXPECT_FALSE(Find<QComboBox>(f, "TipoOferta")->isVisible());
+    EXPECT_EQ(Find<QComboBox>(f, "TipoPresenta")->currentText(), "Detallada");
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "EditCapacidad")->InitText(), 120000);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "EditFactor")->InitText(), 15000);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "TotalPrecio1")->InitText(), 1853000);
     Picture("OfertasPresentacion");
 
     // By keys: up to the price offer, Enter shows it; every day set.
-    f.ListSustitutos->setFocus();
-    QTest::keyClick(f.ListSustitutos, Qt::Key_Up);
-    QTest::keyClick(f.ListSustitutos, Qt::Key_Up);
-    QTest::keyClick(f.ListSustitutos, Qt::Key_Return);
-    EXPECT_EQ(f.TabControl1->TabIndex(), kTabOfertas);
-    EXPECT_FALSE(f.EditCapacidad->isVisible());
-    EXPECT_EQ(f.DescripOferta->text(), "Precio especial");
-    EXPECT_EQ(f.TotalPrecio1->InitText(), 152600);
-    EXPECT_EQ(f.EditComisiones->Porcent(), entry::TPorcent::Porcentaje);
-    EXPECT_TRUE(f.CheckExclusivo->isChecked());
-    ASSERT_EQ(f.CheckListBox1->Count(), 2);
-    EXPECT_EQ(f.CheckListBox1->Text(1), "Todos los días");
-    EXPECT_TRUE(f.CheckListBox1->Checked(1));
-    EXPECT_EQ(f.HoraInicio->text(), "08:00");
+    Find<ui::TOwnerDrawList>(f, "ListSustitutos")->setFocus();
+    QTest::keyClick(Find<ui::TOwnerDrawList>(f, "ListSustitutos"), Qt::Key_Up);
+    QTest::keyClick(Find<ui::TOwnerDrawList>(f, "ListSustitutos"), Qt::Key_Up);
+    QTest::keyClick(Find<ui::TOwnerDrawList>(f, "ListSustitutos"), Qt::Key_Return);
+    EXPECT_EQ(Find<ui::TTabControl>(f, "TabControl1")->TabIndex(), kTabOfertas);
+    EXPECT_FALSE(Find<ui::TQuenzNumberEdit>(f, "EditCapacidad")->isVisible());
+    EXPECT_EQ(Find<ui::TQuenzEdit>(f, "DescripOferta")->text(), "Precio especial");
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "TotalPrecio1")->InitText(), 152600);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "EditComisiones")->Porcent(), entry::TPorcent::Porcentaje);
+    EXPECT_TRUE(Find<QCheckBox>(f, "CheckExclusivo")->isChecked());
+    ASSERT_EQ(Find<ui::TCheckListBox>(f, "CheckListBox1")->Count(), 2);
+    EXPECT_EQ(Find<ui::TCheckListBox>(f, "CheckListBox1")->Text(1), "Todos los días");
+    EXPECT_TRUE(Find<ui::TCheckListBox>(f, "CheckListBox1")->Checked(1));
+    EXPECT_EQ(Find<QLineEdit>(f, "HoraInicio")->text(), "08:00");
     // Escape closes.
-    QTest::keyClick(f.ListSustitutos, Qt::Key_Escape);
+    QTest::keyClick(Find<ui::TOwnerDrawList>(f, "ListSustitutos"), Qt::Key_Escape);
   });
   EXPECT_EQ(TableFiles(), filesAtStart);
   ExpectSharedTablesPlain();
@@ -145,18 +149,18 @@ TEST_P(OfertasFormTest, AnItemWithoutOffersShowsAnEmptyDisabledRowAndTheDefaults
   shell::SessionSettings().ActivarCodigoUnico = true;
   Open("ITEM004", 0);  // an item no demo writer gives offers
   Run([&](TQuenzOfertasPromocionesForm& f) {
-    ASSERT_EQ(f.ListSustitutos->Count(), 1);
-    EXPECT_FALSE(f.ListSustitutos->isEnabled());
-    EXPECT_EQ(f.HoraInicio->text(), "12:01");
-    EXPECT_EQ(f.HoraFinal->text(), "11:59");
-    EXPECT_TRUE(f.Activo->isChecked());
-    EXPECT_EQ(f.EditDescarga->InitText(), 10000);
-    EXPECT_FALSE(f.TipoPresenta->isEnabled());  // capacity 0 becomes 1
-    EXPECT_EQ(f.SinImpuestoPrecio1->y(), 62);
-    EXPECT_EQ(f.Impuesto1Precio1->y(), 92);
-    EXPECT_EQ(f.TotalPrecio1->y(), 122);
-    EXPECT_EQ(f.EditComisiones->y(), 152);
-    EXPECT_EQ(f.Edit_CodigoUnico->y(), 186);
+    ASSERT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Count(), 1);
+    EXPECT_FALSE(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->isEnabled());
+    EXPECT_EQ(Find<QLineEdit>(f, "HoraInicio")->text(), "12:01");
+    EXPECT_EQ(Find<QLineEdit>(f, "HoraFinal")->text(), "11:59");
+    EXPECT_TRUE(Find<QCheckBox>(f, "Activo")->isChecked());
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "EditDescarga")->InitText(), 10000);
+    EXPECT_FALSE(Find<QComboBox>(f, "TipoPresenta")->isEnabled());  // capacity 0 becomes 1
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "SinImpuestoPrecio1")->y(), 62);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "Impuesto1Precio1")->y(), 92);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "TotalPrecio1")->y(), 122);
+    EXPECT_EQ(Find<ui::TQuenzNumberEdit>(f, "EditComisiones")->y(), 152);
+    EXPECT_EQ(Find<ui::TQuenzEdit>(f, "Edit_CodigoUnico")->y(), 186);
     Picture("OfertasVacio");
   });
   ExpectSharedTablesPlain();

@@ -33,35 +33,27 @@ double EditValue(const ui::TQuenzNumberEdit& Edit) { return CurrencyValue(Edit.I
 
 void SetEditValue(ui::TQuenzNumberEdit& Edit, double Value) { Edit.SetInitText(std::llround(Value * 10000.0)); }
 
-TQuenzPlanillaImportacionForm::TQuenzPlanillaImportacionForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzPlanillaImportacionForm::TQuenzPlanillaImportacionForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzPlanillaImportacionForm>()) {}
+
+TQuenzPlanillaImportacionForm::~TQuenzPlanillaImportacionForm() = default;
 
 void TQuenzPlanillaImportacionForm::FormCreate() {
-  Ui::TQuenzPlanillaImportacionForm resource;
-  resource.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size());
-  PanelTitulos = resource.PanelTitulos;
-  ShapeTitulos = resource.ShapeTitulos;
-  Label_MonedaNacional = resource.Label_MonedaNacional;
-  Label_Nacional = resource.Label_Nacional;
-  Label_MonedaExtranjera = resource.Label_MonedaExtranjera;
-  Label_Extranjera = resource.Label_Extranjera;
-  BackScroll = resource.BackScroll;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Borrar010 = resource.B_Borrar010;
-  B_Resumen027 = resource.B_Resumen027;
-  BackScroll->setWidget(resource.GridPanel);
+  ui->BackScroll->setWidget(ui->GridPanel);
   Edits = FindWorksheetEdits(*this);
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
   shell::TEForm::FormCreate();
 }
 
 void TQuenzPlanillaImportacionForm::FormShow() {
   shell::TEForm::FormShow();
   FScrollEntered = false;
-  BackScroll->verticalScrollBar()->setValue(0);
-  ShapeTitulos->setStyleSheet(QStringLiteral("background: white;"));
+  ui->BackScroll->verticalScrollBar()->setValue(0);
+  ui->ShapeTitulos->setStyleSheet(QStringLiteral("background: white;"));
   ShowValues();
 }
 
@@ -69,8 +61,8 @@ void TQuenzPlanillaImportacionForm::ShowValues() {
   for (int i = 0; i < kWorksheetGridSize; ++i)
     if (Edits[i] != nullptr && i != 1 && i != 3 && i != 11 && i != 13)
       Edits[i]->SetInitText(FValues[i]);
-  Label_Nacional->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetNationalTotal])));
-  Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
+  ui->Label_Nacional->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetNationalTotal])));
+  ui->Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
 }
 
 bool TQuenzPlanillaImportacionForm::SetPurchaseWorksheet(const std::string& Record) {

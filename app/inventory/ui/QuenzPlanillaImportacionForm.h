@@ -8,20 +8,19 @@
 // Threads: main thread only.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/inventory/core/ImportWorksheet.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/SerialWindows.h"
 
-class QFrame;
-class QLabel;
-class QPushButton;
+namespace Ui {
+class TQuenzPlanillaImportacionForm;
+}
 
 namespace tarvel::ui {
 class TQuenzNumberEdit;
-class TScrollBox;
-class TShape;
 }  // namespace tarvel::ui
 
 namespace tarvel::inventory {
@@ -43,14 +42,9 @@ class TQuenzPlanillaImportacionForm : public shell::TEForm, public shell::IPurch
   Q_OBJECT
  public:
   explicit TQuenzPlanillaImportacionForm(QWidget* owner);
+  ~TQuenzPlanillaImportacionForm() override;
 
   // ---- components
-  QFrame* PanelTitulos = nullptr;
-  ui::TShape* ShapeTitulos = nullptr;
-  QLabel *Label_MonedaNacional = nullptr, *Label_Nacional = nullptr, *Label_MonedaExtranjera = nullptr,
-         *Label_Extranjera = nullptr;
-  ui::TScrollBox* BackScroll = nullptr;
-  QPushButton *B_Aceptar001 = nullptr, *B_Borrar010 = nullptr, *B_Resumen027 = nullptr;
   TWorksheetEdits Edits{};
 
   // ---- state
@@ -69,6 +63,9 @@ class TQuenzPlanillaImportacionForm : public shell::TEForm, public shell::IPurch
  protected:
   void FormCreate() override;
   void FormShow() override;
+
+ private:
+  std::unique_ptr<Ui::TQuenzPlanillaImportacionForm> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -29,34 +29,16 @@ constexpr int kButtonGap = 10, kBottomRoom = 70;
 int TQuenzPlanillaImportacionItemsForm::NumPrecios() { return NumPreciosSetting(); }
 void TQuenzPlanillaImportacionItemsForm::SetNumPrecios(int N) { NumPreciosSetting() = N; }
 
-TQuenzPlanillaImportacionItemsForm::TQuenzPlanillaImportacionItemsForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzPlanillaImportacionItemsForm::TQuenzPlanillaImportacionItemsForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzPlanillaImportacionItemsForm>()) {}
+
+TQuenzPlanillaImportacionItemsForm::~TQuenzPlanillaImportacionItemsForm() = default;
 
 void TQuenzPlanillaImportacionItemsForm::FormCreate() {
-  Ui::TQuenzPlanillaImportacionItemsForm r;
-  r.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  Edit_Cantidad = r.Edit_Cantidad;
-  PanelTitulos = r.PanelTitulos;
-  ShapeTitulos = r.ShapeTitulos;
-  ShapeDivisor = r.ShapeDivisor;
-  Label_Nacional = r.Label_Nacional;
-  Label_Extranjera = r.Label_Extranjera;
-  Label_NacionalUnitario = r.Label_NacionalUnitario;
-  Label_ExtranjeraUnitario = r.Label_ExtranjeraUnitario;
-  Label_MonedaNacional = r.Label_MonedaNacional;
-  Label_MonedaExtranjera = r.Label_MonedaExtranjera;
-  Label_MonedaNacionalUnitario = r.Label_MonedaNacionalUnitario;
-  Label_MonedaExtranjeraUnitario = r.Label_MonedaExtranjeraUnitario;
-  ScrollPrices = r.ScrollPrices;
-  BackScroll = r.BackScroll;
-  GroupItems = r.GroupItems;
-  Edit_Planilla = r.Edit_Planilla;
-  Edit_Expendiente = r.Edit_Expendiente;
-  B_Aceptar001 = r.B_Aceptar001;
-  B_Borrar010 = r.B_Borrar010;
-  B_General028 = r.B_General028;
-  ScrollPrices->setWidget(GroupItems);
-  BackScroll->setWidget(r.GridPanel);
+  ui->ScrollPrices->setWidget(ui->GroupItems);
+  ui->BackScroll->setWidget(ui->GridPanel);
   for (int k = 0; k < kWorksheetLevels; ++k) {
     const QString n = QString::number(k + 1);
     LEdit_Precio[k] = findChild<QLabel*>("LEdit_Precio" + n);
@@ -67,10 +49,10 @@ void TQuenzPlanillaImportacionItemsForm::FormCreate() {
     SEdit_Utilidad[k] = findChild<ui::TShape*>("SEdit_Utilidad" + n);
   }
   Edits = FindWorksheetEdits(*this);
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
   shell::TEForm::FormCreate();
-  FDesignPricesRange = ScrollPrices->VertRange();
-  FDesignPricesHeight = ScrollPrices->height();
+  FDesignPricesRange = ui->ScrollPrices->VertRange();
+  FDesignPricesHeight = ui->ScrollPrices->height();
   PlacePriceRows();
 }
 
@@ -103,71 +85,71 @@ void TQuenzPlanillaImportacionItemsForm::PlacePriceRows() {
   FFirstPriceTag = layout.FirstPriceTag;
   FLastPriceTag = layout.LastPriceTag;
   const int range = std::max(0, FDesignPricesRange - FHiddenHeight);
-  ScrollPrices->resize(ScrollPrices->width(), FDesignPricesHeight);
-  ScrollPrices->SetVertRange(range);
-  GroupItems->resize(GroupItems->width(), range);
-  if (FHiddenHeight > 0 && range < ScrollPrices->height()) {
-    ScrollPrices->resize(ScrollPrices->width(), range);
-    ScrollPrices->SetVertRange(0);
+  ui->ScrollPrices->resize(ui->ScrollPrices->width(), FDesignPricesHeight);
+  ui->ScrollPrices->SetVertRange(range);
+  ui->GroupItems->resize(ui->GroupItems->width(), range);
+  if (FHiddenHeight > 0 && range < ui->ScrollPrices->height()) {
+    ui->ScrollPrices->resize(ui->ScrollPrices->width(), range);
+    ui->ScrollPrices->SetVertRange(0);
   }
-  FPricesHeight = ScrollPrices->height();
+  FPricesHeight = ui->ScrollPrices->height();
 }
 
 void TQuenzPlanillaImportacionItemsForm::FormShow() {
   shell::TEForm::FormShow();
   FPricesBottom = 0;
   FScrollEntered = false;
-  ScrollPrices->verticalScrollBar()->setValue(0);
-  BackScroll->verticalScrollBar()->setValue(0);
-  ShapeTitulos->setStyleSheet(QStringLiteral("background: white;"));
+  ui->ScrollPrices->verticalScrollBar()->setValue(0);
+  ui->BackScroll->verticalScrollBar()->setValue(0);
+  ui->ShapeTitulos->setStyleSheet(QStringLiteral("background: white;"));
   ShowValues();
-  if (!GroupItems->isHidden()) {
+  if (!ui->GroupItems->isHidden()) {
     SetProfitDecimals();
-    FPricesBottom = ScrollPrices->geometry().bottom() + 1;
+    FPricesBottom = ui->ScrollPrices->geometry().bottom() + 1;
   }
   const int screenHeight = screen() != nullptr ? screen()->availableGeometry().height() : 768;
   const int maxHeight = static_cast<int>(screenHeight * 0.85);
-  const int range = BackScroll->VertRange();
+  const int range = ui->BackScroll->VertRange();
   const int needed = range + FPricesBottom + kBottomRoom;
   int costHeight = range;
   if (needed < maxHeight) {
-    ShapeDivisor->setVisible(false);
+    ui->ShapeDivisor->setVisible(false);
     setFixedHeight(needed);
   } else {
     setFixedHeight(maxHeight);
     costHeight = maxHeight - FPricesBottom - kBottomRoom;
   }
-  BackScroll->setGeometry(0, FPricesBottom, BackScroll->width(), costHeight);
+  ui->BackScroll->setGeometry(0, FPricesBottom, ui->BackScroll->width(), costHeight);
   if (needed >= maxHeight) {
-    ShapeDivisor->move(0, FPricesBottom + costHeight);
-    ShapeDivisor->setVisible(true);
+    ui->ShapeDivisor->move(0, FPricesBottom + costHeight);
+    ui->ShapeDivisor->setVisible(true);
   }
   const int buttonsTop = FPricesBottom + costHeight + kButtonGap;
-  for (QPushButton* b : {B_Aceptar001, B_Borrar010, B_General028}) b->move(b->x(), buttonsTop);
-  Edit_Cantidad->setFocus();
+  for (QPushButton* b : {ui->B_Aceptar001, ui->B_Borrar010, ui->B_General028}) b->move(b->x(), buttonsTop);
+  ui->Edit_Cantidad->setFocus();
 }
 
 void TQuenzPlanillaImportacionItemsForm::SetProfitDecimals() {
-  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->setProperty("Decimales", 4);
+  for (ui::TQuenzNumberEdit* e : Edit_Utilidad) e->SetDecimales(4);
 }
 
 double TQuenzPlanillaImportacionItemsForm::UnitCost() const {
-  return WorksheetUnitCost(EditValue(*Edits[kWorksheetForeignTotal]), EditValue(*Edit_Cantidad));
+  return WorksheetUnitCost(EditValue(*Edits[kWorksheetForeignTotal]), EditValue(*ui->Edit_Cantidad));
 }
 
 void TQuenzPlanillaImportacionItemsForm::ShowValues() {
   for (int i = 0; i < kWorksheetGridSize; ++i) Edits[i]->SetInitText(FValues[i]);
-  const double quantity = EditValue(*Edit_Cantidad);
+  const double quantity = EditValue(*ui->Edit_Cantidad);
   const double national = EditValue(*Edits[kWorksheetNationalTotal]);
-  Label_Nacional->setText(WorksheetAmountText(national));
-  Label_NacionalUnitario->setText(WorksheetAmountText(WorksheetUnitCost(national, quantity)));
+  ui->Label_Nacional->setText(WorksheetAmountText(national));
+  ui->Label_NacionalUnitario->setText(WorksheetAmountText(WorksheetUnitCost(national, quantity)));
   const QString unit = WorksheetAmountText(UnitCost());
-  if (unit != Label_ExtranjeraUnitario->text()) {
+  if (unit != ui->Label_ExtranjeraUnitario->text()) {
     FPriceDirty.fill(true);
     ApplyProfits();
   }
-  Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
-  Label_ExtranjeraUnitario->setText(unit);
+  ui->Label_Extranjera->setText(WorksheetAmountText(EditValue(*Edits[kWorksheetForeignTotal])));
+  ui->Label_ExtranjeraUnitario->setText(unit);
 }
 
 double TQuenzPlanillaImportacionItemsForm::PriceFromProfit(int Level) const {
@@ -214,12 +196,12 @@ void TQuenzPlanillaImportacionItemsForm::SetDocumentLineWorksheet(const shell::T
   SetNumPrecios(Worksheet.PriceLevels);
   PlacePriceRows();
   const TWorksheetRecord record = ReadWorksheetRecord(Worksheet.Record);
-  B_General028->setVisible(false);
-  B_Aceptar001->move(B_Aceptar001->x() + B_General028->width() / 2, B_Aceptar001->y());
-  B_Borrar010->move(B_Aceptar001->x() + B_Aceptar001->width() + 20, B_Borrar010->y());
-  Edit_Planilla->setText(QString::fromStdString(record.Numero));
-  Edit_Expendiente->setText(QString::fromStdString(record.Expediente));
-  Edit_Cantidad->SetInitText(record.Cantidad);
+  ui->B_General028->setVisible(false);
+  ui->B_Aceptar001->move(ui->B_Aceptar001->x() + ui->B_General028->width() / 2, ui->B_Aceptar001->y());
+  ui->B_Borrar010->move(ui->B_Aceptar001->x() + ui->B_Aceptar001->width() + 20, ui->B_Borrar010->y());
+  ui->Edit_Planilla->setText(QString::fromStdString(record.Numero));
+  ui->Edit_Expendiente->setText(QString::fromStdString(record.Expediente));
+  ui->Edit_Cantidad->SetInitText(record.Cantidad);
   FFactor = record.Factor;
   FValues = record.Costos;
   LoadPrecios(record);

@@ -13,6 +13,7 @@
 // Threads: main thread only.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/inventory/core/ImportWorksheet.h"
@@ -20,11 +21,11 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/OperationWindows.h"
 
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class TQuenzPlanillaImportacionItemsForm;
+}
 
 namespace tarvel::inventory {
 
@@ -32,22 +33,12 @@ class TQuenzPlanillaImportacionItemsForm : public shell::TEForm, public shell::I
   Q_OBJECT
  public:
   explicit TQuenzPlanillaImportacionItemsForm(QWidget* owner);
+  ~TQuenzPlanillaImportacionItemsForm() override;
 
   // ---- components
-  ui::TQuenzNumberEdit* Edit_Cantidad = nullptr;
-  QFrame* PanelTitulos = nullptr;
-  ui::TShape *ShapeTitulos = nullptr, *ShapeDivisor = nullptr;
-  QLabel *Label_Nacional = nullptr, *Label_Extranjera = nullptr, *Label_NacionalUnitario = nullptr,
-         *Label_ExtranjeraUnitario = nullptr;
-  QLabel *Label_MonedaNacional = nullptr, *Label_MonedaExtranjera = nullptr, *Label_MonedaNacionalUnitario = nullptr,
-         *Label_MonedaExtranjeraUnitario = nullptr;
-  ui::TScrollBox *ScrollPrices = nullptr, *BackScroll = nullptr;
-  QGroupBox* GroupItems = nullptr;
-  QLineEdit *Edit_Planilla = nullptr, *Edit_Expendiente = nullptr;
   std::array<QLabel*, kWorksheetLevels> LEdit_Precio{}, LEdit_Utilidad{};
   std::array<ui::TQuenzNumberEdit*, kWorksheetLevels> Edit_Precio{}, Edit_Utilidad{};
   std::array<ui::TShape*, kWorksheetLevels> SEdit_Precio{}, SEdit_Utilidad{};
-  QPushButton *B_Aceptar001 = nullptr, *B_Borrar010 = nullptr, *B_General028 = nullptr;
   TWorksheetEdits Edits{};
 
   // ---- state
@@ -84,6 +75,8 @@ class TQuenzPlanillaImportacionItemsForm : public shell::TEForm, public shell::I
   // Places the price rows of the NumPrecios levels configured.
   void PlacePriceRows();
   int FDesignPricesRange = 0, FDesignPricesHeight = 0;
+
+  std::unique_ptr<Ui::TQuenzPlanillaImportacionItemsForm> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -39,39 +39,23 @@ QString SerialText(const std::string& s) { return QString::fromStdString(s); }
 std::string TrimSerial(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 }  // namespace
 
-TQuenzSerialesForm::TQuenzSerialesForm(QWidget* owner) : shell::TEForm(owner) {}
+TQuenzSerialesForm::TQuenzSerialesForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzSerialesForm>()) {}
 
 TQuenzSerialesForm::~TQuenzSerialesForm() = default;
 
 void TQuenzSerialesForm::FormCreate() {
-  Ui::TQuenzSerialesForm r;
-  r.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  ToolBar1 = r.ToolBar1;
-  PanelDeposito = r.PanelDeposito;
-  LabelDeposito = r.LabelDeposito;
-  LabelSeriales = r.LabelSeriales;
-  DepositoTarget = r.DepositoTarget;
-  FilterDeposito = r.FilterDeposito;
-  ListSeriales = r.ListSeriales;
-  PanelSerie = r.PanelSerie;
-  SerieDesde = r.SerieDesde;
-  SerieHasta = r.SerieHasta;
-  IncluirPrefijos = r.IncluirPrefijos;
-  B_Aceptar001 = r.B_Aceptar001;
-  B_Cancelar002 = r.B_Cancelar002;
-  PanelProgress = r.PanelProgress;
-  ProgressBar1 = r.ProgressBar1;
-  StatusBar1 = r.StatusBar1;
-  StatusBar1->AddPanel(160);
-  StatusBar1->AddPanel(160);
-  FStatusBar = StatusBar1;
-  const auto buttons = MakeToolButtons(*ToolBar1, {{"B_Incluir", "&Incluir", 0, 9},
-                                                   {"B_Borrar", "&Borrar", 1, 10},
-                                                   {"B_Series", "S&erie", 2, 20},
-                                                   {"B_Cargar", "Ca&rgar", 3, 19},
-                                                   {"B_Salir", "&Salir", 4, 5},
-                                                   {"B_Prefijo", "&Prefijo", 5, 25}});
+  ui->StatusBar1->AddPanel(160);
+  ui->StatusBar1->AddPanel(160);
+  FStatusBar = ui->StatusBar1;
+  const auto buttons = MakeToolButtons(*ui->ToolBar1, {{"B_Incluir", "&Incluir", 0, 9},
+                                                       {"B_Borrar", "&Borrar", 1, 10},
+                                                       {"B_Series", "S&erie", 2, 20},
+                                                       {"B_Cargar", "Ca&rgar", 3, 19},
+                                                       {"B_Salir", "&Salir", 4, 5},
+                                                       {"B_Prefijo", "&Prefijo", 5, 25}});
   B_Incluir = buttons[0];
   B_Borrar = buttons[1];
   B_Series = buttons[2];
@@ -92,17 +76,17 @@ void TQuenzSerialesForm::FormCreate() {
   FFileLines = new QListWidget(this);
   FFileLines->setObjectName(QStringLiteral("FFileLines"));
   FFileLines->setVisible(false);
-  SerieDesde->setMaxLength(kComboChars);
-  SerieHasta->setMaxLength(kComboChars);
+  ui->SerieDesde->setMaxLength(kComboChars);
+  ui->SerieHasta->setMaxLength(kComboChars);
   FAvailable = -1;
-  ui::TOwnerDrawList* list = ListSeriales->List();
+  ui::TOwnerDrawList* list = ui->ListSeriales->List();
   list->SetItemHeight(16);
   list->OnDrawItem = [this](QPainter& p, int i, const QRect& rc, bool s) { DrawRow(p, i, rc, s); };
   list->OnClick = [this] { ListSerialesClick(); };
   list->OnDblClick = [this] { ListSerialesDblClick(); };
   list->OnExit = [this] { ListSerialesExit(); };
-  connect(DepositoTarget, &ui::TwwDBLookupCombo::OnCloseUp, this, [this](bool) { DepositoTargetCloseUp(); });
-  connect(FilterDeposito, &QCheckBox::clicked, this, [this] { FilterDepositoClick(); });
+  connect(ui->DepositoTarget, &ui::TwwDBLookupCombo::OnCloseUp, this, [this](bool) { DepositoTargetCloseUp(); });
+  connect(ui->FilterDeposito, &QCheckBox::clicked, this, [this] { FilterDepositoClick(); });
   Relayout();
 }
 
@@ -118,19 +102,19 @@ void TQuenzSerialesForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TQuenzSerialesForm::Relayout() {
-  if (ToolBar1 == nullptr) return;
+  if (ui->ToolBar1 == nullptr) return;
   const int w = width(), h = height();
   int top = 0;
-  if (!ToolBar1->isHidden()) {
-    ToolBar1->setGeometry(0, 0, w, ToolBar1->height());
-    top = ToolBar1->height();
+  if (!ui->ToolBar1->isHidden()) {
+    ui->ToolBar1->setGeometry(0, 0, w, ui->ToolBar1->height());
+    top = ui->ToolBar1->height();
   }
-  if (!PanelDeposito->isHidden()) {
-    PanelDeposito->setGeometry(0, top, w, PanelDeposito->height());
-    top += PanelDeposito->height();
+  if (!ui->PanelDeposito->isHidden()) {
+    ui->PanelDeposito->setGeometry(0, top, w, ui->PanelDeposito->height());
+    top += ui->PanelDeposito->height();
   }
-  StatusBar1->setGeometry(0, h - kSerialsStatusHeight, w, kSerialsStatusHeight);
-  ListSeriales->setGeometry(0, top, w, std::max(0, h - kSerialsStatusHeight - top));
+  ui->StatusBar1->setGeometry(0, h - kSerialsStatusHeight, w, kSerialsStatusHeight);
+  ui->ListSeriales->setGeometry(0, top, w, std::max(0, h - kSerialsStatusHeight - top));
 }
 
 // ---- the openers -------------------------------------------------------------------------------
@@ -148,11 +132,11 @@ void TQuenzSerialesForm::SetDocumentLine(const shell::TLineSerials& Line) {
 
 void TQuenzSerialesForm::SetItemSerials(const shell::TItemSerials& Item) {
   SetCaption(SerialText(Item.Caption));
-  PanelDeposito->setVisible(Item.ByWarehouse);
-  LabelDeposito->setText(SerialText(Item.WarehouseLabel));
-  SetupLookupCombo(*DepositoTarget, false, true, false, true, 0, {"FDP_DESCRIPCION"}, "", "FDP_KEYDESCRIPCION",
+  ui->PanelDeposito->setVisible(Item.ByWarehouse);
+  ui->LabelDeposito->setText(SerialText(Item.WarehouseLabel));
+  SetupLookupCombo(*ui->DepositoTarget, false, true, false, true, 0, {"FDP_DESCRIPCION"}, "", "FDP_KEYDESCRIPCION",
                    "FDP_DESCRIPCION", "Sdepositos", false);
-  FilterDeposito->setVisible(DepositoTarget->isEnabled());
+  ui->FilterDeposito->setVisible(ui->DepositoTarget->isEnabled());
   FKeyText = Item.ItemCode;
   LoadSeriales(*shell::InventarioFiles()->FS_SERIALES, Item.ItemCode);
   FInquiry = 1;
@@ -161,7 +145,7 @@ void TQuenzSerialesForm::SetItemSerials(const shell::TItemSerials& Item) {
 
 void TQuenzSerialesForm::SetPickItem(const std::string& ItemCode) {
   FPickMode = 1;
-  ToolBar1->setVisible(false);
+  ui->ToolBar1->setVisible(false);
   FKeyText = ItemCode;
   FLoadOnActivate = 1;
   FAvailable = 0;
@@ -177,24 +161,24 @@ void TQuenzSerialesForm::FormShow() {
   SetEnterAsTab(true);
   SetEnterInherited(true);
   for (QToolButton* b : {B_Incluir, B_Borrar, B_Series, B_Cargar, B_Prefijo}) b->setVisible(FInquiry == 0);
-  LayToolButtons(*ToolBar1);
-  QLineEdit* edit = ListSeriales->Edit();
+  LayToolButtons(*ui->ToolBar1);
+  QLineEdit* edit = ui->ListSeriales->Edit();
   edit->setMaxLength(kComboChars);
   ui::SetTag(edit, 0);
   if (FInquiry != 0) {
-    ListSeriales->OnEditChange = nullptr;
-    ListSeriales->OnEditKeyPress = nullptr;
+    ui->ListSeriales->OnEditChange = nullptr;
+    ui->ListSeriales->OnEditKeyPress = nullptr;
   } else {
-    ListSeriales->OnEditChange = [] {};
-    ListSeriales->OnEditKeyPress = [this](int& key) { EditKeyPress(key); };
+    ui->ListSeriales->OnEditChange = [] {};
+    ui->ListSeriales->OnEditKeyPress = [this](int& key) { EditKeyPress(key); };
   }
   UpdateCounts();
-  if (FInquiry == 0 && FAvailable >= 0 && ListSeriales->List()->Count() > FAvailable) ShowStandardMessage(25);
+  if (FInquiry == 0 && FAvailable >= 0 && ui->ListSeriales->List()->Count() > FAvailable) ShowStandardMessage(25);
 }
 
 void TQuenzSerialesForm::FormActivate() {
   shell::TEForm::FormActivate();
-  ToolBar1->repaint();
+  ui->ToolBar1->repaint();
   if (FLoadOnActivate != 0) {
     LoadSeriales(*shell::InventarioFiles()->FS_SERIALES, FKeyText);
     UpdateCounts();
@@ -203,7 +187,7 @@ void TQuenzSerialesForm::FormActivate() {
 
 void TQuenzSerialesForm::EditKeyPress(int& Key) {
   if (FPickMode == 0 || (Key != Qt::Key_Return && Key != Qt::Key_Enter)) return;
-  const std::string text = ListSeriales->Edit()->text().toStdString();
+  const std::string text = ui->ListSeriales->Edit()->text().toStdString();
   if (FindSerial(text)) {
     FPickedSerial = text;
     Key = 0;
@@ -219,17 +203,17 @@ void TQuenzSerialesForm::SetLoadRange(TTarvelTable& Table, const std::string& Ke
 }
 
 void TQuenzSerialesForm::ShowProgress(int Count) {
-  const QRect list = ListSeriales->geometry();
-  PanelProgress->setGeometry(list.x() + 25, list.y() + 5, list.width() - 50, PanelProgress->height());
-  ProgressBar1->resize(PanelProgress->width() - 15, ProgressBar1->height());
-  ProgressBar1->setMaximum(std::max(Count, 1));
-  ProgressBar1->setValue(0);
-  PanelProgress->setVisible(true);
-  PanelProgress->raise();
+  const QRect list = ui->ListSeriales->geometry();
+  ui->PanelProgress->setGeometry(list.x() + 25, list.y() + 5, list.width() - 50, ui->PanelProgress->height());
+  ui->ProgressBar1->resize(ui->PanelProgress->width() - 15, ui->ProgressBar1->height());
+  ui->ProgressBar1->setMaximum(std::max(Count, 1));
+  ui->ProgressBar1->setValue(0);
+  ui->PanelProgress->setVisible(true);
+  ui->PanelProgress->raise();
 }
 
 void TQuenzSerialesForm::LoadSeriales(TTarvelTable& Table, const std::string& KeyText, const std::string&) {
-  ui::TOwnerDrawList* list = ListSeriales->List();
+  ui::TOwnerDrawList* list = ui->ListSeriales->List();
   list->Clear();
   Table.Refresh();
   FSavedIndexName = Table.IndexName();
@@ -237,7 +221,7 @@ void TQuenzSerialesForm::LoadSeriales(TTarvelTable& Table, const std::string& Ke
     TQuenzSerialesForm* F;
     TTarvelTable& T;
     ~TRestore() {
-      F->PanelProgress->setVisible(false);
+      F->ui->PanelProgress->setVisible(false);
       try {
         T.CancelRange();
         T.SetFiltered(false);
@@ -258,14 +242,14 @@ void TQuenzSerialesForm::LoadSeriales(TTarvelTable& Table, const std::string& Ke
     SetLoadRange(Table, KeyText);
   }
   ShowProgress(Table.RecordCount());
-  const std::string warehouse = FilterDeposito->isChecked() ? SelectedWarehouseCode() : std::string();
-  const bool filter = FilterDeposito->isChecked();
+  const std::string warehouse = ui->FilterDeposito->isChecked() ? SelectedWarehouseCode() : std::string();
+  const bool filter = ui->FilterDeposito->isChecked();
   data::TField* visibleField = Table.FieldByName("FS_VISIBLE");
   data::TField* serialField = Table.FieldByName("FS_SERIAL");
   data::TField* warehouseField = Table.FieldByName("FS_DEPOSITO");
   int step = 0;
   for (Table.First(); !Table.Eof(); Table.Next()) {
-    ProgressBar1->setValue(++step);
+    ui->ProgressBar1->setValue(++step);
     const bool visible = visibleField->AsBoolean();
     if (!visible && FShowUnavailable == 0) continue;
     const std::string depot = warehouseField->AsString();
@@ -292,7 +276,7 @@ void TQuenzSerialesForm::NewSerialObject(const std::string& Text) {
 void TQuenzSerialesForm::AddSerialRow(bool TakeWarehouse, const std::string& Text) {
   if (FNewSerial == nullptr || !FPendingSerial) return;
   if (TakeWarehouse && WarehouseComboActive()) FNewSerial->Text2 = SelectedWarehouseCode();
-  ListSeriales->List()->AddObject(SerialText(records::UpperText(TrimSerial(Text))), std::move(FPendingSerial));
+  ui->ListSeriales->List()->AddObject(SerialText(records::UpperText(TrimSerial(Text))), std::move(FPendingSerial));
 }
 
 void TQuenzSerialesForm::IncludeSerial(const std::string& Text) {
@@ -303,7 +287,7 @@ void TQuenzSerialesForm::IncludeSerial(const std::string& Text) {
 }
 
 bool TQuenzSerialesForm::FindSerial(const std::string& Text) {
-  ui::TOwnerDrawList* list = ListSeriales->List();
+  ui::TOwnerDrawList* list = ui->ListSeriales->List();
   const QString text = SerialText(Text);
   for (int i = 0; i < list->Count(); ++i)
     if (list->Text(i).compare(text, Qt::CaseInsensitive) == 0) {
@@ -314,21 +298,21 @@ bool TQuenzSerialesForm::FindSerial(const std::string& Text) {
 }
 
 const shell::TRegBaseSerial* TQuenzSerialesForm::Row(int Index) const {
-  return ListSeriales->List()->ObjectAs<shell::TRegBaseSerial>(Index);
+  return ui->ListSeriales->List()->ObjectAs<shell::TRegBaseSerial>(Index);
 }
 
 bool TQuenzSerialesForm::WarehouseComboActive() const {
-  return !PanelDeposito->isHidden() && DepositoTarget->isEnabled();
+  return !ui->PanelDeposito->isHidden() && ui->DepositoTarget->isEnabled();
 }
 
 std::string TQuenzSerialesForm::SelectedWarehouseCode() const {
-  if (FLookupTable == nullptr || DepositoTarget->Value().isEmpty()) return {};
-  if (!FLookupTable->Locate("FDP_DESCRIPCION", data::TVariant(DepositoTarget->Value().toStdString()), 0)) return {};
+  if (FLookupTable == nullptr || ui->DepositoTarget->Value().isEmpty()) return {};
+  if (!FLookupTable->Locate("FDP_DESCRIPCION", data::TVariant(ui->DepositoTarget->Value().toStdString()), 0)) return {};
   return FLookupTable->FieldByName("FDP_CODIGO")->AsString();
 }
 
 int TQuenzSerialesForm::CountInWarehouse() const {
-  ui::TOwnerDrawList* list = ListSeriales->List();
+  ui::TOwnerDrawList* list = ui->ListSeriales->List();
   if (!WarehouseComboActive()) return list->Count();
   const std::string code = SelectedWarehouseCode();
   int n = 0;
@@ -357,7 +341,7 @@ void TQuenzSerialesForm::ComputeAvailable() {
     }
   } restore{stock, index};
   stock.SetIndexName("");
-  if (!PanelDeposito->isHidden()) {
+  if (!ui->PanelDeposito->isHidden()) {
     const std::string depot = SelectedWarehouseCode();
     stock.SetRange({data::TVariant(kStockRowKind), data::TVariant(FKeyText), data::TVariant(depot)},
                    {data::TVariant(kStockRowKind), data::TVariant(FKeyText), data::TVariant(depot)});
@@ -371,8 +355,8 @@ void TQuenzSerialesForm::ComputeAvailable() {
 }
 
 void TQuenzSerialesForm::UpdateCounts() {
-  StatusBar1->SetPanelText(1, QString::number(ListSeriales->List()->Count()) + " Seriales.");
-  LabelSeriales->setVisible(false);
+  ui->StatusBar1->SetPanelText(1, QString::number(ui->ListSeriales->List()->Count()) + " Seriales.");
+  ui->LabelSeriales->setVisible(false);
 }
 
 // ---- the warehouse combo -----------------------------------------------------------------------
@@ -409,14 +393,14 @@ void TQuenzSerialesForm::SetupLookupCombo(ui::TwwDBLookupCombo& Combo, bool OneR
   if (rows == 0) {
     Combo.setEditText(QStringLiteral("Archivo sin información"));
     Combo.setEnabled(false);
-    PanelDeposito->setVisible(false);
+    ui->PanelDeposito->setVisible(false);
     return;
   }
   FLookupTable->First();
   if (rows > 1 && SkipFirst) FLookupTable->Next();
   if (SelectFirst) Combo.SetValue(SerialText(FLookupTable->FieldByName(LookupField)->AsString()));
   if (rows == 1 && OneRowMessage) {
-    const std::string caption = shell::MenuCaptionToTitle(LabelDeposito->text().toStdString(), false, U':');
+    const std::string caption = shell::MenuCaptionToTitle(ui->LabelDeposito->text().toStdString(), false, U':');
     ui::MessageDlg("Existe un solo registro de " + QString::fromStdString(caption).toLower().toStdString() +
                        " creado.",
                    ui::TMsgDlgType::mtWarning, ui::mbOK);
@@ -431,7 +415,7 @@ bool TQuenzSerialesForm::RowIsBold(int Index) const {
 }
 
 void TQuenzSerialesForm::DrawRow(QPainter& Painter, int Index, const QRect& Rect, bool Selected) {
-  const ui::TOwnerDrawList* list = ListSeriales->List();
+  const ui::TOwnerDrawList* list = ui->ListSeriales->List();
   Painter.fillRect(Rect, Selected ? list->palette().highlight() : list->palette().base());
   const auto* r = Row(Index);
   QFont f = Painter.font();
@@ -444,7 +428,7 @@ void TQuenzSerialesForm::DrawRow(QPainter& Painter, int Index, const QRect& Rect
 }
 
 void TQuenzSerialesForm::ListSerialesClick() {
-  ui::TOwnerDrawList* list = ListSeriales->List();
+  ui::TOwnerDrawList* list = ui->ListSeriales->List();
   if (FInquiry == 0) {
     B_Borrar->setEnabled(list->ItemIndex() >= 0);
     B_Incluir->setEnabled(!B_Borrar->isEnabled());
@@ -454,28 +438,28 @@ void TQuenzSerialesForm::ListSerialesClick() {
   if (r == nullptr) return;
   try {
     if (FLookupTable->Locate("FDP_CODIGO", data::TVariant(r->Text2), 0))
-      DepositoTarget->SetValue(SerialText(FLookupTable->FieldByName("FDP_DESCRIPCION")->AsString()));
+      ui->DepositoTarget->SetValue(SerialText(FLookupTable->FieldByName("FDP_DESCRIPCION")->AsString()));
   } catch (const std::exception&) {
   }
 }
 
 void TQuenzSerialesForm::ListSerialesDblClick() {
   if (FPickMode == 0) return;
-  const int i = ListSeriales->List()->ItemIndex();
+  const int i = ui->ListSeriales->List()->ItemIndex();
   if (i < 0) return;
-  FPickedSerial = ListSeriales->List()->Text(i).toStdString();
+  FPickedSerial = ui->ListSeriales->List()->Text(i).toStdString();
   SetModalResult(ui::mrOk);
 }
 
 void TQuenzSerialesForm::ListSerialesExit() {
-  if (ListSeriales->List()->ItemIndex() < 0) B_Borrar->setEnabled(false);
+  if (ui->ListSeriales->List()->ItemIndex() < 0) B_Borrar->setEnabled(false);
 }
 
 void TQuenzSerialesForm::DepositoTargetCloseUp() {
-  if (FilterDeposito->isChecked()) LoadSeriales(*shell::InventarioFiles()->FS_SERIALES, FKeyText);
+  if (ui->FilterDeposito->isChecked()) LoadSeriales(*shell::InventarioFiles()->FS_SERIALES, FKeyText);
   ComputeAvailable();
   UpdateCounts();
-  ListSeriales->List()->viewport()->update();
+  ui->ListSeriales->List()->viewport()->update();
 }
 
 void TQuenzSerialesForm::FilterDepositoClick() {

@@ -22,18 +22,14 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/SerialWindows.h"
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QProgressBar;
-class QPushButton;
 class QToolButton;
 
+namespace Ui {
+class TQuenzSerialesForm;
+}
+
 namespace tarvel::ui {
-class TOvcSearchList;
-class TStatusBar;
 class TwwDBLookupCombo;
 }  // namespace tarvel::ui
 
@@ -46,21 +42,8 @@ class TQuenzSerialesForm : public shell::TEForm, public shell::ISerialsWindow {
   ~TQuenzSerialesForm() override;
 
   // ---- components
-  QFrame* ToolBar1 = nullptr;
-  QToolButton *B_Incluir = nullptr, *B_Borrar = nullptr, *B_Series = nullptr, *B_Cargar = nullptr,
-              *B_Salir = nullptr, *B_Prefijo = nullptr;
-  QFrame* PanelDeposito = nullptr;
-  QLabel *LabelDeposito = nullptr, *LabelSeriales = nullptr;
-  ui::TwwDBLookupCombo* DepositoTarget = nullptr;
-  QCheckBox* FilterDeposito = nullptr;
-  ui::TOvcSearchList* ListSeriales = nullptr;
-  QFrame* PanelSerie = nullptr;
-  QLineEdit *SerieDesde = nullptr, *SerieHasta = nullptr;
-  QCheckBox* IncluirPrefijos = nullptr;
-  QPushButton *B_Aceptar001 = nullptr, *B_Cancelar002 = nullptr;
-  QFrame* PanelProgress = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
+  QToolButton *B_Incluir = nullptr, *B_Borrar = nullptr, *B_Series = nullptr, *B_Cargar = nullptr, *B_Salir = nullptr,
+              *B_Prefijo = nullptr;
 
   // ---- state
   std::string FKeyText;
@@ -129,6 +112,8 @@ class TQuenzSerialesForm : public shell::TEForm, public shell::ISerialsWindow {
   bool WarehouseComboActive() const;
   std::vector<std::unique_ptr<TTarvelTable>> FOwnedTables;
   std::unique_ptr<shell::TRegBaseSerial> FPendingSerial;
+
+  std::unique_ptr<Ui::TQuenzSerialesForm> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -14,25 +14,20 @@
 
 namespace tarvel::inventory {
 
-TSelectMatriz::TSelectMatriz(QWidget* owner) : shell::TEForm(owner) {}
+TSelectMatriz::TSelectMatriz(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TSelectMatriz>()) {}
+
+TSelectMatriz::~TSelectMatriz() = default;
 
 void TSelectMatriz::FormCreate() {
-  Ui::TSelectMatriz r;
-  r.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  ToolBar1 = r.ToolBar1;
-  EjeXArray = r.EjeXArray;
-  EjeYArray = r.EjeYArray;
-  EjeXEdit = r.EjeXEdit;
-  EjeYEdit = r.EjeYEdit;
-  StatusBar1 = r.StatusBar1;
-  StatusBar1->AddPanel(396);
-  FStatusBar = StatusBar1;
-  const auto buttons = MakeToolButtons(*ToolBar1, {{"B_Incluir", "&Incluir", 0, 9},
-                                                   {"B_Borrar", "&Borrar", 1, 10},
-                                                   {"B_Ordenado", "Ordenado", 2, 0},
-                                                   {"B_Importar", "I&mportar", 3, 19},
-                                                   {"B_Salir", "&Salir", 4, 5}});
+  ui->StatusBar1->AddPanel(396);
+  FStatusBar = ui->StatusBar1;
+  const auto buttons = MakeToolButtons(*ui->ToolBar1, {{"B_Incluir", "&Incluir", 0, 9},
+                                                       {"B_Borrar", "&Borrar", 1, 10},
+                                                       {"B_Ordenado", "Ordenado", 2, 0},
+                                                       {"B_Importar", "I&mportar", 3, 19},
+                                                       {"B_Salir", "&Salir", 4, 5}});
   B_Incluir = buttons[0];
   B_Borrar = buttons[1];
   B_Ordenado = buttons[2];
@@ -41,18 +36,18 @@ void TSelectMatriz::FormCreate() {
   B_Ordenado->setCheckable(true);
   connect(B_Salir, &QToolButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
   SetCaption(QString::fromStdString(shell::SessionSettings().NameMatrices));
-  for (ui::TOvcSearchList* list : {EjeXArray, EjeYArray}) list->List()->SetSorted(false);
+  for (ui::TOvcSearchList* list : {ui->EjeXArray, ui->EjeYArray}) list->List()->SetSorted(false);
   shell::TEForm::FormCreate();
 }
 
 void TSelectMatriz::LoadMatriz(TTarvelTable& Categories) {
   const records::TMatrixAxes axes = records::ReadMatrixAxes(Categories, false);
-  EjeXEdit->setText(QString::fromStdString(axes.TitleX));
-  EjeYEdit->setText(QString::fromStdString(axes.TitleY));
-  EjeXArray->List()->Clear();
-  for (const std::string& v : axes.ValuesX) EjeXArray->List()->AddRow(QString::fromStdString(v));
-  EjeYArray->List()->Clear();
-  for (const std::string& v : axes.ValuesY) EjeYArray->List()->AddRow(QString::fromStdString(v));
+  ui->EjeXEdit->setText(QString::fromStdString(axes.TitleX));
+  ui->EjeYEdit->setText(QString::fromStdString(axes.TitleY));
+  ui->EjeXArray->List()->Clear();
+  for (const std::string& v : axes.ValuesX) ui->EjeXArray->List()->AddRow(QString::fromStdString(v));
+  ui->EjeYArray->List()->Clear();
+  for (const std::string& v : axes.ValuesY) ui->EjeYArray->List()->AddRow(QString::fromStdString(v));
   FValoresX = axes.ValuesX;
   FValoresY = axes.ValuesY;
 }
@@ -60,14 +55,14 @@ void TSelectMatriz::LoadMatriz(TTarvelTable& Categories) {
 void TSelectMatriz::FormShow() {
   shell::TEForm::FormShow();
   if (!FReadOnly) return;
-  EjeXEdit->setReadOnly(true);
-  EjeYEdit->setReadOnly(true);
-  for (ui::TOvcSearchList* list : {EjeXArray, EjeYArray}) {
+  ui->EjeXEdit->setReadOnly(true);
+  ui->EjeYEdit->setReadOnly(true);
+  for (ui::TOvcSearchList* list : {ui->EjeXArray, ui->EjeYArray}) {
     list->Edit()->setReadOnly(true);
     list->SearchEnabled = false;
   }
   for (QToolButton* b : {B_Incluir, B_Borrar, B_Ordenado, B_Importar}) b->setVisible(false);
-  LayToolButtons(*ToolBar1);
+  LayToolButtons(*ui->ToolBar1);
 }
 
 }  // namespace tarvel::inventory

@@ -7,21 +7,18 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/SerialWindows.h"
 
-class QFrame;
-class QLabel;
-class QLineEdit;
 class QToolButton;
 
-namespace tarvel::ui {
-class TOvcSearchList;
-class TStatusBar;
-}  // namespace tarvel::ui
+namespace Ui {
+class TSelectMatriz;
+}
 
 namespace tarvel::inventory {
 
@@ -29,14 +26,11 @@ class TSelectMatriz : public shell::TEForm, public shell::IMatrixWindow {
   Q_OBJECT
  public:
   explicit TSelectMatriz(QWidget* owner);
+  ~TSelectMatriz() override;
 
   // ---- components
-  QFrame* ToolBar1 = nullptr;
   QToolButton *B_Incluir = nullptr, *B_Borrar = nullptr, *B_Ordenado = nullptr, *B_Importar = nullptr,
               *B_Salir = nullptr;
-  ui::TOvcSearchList *EjeXArray = nullptr, *EjeYArray = nullptr;
-  QLineEdit *EjeXEdit = nullptr, *EjeYEdit = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
 
   // ---- state
   bool FReadOnly = false;
@@ -49,6 +43,9 @@ class TSelectMatriz : public shell::TEForm, public shell::IMatrixWindow {
  protected:
   void FormCreate() override;
   void FormShow() override;
+
+ private:
+  std::unique_ptr<Ui::TSelectMatriz> ui;
 };
 
 }  // namespace tarvel::inventory

@@ -37,6 +37,8 @@
 namespace tarvel::inventory {
 namespace {
 
+using ui::testing::Find;
+
 using data::TVariant;
 
 class SerialWindowsTest : public testing::ItemListFixture {
@@ -117,17 +119,17 @@ class TCountingSerials : public TQuenzSerialesForm {
 TEST_P(SerialWindowsTest, ItemSerialsByWarehouseBoldForTheChosenOneAndFilteredWhenChecked) {
   ui::TFormPtr<TQuenzSerialesForm> form(ui::TForm::Create<TQuenzSerialesForm>(nullptr));
   form->SetItemSerials({shell::kDemoSerialItem, "Seriales Televisor 32 pulgadas", true, "Depositos"});
-  ui::TOwnerDrawList& list = *form->ListSeriales->List();
+  ui::TOwnerDrawList& list = *Find<ui::TOvcSearchList>(*form, "ListSeriales")->List();
   RunModal(*form, [&] {
     EXPECT_EQ(form->windowTitle(), "Seriales Televisor 32 pulgadas");
-    EXPECT_FALSE(form->PanelDeposito->isHidden());
-    EXPECT_EQ(form->LabelDeposito->text(), "Depositos");
+    EXPECT_FALSE(Find<QFrame>(*form, "PanelDeposito")->isHidden());
+    EXPECT_EQ(Find<QLabel>(*form, "LabelDeposito")->text(), "Depositos");
     // a warehouse chosen at once; the serials in upper case, the unavailable one left out
-    EXPECT_FALSE(form->DepositoTarget->Value().isEmpty());
-    EXPECT_TRUE(form->FilterDeposito->isVisible());
-    form->DepositoTarget->SetValue(QStringLiteral("Depósito Este"));
+    EXPECT_FALSE(Find<ui::TwwDBLookupCombo>(*form, "DepositoTarget")->Value().isEmpty());
+    EXPECT_TRUE(Find<QCheckBox>(*form, "FilterDeposito")->isVisible());
+    Find<ui::TwwDBLookupCombo>(*form, "DepositoTarget")->SetValue(QStringLiteral("Depósito Este"));
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"TV-0001", "TV-0002", "TV-0003"}));
-    EXPECT_EQ(form->StatusBar1->PanelText(1), "3 Seriales.");
+    EXPECT_EQ(Find<ui::TStatusBar>(*form, "StatusBar1")->PanelText(1), "3 Seriales.");
     EXPECT_FALSE(form->RowIsBold(0));
     EXPECT_TRUE(form->RowIsBold(2));
     // inquiry: only "&Salir" on the tool bar
@@ -136,13 +138,13 @@ TEST_P(SerialWindowsTest, ItemSerialsByWarehouseBoldForTheChosenOneAndFilteredWh
     EXPECT_FALSE(form->B_Salir->isHidden());
     // a row shows its warehouse in the combo
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.ItemRect(0).center());
-    EXPECT_EQ(form->DepositoTarget->Text(), "Depósito Principal");
+    EXPECT_EQ(Find<ui::TwwDBLookupCombo>(*form, "DepositoTarget")->Text(), "Depósito Principal");
     EXPECT_TRUE(form->RowIsBold(0));
     SavePicture(*form, Pic("SerialesDeposito"));
-    QTest::mouseClick(form->FilterDeposito, Qt::LeftButton);
+    QTest::mouseClick(Find<QCheckBox>(*form, "FilterDeposito"), Qt::LeftButton);
     EXPECT_EQ(Rows(list), (std::vector<std::string>{"TV-0001", "TV-0002"}));
-    EXPECT_EQ(form->StatusBar1->PanelText(1), "2 Seriales.");
-    QTest::mouseClick(form->FilterDeposito, Qt::LeftButton);
+    EXPECT_EQ(Find<ui::TStatusBar>(*form, "StatusBar1")->PanelText(1), "2 Seriales.");
+    QTest::mouseClick(Find<QCheckBox>(*form, "FilterDeposito"), Qt::LeftButton);
     EXPECT_EQ(list.Count(), 3);
     QTest::mouseClick(form->B_Salir, Qt::LeftButton);
   });
@@ -160,11 +162,11 @@ TEST_P(SerialWindowsTest, WithoutWarehousesTheComboSaysSoAndThePanelHides) {
   inventoryAtStart = InventoryFiles();
   ui::TFormPtr<TQuenzSerialesForm> form(ui::TForm::Create<TQuenzSerialesForm>(nullptr));
   form->SetItemSerials({shell::kDemoSerialItem, "Seriales", true, "Depositos"});
-  EXPECT_EQ(form->DepositoTarget->Text(), "Archivo sin información");
-  EXPECT_FALSE(form->DepositoTarget->isEnabled());
-  EXPECT_TRUE(form->PanelDeposito->isHidden());
-  EXPECT_TRUE(form->FilterDeposito->isHidden());
-  EXPECT_EQ(form->ListSeriales->List()->Count(), 3);
+  EXPECT_EQ(Find<ui::TwwDBLookupCombo>(*form, "DepositoTarget")->Text(), "Archivo sin información");
+  EXPECT_FALSE(Find<ui::TwwDBLookupCombo>(*form, "DepositoTarget")->isEnabled());
+  EXPECT_TRUE(Find<QFrame>(*form, "PanelDeposito")->isHidden());
+  EXPECT_TRUE(Find<QCheckBox>(*form, "FilterDeposito")->isHidden());
+  EXPECT_EQ(Find<ui::TOvcSearchList>(*form, "ListSeriales")->List()->Count(), 3);
   EXPECT_FALSE(form->RowIsBold(2));
   form.reset();
   ExpectTablesUnchanged();
@@ -183,7 +185,7 @@ TEST_P(SerialWindowsTest, ALinesSerialsReloadOnEveryActivationAndShowUnavailable
     line.ShowUnavailable = c.unavailable;
     line.Caption = "Seriales Líneas";
     form->SetDocumentLine(line);
-    ui::TOwnerDrawList& list = *form->ListSeriales->List();
+    ui::TOwnerDrawList& list = *Find<ui::TOvcSearchList>(*form, "ListSeriales")->List();
     RunModal(*form, [&] {
       EXPECT_EQ(Rows(list), c.rows);
       if (c.unavailable) {
@@ -224,7 +226,7 @@ TEST_P(SerialWindowsTest, ALoadFailingMidwayLeavesTheSerialsTableAsItWas) {
     form->FShowUnavailable = 1;
     EXPECT_ANY_THROW(form->LoadSeriales(serials, c.key)) << c.key;
     EXPECT_EQ(form->Calls, c.failAt) << c.key;
-    EXPECT_TRUE(form->PanelProgress->isHidden());
+    EXPECT_TRUE(Find<QFrame>(*form, "PanelProgress")->isHidden());
     ExpectPlain(serials, c.index);
   }
   serials.SetIndexName("");
@@ -240,13 +242,13 @@ TEST_P(SerialWindowsTest, ThePickerReturnsAListedSerialAsTypedOrTheDoubleClicked
     ui::TFormPtr<TQuenzSerialesForm> form(ui::TForm::Create<TQuenzSerialesForm>(nullptr));
     form->SetPickItem(shell::kDemoSerialItem);
     RunModal(*form, [&] {
-      EXPECT_TRUE(form->ToolBar1->isHidden());
+      EXPECT_TRUE(Find<QFrame>(*form, "ToolBar1")->isHidden());
       EXPECT_EQ(form->minimumSize(), form->maximumSize());
-      ui::TOwnerDrawList& list = *form->ListSeriales->List();
+      ui::TOwnerDrawList& list = *Find<ui::TOvcSearchList>(*form, "ListSeriales")->List();
       EXPECT_EQ(list.Count(), 3);
       EXPECT_TRUE(ui::testing::ShownMessages().empty());
       if (c.typed != nullptr) {
-        QLineEdit* edit = form->ListSeriales->Edit();
+        QLineEdit* edit = Find<ui::TOvcSearchList>(*form, "ListSeriales")->Edit();
         edit->setFocus();
         QTest::keyClicks(edit, c.typed);
         QTest::keyClick(edit, Qt::Key_Return);
@@ -281,12 +283,12 @@ TEST_P(SerialWindowsTest, TheMatrixShowsBothAxesReadOnlyWithOnlyExit) {
     form->SetReadOnly(true);
     form->LoadMatriz(categories);
     RunModal(*form, [&] {
-      EXPECT_EQ(Rows(*form->EjeXArray->List()), c.x);
-      EXPECT_EQ(Rows(*form->EjeYArray->List()), c.y);
-      EXPECT_EQ(form->EjeXEdit->text(), "Tallas");
-      EXPECT_EQ(form->EjeYEdit->text(), "Colores");
-      EXPECT_TRUE(form->EjeXEdit->isReadOnly());
-      EXPECT_TRUE(form->EjeXArray->Edit()->isReadOnly());
+      EXPECT_EQ(Rows(*Find<ui::TOvcSearchList>(*form, "EjeXArray")->List()), c.x);
+      EXPECT_EQ(Rows(*Find<ui::TOvcSearchList>(*form, "EjeYArray")->List()), c.y);
+      EXPECT_EQ(Find<QLineEdit>(*form, "EjeXEdit")->text(), "Tallas");
+      EXPECT_EQ(Find<QLineEdit>(*form, "EjeYEdit")->text(), "Colores");
+      EXPECT_TRUE(Find<QLineEdit>(*form, "EjeXEdit")->isReadOnly());
+      EXPECT_TRUE(Find<ui::TOvcSearchList>(*form, "EjeXArray")->Edit()->isReadOnly());
       for (QToolButton* b : {form->B_Incluir, form->B_Borrar, form->B_Ordenado, form->B_Importar})
         EXPECT_TRUE(b->isHidden());
       EXPECT_TRUE(form->B_Salir->isVisible());
@@ -316,7 +318,7 @@ class UniqueCodesRun {
   }
   std::vector<std::pair<std::string, std::string>> Nodes() const {
     std::vector<std::pair<std::string, std::string>> out;
-    for (int i = 0; i < form->ListCode->Count(); ++i)
+    for (int i = 0; i < Find<ui::TOwnerDrawList>(*form, "ListCode")->Count(); ++i)
       if (const TNodoUnico* n = form->Node(i)) out.emplace_back(n->Etiqueta, n->CodigoUnico);
     return out;
   }
@@ -345,17 +347,19 @@ TEST_P(SerialWindowsTest, UniqueCodesLoadHalfASecondAfterShowingByItemLotOrCell)
     RunModal(*run.form, [&] {
       clock.Advance(kUniqueCodesLoadDelay - 1);
       EXPECT_FALSE(run.form->FLoaded);
-      EXPECT_FALSE(run.form->ListCode->isEnabled());
+      EXPECT_FALSE(Find<ui::TOwnerDrawList>(*run.form, "ListCode")->isEnabled());
       clock.Advance(1);
       EXPECT_TRUE(run.form->FLoaded);
       EXPECT_EQ(run.Nodes(), c.nodes) << c.item;
-      EXPECT_EQ(run.form->Label_Registro->text().toStdString(), "Total :" + std::to_string(c.nodes.size()));
-      EXPECT_TRUE(run.form->B_Incluir009->isHidden());
+      EXPECT_EQ(Find<QLabel>(*run.form, "Label_Registro")->text().toStdString(),
+                "Total :" + std::to_string(c.nodes.size()));
+      EXPECT_TRUE(Find<QPushButton>(*run.form, "B_Incluir009")->isHidden());
       if (c.kind == 0) EXPECT_EQ(run.form->Node(1)->TipoCodigo, 1);
-      else EXPECT_EQ(run.form->B_Incluir009->text(), "&Generar");
+      else
+        EXPECT_EQ(Find<QPushButton>(*run.form, "B_Incluir009")->text(), "&Generar");
       ui::testing::ProcessEvents();
       if (c.picture != nullptr) SavePicture(*run.form, Pic(c.picture));
-      QTest::mouseClick(run.form->B_Salir016, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(*run.form, "B_Salir016"), Qt::LeftButton);
     });
     ExpectPlain(*inventario->FL_INVLOTES);
     ExpectPlain(*inventario->FD_CATEGORIAS);
@@ -377,8 +381,8 @@ TEST_P(SerialWindowsTest, AMatrixOfThreeByFourGivesTwelveCellsWithTheirCodes) {
     EXPECT_EQ(nodes[0], TNode("S/Rojo", "7594000000001"));
     EXPECT_EQ(nodes[5], TNode("M/Azul", ""));
     EXPECT_EQ(nodes[11], TNode("L/Negro", "7594000000012"));
-    EXPECT_EQ(run.form->ListCode->ItemIndex(), 0);
-    EXPECT_EQ(run.form->TitulosHeader->Text(0), "Matrices");
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(*run.form, "ListCode")->ItemIndex(), 0);
+    EXPECT_EQ(Find<ui::TInfoHeader>(*run.form, "TitulosHeader")->Text(0), "Matrices");
     SavePicture(*run.form, Pic("CodigoUnicoMatriz"));
     run.form->SetModalResult(ui::mrNo);
   });
@@ -403,10 +407,10 @@ TEST_P(SerialWindowsTest, NoLotsOrAShortAxisEndTheLoadWithMessageNineAndGenerate
       ui::testing::AnswerNextModal(ui::mrOk);  // message 9
       if (c.raises) ui::testing::AnswerNextModal(ui::mrOk);  // the error
       clock.Advance(kUniqueCodesLoadDelay);
-      EXPECT_FALSE(run.form->ListCode->isEnabled());
-      EXPECT_EQ(run.form->ListCode->Count(), 1);
-      EXPECT_FALSE(run.form->B_Incluir009->isEnabled());
-      EXPECT_EQ(run.form->Label_Registro->text(), "Total :0");
+      EXPECT_FALSE(Find<ui::TOwnerDrawList>(*run.form, "ListCode")->isEnabled());
+      EXPECT_EQ(Find<ui::TOwnerDrawList>(*run.form, "ListCode")->Count(), 1);
+      EXPECT_FALSE(Find<QPushButton>(*run.form, "B_Incluir009")->isEnabled());
+      EXPECT_EQ(Find<QLabel>(*run.form, "Label_Registro")->text(), "Total :0");
       run.form->SetModalResult(ui::mrNo);
     });
     ASSERT_GE(ui::testing::ShownMessages().size(), 1u);
@@ -427,15 +431,15 @@ TEST_P(SerialWindowsTest, TheGeneralWorksheetShowsItsCostsDisabledAndNothingWith
   EXPECT_EQ(form->FDocumentNumber, "PL-2026-001");
   EXPECT_EQ(form->FFactor, 45000);
   RunModal(*form, [&] {
-    EXPECT_EQ(form->Label_Extranjera->text(), Num("100.00"));
-    EXPECT_EQ(form->Label_Nacional->text(), Num("450.00"));
+    EXPECT_EQ(Find<QLabel>(*form, "Label_Extranjera")->text(), Num("100.00"));
+    EXPECT_EQ(Find<QLabel>(*form, "Label_Nacional")->text(), Num("450.00"));
     EXPECT_EQ(form->Edits[0]->text(), Num("4.50"));
     EXPECT_EQ(form->Edits[12]->text(), Num("225.00"));
     for (QLineEdit* e : form->findChildren<QLineEdit*>()) EXPECT_FALSE(e->isEnabled()) << e->objectName().toStdString();
     QTest::keyClicks(form->Edits[2], "9");
     EXPECT_EQ(form->Edits[2]->text(), Num("50.00"));
     SavePicture(*form, Pic("PlanillaGeneral"));
-    QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(*form, "B_Aceptar001"), Qt::LeftButton);
   });
 }
 
@@ -461,9 +465,9 @@ TEST_P(SerialWindowsTest, TheItemWorksheetRecomputesPricesFromStoredProfitsOnCon
         ui::TForm::Create<TQuenzPlanillaImportacionItemsForm>(nullptr));
     form->SetDocumentLineWorksheet({c.levels, WriteWorksheetRecord(record)});
     RunModal(*form, [&] {
-      EXPECT_TRUE(form->B_General028->isHidden());
-      EXPECT_EQ(form->Label_ExtranjeraUnitario->text(), Num(c.unit));
-      EXPECT_EQ(form->Label_Extranjera->text(), WorksheetAmountText(1000));
+      EXPECT_TRUE(Find<QPushButton>(*form, "B_General028")->isHidden());
+      EXPECT_EQ(Find<QLabel>(*form, "Label_ExtranjeraUnitario")->text(), Num(c.unit));
+      EXPECT_EQ(Find<QLabel>(*form, "Label_Extranjera")->text(), WorksheetAmountText(1000));
       EXPECT_EQ(form->Edit_Precio[0]->text(), Num(c.prices[0]));
       EXPECT_EQ(form->Edit_Precio[2]->text(), Num(c.prices[1]));
       EXPECT_EQ(form->Edit_Precio[3]->text(), Num(c.prices[2]));
@@ -473,10 +477,10 @@ TEST_P(SerialWindowsTest, TheItemWorksheetRecomputesPricesFromStoredProfitsOnCon
       // the shown levels are packed from the top: level 3 takes level 2's row
       EXPECT_EQ(form->Edit_Precio[2]->y(), 74);
       EXPECT_EQ(form->Edit_Utilidad[0]->text().endsWith('%'), true);
-      EXPECT_EQ(form->Edit_Planilla->text(), "PL-2026-001");
+      EXPECT_EQ(Find<QLineEdit>(*form, "Edit_Planilla")->text(), "PL-2026-001");
       for (QLineEdit* e : form->findChildren<QLineEdit*>()) EXPECT_FALSE(e->isEnabled());
       if (c.levels == 4) SavePicture(*form, Pic("PlanillaItem"));
-      QTest::mouseClick(form->B_Aceptar001, Qt::LeftButton);
+      QTest::mouseClick(Find<QPushButton>(*form, "B_Aceptar001"), Qt::LeftButton);
     });
   }
   names = saved;

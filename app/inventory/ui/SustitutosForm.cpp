@@ -35,68 +35,49 @@ constexpr int kHeaderHeight = 17;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-TSustitutosForm::TSustitutosForm(QWidget* owner) : shell::TEForm(owner) {}
+TSustitutosForm::TSustitutosForm(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TSustitutosForm>()) {}
 
 TSustitutosForm::~TSustitutosForm() = default;
 
 void TSustitutosForm::BuildForm() {
-  Ui::TSustitutosForm resource;
-  resource.setupUi(this);
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  HeaderControl1 = resource.HeaderControl1;
-  ListSustitutos = resource.ListSustitutos;
-  Panel1 = resource.Panel1;
-  Label1 = resource.Label1;
-  LabelCosto = resource.LabelCosto;
-  LabelCostoMonto = resource.LabelCostoMonto;
-  B_Incluir009 = resource.B_Incluir009;
-  B_Borrar010 = resource.B_Borrar010;
-  B_Salir016 = resource.B_Salir016;
-  B_Recalcular022 = resource.B_Recalcular022;
-  B_Seriales017 = resource.B_Seriales017;
-  EditDesde = resource.EditDesde;
-  B_InfoInv006 = resource.B_InfoInv006;
-  InventarioLookUp = resource.InventarioLookUp;
-  Shape4 = resource.Shape4;
-  PanelEdit = resource.PanelEdit;
-  EditNumber = resource.EditNumber;
-  fcStatusBar1 = resource.fcStatusBar1;
-  fcStatusBar1->AddPanel(350);
-  FStatusBar = fcStatusBar1;
+  ui->fcStatusBar1->AddPanel(350);
+  FStatusBar = ui->fcStatusBar1;
 
   IndexMenu = new QMenu(this);
   IndexMenu->setObjectName(QStringLiteral("IndexMenu"));
   int tag = 0;
   for (const char* text : {"Uno", "Dos", "Tres"}) ui::SetTag(IndexMenu->addAction(text), tag++);
 
-  HeaderControl1->Colour = HeaderColour();
-  HeaderControl1->AddSection(QStringLiteral("Código"), 150, 150, 150);
-  HeaderControl1->AddSection(QStringLiteral("Descripción"), 350, 350, 350);
-  HeaderControl1->AddSection(QStringLiteral("Cantidad"), 80, 80, 80);
-  HeaderControl1->AddSection(QStringLiteral("Costo "), 250, 250, 250);
+  ui->HeaderControl1->Colour = HeaderColour();
+  ui->HeaderControl1->AddSection(QStringLiteral("Código"), 150, 150, 150);
+  ui->HeaderControl1->AddSection(QStringLiteral("Descripción"), 350, 350, 350);
+  ui->HeaderControl1->AddSection(QStringLiteral("Cantidad"), 80, 80, 80);
+  ui->HeaderControl1->AddSection(QStringLiteral("Costo "), 250, 250, 250);
 
-  ListSustitutos->SetItemHeight(16);
-  ListSustitutos->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) {
+  ui->ListSustitutos->SetItemHeight(16);
+  ui->ListSustitutos->OnDrawItem = [this](QPainter& p, int i, const QRect& r, bool s) {
     ListSustitutosDrawItem(p, i, r, s);
   };
-  ListSustitutos->OnClick = [this] { ListSustitutosClick(); };
-  ListSustitutos->OnDblClick = [this] { ListSustitutosEnterKey(); };
-  ListSustitutos->OnKeyDown = [this](int& key) { ListSustitutosKeyDown(key); };
-  ListSustitutos->OnMouseDownOutside = [this] { EndRowEdit(); };
-  ListSustitutos->OnEnter = [this] { ListSustitutosEnter(); };
-  ListSustitutos->OnExit = [this] { ListSustitutosExit(); };
+  ui->ListSustitutos->OnClick = [this] { ListSustitutosClick(); };
+  ui->ListSustitutos->OnDblClick = [this] { ListSustitutosEnterKey(); };
+  ui->ListSustitutos->OnKeyDown = [this](int& key) { ListSustitutosKeyDown(key); };
+  ui->ListSustitutos->OnMouseDownOutside = [this] { EndRowEdit(); };
+  ui->ListSustitutos->OnEnter = [this] { ListSustitutosEnter(); };
+  ui->ListSustitutos->OnExit = [this] { ListSustitutosExit(); };
 
-  connect(B_Salir016, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Salir016, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
 
 void TSustitutosForm::Relayout() {
-  if (HeaderControl1 == nullptr) return;
+  if (ui->HeaderControl1 == nullptr) return;
   const int w = width(), h = height();
-  HeaderControl1->setGeometry(0, 0, w, kHeaderHeight);
-  fcStatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
-  Panel1->setGeometry(0, h - kStatusHeight - PanelHeight, w, PanelHeight);
-  ListSustitutos->setGeometry(0, kHeaderHeight, w, std::max(0, h - kStatusHeight - PanelHeight - kHeaderHeight));
+  ui->HeaderControl1->setGeometry(0, 0, w, kHeaderHeight);
+  ui->fcStatusBar1->setGeometry(0, h - kStatusHeight, w, kStatusHeight);
+  ui->Panel1->setGeometry(0, h - kStatusHeight - PanelHeight, w, PanelHeight);
+  ui->ListSustitutos->setGeometry(0, kHeaderHeight, w, std::max(0, h - kStatusHeight - PanelHeight - kHeaderHeight));
 }
 
 void TSustitutosForm::resizeEvent(QResizeEvent* event) {
@@ -109,7 +90,7 @@ QColor TSustitutosForm::HeaderColour() const {
   return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
-bool TSustitutosForm::ListEnabled() const { return ListSustitutos->isEnabled(); }
+bool TSustitutosForm::ListEnabled() const { return ui->ListSustitutos->isEnabled(); }
 
 void TSustitutosForm::FormCreate() {
   BuildForm();
@@ -129,35 +110,35 @@ void TSustitutosForm::FormDestroy() {
 
 void TSustitutosForm::FormShow() {
   shell::TEForm::FormShow();
-  SetControlEnabled(B_Borrar010, false);
-  SetControlEnabled(B_Incluir009, true);
-  if (ListSustitutos->Count() > 0) {
+  SetControlEnabled(ui->B_Borrar010, false);
+  SetControlEnabled(ui->B_Incluir009, true);
+  if (ui->ListSustitutos->Count() > 0) {
     bool filled = false;
-    for (int i = 0; i < ListSustitutos->Count(); ++i) filled = filled || !ListSustitutos->Text(i).isEmpty();
-    ListSustitutos->setEnabled(filled);
-    SetControlEnabled(B_Incluir009, !filled || ListSustitutos->Count() < MaximoFilas);
+    for (int i = 0; i < ui->ListSustitutos->Count(); ++i) filled = filled || !ui->ListSustitutos->Text(i).isEmpty();
+    ui->ListSustitutos->setEnabled(filled);
+    SetControlEnabled(ui->B_Incluir009, !filled || ui->ListSustitutos->Count() < MaximoFilas);
   } else {
-    ListSustitutos->AddRow(QString());
-    ListSustitutos->setEnabled(false);
+    ui->ListSustitutos->AddRow(QString());
+    ui->ListSustitutos->setEnabled(false);
   }
   const bool costs = (Modo == 1 || Modo == 2) && !SoloCantidades && !SinCostos;
-  LabelCostoMonto->setVisible(costs);
-  LabelCosto->setVisible(costs);
-  LabelCostoMonto->move(Panel1->width() - 7 - LabelCostoMonto->width(), LabelCostoMonto->y());
-  LabelCosto->move(LabelCostoMonto->x() - 5 - LabelCosto->width(), LabelCosto->y());
-  EditDesde->setVisible(!SoloConsulta);
-  B_InfoInv006->setVisible(!SoloConsulta);
-  Label1->setVisible(!SoloConsulta);
-  Shape4->setVisible(!SoloConsulta && !shell::SessionUser().Activar3D);
-  SetControlVisible(B_Incluir009, !SoloConsulta);
-  SetControlVisible(B_Borrar010, !SoloConsulta);
+  ui->LabelCostoMonto->setVisible(costs);
+  ui->LabelCosto->setVisible(costs);
+  ui->LabelCostoMonto->move(ui->Panel1->width() - 7 - ui->LabelCostoMonto->width(), ui->LabelCostoMonto->y());
+  ui->LabelCosto->move(ui->LabelCostoMonto->x() - 5 - ui->LabelCosto->width(), ui->LabelCosto->y());
+  ui->EditDesde->setVisible(!SoloConsulta);
+  ui->B_InfoInv006->setVisible(!SoloConsulta);
+  ui->Label1->setVisible(!SoloConsulta);
+  ui->Shape4->setVisible(!SoloConsulta && !shell::SessionUser().Activar3D);
+  SetControlVisible(ui->B_Incluir009, !SoloConsulta);
+  SetControlVisible(ui->B_Borrar010, !SoloConsulta);
   if (Modo == 1 || Modo == 2) UpdateTotals();
   ArrangeButtons();
 }
 
 void TSustitutosForm::FormCloseQuery(bool& canClose) {
   shell::TEForm::FormCloseQuery(canClose);
-  if (!PanelEdit->isHidden()) canClose = false;
+  if (!ui->PanelEdit->isHidden()) canClose = false;
 }
 
 // ---- state from the openers -------------------------------------------------------------------
@@ -172,37 +153,37 @@ void TSustitutosForm::Configure(const shell::TItemListSettings& S) {
   if (!S.Caption.empty()) SetCaption(Q(S.Caption));
   if (S.MaxWidth > 0) setMaximumWidth(S.MaxWidth);
   if (S.Width > 0 && S.Height > 0) resize(S.Width, S.Height);
-  if (!S.HeaderTitle1.empty()) HeaderControl1->SetText(0, Q(S.HeaderTitle1));
-  if (!S.HeaderTitle2.empty()) HeaderControl1->SetText(1, Q(S.HeaderTitle2));
+  if (!S.HeaderTitle1.empty()) ui->HeaderControl1->SetText(0, Q(S.HeaderTitle1));
+  if (!S.HeaderTitle2.empty()) ui->HeaderControl1->SetText(1, Q(S.HeaderTitle2));
   if (S.HeaderWidth2 > 0) {
-    HeaderControl1->SetMinWidth(1, S.HeaderWidth2);
-    HeaderControl1->SetWidth(1, S.HeaderWidth2);
+    ui->HeaderControl1->SetMinWidth(1, S.HeaderWidth2);
+    ui->HeaderControl1->SetWidth(1, S.HeaderWidth2);
   }
-  if (S.HideRecalcular) B_Recalcular022->setVisible(false);
+  if (S.HideRecalcular) ui->B_Recalcular022->setVisible(false);
 }
 
 int TSustitutosForm::FilledRowCount() const {
   int n = 0;
-  for (int i = 0; i < ListSustitutos->Count(); ++i)
-    if (!ListSustitutos->Text(i).isEmpty()) ++n;
+  for (int i = 0; i < ui->ListSustitutos->Count(); ++i)
+    if (!ui->ListSustitutos->Text(i).isEmpty()) ++n;
   return n;
 }
 
 std::vector<const RegPartes*> TSustitutosForm::Rows() const {
   std::vector<const RegPartes*> rows;
-  for (int i = 0; i < ListSustitutos->Count(); ++i) rows.push_back(ListSustitutos->ObjectAs<RegPartes>(i));
+  for (int i = 0; i < ui->ListSustitutos->Count(); ++i) rows.push_back(ui->ListSustitutos->ObjectAs<RegPartes>(i));
   return rows;
 }
 
 // ---- loading -----------------------------------------------------------------------------------
 
 void TSustitutosForm::AddListRow(const std::string& Text, std::unique_ptr<RegPartes> Row) {
-  if (!ListSustitutos->isEnabled()) {
-    ListSustitutos->Clear();
-    ListSustitutos->setEnabled(true);
+  if (!ui->ListSustitutos->isEnabled()) {
+    ui->ListSustitutos->Clear();
+    ui->ListSustitutos->setEnabled(true);
   }
   FilaNueva = Row.get();
-  ListSustitutos->AddObject(Q(Text), std::move(Row));
+  ui->ListSustitutos->AddObject(Q(Text), std::move(Row));
   FilaNueva = nullptr;
 }
 
@@ -241,7 +222,7 @@ void TSustitutosForm::LoadParts() {
         return value;
       },
       [this](const std::string& text, std::unique_ptr<RegPartes> row) { AddListRow(text, std::move(row)); },
-      [this](bool on) { ListSustitutos->SetSorted(on); });
+      [this](bool on) { ui->ListSustitutos->SetSorted(on); });
   UpdateTotals();
   if (sums.Current != sums.Stored) ShowStandardMessage(19);
 }
@@ -264,7 +245,7 @@ void TSustitutosForm::LoadPartLines(const std::vector<shell::TPartLine>& Lines) 
 
 void TSustitutosForm::UpdateTotals() {
   if (Modo != 1 && Modo != 2) return;
-  LabelCostoMonto->setText(Q(AmountText(PartsCostTotal(Rows(), ListEnabled()))));
+  ui->LabelCostoMonto->setText(Q(AmountText(PartsCostTotal(Rows(), ListEnabled()))));
 }
 
 void TSustitutosForm::BeginRowEdit() {
@@ -273,19 +254,19 @@ void TSustitutosForm::BeginRowEdit() {
 
 void TSustitutosForm::EndRowEdit() {
   if (Modo < 1 || Modo > 4) return;
-  EditNumber->setVisible(false);
-  PanelEdit->setVisible(false);
+  ui->EditNumber->setVisible(false);
+  ui->PanelEdit->setVisible(false);
   FEditing = false;
 }
 
 QString TSustitutosForm::CostCellText(int Index) const {
   if (SinCostos) return QStringLiteral("No Disponible");
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(Index);
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(Index);
   return r != nullptr ? Q(AmountText(shell::CurrToReal(r->CostoPromedio()))).trimmed() : QString();
 }
 
 QString TSustitutosForm::QuantityCellText(int Index) const {
-  const RegPartes* r = ListSustitutos->ObjectAs<RegPartes>(Index);
+  const RegPartes* r = ui->ListSustitutos->ObjectAs<RegPartes>(Index);
   return r != nullptr ? Q(QuantityText(r->Cantidad, r->SinDecimales != 0)).trimmed() : QString();
 }
 
@@ -295,19 +276,19 @@ void TSustitutosForm::DrawCostCell(QPainter& Painter, int Index, const QRect& Ro
 }
 
 void TSustitutosForm::ArrangeButtons() {
-  if (!B_Seriales017->isHidden()) {
-    B_Salir016->move(B_Seriales017->x() + B_Seriales017->width() + 5, B_Salir016->y());
+  if (!ui->B_Seriales017->isHidden()) {
+    ui->B_Salir016->move(ui->B_Seriales017->x() + ui->B_Seriales017->width() + 5, ui->B_Salir016->y());
   } else if (SoloConsulta) {
-    B_Salir016->move((Panel1->width() - B_Salir016->width()) / 2, B_Salir016->y());
+    ui->B_Salir016->move((ui->Panel1->width() - ui->B_Salir016->width()) / 2, ui->B_Salir016->y());
   } else if (Modo == 1 || Modo == 2) {
-    B_Salir016->move(B_Borrar010->x() + B_Borrar010->width() + 9, B_Salir016->y());
+    ui->B_Salir016->move(ui->B_Borrar010->x() + ui->B_Borrar010->width() + 9, ui->B_Salir016->y());
   }
 }
 
 // ---- the list ----------------------------------------------------------------------------------
 
 void TSustitutosForm::ListSustitutosDrawItem(QPainter& P, int Index, const QRect& Rect, bool Selected) {
-  const QString text = ListSustitutos->Text(Index);
+  const QString text = ui->ListSustitutos->Text(Index);
   const bool highlight = Selected && !text.isEmpty();
   P.fillRect(Rect, highlight ? HeaderColour() : QColor(Qt::white));
   std::vector<int> lines{146};
@@ -315,16 +296,16 @@ void TSustitutosForm::ListSustitutosDrawItem(QPainter& P, int Index, const QRect
     if (SoloCantidades) lines.push_back(540);
     else lines.insert(lines.end(), {396, 477});
   }
-  ListSustitutos->ColumnLines = lines;
+  ui->ListSustitutos->ColumnLines = lines;
   P.setPen(highlight ? Qt::white : Qt::black);
   const std::string row = text.toStdString();
   const int top = Rect.top();
   const int h = Rect.height();
   P.drawText(QRect(3, top, 146 - 3, h), Qt::AlignLeft | Qt::AlignTop, Q(RowCodeText(row)));
-  P.drawText(QRect(148, top, 146 + HeaderControl1->Width(1) - 148, h), Qt::AlignLeft | Qt::AlignTop,
+  P.drawText(QRect(148, top, 146 + ui->HeaderControl1->Width(1) - 148, h), Qt::AlignLeft | Qt::AlignTop,
              Q(RowDescriptionText(row)));
   if ((Modo == 1 || Modo == 2) && ListEnabled()) {
-    if (ListSustitutos->ObjectAs<RegPartes>(Index) == nullptr) return;
+    if (ui->ListSustitutos->ObjectAs<RegPartes>(Index) == nullptr) return;
     const QString quantity = QuantityCellText(Index);
     if (SoloCantidades) {
       P.drawText(QRect(541, top, 610 - 4 - 541, h), Qt::AlignRight | Qt::AlignTop, quantity);
@@ -336,13 +317,14 @@ void TSustitutosForm::ListSustitutosDrawItem(QPainter& P, int Index, const QRect
 }
 
 void TSustitutosForm::ListSustitutosClick() {
-  SetControlEnabled(B_Borrar010, true);
+  SetControlEnabled(ui->B_Borrar010, true);
   if (Modo >= 1 && Modo <= 4) EndRowEdit();
 }
 
 void TSustitutosForm::ListSustitutosEnterKey() {
   if (Modo < 1 || Modo > 4) return;
-  if (!PanelEdit->isHidden()) EndRowEdit();
+  if (!ui->PanelEdit->isHidden())
+    EndRowEdit();
   else BeginRowEdit();
 }
 
@@ -350,7 +332,7 @@ void TSustitutosForm::ListSustitutosKeyDown(int& Key) {
   switch (Key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (ListSustitutos->ItemIndex() >= 0) ListSustitutosEnterKey();
+      if (ui->ListSustitutos->ItemIndex() >= 0) ListSustitutosEnterKey();
       break;
     case Qt::Key_Escape:
     case Qt::Key_Up:

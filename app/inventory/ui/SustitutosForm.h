@@ -24,24 +24,15 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/ItemListWindows.h"
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QComboBox;
 class QMenu;
-class QPushButton;
-class QToolButton;
+
+namespace Ui {
+class TSustitutosForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
 }
-namespace tarvel::ui {
-class TInfoHeader;
-class TOwnerDrawList;
-class TQuenzNumberEdit;
-class TShape;
-class TStatusBar;
-}  // namespace tarvel::ui
 
 namespace tarvel::inventory {
 
@@ -57,19 +48,6 @@ class TSustitutosForm : public shell::TEForm, public shell::IItemListWindow {
   ~TSustitutosForm() override;
 
   // ---- components
-  ui::TInfoHeader* HeaderControl1 = nullptr;
-  ui::TOwnerDrawList* ListSustitutos = nullptr;
-  QFrame* Panel1 = nullptr;
-  QLabel *Label1 = nullptr, *LabelCosto = nullptr, *LabelCostoMonto = nullptr;
-  QPushButton *B_Incluir009 = nullptr, *B_Borrar010 = nullptr, *B_Salir016 = nullptr, *B_Recalcular022 = nullptr,
-              *B_Seriales017 = nullptr;
-  QLineEdit* EditDesde = nullptr;
-  QToolButton* B_InfoInv006 = nullptr;
-  QComboBox* InventarioLookUp = nullptr;
-  ui::TShape* Shape4 = nullptr;
-  QFrame* PanelEdit = nullptr;
-  ui::TQuenzNumberEdit* EditNumber = nullptr;
-  ui::TStatusBar* fcStatusBar1 = nullptr;
   QMenu* IndexMenu = nullptr;
 
   // ---- state (set by the opener before the window is shown)
@@ -139,6 +117,9 @@ class TSustitutosForm : public shell::TEForm, public shell::IItemListWindow {
 
  private:
   bool FEditing = false;
+
+ protected:
+  std::unique_ptr<Ui::TSustitutosForm> ui;
 };
 
 }  // namespace tarvel::inventory

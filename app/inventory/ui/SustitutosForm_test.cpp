@@ -28,6 +28,8 @@
 namespace tarvel::inventory {
 namespace {
 
+using ui::testing::Find;
+
 using data::TVariant;
 
 class SustitutosFormTest : public testing::ItemListFixture {
@@ -55,12 +57,13 @@ class SustitutosFormTest : public testing::ItemListFixture {
   void Picture(const QString& Name) { SavePicture(*form, Name + (Remote() ? "Remoto" : "")); }
   std::vector<std::string> Texts() {
     std::vector<std::string> out;
-    for (int i = 0; i < form->ListSustitutos->Count(); ++i) out.push_back(form->ListSustitutos->Text(i).toStdString());
+    for (int i = 0; i < Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->Count(); ++i)
+      out.push_back(Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->Text(i).toStdString());
     return out;
   }
   void ClickRow(int Index, bool Double = false) {
-    const QPoint at = form->ListSustitutos->ItemRect(Index).center();
-    QWidget* v = form->ListSustitutos->viewport();
+    const QPoint at = Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->ItemRect(Index).center();
+    QWidget* v = Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->viewport();
     if (Double) QTest::mouseDClick(v, Qt::LeftButton, {}, at);
     else QTest::mouseClick(v, Qt::LeftButton, {}, at);
   }
@@ -116,23 +119,25 @@ TEST_P(SustitutosFormTest, SubstitutesShowOnlyTheListAndACentredExitThatEnterAnd
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], ItemRowText(1, "ITEM002", "Arroz integral 1 Kg"));
     EXPECT_EQ(texts[1], ItemRowText(3, shell::kDemoUnknownItem, kDescripcionNoDisponible));
-    EXPECT_TRUE(f.ListSustitutos->isEnabled());
-    for (QWidget* hidden : std::initializer_list<QWidget*>{f.EditDesde, f.B_InfoInv006, f.Label1, f.Shape4,
-                                                          f.B_Incluir009, f.B_Borrar010, f.LabelCosto,
-                                                          f.LabelCostoMonto, f.PanelEdit})
+    EXPECT_TRUE(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->isEnabled());
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             Find<QLineEdit>(f, "EditDesde"), Find<QToolButton>(f, "B_InfoInv006"), Find<QLabel>(f, "Label1"),
+             Find<ui::TShape>(f, "Shape4"), Find<QPushButton>(f, "B_Incluir009"), Find<QPushButton>(f, "B_Borrar010"),
+             Find<QLabel>(f, "LabelCosto"), Find<QLabel>(f, "LabelCostoMonto"), Find<QFrame>(f, "PanelEdit")})
       EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
-    EXPECT_TRUE(f.B_Salir016->isVisible());
-    EXPECT_EQ(f.B_Salir016->x(), (f.Panel1->width() - f.B_Salir016->width()) / 2);
-    f.ListSustitutos->setFocus();
+    EXPECT_TRUE(Find<QPushButton>(f, "B_Salir016")->isVisible());
+    EXPECT_EQ(Find<QPushButton>(f, "B_Salir016")->x(),
+              (Find<QFrame>(f, "Panel1")->width() - Find<QPushButton>(f, "B_Salir016")->width()) / 2);
+    Find<ui::TOwnerDrawList>(f, "ListSustitutos")->setFocus();
     ClickRow(0);
-    QTest::keyClick(f.ListSustitutos, Qt::Key_Return);
+    QTest::keyClick(Find<ui::TOwnerDrawList>(f, "ListSustitutos"), Qt::Key_Return);
     ClickRow(1, true);
-    EXPECT_FALSE(f.PanelEdit->isVisible());
+    EXPECT_FALSE(Find<QFrame>(f, "PanelEdit")->isVisible());
     EXPECT_FALSE(f.Editing());
     EXPECT_EQ(Texts(), texts);
-    f.ListSustitutos->SetItemIndex(-1);
+    Find<ui::TOwnerDrawList>(f, "ListSustitutos")->SetItemIndex(-1);
     Picture("Sustitutos");
-    QTest::mouseClick(f.B_Salir016, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(f, "B_Salir016"), Qt::LeftButton);
   });
   EXPECT_EQ(result, ui::mrOk);
   EXPECT_EQ(form->TablaInventario->Tag(), kTablaInventarioTag);
@@ -145,11 +150,11 @@ TEST_P(SustitutosFormTest, AnEmptyListShowsOneDisabledRowAndATotalOfNought) {
   EXPECT_EQ(PrepareParts("SINPARTES"), 0u);
   EXPECT_EQ(form->FilledRowCount(), 0);
   Run([&](TSustitutosForm& f) {
-    ASSERT_EQ(f.ListSustitutos->Count(), 1);
-    EXPECT_EQ(f.ListSustitutos->Text(0), "");
-    EXPECT_FALSE(f.ListSustitutos->isEnabled());
-    EXPECT_TRUE(f.LabelCostoMonto->isVisible());
-    EXPECT_EQ(f.LabelCostoMonto->text().trimmed(), Num("0.00"));
+    ASSERT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Count(), 1);
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->Text(0), "");
+    EXPECT_FALSE(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->isEnabled());
+    EXPECT_TRUE(Find<QLabel>(f, "LabelCostoMonto")->isVisible());
+    EXPECT_EQ(Find<QLabel>(f, "LabelCostoMonto")->text().trimmed(), Num("0.00"));
     EXPECT_EQ(f.QuantityCellText(0), "");
     Picture("PartesVacio");
   });
@@ -161,7 +166,7 @@ TEST_P(SustitutosFormTest, PartsOfTheDemoCompositeWithQuantitiesStoredCostsAndTh
   EXPECT_EQ(form->HelpContext(), shell::kItemPartsHelpContext);
   form->Configure(shell::CompositePartsSettings(shell::kDemoComposite, false, true, "Código", "Descripción"));
   EXPECT_EQ(form->width(), 620);
-  EXPECT_EQ(form->HeaderControl1->Width(1), 250);
+  EXPECT_EQ(Find<ui::TInfoHeader>(*form, "HeaderControl1")->Width(1), 250);
   Run([&](TSustitutosForm& f) {
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 3u);
@@ -171,12 +176,14 @@ TEST_P(SustitutosFormTest, PartsOfTheDemoCompositeWithQuantitiesStoredCostsAndTh
     EXPECT_EQ(f.QuantityCellText(0), "10");     // whole units
     EXPECT_EQ(f.QuantityCellText(2), Num("1.50"));   // with decimals
     EXPECT_EQ(f.CostCellText(0), Num("0.50"));       // the stored cost
-    EXPECT_TRUE(f.LabelCosto->isVisible());
-    EXPECT_EQ(f.LabelCostoMonto->text().trimmed(), Num("37.00"));
-    EXPECT_EQ(f.LabelCostoMonto->x() + f.LabelCostoMonto->width(), f.Panel1->width() - 7);
-    EXPECT_EQ(f.LabelCosto->x() + f.LabelCosto->width(), f.LabelCostoMonto->x() - 5);
+    EXPECT_TRUE(Find<QLabel>(f, "LabelCosto")->isVisible());
+    EXPECT_EQ(Find<QLabel>(f, "LabelCostoMonto")->text().trimmed(), Num("37.00"));
+    EXPECT_EQ(Find<QLabel>(f, "LabelCostoMonto")->x() + Find<QLabel>(f, "LabelCostoMonto")->width(),
+              Find<QFrame>(f, "Panel1")->width() - 7);
+    EXPECT_EQ(Find<QLabel>(f, "LabelCosto")->x() + Find<QLabel>(f, "LabelCosto")->width(),
+              Find<QLabel>(f, "LabelCostoMonto")->x() - 5);
     f.grab();
-    EXPECT_EQ(f.ListSustitutos->ColumnLines, (std::vector<int>{146, 396, 477}));
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->ColumnLines, (std::vector<int>{146, 396, 477}));
     Picture("PartesCompuesto");
   });
   EXPECT_EQ(TableFiles(), filesAtStart);
@@ -187,8 +194,8 @@ TEST_P(SustitutosFormTest, PartsOfTheDemoCompositeWithQuantitiesStoredCostsAndTh
   Run([&](TSustitutosForm& f) {
     EXPECT_EQ(f.CostCellText(0), "No Disponible");
     EXPECT_EQ(f.CostCellText(2), "No Disponible");
-    EXPECT_FALSE(f.LabelCosto->isVisible());
-    EXPECT_FALSE(f.LabelCostoMonto->isVisible());
+    EXPECT_FALSE(Find<QLabel>(f, "LabelCosto")->isVisible());
+    EXPECT_FALSE(Find<QLabel>(f, "LabelCostoMonto")->isVisible());
     Picture("PartesSinCostos");
   });
 }
@@ -202,7 +209,7 @@ TEST_P(SustitutosFormTest, TheCostMessageComesOnceAndNotWhenChangesCancelOut) {
   AddComposite("KIT003", {{"NOHAY", 1, 10000, 10000}});
   form.reset(ui::TForm::Create<TSustitutosForm>(nullptr));
   EXPECT_EQ(PrepareParts("KIT003"), 1u);
-  EXPECT_EQ(RowDescriptionText(form->ListSustitutos->Text(0).toStdString()),
+  EXPECT_EQ(RowDescriptionText(Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->Text(0).toStdString()),
             shell::PadBlanks(kDescripcionNoDisponible, 60));
   ExpectSharedTablesPlain();
 }
@@ -218,12 +225,12 @@ TEST_P(SustitutosFormTest, PartsOfAnOperationShowQuantitiesOnly) {
     EXPECT_EQ(texts[2], ItemRowText(2, "NOHAY", kDescripcionNoDisponible));
     EXPECT_EQ(f.QuantityCellText(0), "3");
     EXPECT_EQ(f.QuantityCellText(1), Num("1.50"));
-    EXPECT_FALSE(f.LabelCosto->isVisible());
-    EXPECT_EQ(f.HeaderControl1->Text(0), "Item");
-    EXPECT_EQ(f.HeaderControl1->Width(1), 392);
+    EXPECT_FALSE(Find<QLabel>(f, "LabelCosto")->isVisible());
+    EXPECT_EQ(Find<ui::TInfoHeader>(f, "HeaderControl1")->Text(0), "Item");
+    EXPECT_EQ(Find<ui::TInfoHeader>(f, "HeaderControl1")->Width(1), 392);
     EXPECT_EQ(f.Caption(), "Partes del compuesto.");
     f.grab();
-    EXPECT_EQ(f.ListSustitutos->ColumnLines, (std::vector<int>{146, 540}));
+    EXPECT_EQ(Find<ui::TOwnerDrawList>(f, "ListSustitutos")->ColumnLines, (std::vector<int>{146, 540}));
     Picture("PartesOperacion");
   });
   EXPECT_EQ(TableFiles(), filesAtStart);
@@ -234,13 +241,13 @@ TEST_P(SustitutosFormTest, TheWindowRefusesToCloseWhileTheQuantityEditorShows) {
   form->LoadPartLines({{"ITEM003", 30000}});
   form->Show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  form->PanelEdit->setVisible(true);
+  Find<QFrame>(*form, "PanelEdit")->setVisible(true);
   form->Close();
   EXPECT_TRUE(form->isVisible());
   // Down in the list puts the editor away; then the window closes.
-  form->ListSustitutos->setFocus();
-  QTest::keyClick(form->ListSustitutos, Qt::Key_Down);
-  EXPECT_FALSE(form->PanelEdit->isVisible());
+  Find<ui::TOwnerDrawList>(*form, "ListSustitutos")->setFocus();
+  QTest::keyClick(Find<ui::TOwnerDrawList>(*form, "ListSustitutos"), Qt::Key_Down);
+  EXPECT_FALSE(Find<QFrame>(*form, "PanelEdit")->isVisible());
   form->Close();
   EXPECT_FALSE(form->isVisible());
 }

@@ -9,22 +9,18 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/inventory/core/ClientTerms.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
-class QLabel;
-class QPushButton;
 class QWidget;
 
-namespace tarvel::ui {
-class TCheckListBox;
-class TInfoHeader;
-class TPageControl;
-}  // namespace tarvel::ui
+namespace Ui {
+class Tk7FormasPagoClienteForm;
+}
 
 namespace tarvel::inventory {
 
@@ -32,14 +28,7 @@ class Tk7FormasPagoClienteForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit Tk7FormasPagoClienteForm(QWidget* owner);
-
-  ui::TPageControl* MainPages = nullptr;
-  QWidget* TabBasico = nullptr;
-  ui::TInfoHeader* HeaderControl1 = nullptr;
-  ui::TCheckListBox* ListaPagos = nullptr;
-  QFrame* Panel1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* B_Exit016 = nullptr;
+  ~Tk7FormasPagoClienteForm() override;
 
   // The row objects, one per list row, in list order.
   const std::vector<TNodoFormaPago>& Nodes() const { return FNodes; }
@@ -48,6 +37,8 @@ class Tk7FormasPagoClienteForm : public shell::TEForm {
 
   void FillList();
   void LoadMarks(const std::string& Client);
+  // Whether the user may change the marks.
+  void SetMarksEditable(bool Editable);
 
  protected:
   void FormCreate() override;
@@ -55,6 +46,8 @@ class Tk7FormasPagoClienteForm : public shell::TEForm {
  private:
   std::vector<TNodoFormaPago> FNodes;
   int FFillCount = 0;
+
+  std::unique_ptr<Ui::Tk7FormasPagoClienteForm> ui;
 };
 
 }  // namespace tarvel::inventory

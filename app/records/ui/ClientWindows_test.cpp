@@ -28,6 +28,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using testing::HandedOver;
 using Strings = std::vector<std::string>;
 
@@ -200,7 +202,7 @@ class ClientWindowsTest : public testing::ServicesFixture {
     FAIL() << "no row " << Key;
   }
   static void Search(TQuenzInfoForm& F, const QString& Text) {
-    F.TextSearch->setEditText(Text);
+    Find<QComboBox>(F, "TextSearch")->setEditText(Text);
     F.TextSearchKeyPress();
   }
   // Runs the action Tag of F's detail menu (an item made for the test when

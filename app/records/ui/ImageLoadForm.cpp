@@ -48,46 +48,17 @@ const char* const kCheckListOptions[5] = {"Embossed", "GrayScale", "Horizontally
 
 }  // namespace
 
-TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner) {
-  Ui::TImageLoadForm resource;
-  resource.setupUi(this);
+TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner), ui(std::make_unique<Ui::TImageLoadForm>()) {
+  ui->setupUi(this);
   // A dialog border with the system menu only; not scaled.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   setFixedSize(size());
-  Panel1 = resource.Panel1;
-  ImageForm = resource.ImageForm;
-  LabelA = resource.LabelA;
-  Panel2 = resource.Panel2;
-  B_Buscar = resource.B_Buscar;
-  B_Borrar = resource.B_Borrar;
-  B_Defecto = resource.B_Defecto;
-  B_Aceptar = resource.B_Aceptar;
-  FcOutlookBar1 = resource.FcOutlookBar1;
-  Bar1 = resource.Bar1;
-  Bar2 = resource.Bar2;
-  Bar3 = resource.Bar3;
-  Track_Lightness = resource.Track_Lightness;
-  Track_Contrast = resource.Track_Contrast;
-  combo_Color = resource.combo_Color;
-  Track_Saturation = resource.Track_Saturation;
-  Track_Sharpen = resource.Track_Sharpen;
-  Track_GaussianBlur = resource.Track_GaussianBlur;
-  Track_Sponge = resource.Track_Sponge;
-  combo_DrawStyle = resource.combo_DrawStyle;
-  CheckListBox1 = resource.CheckListBox1;
-  edit_Rotation_Angle = resource.edit_Rotation_Angle;
-  edit_Rotation_X = resource.edit_Rotation_X;
-  edit_Rotation_Y = resource.edit_Rotation_Y;
-  edit_Wave_Ratio = resource.edit_Wave_Ratio;
-  edit_Wave_XDiv = resource.edit_Wave_XDiv;
-  edit_Wave_YDiv = resource.edit_Wave_YDiv;
-  checkbox_Wave_Wrap = resource.checkbox_Wave_Wrap;
-  ImageForm->SetDrawStyle(ui::TImage::dsNormal);
+  ui->ImageForm->SetDrawStyle(ui::TImage::dsNormal);
 
   for (const TNamedColour& c : FilterColours())
-    combo_Color->addItem(QString::fromUtf8(c.Name), c.Colour.isValid() ? QVariant(c.Colour) : QVariant());
-  combo_Color->setCurrentIndex(0);
+    ui->combo_Color->addItem(QString::fromUtf8(c.Name), c.Colour.isValid() ? QVariant(c.Colour) : QVariant());
+  ui->combo_Color->setCurrentIndex(0);
 
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -95,16 +66,17 @@ TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner) {
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenDialog1->setNameFilters({"*.BMP", "*.JPG", "*.GIF", "*.ICO", "*.PNG"});
 
-  for (QSlider* s : {Track_Lightness, Track_Contrast, Track_Saturation, Track_Sharpen, Track_GaussianBlur, Track_Sponge})
+  for (QSlider* s : {ui->Track_Lightness, ui->Track_Contrast, ui->Track_Saturation, ui->Track_Sharpen,
+                     ui->Track_GaussianBlur, ui->Track_Sponge})
     connect(s, &QSlider::valueChanged, this, [this, s] { OptionChanged(s); });
-  connect(combo_Color, &QComboBox::currentIndexChanged, this, [this] { OptionChanged(combo_Color); });
-  connect(checkbox_Wave_Wrap, &QCheckBox::toggled, this, [this] { OptionChanged(checkbox_Wave_Wrap); });
-  connect(CheckListBox1, &QListWidget::itemChanged, this, [this] { CheckListChanged(); });
-  connect(combo_DrawStyle, &QComboBox::currentIndexChanged, this, [this] { DrawStyleChanged(); });
+  connect(ui->combo_Color, &QComboBox::currentIndexChanged, this, [this] { OptionChanged(ui->combo_Color); });
+  connect(ui->checkbox_Wave_Wrap, &QCheckBox::toggled, this, [this] { OptionChanged(ui->checkbox_Wave_Wrap); });
+  connect(ui->CheckListBox1, &QListWidget::itemChanged, this, [this] { CheckListChanged(); });
+  connect(ui->combo_DrawStyle, &QComboBox::currentIndexChanged, this, [this] { DrawStyleChanged(); });
   // Each edit with its up-down: either one changes the other.
   const std::pair<QLineEdit*, QSpinBox*> edits[] = {
-      {edit_Rotation_Angle, resource.UpDown1}, {edit_Rotation_X, resource.UpDown2}, {edit_Rotation_Y, resource.UpDown3},
-      {edit_Wave_Ratio, resource.UpDown4},     {edit_Wave_XDiv, resource.UpDown5},  {edit_Wave_YDiv, resource.UpDown6}};
+      {ui->edit_Rotation_Angle, ui->UpDown1}, {ui->edit_Rotation_X, ui->UpDown2}, {ui->edit_Rotation_Y, ui->UpDown3},
+      {ui->edit_Wave_Ratio, ui->UpDown4},     {ui->edit_Wave_XDiv, ui->UpDown5},  {ui->edit_Wave_YDiv, ui->UpDown6}};
   for (auto [edit, upDown] : edits) {
     FDigitEdits.insert(edit);
     edit->installEventFilter(this);
@@ -120,24 +92,26 @@ TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner) {
     connect(upDown, &QSpinBox::valueChanged, this, [edit = edit](int value) { edit->setText(QString::number(value)); });
   }
 
-  connect(B_Buscar, &QPushButton::clicked, this, [this] { B_BuscarClick(); });
-  connect(B_Borrar, &QPushButton::clicked, this, [this] { B_BorrarClick(); });
-  connect(B_Defecto, &QPushButton::clicked, this, [this] { B_DefectoClick(); });
-  connect(B_Aceptar, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(ImageForm, &ui::TImage::DoubleClicked, this, [] {});
+  connect(ui->B_Buscar, &QPushButton::clicked, this, [this] { B_BuscarClick(); });
+  connect(ui->B_Borrar, &QPushButton::clicked, this, [this] { B_BorrarClick(); });
+  connect(ui->B_Defecto, &QPushButton::clicked, this, [this] { B_DefectoClick(); });
+  connect(ui->B_Aceptar, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->ImageForm, &ui::TImage::DoubleClicked, this, [] {});
 
   Defaults.clear();
-  combo_DrawStyle->setCurrentIndex(0);
+  ui->combo_DrawStyle->setCurrentIndex(0);
   EnableOptions(false);
 }
+
+TImageLoadForm::~TImageLoadForm() = default;
 
 std::vector<QWidget*> TImageLoadForm::OptionControls() const {
   // Component order of the resource; the colour combo is not kept.
   std::vector<QWidget*> controls;
   for (QWidget* w : findChildren<QWidget*>()) {
-    if (w == combo_Color) continue;
+    if (w == ui->combo_Color) continue;
     if (qobject_cast<QSlider*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) ||
-        qobject_cast<QListWidget*>(w) || qobject_cast<QSpinBox*>(w) || w == combo_DrawStyle) {
+        qobject_cast<QListWidget*>(w) || qobject_cast<QSpinBox*>(w) || w == ui->combo_DrawStyle) {
       if (qobject_cast<QLineEdit*>(w) && qobject_cast<QSpinBox*>(w->parentWidget())) continue;
       if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
       if (w->window() != this) continue;
@@ -188,67 +162,67 @@ void TImageLoadForm::B_DefectoClick() {
     } else if (auto* b = qobject_cast<QComboBox*>(w))
       b->setCurrentIndex(saved.Value.toInt());
   }
-  combo_Color->setCurrentIndex(0);
+  ui->combo_Color->setCurrentIndex(0);
   EnableOptions(true);
-  if (DrawStyleLocked) combo_DrawStyle->setEnabled(false);
+  if (DrawStyleLocked) ui->combo_DrawStyle->setEnabled(false);
 }
 
 void TImageLoadForm::EnableOptions(bool Enable) {
-  for (QWidget* bar : {Bar1, Bar2, Bar3}) bar->setEnabled(Enable);
-  FcOutlookBar1->setEnabled(Enable);
+  for (QWidget* bar : {ui->Bar1, ui->Bar2, ui->Bar3}) bar->setEnabled(Enable);
+  ui->FcOutlookBar1->setEnabled(Enable);
   for (QWidget* w : findChildren<QWidget*>()) {
     if (w->window() != this) continue;
-    if (qobject_cast<QPushButton*>(w) || w == Panel1 || w == Panel2) continue;
-    if (qobject_cast<QLabel*>(w) || w == LabelA) continue;
+    if (qobject_cast<QPushButton*>(w) || w == ui->Panel1 || w == ui->Panel2) continue;
+    if (qobject_cast<QLabel*>(w) || w == ui->LabelA) continue;
     w->setEnabled(Enable);
   }
   // The draw style stays as the caller fixed it.
-  if (DrawStyleLocked) combo_DrawStyle->setEnabled(false);
+  if (DrawStyleLocked) ui->combo_DrawStyle->setEnabled(false);
 }
 
 void TImageLoadForm::ShowImagerOptions() {
   // Taken whole first: the controls are set without their handlers, which
   // would otherwise write half-set states back into the imager.
-  const ui::TImagerOptions o = ImageForm->Options();
-  const int style = ImageForm->DrawStyle();
+  const ui::TImagerOptions o = ui->ImageForm->Options();
+  const int style = ui->ImageForm->DrawStyle();
   auto setSlider = [](QSlider* s, int v) {
     QSignalBlocker block(s);
     s->setValue(v);
   };
-  setSlider(Track_Lightness, o.Lightness);
-  setSlider(Track_Contrast, o.Contrast);
-  setSlider(Track_Saturation, o.Saturation);
-  setSlider(Track_Sharpen, o.Sharpen);
-  setSlider(Track_GaussianBlur, o.GaussianBlur);
-  setSlider(Track_Sponge, o.Sponge);
+  setSlider(ui->Track_Lightness, o.Lightness);
+  setSlider(ui->Track_Contrast, o.Contrast);
+  setSlider(ui->Track_Saturation, o.Saturation);
+  setSlider(ui->Track_Sharpen, o.Sharpen);
+  setSlider(ui->Track_GaussianBlur, o.GaussianBlur);
+  setSlider(ui->Track_Sponge, o.Sponge);
   {
-    QSignalBlocker block(combo_Color);
-    int index = o.Color.isValid() ? combo_Color->findData(o.Color) : 0;
+    QSignalBlocker block(ui->combo_Color);
+    int index = o.Color.isValid() ? ui->combo_Color->findData(o.Color) : 0;
     if (index < 0) {
-      combo_Color->addItem(o.Color.name(), o.Color);
-      index = combo_Color->count() - 1;
+      ui->combo_Color->addItem(o.Color.name(), o.Color);
+      index = ui->combo_Color->count() - 1;
     }
-    combo_Color->setCurrentIndex(index);
+    ui->combo_Color->setCurrentIndex(index);
   }
   {
-    QSignalBlocker block(combo_DrawStyle);
-    combo_DrawStyle->setCurrentIndex(style);
+    QSignalBlocker block(ui->combo_DrawStyle);
+    ui->combo_DrawStyle->setCurrentIndex(style);
   }
   {
-    QSignalBlocker block(CheckListBox1);
+    QSignalBlocker block(ui->CheckListBox1);
     const bool marks[5] = {o.Embossed, o.GrayScale, o.HorizontallyFlipped, o.Inverted, o.VerticallyFlipped};
-    for (int i = 0; i < 5; ++i) CheckListBox1->item(i)->setCheckState(marks[i] ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < 5; ++i) ui->CheckListBox1->item(i)->setCheckState(marks[i] ? Qt::Checked : Qt::Unchecked);
   }
-  const std::pair<QLineEdit*, int> edits[] = {{edit_Rotation_Angle, o.Angle}, {edit_Rotation_X, o.CenterX},
-                                              {edit_Rotation_Y, o.CenterY},   {edit_Wave_Ratio, o.Ratio},
-                                              {edit_Wave_XDiv, o.XDiv},       {edit_Wave_YDiv, o.YDiv}};
+  const std::pair<QLineEdit*, int> edits[] = {{ui->edit_Rotation_Angle, o.Angle}, {ui->edit_Rotation_X, o.CenterX},
+                                              {ui->edit_Rotation_Y, o.CenterY},   {ui->edit_Wave_Ratio, o.Ratio},
+                                              {ui->edit_Wave_XDiv, o.XDiv},       {ui->edit_Wave_YDiv, o.YDiv}};
   for (auto [edit, value] : edits) edit->setText(QString::number(value));  // sets the same value back
   {
-    QSignalBlocker block(checkbox_Wave_Wrap);
-    checkbox_Wave_Wrap->setChecked(o.Wrap);
+    QSignalBlocker block(ui->checkbox_Wave_Wrap);
+    ui->checkbox_Wave_Wrap->setChecked(o.Wrap);
   }
-  ImageForm->SetOptions(o);
-  ImageForm->SetDrawStyle(style);
+  ui->ImageForm->SetOptions(o);
+  ui->ImageForm->SetDrawStyle(style);
 }
 
 void TImageLoadForm::CopyImagerOptions(const ui::TImage& Source, ui::TImage& Target) {
@@ -258,9 +232,9 @@ void TImageLoadForm::CopyImagerOptions(const ui::TImage& Source, ui::TImage& Tar
 
 void TImageLoadForm::OptionChanged(QWidget* control) {
   const std::string name = ui::ImagerOptionOfControl(control->objectName().toStdString());
-  ui::TImagerOptions o = ImageForm->Options();
+  ui::TImagerOptions o = ui->ImageForm->Options();
   if (name == "Color") {
-    const QVariant data = combo_Color->currentData();
+    const QVariant data = ui->combo_Color->currentData();
     o.Color = data.isValid() ? data.value<QColor>() : QColor();
   } else {
     int value = 0;
@@ -274,20 +248,20 @@ void TImageLoadForm::OptionChanged(QWidget* control) {
       value = c->isChecked() ? 1 : 0;
     if (!ui::SetImagerOption(o, name, value)) return;
   }
-  ImageForm->SetOptions(o);
+  ui->ImageForm->SetOptions(o);
 }
 
 void TImageLoadForm::CheckListChanged() {
-  ui::TImagerOptions o = ImageForm->Options();
-  for (int i = 0; i < 5 && i < CheckListBox1->count(); ++i)
-    ui::SetImagerOption(o, kCheckListOptions[i], CheckListBox1->item(i)->checkState() == Qt::Checked);
-  ImageForm->SetOptions(o);
+  ui::TImagerOptions o = ui->ImageForm->Options();
+  for (int i = 0; i < 5 && i < ui->CheckListBox1->count(); ++i)
+    ui::SetImagerOption(o, kCheckListOptions[i], ui->CheckListBox1->item(i)->checkState() == Qt::Checked);
+  ui->ImageForm->SetOptions(o);
 }
 
 void TImageLoadForm::DrawStyleChanged() {
   // "dsNormal", "dsCenter", "dsStretch", "dsTile", "dsProportional" by item.
-  const int index = combo_DrawStyle->currentIndex();
-  if (index >= ui::TImage::dsNormal && index <= ui::TImage::dsProportional) ImageForm->SetDrawStyle(index);
+  const int index = ui->combo_DrawStyle->currentIndex();
+  if (index >= ui::TImage::dsNormal && index <= ui::TImage::dsProportional) ui->ImageForm->SetDrawStyle(index);
 }
 
 bool TImageLoadForm::eventFilter(QObject* watched, QEvent* event) {
@@ -314,37 +288,39 @@ void TImageLoadForm::B_BuscarClick() {
 
 void TImageLoadForm::LoadPictureFile(const std::string& Path) {
   const QFileInfo info(QString::fromStdString(Path));
-  if (!ImageForm->LoadFromFile(info.filePath())) throw shell::ErrorMessages("La imagen no puede ser cargada");
+  if (!ui->ImageForm->LoadFromFile(info.filePath())) throw shell::ErrorMessages("La imagen no puede ser cargada");
   LoadedExt = info.suffix().isEmpty() ? std::string() : "." + info.suffix().toStdString();
   EnableOptions(true);
   SetPictureButtonsEnabled(true);
-  LabelA->setVisible(false);
+  ui->LabelA->setVisible(false);
 }
 
 void TImageLoadForm::B_BorrarClick() {
-  ImageForm->Clear();
+  ui->ImageForm->Clear();
   EnableOptions(false);
   SetPictureButtonsEnabled(false);
-  LabelA->setVisible(true);
+  ui->LabelA->setVisible(true);
 }
 
-ui::TImage* TImageLoadForm::Imager() { return ImageForm; }
-bool TImageLoadForm::PlaceholderVisible() const { return LabelA->isVisibleTo(this); }
-void TImageLoadForm::SetPlaceholderVisible(bool Visible) { LabelA->setVisible(Visible); }
+ui::TImage* TImageLoadForm::Imager() { return ui->ImageForm; }
+bool TImageLoadForm::PlaceholderVisible() const { return ui->LabelA->isVisibleTo(this); }
+void TImageLoadForm::SetPlaceholderVisible(bool Visible) { ui->LabelA->setVisible(Visible); }
 void TImageLoadForm::SetPictureButtonsEnabled(bool Enabled) {
-  B_Borrar->setEnabled(Enabled);
-  B_Defecto->setEnabled(Enabled);
+  ui->B_Borrar->setEnabled(Enabled);
+  ui->B_Defecto->setEnabled(Enabled);
 }
 void TImageLoadForm::SetDrawStyleLocked(bool Locked) {
   DrawStyleLocked = Locked;
-  if (Locked) combo_DrawStyle->setEnabled(false);
+  if (Locked) ui->combo_DrawStyle->setEnabled(false);
 }
+
+ui::TImage& TImageLoadForm::EditedImage() { return *ui->ImageForm; }
 
 std::optional<std::string> RunPictureEditor(QWidget* Owner, ui::TImage& Imager, bool DrawStyleLocked) {
   ui::TFormPtr<TImageLoadForm> dialog(ui::TForm::Create<TImageLoadForm>(Owner));
   if (!Imager.Empty()) {
-    dialog->ImageForm->Assign(Imager);
-    TImageLoadForm::CopyImagerOptions(Imager, *dialog->ImageForm);
+    dialog->EditedImage().Assign(Imager);
+    TImageLoadForm::CopyImagerOptions(Imager, dialog->EditedImage());
     dialog->SetPictureButtonsEnabled(true);
     dialog->SetPlaceholderVisible(false);
     dialog->EnableOptions(true);
@@ -356,8 +332,8 @@ std::optional<std::string> RunPictureEditor(QWidget* Owner, ui::TImage& Imager, 
     Imager.Clear();
     Imager.SetDrawStyle(ui::TImage::dsStretch);
   } else {
-    Imager.Assign(*dialog->ImageForm);
-    TImageLoadForm::CopyImagerOptions(*dialog->ImageForm, Imager);
+    Imager.Assign(dialog->EditedImage());
+    TImageLoadForm::CopyImagerOptions(dialog->EditedImage(), Imager);
   }
   return dialog->LoadedExt;
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,21 +28,14 @@
 #include "app/shell/ui/OpenedWindows.h"
 #include "platform/ui/Form.h"
 
-class QCheckBox;
-class QComboBox;
 class QFileDialog;
-class QGroupBox;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QSlider;
-class QSpinBox;
-class QToolBox;
+
+namespace Ui {
+class TImageLoadForm;
+}
 
 namespace tarvel::ui {
 class TImage;
-class TfcImager;
-class TOvcRotatedLabel;
 }  // namespace tarvel::ui
 
 namespace tarvel::records {
@@ -50,36 +44,9 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
   Q_OBJECT
  public:
   explicit TImageLoadForm(QWidget* owner);
+  ~TImageLoadForm() override;
 
   // Components (names of the form resource).
-  QGroupBox* Panel1 = nullptr;
-  ui::TfcImager* ImageForm = nullptr;
-  ui::TOvcRotatedLabel* LabelA = nullptr;
-  QWidget* Panel2 = nullptr;
-  QPushButton* B_Buscar = nullptr;
-  QPushButton* B_Borrar = nullptr;
-  QPushButton* B_Defecto = nullptr;
-  QPushButton* B_Aceptar = nullptr;
-  QToolBox* FcOutlookBar1 = nullptr;
-  QWidget* Bar1 = nullptr;
-  QWidget* Bar2 = nullptr;
-  QWidget* Bar3 = nullptr;
-  QSlider* Track_Lightness = nullptr;
-  QSlider* Track_Contrast = nullptr;
-  QComboBox* combo_Color = nullptr;
-  QSlider* Track_Saturation = nullptr;
-  QSlider* Track_Sharpen = nullptr;
-  QSlider* Track_GaussianBlur = nullptr;
-  QSlider* Track_Sponge = nullptr;
-  QComboBox* combo_DrawStyle = nullptr;
-  QListWidget* CheckListBox1 = nullptr;
-  QLineEdit* edit_Rotation_Angle = nullptr;
-  QLineEdit* edit_Rotation_X = nullptr;
-  QLineEdit* edit_Rotation_Y = nullptr;
-  QLineEdit* edit_Wave_Ratio = nullptr;
-  QLineEdit* edit_Wave_XDiv = nullptr;
-  QLineEdit* edit_Wave_YDiv = nullptr;
-  QCheckBox* checkbox_Wave_Wrap = nullptr;
   // The file dialog of "&Cargar" (filter "|*.BMP||*.JPG||*.GIF||*.ICO||*.PNG").
   QFileDialog* OpenDialog1 = nullptr;
 
@@ -112,6 +79,8 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
   void SetPlaceholderVisible(bool Visible) override;
   void SetPictureButtonsEnabled(bool Enabled) override;
   void SetDrawStyleLocked(bool Locked) override;
+  // The picture being edited, with its options.
+  ui::TImage& EditedImage();
 
  protected:
   void FormShow() override;
@@ -125,6 +94,8 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
 
   // The rotation and wave edits, which take digits, "-" and Backspace only.
   QSet<QObject*> FDigitEdits;
+
+  std::unique_ptr<Ui::TImageLoadForm> ui;
 };
 
 // The picture-editor protocol of a caller whose imager is Imager: the

@@ -28,6 +28,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using ui::TImagerOptions;
 
 class ImageLoadFormTest : public ::testing::Test {
@@ -58,18 +60,22 @@ class ImageLoadFormTest : public ::testing::Test {
   }
   // The option controls that must follow the picture's presence.
   static std::vector<QWidget*> Options(TImageLoadForm& f) {
-    return {f.Track_Lightness, f.Track_Contrast, f.combo_Color,     f.Track_Saturation, f.Track_Sharpen,
-            f.Track_GaussianBlur, f.Track_Sponge, f.combo_DrawStyle, f.CheckListBox1,    f.edit_Rotation_Angle,
-            f.edit_Rotation_X, f.edit_Rotation_Y, f.edit_Wave_Ratio, f.edit_Wave_XDiv,  f.edit_Wave_YDiv,
-            f.checkbox_Wave_Wrap};
+    return {Find<QSlider>(f, "Track_Lightness"),   Find<QSlider>(f, "Track_Contrast"),
+            Find<QComboBox>(f, "combo_Color"),     Find<QSlider>(f, "Track_Saturation"),
+            Find<QSlider>(f, "Track_Sharpen"),     Find<QSlider>(f, "Track_GaussianBlur"),
+            Find<QSlider>(f, "Track_Sponge"),      Find<QComboBox>(f, "combo_DrawStyle"),
+            Find<QListWidget>(f, "CheckListBox1"), Find<QLineEdit>(f, "edit_Rotation_Angle"),
+            Find<QLineEdit>(f, "edit_Rotation_X"), Find<QLineEdit>(f, "edit_Rotation_Y"),
+            Find<QLineEdit>(f, "edit_Wave_Ratio"), Find<QLineEdit>(f, "edit_Wave_XDiv"),
+            Find<QLineEdit>(f, "edit_Wave_YDiv"),  Find<QCheckBox>(f, "checkbox_Wave_Wrap")};
   }
   static void ExpectOptionsEnabled(TImageLoadForm& f, bool Enabled, const char* Step) {
     for (QWidget* w : Options(f)) EXPECT_EQ(w->isEnabled(), Enabled) << Step << " " << w->objectName().toStdString();
-    EXPECT_EQ(f.B_Borrar->isEnabled(), Enabled) << Step;
-    EXPECT_EQ(f.B_Defecto->isEnabled(), Enabled) << Step;
+    EXPECT_EQ(Find<QPushButton>(f, "B_Borrar")->isEnabled(), Enabled) << Step;
+    EXPECT_EQ(Find<QPushButton>(f, "B_Defecto")->isEnabled(), Enabled) << Step;
     EXPECT_EQ(f.PlaceholderVisible(), !Enabled) << Step;
-    EXPECT_TRUE(f.B_Buscar->isEnabled()) << Step;
-    EXPECT_TRUE(f.B_Aceptar->isEnabled()) << Step;
+    EXPECT_TRUE(Find<QPushButton>(f, "B_Buscar")->isEnabled()) << Step;
+    EXPECT_TRUE(Find<QPushButton>(f, "B_Aceptar")->isEnabled()) << Step;
   }
 
   QTemporaryDir Folder;
@@ -79,7 +85,7 @@ TEST_F(ImageLoadFormTest, LoadingAndRemovingAPictureSwitchTheOptions) {
   ui::TFormPtr<TImageLoadForm> f(ui::TForm::Create<TImageLoadForm>(nullptr));
   EXPECT_EQ(f->Caption(), "Editor de Imagenes");
   EXPECT_EQ(f->size(), QSize(524, 385));
-  EXPECT_EQ(f->combo_DrawStyle->count(), 5);
+  EXPECT_EQ(Find<QComboBox>(*f, "combo_DrawStyle")->count(), 5);
   ExpectOptionsEnabled(*f, false, "new");
   EXPECT_EQ(f->OpenDialog1->nameFilters(), QStringList({"*.BMP", "*.JPG", "*.GIF", "*.ICO", "*.PNG"}));
 
@@ -87,8 +93,8 @@ TEST_F(ImageLoadFormTest, LoadingAndRemovingAPictureSwitchTheOptions) {
   ChooseFile(jpeg);
   f->B_BuscarClick();
   EXPECT_EQ(f->LoadedExt, ".JPG");
-  EXPECT_FALSE(f->ImageForm->Empty());
-  EXPECT_EQ(f->ImageForm->Picture().size(), QSize(40, 30));
+  EXPECT_FALSE(Find<ui::TfcImager>(*f, "ImageForm")->Empty());
+  EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Picture().size(), QSize(40, 30));
   ExpectOptionsEnabled(*f, true, "loaded");
   ui::testing::SaveWindowPicture(*f, "ImageLoadForm_loaded");
 
@@ -106,16 +112,16 @@ TEST_F(ImageLoadFormTest, LoadingAndRemovingAPictureSwitchTheOptions) {
       },
       shell::ErrorMessages);
   EXPECT_EQ(f->LoadedExt, ".JPG");
-  EXPECT_EQ(f->ImageForm->Picture().size(), QSize(40, 30));
+  EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Picture().size(), QSize(40, 30));
   ExpectOptionsEnabled(*f, true, "after the damaged file");
 
   // A cancelled file dialog changes nothing.
   ui::testing::AnswerNextModal(int(QDialog::Rejected));
   f->B_BuscarClick();
-  EXPECT_EQ(f->ImageForm->Picture().size(), QSize(40, 30));
+  EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Picture().size(), QSize(40, 30));
 
-  QTest::mouseClick(f->B_Borrar, Qt::LeftButton);
-  EXPECT_TRUE(f->ImageForm->Empty());
+  QTest::mouseClick(Find<QPushButton>(*f, "B_Borrar"), Qt::LeftButton);
+  EXPECT_TRUE(Find<ui::TfcImager>(*f, "ImageForm")->Empty());
   ExpectOptionsEnabled(*f, false, "removed");
 }
 
@@ -128,85 +134,101 @@ TEST_F(ImageLoadFormTest, EachOptionControlSetsItsImagerOption) {
     std::function<void(TImagerOptions&)> Expected;
   };
   const std::vector<TCase> cases = {
-      {"brightness", [](TImageLoadForm& d) { d.Track_Lightness->setValue(40); },
+      {"brightness", [](TImageLoadForm& d) { Find<QSlider>(d, "Track_Lightness")->setValue(40); },
        [](TImagerOptions& o) { o.Lightness = 40; }},
-      {"contrast", [](TImageLoadForm& d) { d.Track_Contrast->setValue(-200); },
+      {"contrast", [](TImageLoadForm& d) { Find<QSlider>(d, "Track_Contrast")->setValue(-200); },
        [](TImagerOptions& o) { o.Contrast = -200; }},
-      {"saturation", [](TImageLoadForm& d) { d.Track_Saturation->setValue(250); },
+      {"saturation", [](TImageLoadForm& d) { Find<QSlider>(d, "Track_Saturation")->setValue(250); },
        [](TImagerOptions& o) { o.Saturation = 250; }},
-      {"sharpen", [](TImageLoadForm& d) { d.Track_Sharpen->setValue(7); }, [](TImagerOptions& o) { o.Sharpen = 7; }},
-      {"blur", [](TImageLoadForm& d) { d.Track_GaussianBlur->setValue(3); },
+      {"sharpen", [](TImageLoadForm& d) { Find<QSlider>(d, "Track_Sharpen")->setValue(7); },
+       [](TImagerOptions& o) { o.Sharpen = 7; }},
+      {"blur", [](TImageLoadForm& d) { Find<QSlider>(d, "Track_GaussianBlur")->setValue(3); },
        [](TImagerOptions& o) { o.GaussianBlur = 3; }},
-      {"sponge", [](TImageLoadForm& d) { d.Track_Sponge->setValue(9); }, [](TImagerOptions& o) { o.Sponge = 9; }},
-      {"colour", [](TImageLoadForm& d) { d.combo_Color->setCurrentIndex(d.combo_Color->findText("Rojo")); },
+      {"sponge", [](TImageLoadForm& d) { Find<QSlider>(d, "Track_Sponge")->setValue(9); },
+       [](TImagerOptions& o) { o.Sponge = 9; }},
+      {"colour",
+       [](TImageLoadForm& d) {
+         Find<QComboBox>(d, "combo_Color")->setCurrentIndex(Find<QComboBox>(d, "combo_Color")->findText("Rojo"));
+       },
        [](TImagerOptions& o) { o.Color = QColor(255, 0, 0); }},
-      {"angle", [](TImageLoadForm& d) { d.edit_Rotation_Angle->setText("90"); },
+      {"angle", [](TImageLoadForm& d) { Find<QLineEdit>(d, "edit_Rotation_Angle")->setText("90"); },
        [](TImagerOptions& o) { o.Angle = 90; }},
-      {"centre", [](TImageLoadForm& d) { d.edit_Rotation_X->setText("12"), d.edit_Rotation_Y->setText("7"); },
+      {"centre",
+       [](TImageLoadForm& d) {
+         Find<QLineEdit>(d, "edit_Rotation_X")->setText("12"), Find<QLineEdit>(d, "edit_Rotation_Y")->setText("7");
+       },
        [](TImagerOptions& o) { o.CenterX = 12, o.CenterY = 7; }},
-      {"not a number is 0", [](TImageLoadForm& d) { d.edit_Rotation_Y->setText("-"); },
+      {"not a number is 0", [](TImageLoadForm& d) { Find<QLineEdit>(d, "edit_Rotation_Y")->setText("-"); },
        [](TImagerOptions& o) { o.CenterY = 0; }},
-      {"wave", [](TImageLoadForm& d) {
-         d.edit_Wave_Ratio->setText("4"), d.edit_Wave_XDiv->setText("2"), d.edit_Wave_YDiv->setText("3");
-         d.checkbox_Wave_Wrap->setChecked(true);
+      {"wave",
+       [](TImageLoadForm& d) {
+         Find<QLineEdit>(d, "edit_Wave_Ratio")->setText("4"), Find<QLineEdit>(d, "edit_Wave_XDiv")->setText("2"),
+             Find<QLineEdit>(d, "edit_Wave_YDiv")->setText("3");
+         Find<QCheckBox>(d, "checkbox_Wave_Wrap")->setChecked(true);
        },
        [](TImagerOptions& o) { o.Ratio = 4, o.XDiv = 2, o.YDiv = 3, o.Wrap = true; }},
-      {"check marks", [](TImageLoadForm& d) {
-         d.CheckListBox1->item(0)->setCheckState(Qt::Checked);
-         d.CheckListBox1->item(3)->setCheckState(Qt::Checked);
+      {"check marks",
+       [](TImageLoadForm& d) {
+         Find<QListWidget>(d, "CheckListBox1")->item(0)->setCheckState(Qt::Checked);
+         Find<QListWidget>(d, "CheckListBox1")->item(3)->setCheckState(Qt::Checked);
        },
        [](TImagerOptions& o) { o.Embossed = true, o.Inverted = true; }},
-      {"the other marks", [](TImageLoadForm& d) {
-         for (int i : {1, 2, 4}) d.CheckListBox1->item(i)->setCheckState(Qt::Checked);
+      {"the other marks",
+       [](TImageLoadForm& d) {
+         for (int i : {1, 2, 4}) Find<QListWidget>(d, "CheckListBox1")->item(i)->setCheckState(Qt::Checked);
        },
        [](TImagerOptions& o) { o.GrayScale = o.HorizontallyFlipped = o.VerticallyFlipped = true; }},
   };
   for (const TCase& c : cases) {
-    f->ImageForm->SetOptions(TImagerOptions());
+    Find<ui::TfcImager>(*f, "ImageForm")->SetOptions(TImagerOptions());
     f->B_DefectoClick();  // nothing saved yet: only the colour goes back to none
-    f->ImageForm->SetOptions(TImagerOptions());
-    for (int i = 0; i < 5; ++i) f->CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
-    f->ImageForm->SetOptions(TImagerOptions());
+    Find<ui::TfcImager>(*f, "ImageForm")->SetOptions(TImagerOptions());
+    for (int i = 0; i < 5; ++i) Find<QListWidget>(*f, "CheckListBox1")->item(i)->setCheckState(Qt::Unchecked);
+    Find<ui::TfcImager>(*f, "ImageForm")->SetOptions(TImagerOptions());
     c.Act(*f);
     TImagerOptions expected;
     c.Expected(expected);
-    EXPECT_EQ(f->ImageForm->Options(), expected) << c.Name;
-    for (QLineEdit* e : {f->edit_Rotation_Angle, f->edit_Wave_Ratio, f->edit_Wave_XDiv, f->edit_Wave_YDiv})
+    EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Options(), expected) << c.Name;
+    for (QLineEdit* e : {Find<QLineEdit>(*f, "edit_Rotation_Angle"), Find<QLineEdit>(*f, "edit_Wave_Ratio"),
+                         Find<QLineEdit>(*f, "edit_Wave_XDiv"), Find<QLineEdit>(*f, "edit_Wave_YDiv")})
       e->setText("0");
-    for (QLineEdit* e : {f->edit_Rotation_X, f->edit_Rotation_Y}) e->setText("-1");
-    f->checkbox_Wave_Wrap->setChecked(false);
-    for (QSlider* s : {f->Track_Lightness, f->Track_Contrast, f->Track_Sharpen, f->Track_GaussianBlur, f->Track_Sponge})
+    for (QLineEdit* e : {Find<QLineEdit>(*f, "edit_Rotation_X"), Find<QLineEdit>(*f, "edit_Rotation_Y")})
+      e->setText("-1");
+    Find<QCheckBox>(*f, "checkbox_Wave_Wrap")->setChecked(false);
+    for (QSlider* s :
+         {Find<QSlider>(*f, "Track_Lightness"), Find<QSlider>(*f, "Track_Contrast"), Find<QSlider>(*f, "Track_Sharpen"),
+          Find<QSlider>(*f, "Track_GaussianBlur"), Find<QSlider>(*f, "Track_Sponge")})
       s->setValue(0);
-    f->Track_Saturation->setValue(-1);
+    Find<QSlider>(*f, "Track_Saturation")->setValue(-1);
   }
 
   // Draw styles by item.
   for (int i = 0; i < 5; ++i) {
-    f->combo_DrawStyle->setCurrentIndex(i);
-    EXPECT_EQ(f->ImageForm->DrawStyle(), i);
+    Find<QComboBox>(*f, "combo_DrawStyle")->setCurrentIndex(i);
+    EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->DrawStyle(), i);
   }
   // The up-down steps the angle by 10 and wraps round after 350.
   auto* upDown = ui::testing::Find<QSpinBox>(*f, "UpDown1");
   upDown->setValue(350);
   upDown->stepBy(1);
-  EXPECT_EQ(f->edit_Rotation_Angle->text(), "0");
+  EXPECT_EQ(Find<QLineEdit>(*f, "edit_Rotation_Angle")->text(), "0");
   upDown->stepBy(2);
-  EXPECT_EQ(f->edit_Rotation_Angle->text(), "20");
-  EXPECT_EQ(f->ImageForm->Options().Angle, 20);
+  EXPECT_EQ(Find<QLineEdit>(*f, "edit_Rotation_Angle")->text(), "20");
+  EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Options().Angle, 20);
 }
 
 TEST_F(ImageLoadFormTest, RotationAndWaveEditsTakeOnlyDigitsMinusAndBackspace) {
   ui::TFormPtr<TImageLoadForm> f(ui::TForm::Create<TImageLoadForm>(nullptr));
   f->EnableOptions(true);
   f->show();
-  f->edit_Wave_Ratio->clear();
-  f->edit_Wave_Ratio->setFocus();
-  QTest::keyClicks(f->edit_Wave_Ratio, "1a2 .-x3");
-  EXPECT_EQ(f->edit_Wave_Ratio->text(), "12-3");
-  QTest::keyClick(f->edit_Wave_Ratio, Qt::Key_Backspace);
-  QTest::keyClick(f->edit_Wave_Ratio, Qt::Key_Backspace);
-  EXPECT_EQ(f->edit_Wave_Ratio->text(), "12");
-  EXPECT_EQ(f->ImageForm->Options().Ratio, 12);
+  Find<QLineEdit>(*f, "edit_Wave_Ratio")->clear();
+  Find<QLineEdit>(*f, "edit_Wave_Ratio")->setFocus();
+  QTest::keyClicks(Find<QLineEdit>(*f, "edit_Wave_Ratio"), "1a2 .-x3");
+  EXPECT_EQ(Find<QLineEdit>(*f, "edit_Wave_Ratio")->text(), "12-3");
+  QTest::keyClick(Find<QLineEdit>(*f, "edit_Wave_Ratio"), Qt::Key_Backspace);
+  QTest::keyClick(Find<QLineEdit>(*f, "edit_Wave_Ratio"), Qt::Key_Backspace);
+  EXPECT_EQ(Find<QLineEdit>(*f, "edit_Wave_Ratio")->text(), "12");
+  EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Options().Ratio, 12);
 
   // Other fields of the program, the file dialog's name box among them,
   // take what is typed while the editor is open.
@@ -237,41 +259,41 @@ TEST_F(ImageLoadFormTest, ThePictureAndItsOptionsGoInAndComeBackWithDefaultsAsAt
   ui::testing::AnswerNextModal([&](QWidget& w) {
     auto& d = dynamic_cast<TImageLoadForm&>(w);
     // The controls show the caller's options, and showing them kept them.
-    EXPECT_EQ(d.Track_Lightness->value(), 30);
-    EXPECT_EQ(d.CheckListBox1->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(d.CheckListBox1->item(1)->checkState(), Qt::Checked);
-    EXPECT_EQ(d.CheckListBox1->item(2)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(d.CheckListBox1->item(4)->checkState(), Qt::Checked);
-    EXPECT_EQ(d.edit_Rotation_Angle->text(), "90");
-    EXPECT_EQ(d.combo_Color->currentText(), "Azul");
-    EXPECT_EQ(d.combo_DrawStyle->currentIndex(), ui::TImage::dsTile);
-    EXPECT_EQ(d.ImageForm->Options(), given);
+    EXPECT_EQ(Find<QSlider>(d, "Track_Lightness")->value(), 30);
+    EXPECT_EQ(Find<QListWidget>(d, "CheckListBox1")->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(Find<QListWidget>(d, "CheckListBox1")->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(Find<QListWidget>(d, "CheckListBox1")->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Find<QListWidget>(d, "CheckListBox1")->item(4)->checkState(), Qt::Checked);
+    EXPECT_EQ(Find<QLineEdit>(d, "edit_Rotation_Angle")->text(), "90");
+    EXPECT_EQ(Find<QComboBox>(d, "combo_Color")->currentText(), "Azul");
+    EXPECT_EQ(Find<QComboBox>(d, "combo_DrawStyle")->currentIndex(), ui::TImage::dsTile);
+    EXPECT_EQ(Find<ui::TfcImager>(d, "ImageForm")->Options(), given);
     EXPECT_FALSE(d.PlaceholderVisible());
-    EXPECT_TRUE(d.B_Defecto->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(d, "B_Defecto")->isEnabled());
     ui::testing::SaveWindowPicture(d, "ImageLoadForm_options");
     // Changes, then "&Valores Defecto": back as at first show, colour none.
-    d.Track_Lightness->setValue(-80);
-    d.Track_Sponge->setValue(4);
-    d.CheckListBox1->item(0)->setCheckState(Qt::Unchecked);
-    d.CheckListBox1->item(3)->setCheckState(Qt::Checked);
-    d.edit_Rotation_Angle->setText("180");
-    d.checkbox_Wave_Wrap->setChecked(true);
-    d.combo_DrawStyle->setCurrentIndex(ui::TImage::dsCenter);
-    QTest::mouseClick(d.B_Defecto, Qt::LeftButton);
+    Find<QSlider>(d, "Track_Lightness")->setValue(-80);
+    Find<QSlider>(d, "Track_Sponge")->setValue(4);
+    Find<QListWidget>(d, "CheckListBox1")->item(0)->setCheckState(Qt::Unchecked);
+    Find<QListWidget>(d, "CheckListBox1")->item(3)->setCheckState(Qt::Checked);
+    Find<QLineEdit>(d, "edit_Rotation_Angle")->setText("180");
+    Find<QCheckBox>(d, "checkbox_Wave_Wrap")->setChecked(true);
+    Find<QComboBox>(d, "combo_DrawStyle")->setCurrentIndex(ui::TImage::dsCenter);
+    QTest::mouseClick(Find<QPushButton>(d, "B_Defecto"), Qt::LeftButton);
     TImagerOptions back = given;
     back.Color = QColor();
-    EXPECT_EQ(d.ImageForm->Options(), back);
-    EXPECT_EQ(d.Track_Lightness->value(), 30);
-    EXPECT_EQ(d.Track_Sponge->value(), 0);
-    EXPECT_EQ(d.CheckListBox1->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(d.CheckListBox1->item(3)->checkState(), Qt::Unchecked);
-    EXPECT_EQ(d.edit_Rotation_Angle->text(), "90");
-    EXPECT_EQ(d.ImageForm->DrawStyle(), ui::TImage::dsTile);
-    EXPECT_EQ(d.combo_Color->currentIndex(), 0);
+    EXPECT_EQ(Find<ui::TfcImager>(d, "ImageForm")->Options(), back);
+    EXPECT_EQ(Find<QSlider>(d, "Track_Lightness")->value(), 30);
+    EXPECT_EQ(Find<QSlider>(d, "Track_Sponge")->value(), 0);
+    EXPECT_EQ(Find<QListWidget>(d, "CheckListBox1")->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(Find<QListWidget>(d, "CheckListBox1")->item(3)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Find<QLineEdit>(d, "edit_Rotation_Angle")->text(), "90");
+    EXPECT_EQ(Find<ui::TfcImager>(d, "ImageForm")->DrawStyle(), ui::TImage::dsTile);
+    EXPECT_EQ(Find<QComboBox>(d, "combo_Color")->currentIndex(), 0);
     // The user's last changes.
-    d.combo_Color->setCurrentIndex(d.combo_Color->findText("Azul"));
-    d.Track_Lightness->setValue(-50);
-    d.CheckListBox1->item(3)->setCheckState(Qt::Checked);
+    Find<QComboBox>(d, "combo_Color")->setCurrentIndex(Find<QComboBox>(d, "combo_Color")->findText("Azul"));
+    Find<QSlider>(d, "Track_Lightness")->setValue(-50);
+    Find<QListWidget>(d, "CheckListBox1")->item(3)->setCheckState(Qt::Checked);
     checked = true;
     return ui::mrOk;
   });
@@ -286,7 +308,7 @@ TEST_F(ImageLoadFormTest, ThePictureAndItsOptionsGoInAndComeBackWithDefaultsAsAt
   // Cancelled: the caller keeps what it had.
   ui::testing::AnswerNextModal([](QWidget& w) {
     auto& d = dynamic_cast<TImageLoadForm&>(w);
-    QTest::mouseClick(d.B_Borrar, Qt::LeftButton);
+    QTest::mouseClick(Find<QPushButton>(d, "B_Borrar"), Qt::LeftButton);
     return ui::mrCancel;
   });
   EXPECT_FALSE(RunPictureEditor(nullptr, caller, false).has_value());
@@ -294,7 +316,7 @@ TEST_F(ImageLoadFormTest, ThePictureAndItsOptionsGoInAndComeBackWithDefaultsAsAt
 
   // Removed and accepted: the empty picture drawn stretched.
   ui::testing::AnswerNextModal([](QWidget& w) {
-    QTest::mouseClick(dynamic_cast<TImageLoadForm&>(w).B_Borrar, Qt::LeftButton);
+    ui::testing::ClickControl(w, "B_Borrar");
     return ui::mrOk;
   });
   ASSERT_TRUE(RunPictureEditor(nullptr, caller, false).has_value());
@@ -307,15 +329,15 @@ TEST_F(ImageLoadFormTest, ALoadedFileGivesItsExtensionAndALockedDrawStyleStaysLo
   const std::string bmp = Write("logo.Bmp", ui::testing::MakeQtPicture(8, 8, "BMP"));
   ui::testing::AnswerNextModal([&](QWidget& w) {
     auto& d = dynamic_cast<TImageLoadForm&>(w);
-    EXPECT_FALSE(d.combo_DrawStyle->isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(d, "combo_DrawStyle")->isEnabled());
     ChooseFile(bmp);
     d.B_BuscarClick();
-    EXPECT_FALSE(d.combo_DrawStyle->isEnabled()) << "after loading";
-    EXPECT_TRUE(d.Track_Lightness->isEnabled());
-    d.Track_Contrast->setValue(10);
+    EXPECT_FALSE(Find<QComboBox>(d, "combo_DrawStyle")->isEnabled()) << "after loading";
+    EXPECT_TRUE(Find<QSlider>(d, "Track_Lightness")->isEnabled());
+    Find<QSlider>(d, "Track_Contrast")->setValue(10);
     d.B_DefectoClick();
-    EXPECT_FALSE(d.combo_DrawStyle->isEnabled()) << "after the defaults";
-    EXPECT_EQ(d.Track_Contrast->value(), 0);
+    EXPECT_FALSE(Find<QComboBox>(d, "combo_DrawStyle")->isEnabled()) << "after the defaults";
+    EXPECT_EQ(Find<QSlider>(d, "Track_Contrast")->value(), 0);
     return ui::mrOk;
   });
   const auto ext = RunPictureEditor(nullptr, caller, true);

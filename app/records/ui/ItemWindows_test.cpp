@@ -43,6 +43,8 @@
 namespace tarvel::records::item_windows_test {
 namespace {
 
+using ui::testing::Find;
+
 using testing::HandedOver;
 using Strings = std::vector<std::string>;
 
@@ -209,7 +211,7 @@ class ItemWindowsTest : public testing::ServicesFixture {
     return 0;
   }
   static void Search(TQuenzInfoForm& F, const QString& Text) {
-    F.TextSearch->setEditText(Text);
+    Find<QComboBox>(F, "TextSearch")->setEditText(Text);
     F.TextSearchKeyPress();
   }
   // A row's cell, leading blanks off, the decimal separator as '.'.
@@ -264,7 +266,7 @@ TEST_F(ItemWindowsTest, ComputedColumnsFollowTheLayoutText) {
       }
       ui::testing::SaveWindowPicture(f, "InfoInventario");
       // Scrolled to the computed columns.
-      f.ScrollBoxTitle->SetHorzPosition(f.ColumnX[2] - 100);
+      Find<ui::TScrollBox>(f, "ScrollBoxTitle")->SetHorzPosition(f.ColumnX[2] - 100);
       ui::testing::SaveWindowPicture(f, "InfoInventarioColumnas");
       EXPECT_EQ(Cell(f, "ITEM001", 2), "26.16");          // 24.00 and its tax 2.16
       EXPECT_EQ(Cell(f, "ITEM001", 3), "37.50%");         // over the average cost 15
@@ -450,7 +452,7 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
     ui::TFormPtr<TQuenzConfigInfoForm> editor(ui::TForm::Create<TQuenzConfigInfoForm>(nullptr));
     ui::testing::AnswerNextModal([&](QWidget&) {
       ui::testing::SaveWindowPicture(*editor, "ConfigInfo");
-      editor->B_Aceptar001->click();
+      Find<QPushButton>(*editor, "B_Aceptar001")->click();
       return ui::mrOk;
     });
     editor->ShowModal();
@@ -472,9 +474,9 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
       EXPECT_EQ(editor->ComboUtilidad[1]->currentIndex(), 0);
       EXPECT_FALSE(editor->ComboUtilidad[1]->isEnabled());
       // Not for all users, the list never opened: the current user's file.
-      editor->CheckUsuarios->setChecked(false);
-      EXPECT_TRUE(editor->B_Usuarios028->isEnabled());
-      editor->B_Aceptar001->click();
+      Find<QCheckBox>(*editor, "CheckUsuarios")->setChecked(false);
+      EXPECT_TRUE(Find<QPushButton>(*editor, "B_Usuarios028")->isEnabled());
+      Find<QPushButton>(*editor, "B_Aceptar001")->click();
       return ui::mrOk;
     });
     editor->ShowModal();
@@ -485,11 +487,11 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
   {
     // Users 7 and 12 checked: their files, the general one kept.
     ui::TFormPtr<TQuenzConfigInfoForm> editor(ui::TForm::Create<TQuenzConfigInfoForm>(nullptr));
-    editor->CheckUsuarios->setChecked(false);
+    Find<QCheckBox>(*editor, "CheckUsuarios")->setChecked(false);
     editor->B_Usuarios028Click();
-    editor->ListUsuarios->clear();
+    Find<QListWidget>(*editor, "ListUsuarios")->clear();
     for (int code : {7, 9, 12}) {
-      auto* item = new QListWidgetItem(editor->ListUsuarios);
+      auto* item = new QListWidgetItem(Find<QListWidget>(*editor, "ListUsuarios"));
       item->setData(Qt::UserRole + 1, QString::fromStdString(UserListLine(code, "U", "D", "")));
       item->setCheckState(code == 9 ? Qt::Unchecked : Qt::Checked);
     }
@@ -501,7 +503,7 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
   {
     // All users: every per-user file deleted first.
     ui::TFormPtr<TQuenzConfigInfoForm> editor(ui::TForm::Create<TQuenzConfigInfoForm>(nullptr));
-    editor->CheckUsuarios->setChecked(true);
+    Find<QCheckBox>(*editor, "CheckUsuarios")->setChecked(true);
     editor->SaveLayout();
     for (const char* f : {"INFOVENTA7.k7", "INFOVENTA12.k7", "INFOVENTA1.k7"})
       EXPECT_FALSE(os::FileExists(os::NativePathFromUtf8(Metrics + f))) << f;
@@ -595,7 +597,7 @@ TEST_F(ItemWindowsTest, ProgressWhileSummingElevenItemsNotTen) {
     add(11);
     Run(f, "CATP", 14);
     EXPECT_TRUE(f.StatisticsProgressShown);
-    EXPECT_FALSE(f.PanelProgress->isVisible());  // hidden again afterwards
+    EXPECT_FALSE(Find<QFrame>(f, "PanelProgress")->isVisible());  // hidden again afterwards
   });
 }
 
@@ -618,7 +620,7 @@ TEST_F(ItemWindowsTest, ItemsOfACategorySearchWithinTheCategory) {
       first = Keys(*items);
       Search(*items, "ca");
       searched = Keys(*items);
-      items->TextSearch->setEditText("ca");
+      Find<QComboBox>(*items, "TextSearch")->setEditText("ca");
       items->BusquedaButton1Click(items->BusquedaButton);
       button = Keys(*items);
       ui::testing::SaveWindowPicture(*items, "InfoInventarioCategoria");

@@ -220,10 +220,10 @@ void TLoadModule::ApplyProperties(QWidget* c, const TLayoutControl& d) {
   }
   if (d.Kind == ckNumberEdit) {
     auto* e = static_cast<ui::TQuenzNumberEdit*>(c);
-    e->setProperty("TipoDato", d.TipoDato);
-    if (d.MinValue) e->setProperty("MinValor", static_cast<double>(*d.MinValue) / 10000.0);
-    if (d.MaxValue) e->setProperty("MaxValor", static_cast<double>(*d.MaxValue) / 10000.0);
-    if (d.Decimals) e->setProperty("Decimales", *d.Decimals);
+    e->SetTipoDato(d.TipoDato);
+    if (d.MinValue) e->SetMinValorReal(static_cast<double>(*d.MinValue) / 10000.0);
+    if (d.MaxValue) e->SetMaxValorReal(static_cast<double>(*d.MaxValue) / 10000.0);
+    if (d.Decimals) e->SetDecimales(*d.Decimals);
     if (d.Value) e->SetInitText(*d.Value);
     if (!d.ShownText.empty()) e->setText(LoadQ(d.ShownText));
   } else if (d.Kind == ckDateEdit) {

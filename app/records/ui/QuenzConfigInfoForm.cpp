@@ -28,31 +28,13 @@ namespace {
 constexpr int kLineRole = Qt::UserRole + 1;
 }
 
-TQuenzConfigInfoForm::TQuenzConfigInfoForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzConfigInfoForm r;
-  r.setupUi(this);
-  MainPage = r.MainPage;
-  TabBasico = r.TabBasico;
-  TabVarios = r.TabVarios;
-  TabUsuarios = r.TabUsuarios;
-  CheckPrecio = {r.CheckPrecio1, r.CheckPrecio2, r.CheckPrecio3, r.CheckPrecio4, r.CheckPrecio5, r.CheckPrecio6};
-  ComboUtilidad = {r.ComboUtilidad1, r.ComboUtilidad2, r.ComboUtilidad3,
-                   r.ComboUtilidad4, r.ComboUtilidad5, r.ComboUtilidad6};
-  CheckImpuesto = r.CheckImpuesto;
-  CheckExistencias = r.CheckExistencias;
-  CheckApartados = r.CheckApartados;
-  CheckPedidos = r.CheckPedidos;
-  CheckMoneda = r.CheckMoneda;
-  CheckCostoAnterior = r.CheckCostoAnterior;
-  CheckCostoActual = r.CheckCostoActual;
-  CheckCostoPromedio = r.CheckCostoPromedio;
-  CheckUsuarios = r.CheckUsuarios;
-  B_Usuarios028 = r.B_Usuarios028;
-  B_Aceptar001 = r.B_Aceptar001;
-  B_Cancelar002 = r.B_Cancelar002;
-  ListUsuarios = r.ListUsuarios;
-  PanelProgress = r.PanelProgress;
-  ProgressBar1 = r.ProgressBar1;
+TQuenzConfigInfoForm::TQuenzConfigInfoForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzConfigInfoForm>()) {
+  ui->setupUi(this);
+  CheckPrecio = {ui->CheckPrecio1, ui->CheckPrecio2, ui->CheckPrecio3,
+                 ui->CheckPrecio4, ui->CheckPrecio5, ui->CheckPrecio6};
+  ComboUtilidad = {ui->ComboUtilidad1, ui->ComboUtilidad2, ui->ComboUtilidad3,
+                   ui->ComboUtilidad4, ui->ComboUtilidad5, ui->ComboUtilidad6};
   setFixedSize(315, 428);
 
   PopupUsuarios = new QMenu(this);
@@ -67,28 +49,32 @@ TQuenzConfigInfoForm::TQuenzConfigInfoForm(QWidget* owner) : shell::TEForm(owner
   MarcarGrupo->setEnabled(false);
   connect(all, &QAction::triggered, this, [this] { MarkAll(true); });
   connect(none, &QAction::triggered, this, [this] { MarkAll(false); });
-  connect(ListUsuarios, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { PopupUsuarios->popup(ListUsuarios->mapToGlobal(p)); });
+  connect(ui->ListUsuarios, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupUsuarios->popup(ui->ListUsuarios->mapToGlobal(p)); });
 
   // Creation: the users page's tab hidden, the price rows by configured
   // label, the reserved and ordered captions from the menu.
-  MainPage->tabBar()->setTabVisible(MainPage->indexOf(TabUsuarios), false);
-  MainPage->setCurrentWidget(TabBasico);
+  ui->MainPage->tabBar()->setTabVisible(ui->MainPage->indexOf(ui->TabUsuarios), false);
+  ui->MainPage->setCurrentWidget(ui->TabBasico);
   int top = 24;
   for (int level = 1; level <= 6; ++level) PlacePriceRow(level, top);
-  CheckApartados->setText(QString::fromStdString(
+  ui->CheckApartados->setText(QString::fromStdString(
       "Rebajar " + TQuenzInfoGroupForm::MenuTitle("Menu_Apartados", "&Apartados") + " en tránsito del disponible."));
-  CheckPedidos->setText(QString::fromStdString(
+  ui->CheckPedidos->setText(QString::fromStdString(
       "Rebajar " + TQuenzInfoGroupForm::MenuTitle("Menu_Pedidos", "&Pedidos") + " en tránsito del disponible."));
 
   for (QCheckBox* c : CheckPrecio)
     connect(c, &QCheckBox::toggled, this, [this, c] { shell::RunHandler([this, c] { CheckPrecio1Click(c); }); });
-  for (QCheckBox* c : {CheckUsuarios, CheckMoneda})
+  for (QCheckBox* c : {ui->CheckUsuarios, ui->CheckMoneda})
     connect(c, &QCheckBox::toggled, this, [this] { CheckUsuariosClick(); });
-  connect(B_Usuarios028, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Usuarios028Click(); }); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
+  connect(ui->B_Usuarios028, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Usuarios028Click(); }); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
 }
+
+TQuenzConfigInfoForm::~TQuenzConfigInfoForm() = default;
 
 void TQuenzConfigInfoForm::PlacePriceRow(int Level, int& Top) {
   QCheckBox* check = CheckPrecio[static_cast<std::size_t>(Level - 1)];
@@ -119,15 +105,15 @@ void TQuenzConfigInfoForm::FormShow() {
     CheckPrecio[static_cast<std::size_t>(l)]->setChecked(s.Precio[static_cast<std::size_t>(l)]);
     ComboUtilidad[static_cast<std::size_t>(l)]->setCurrentIndex(s.Utilidad[static_cast<std::size_t>(l)]);
   }
-  CheckImpuesto->setChecked(s.Impuesto);
-  CheckExistencias->setChecked(s.Existencias);
-  CheckApartados->setChecked(s.Apartados);
-  CheckPedidos->setChecked(s.Pedidos);
-  CheckMoneda->setChecked(s.Moneda);
-  CheckCostoAnterior->setChecked(s.CostoAnterior);
-  CheckCostoActual->setChecked(s.CostoActual);
-  CheckCostoPromedio->setChecked(s.CostoPromedio);
-  CheckUsuarios->setChecked(s.Usuarios);
+  ui->CheckImpuesto->setChecked(s.Impuesto);
+  ui->CheckExistencias->setChecked(s.Existencias);
+  ui->CheckApartados->setChecked(s.Apartados);
+  ui->CheckPedidos->setChecked(s.Pedidos);
+  ui->CheckMoneda->setChecked(s.Moneda);
+  ui->CheckCostoAnterior->setChecked(s.CostoAnterior);
+  ui->CheckCostoActual->setChecked(s.CostoActual);
+  ui->CheckCostoPromedio->setChecked(s.CostoPromedio);
+  ui->CheckUsuarios->setChecked(s.Usuarios);
   CheckUsuariosClick();
 }
 
@@ -140,25 +126,25 @@ void TQuenzConfigInfoForm::CheckPrecio1Click(QObject* Sender) {
   if (!on) combo->setCurrentIndex(0);
 }
 
-void TQuenzConfigInfoForm::CheckUsuariosClick() { B_Usuarios028->setEnabled(!CheckUsuarios->isChecked()); }
+void TQuenzConfigInfoForm::CheckUsuariosClick() { ui->B_Usuarios028->setEnabled(!ui->CheckUsuarios->isChecked()); }
 
 void TQuenzConfigInfoForm::B_Usuarios028Click() {
-  MainPage->setCurrentWidget(TabUsuarios);
+  ui->MainPage->setCurrentWidget(ui->TabUsuarios);
   if (!UsersLoaded) LoadUsers();
 }
 
 void TQuenzConfigInfoForm::MarkAll(bool Checked) {
-  for (int i = 0; i < ListUsuarios->count(); ++i)
-    ListUsuarios->item(i)->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
+  for (int i = 0; i < ui->ListUsuarios->count(); ++i)
+    ui->ListUsuarios->item(i)->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
 }
 
 void TQuenzConfigInfoForm::MarkGroup(const std::string& Group) {
-  for (int i = 0; i < ListUsuarios->count(); ++i)
-    if (UserListGroup(UserLine(i)) == Group) ListUsuarios->item(i)->setCheckState(Qt::Checked);
+  for (int i = 0; i < ui->ListUsuarios->count(); ++i)
+    if (UserListGroup(UserLine(i)) == Group) ui->ListUsuarios->item(i)->setCheckState(Qt::Checked);
 }
 
 std::string TQuenzConfigInfoForm::UserLine(int Row) const {
-  return ListUsuarios->item(Row)->data(kLineRole).toString().toStdString();
+  return ui->ListUsuarios->item(Row)->data(kLineRole).toString().toStdString();
 }
 
 void TQuenzConfigInfoForm::LoadUsers() {
@@ -168,9 +154,9 @@ void TQuenzConfigInfoForm::LoadUsers() {
   const std::string index = users->IndexName();
   users->SetIndexName("");
   const int count = users->RecordCount();
-  ProgressBar1->setRange(0, std::max(1, count));
-  ProgressBar1->setValue(0);
-  PanelProgress->setVisible(count > 5);
+  ui->ProgressBar1->setRange(0, std::max(1, count));
+  ui->ProgressBar1->setValue(0);
+  ui->PanelProgress->setVisible(count > 5);
   std::vector<std::string> groups;
   const std::string current = shell::SessionUser().UserCode;
   for (users->First(); !users->Eof(); users->Next()) {
@@ -178,13 +164,13 @@ void TQuenzConfigInfoForm::LoadUsers() {
     const std::string line = UserListLine(code, users->FieldByName("Nombre")->AsString(),
                                           users->FieldByName("Descripcion")->AsString(),
                                           users->FieldByName("Grupo")->AsString());
-    auto* item = new QListWidgetItem(QString::fromStdString(line.substr(5)), ListUsuarios);
+    auto* item = new QListWidgetItem(QString::fromStdString(line.substr(5)), ui->ListUsuarios);
     item->setData(kLineRole, QString::fromStdString(line));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(std::to_string(code) == current ? Qt::Checked : Qt::Unchecked);
     const std::string group = UserListGroup(line);
     if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
-    ProgressBar1->setValue(ProgressBar1->value() + 1);
+    ui->ProgressBar1->setValue(ui->ProgressBar1->value() + 1);
   }
   MarcarGrupo->clear();
   MarcarGrupo->setEnabled(!groups.empty());
@@ -194,9 +180,9 @@ void TQuenzConfigInfoForm::LoadUsers() {
     connect(a, &QAction::triggered, this, [this, g] { MarkGroup(g); });
   }
   users->SetIndexName(index);
-  PanelProgress->setVisible(false);
-  ListUsuarios->setEnabled(ListUsuarios->count() > 0);
-  if (ListUsuarios->count() > 0) ListUsuarios->setCurrentRow(0);
+  ui->PanelProgress->setVisible(false);
+  ui->ListUsuarios->setEnabled(ui->ListUsuarios->count() > 0);
+  if (ui->ListUsuarios->count() > 0) ui->ListUsuarios->setCurrentRow(0);
 }
 
 std::string TQuenzConfigInfoForm::BuildLayoutText() {
@@ -205,15 +191,15 @@ std::string TQuenzConfigInfoForm::BuildLayoutText() {
     s.Precio[static_cast<std::size_t>(l)] = CheckPrecio[static_cast<std::size_t>(l)]->isChecked();
     s.Utilidad[static_cast<std::size_t>(l)] = std::max(0, ComboUtilidad[static_cast<std::size_t>(l)]->currentIndex());
   }
-  s.Impuesto = CheckImpuesto->isChecked();
-  s.Existencias = CheckExistencias->isChecked();
-  s.Apartados = CheckApartados->isChecked();
-  s.Pedidos = CheckPedidos->isChecked();
-  s.Moneda = CheckMoneda->isChecked();
-  s.CostoAnterior = CheckCostoAnterior->isChecked();
-  s.CostoActual = CheckCostoActual->isChecked();
-  s.CostoPromedio = CheckCostoPromedio->isChecked();
-  s.Usuarios = CheckUsuarios->isChecked();
+  s.Impuesto = ui->CheckImpuesto->isChecked();
+  s.Existencias = ui->CheckExistencias->isChecked();
+  s.Apartados = ui->CheckApartados->isChecked();
+  s.Pedidos = ui->CheckPedidos->isChecked();
+  s.Moneda = ui->CheckMoneda->isChecked();
+  s.CostoAnterior = ui->CheckCostoAnterior->isChecked();
+  s.CostoActual = ui->CheckCostoActual->isChecked();
+  s.CostoPromedio = ui->CheckCostoPromedio->isChecked();
+  s.Usuarios = ui->CheckUsuarios->isChecked();
   const std::string text = records::BuildLayoutText(s);
   shell::InfoVentaLayout() = text;
   return text;
@@ -223,7 +209,7 @@ void TQuenzConfigInfoForm::SaveLayout() {
   shell::InfoVentaLayout().clear();
   const std::string text = BuildLayoutText();
   const std::string metrics = shell::FolderSettings().DirectorioMetrics;
-  if (CheckUsuarios->isChecked()) {
+  if (ui->CheckUsuarios->isChecked()) {
     DeleteInfoVentaFiles(metrics);
     WriteInfoVentaFile(metrics + kInfoVentaGeneralFile, text);
   } else if (!UsersLoaded) {
@@ -232,23 +218,23 @@ void TQuenzConfigInfoForm::SaveLayout() {
     WriteInfoVentaFile(metrics + InfoVentaFileName(shell::SessionUser().UserCode), text);
   } else {
     std::vector<std::int32_t> codes;
-    for (int i = 0; i < ListUsuarios->count(); ++i)
-      if (ListUsuarios->item(i)->checkState() == Qt::Checked) codes.push_back(UserListCode(UserLine(i)));
-    ProgressBar1->setRange(0, std::max<int>(1, static_cast<int>(codes.size())));
-    ProgressBar1->setValue(0);
-    PanelProgress->setVisible(codes.size() > 5);
+    for (int i = 0; i < ui->ListUsuarios->count(); ++i)
+      if (ui->ListUsuarios->item(i)->checkState() == Qt::Checked) codes.push_back(UserListCode(UserLine(i)));
+    ui->ProgressBar1->setRange(0, std::max<int>(1, static_cast<int>(codes.size())));
+    ui->ProgressBar1->setValue(0);
+    ui->PanelProgress->setVisible(codes.size() > 5);
     for (std::int32_t code : codes) {
       WriteInfoVentaFile(metrics + InfoVentaFileName(std::to_string(code)), text);
-      ProgressBar1->setValue(ProgressBar1->value() + 1);
+      ui->ProgressBar1->setValue(ui->ProgressBar1->value() + 1);
     }
-    PanelProgress->setVisible(false);
+    ui->PanelProgress->setVisible(false);
   }
   Close();
 }
 
 void TQuenzConfigInfoForm::B_Aceptar001Click() {
-  if (MainPage->currentWidget() == TabUsuarios) {
-    MainPage->setCurrentWidget(TabBasico);
+  if (ui->MainPage->currentWidget() == ui->TabUsuarios) {
+    ui->MainPage->setCurrentWidget(ui->TabBasico);
     return;
   }
   SaveLayout();

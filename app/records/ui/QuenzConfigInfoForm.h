@@ -11,6 +11,7 @@
 // Threads: main thread only.
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "app/records/core/ItemColumns.h"
@@ -18,12 +19,11 @@
 
 class QCheckBox;
 class QComboBox;
-class QFrame;
-class QListWidget;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class TQuenzConfigInfoForm;
+}
 
 namespace tarvel::records {
 
@@ -31,21 +31,13 @@ class TQuenzConfigInfoForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzConfigInfoForm(QWidget* owner);
+  ~TQuenzConfigInfoForm() override;
 
   // ---- components (names real)
-  QTabWidget* MainPage = nullptr;
-  QWidget *TabBasico = nullptr, *TabVarios = nullptr, *TabUsuarios = nullptr;
   std::array<QCheckBox*, 6> CheckPrecio{};
   std::array<QComboBox*, 6> ComboUtilidad{};
-  QCheckBox *CheckImpuesto = nullptr, *CheckExistencias = nullptr, *CheckApartados = nullptr,
-            *CheckPedidos = nullptr, *CheckMoneda = nullptr, *CheckCostoAnterior = nullptr,
-            *CheckCostoActual = nullptr, *CheckCostoPromedio = nullptr, *CheckUsuarios = nullptr;
-  QPushButton *B_Usuarios028 = nullptr, *B_Aceptar001 = nullptr, *B_Cancelar002 = nullptr;
-  QListWidget* ListUsuarios = nullptr;
   QMenu* PopupUsuarios = nullptr;
   QMenu* MarcarGrupo = nullptr;
-  QFrame* PanelProgress = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
 
   bool UsersLoaded = false;
 
@@ -65,6 +57,9 @@ class TQuenzConfigInfoForm : public shell::TEForm {
 
  protected:
   void FormShow() override;
+
+ private:
+  std::unique_ptr<Ui::TQuenzConfigInfoForm> ui;
 };
 
 }  // namespace tarvel::records

@@ -10,21 +10,16 @@
 #include "app/shell/data/ClientesFiles.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
 TQuenzInfoAutorizadosForm::TQuenzInfoAutorizadosForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoAutorizadosForm>& TQuenzInfoAutorizadosForm::Instance() {
-  static QPointer<TQuenzInfoAutorizadosForm> instance;
-  return instance;
-}
-
 TTarvelTable* TQuenzInfoAutorizadosForm::ModuleTable() { return shell::ClientesFiles()->FCA_AUTORIZADO; }
 TTarvelTable* TQuenzInfoAutorizadosForm::ConfigTable() { return shell::ClientesFiles()->FCA_AUTORIZACONFIG; }
 
 std::string TQuenzInfoAutorizadosForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return shell::SessionSettings().NameAutorizados + " " + TitleSuffix;
 }
 
@@ -41,7 +36,7 @@ void TQuenzInfoAutorizadosForm::ShowList() {
 }
 
 void TQuenzInfoAutorizadosForm::BusquedaButton1Click(QObject*) {
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   Table->SetIndexName("FCA_KEYCLIENTE");
   if (!FCodigoCliente.empty()) {
     const data::TVariant client(FCodigoCliente);
@@ -61,10 +56,10 @@ void TQuenzInfoAutorizadosForm::BusquedaButton1Click(QObject*) {
   }
   const int count = Table->RecordCount();
   const int rows = VisibleRows;
-  ScrollV->setVisible(count > rows);
+  ui->ScrollV->setVisible(count > rows);
   if (count > rows) {
-    ScrollV->setMaximum(count - rows);
-    ScrollV->setValue(0);
+    ui->ScrollV->setMaximum(count - rows);
+    ui->ScrollV->setValue(0);
   }
   ListItems->clear();
   ReloadFromFirst(true);

@@ -24,8 +24,6 @@ class TQuenzInfoAutorizadosForm : public TQuenzInfoGroupForm, public shell::IAut
  public:
   explicit TQuenzInfoAutorizadosForm(QWidget* owner);
 
-  static QPointer<TQuenzInfoAutorizadosForm>& Instance();
-
   std::string FCodigoCliente;
 
   // The chosen person's FCA_DESCRIPCION, empty when nothing was chosen;

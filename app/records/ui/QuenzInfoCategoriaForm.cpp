@@ -20,6 +20,7 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -27,11 +28,6 @@ namespace tarvel::records {
 
 TQuenzInfoInventarioCategoriasForm::TQuenzInfoInventarioCategoriasForm(QWidget* owner)
     : TQuenzInfoInventarioForm(owner) {}
-
-QPointer<TQuenzInfoInventarioCategoriasForm>& TQuenzInfoInventarioCategoriasForm::Instance() {
-  static QPointer<TQuenzInfoInventarioCategoriasForm> instance;
-  return instance;
-}
 
 void TQuenzInfoInventarioCategoriasForm::BindListedTable() {
   // The data module's table itself; every displayable field with a layout
@@ -54,7 +50,7 @@ void TQuenzInfoInventarioCategoriasForm::BuildIndexMenu() {
 }
 
 void TQuenzInfoInventarioCategoriasForm::ApplySearchRange() {
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   Table->SetIndexName("FI_KEYCAT_DESCRIPCION");
   if (text.empty()) {
     if (FCategoryCode.empty()) Table->CancelRange();
@@ -86,11 +82,6 @@ void TQuenzInfoInventarioCategoriasForm::EndInquiry() {
 // ---- categories ----------------------------------------------------------------------------------
 
 TQuenzInfoCategoriaForm::TQuenzInfoCategoriaForm(QWidget* owner) : TQuenzInfoMasterForm(owner) {}
-
-QPointer<TQuenzInfoCategoriaForm>& TQuenzInfoCategoriaForm::Instance() {
-  static QPointer<TQuenzInfoCategoriaForm> instance;
-  return instance;
-}
 
 void TQuenzInfoCategoriaForm::FormCreate() {
   TQuenzInfoMasterForm::FormCreate();
@@ -151,7 +142,6 @@ void TQuenzInfoCategoriaForm::ShowItems() {
   const std::uint8_t saved = CurrentIndexNumber();
   {
     ui::TFormPtr<TQuenzInfoInventarioCategoriasForm> items(ui::TForm::Create<TQuenzInfoInventarioCategoriasForm>(this));
-    TQuenzInfoInventarioCategoriasForm::Instance() = items.get();
     items->FCategoryCode = Field("FD_CODIGO");
     items->RunInquiry(items.get(), true, Field("FD_DESCRIPCION"), "");
   }

@@ -28,7 +28,6 @@ class TQuenzInfoInventarioCategoriasForm : public TQuenzInfoInventarioForm, publ
   Q_OBJECT
  public:
   explicit TQuenzInfoInventarioCategoriasForm(QWidget* owner);
-  static QPointer<TQuenzInfoInventarioCategoriasForm>& Instance();
 
   std::string FCategoryCode;
   void SetCategoryCode(const std::string& Code) override { FCategoryCode = Code; }
@@ -52,7 +51,6 @@ class TQuenzInfoCategoriaForm : public TQuenzInfoMasterForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoCategoriaForm(QWidget* owner);
-  static QPointer<TQuenzInfoCategoriaForm>& Instance();
 
   // Whether the last LoadStatistics showed its progress panel.
   bool StatisticsProgressShown = false;

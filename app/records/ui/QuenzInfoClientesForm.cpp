@@ -18,11 +18,6 @@ namespace tarvel::records {
 
 TQuenzInfoClientesForm::TQuenzInfoClientesForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoClientesForm>& TQuenzInfoClientesForm::Instance() {
-  static QPointer<TQuenzInfoClientesForm> instance;
-  return instance;
-}
-
 void TQuenzInfoClientesForm::FormCreate() {
   TQuenzInfoGroupForm::FormCreate();
   StatisticsType = "9";
@@ -33,7 +28,6 @@ TTarvelTable* TQuenzInfoClientesForm::ModuleTable() { return shell::ClientesFile
 TTarvelTable* TQuenzInfoClientesForm::ConfigTable() { return shell::ClientesFiles()->FC_CLIENTECONFIG; }
 
 std::string TQuenzInfoClientesForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return MenuTitle("Menu_Clientes", "C&lientes") + TitleSuffix;
 }
 
@@ -154,7 +148,6 @@ void TQuenzInfoClientesForm::ShowAuthorisedPersons() {
   const std::uint8_t saved = CurrentIndexNumber();
   {
     ui::TFormPtr<TQuenzInfoAutorizadosForm> persons(ui::TForm::Create<TQuenzInfoAutorizadosForm>(this));
-    TQuenzInfoAutorizadosForm::Instance() = persons.get();
     persons->FCodigoCliente = Field("FC_CODIGO");
     persons->RunInquiry(persons.get(), true, Field("FC_DESCRIPCION"), "");
   }

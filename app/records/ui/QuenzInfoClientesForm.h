@@ -33,8 +33,6 @@ class TQuenzInfoClientesForm : public TQuenzInfoGroupForm {
  public:
   explicit TQuenzInfoClientesForm(QWidget* owner);
 
-  static QPointer<TQuenzInfoClientesForm>& Instance();
-
   void ItemsButtonClick(QObject* Sender) override;
   std::string StatisticsColumnTitle(int Column) override;
   std::uint8_t SmsRecipient(std::string& Code) override;

@@ -7,11 +7,6 @@ namespace tarvel::records {
 
 TQuenzInfoDepositosForm::TQuenzInfoDepositosForm(QWidget* owner) : TQuenzInfoMasterForm(owner) {}
 
-QPointer<TQuenzInfoDepositosForm>& TQuenzInfoDepositosForm::Instance() {
-  static QPointer<TQuenzInfoDepositosForm> instance;
-  return instance;
-}
-
 TTarvelTable* TQuenzInfoDepositosForm::ModuleTable() { return shell::InventarioFiles()->FDP_DEPOSITO; }
 TTarvelTable* TQuenzInfoDepositosForm::ConfigTable() { return shell::InventarioFiles()->FDP_DEPCONFIG; }
 

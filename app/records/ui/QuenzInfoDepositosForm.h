@@ -16,7 +16,6 @@ class TQuenzInfoDepositosForm : public TQuenzInfoMasterForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoDepositosForm(QWidget* owner);
-  static QPointer<TQuenzInfoDepositosForm>& Instance();
 
  protected:
   TTarvelTable* ModuleTable() override;

@@ -105,22 +105,13 @@ int& TQuenzInfoForm::BufferRows() {
 
 // ---- creation ----
 
-TQuenzInfoForm::TQuenzInfoForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzInfoForm resource;
-  resource.setupUi(this);
+TQuenzInfoForm::TQuenzInfoForm(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzInfoForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  ToolBar1 = resource.ToolBar1;
-  CoolBar1 = resource.CoolBar1;
-  BandBusqueda = resource.BandBusqueda;
-  TextSearch = resource.TextSearch;
-  PanelDummy = resource.PanelDummy;
-  ScrollBoxTitle = resource.ScrollBoxTitle;
-  ScrollV = resource.ScrollV;
-  StatusBar1 = resource.StatusBar1;
-  PanelDummy->setVisible(false);
+  ui->PanelDummy->setVisible(false);
 
-  QWidget* content = ScrollBoxTitle->Content();
+  QWidget* content = ui->ScrollBoxTitle->Content();
   Titulos = new TInfoHeader(content);
   Titulos->Colour = SelectionColour();
   Titulos->setObjectName(QStringLiteral("Titulos"));
@@ -151,10 +142,10 @@ TQuenzInfoForm::TQuenzInfoForm(QWidget* owner) : shell::TEForm(owner) {
   ProgressBar1->setGeometry(10, 28, 280, 18);
   PanelProgress->setVisible(false);
 
-  StatusBar1->AddPanel(350);
-  StatusBar1->AddPanel(150);
-  StatusBar1->SetPanelStyle(1, ui::TStatusBar::psOwnerDraw);
-  StatusBar1->SetPanelText(0, QStringLiteral("Indique código a buscar"));
+  ui->StatusBar1->AddPanel(350);
+  ui->StatusBar1->AddPanel(150);
+  ui->StatusBar1->SetPanelStyle(1, ui::TStatusBar::psOwnerDraw);
+  ui->StatusBar1->SetPanelText(0, QStringLiteral("Indique código a buscar"));
 
   MenuButtom = new QMenu(this);
   MenuButtom->setObjectName(QStringLiteral("MenuButtom"));
@@ -174,8 +165,8 @@ TQuenzInfoForm::TQuenzInfoForm(QWidget* owner) : shell::TEForm(owner) {
     if (LayoutControls && ListItems->currentRow() >= 0 && !ToolMenu->isEmpty() && ListItems->contextMenuPolicy() == Qt::CustomContextMenu)
       ToolMenu->popup(ListItems->viewport()->mapToGlobal(p));
   });
-  connect(ScrollV, &QScrollBar::actionTriggered, this, [this](int action) { ScrollVScroll(action); });
-  connect(ScrollV, &QScrollBar::sliderReleased, this, [this] { ScrollVScroll(QAbstractSlider::SliderMove); });
+  connect(ui->ScrollV, &QScrollBar::actionTriggered, this, [this](int action) { ScrollVScroll(action); });
+  connect(ui->ScrollV, &QScrollBar::sliderReleased, this, [this] { ScrollVScroll(QAbstractSlider::SliderMove); });
   connect(Titulos, &QHeaderView::sectionResized, this,
           [this](int i, int oldSize, int newSize) { TitulosSectionTrack(i, oldSize, newSize); });
 }
@@ -198,7 +189,7 @@ void TQuenzInfoForm::FormCreate() {
   resize(width(), h);
   const int w = static_cast<int>(0.9 * screen.width());
   resize(w, height());
-  if (ScrollBoxTitle->HorzRange() < width()) resize(ScrollBoxTitle->HorzRange(), height());
+  if (ui->ScrollBoxTitle->HorzRange() < width()) resize(ui->ScrollBoxTitle->HorzRange(), height());
   BufferRows() = VisibleRows + 5;
   SetBufferRows(BufferRows());
   PreviousIndexNumber() = CurrentIndexNumber();
@@ -209,16 +200,16 @@ void TQuenzInfoForm::FormCreate() {
 
 void TQuenzInfoForm::Relayout() {
   const int w = width(), h = height();
-  ToolBar1->setGeometry(0, 0, w, 44);
-  CoolBar1->setGeometry(0, 44, w, 28);
-  TextSearch->setGeometry(100, 3, std::max(60, w - 108), 22);
+  ui->ToolBar1->setGeometry(0, 0, w, 44);
+  ui->CoolBar1->setGeometry(0, 44, w, 28);
+  ui->TextSearch->setGeometry(100, 3, std::max(60, w - 108), 22);
   const int top = 72, bottom = h - 20;
-  ScrollV->setGeometry(w - ScrollV->width(), top, ScrollV->width(), bottom - top);
-  ScrollBoxTitle->setGeometry(0, top, w - ScrollV->width(), bottom - top);
-  StatusBar1->setGeometry(0, bottom, w, 20);
-  ListItems->setGeometry(0, 20, ListItems->width() > 0 ? ListItems->width() : ScrollBoxTitle->HorzRange(),
+  ui->ScrollV->setGeometry(w - ui->ScrollV->width(), top, ui->ScrollV->width(), bottom - top);
+  ui->ScrollBoxTitle->setGeometry(0, top, w - ui->ScrollV->width(), bottom - top);
+  ui->StatusBar1->setGeometry(0, bottom, w, 20);
+  ListItems->setGeometry(0, 20, ListItems->width() > 0 ? ListItems->width() : ui->ScrollBoxTitle->HorzRange(),
                          VisibleRows * kItemHeight + 4);
-  ScrollBoxTitle->SetVertRange(20 + VisibleRows * kItemHeight + 4);
+  ui->ScrollBoxTitle->SetVertRange(20 + VisibleRows * kItemHeight + 4);
 }
 
 void TQuenzInfoForm::SetToolbarImages() {
@@ -364,12 +355,12 @@ bool TQuenzInfoForm::InitForm(QWidget* AForm) {
   BuildHeaders(AForm, budget, largest);
   if (AForm->width() > FTotalWidth) AForm->resize(static_cast<int>(FTotalWidth), AForm->height());
   if (AForm != this) Relayout();
-  ScrollBoxTitle->resize(AForm->width() - ScrollV->width(), ScrollBoxTitle->height());
+  ui->ScrollBoxTitle->resize(AForm->width() - ui->ScrollV->width(), ui->ScrollBoxTitle->height());
   Relayout();
-  ScrollBoxTitle->SetHorzRange(static_cast<int>(std::lround(FTotalWidth)));
-  ScrollBoxTitle->SetHorzPosition(0);
-  ListItems->resize(ScrollBoxTitle->HorzRange(), ListItems->height());
-  Titulos->resize(ScrollBoxTitle->HorzRange(), Titulos->height());
+  ui->ScrollBoxTitle->SetHorzRange(static_cast<int>(std::lround(FTotalWidth)));
+  ui->ScrollBoxTitle->SetHorzPosition(0);
+  ListItems->resize(ui->ScrollBoxTitle->HorzRange(), ListItems->height());
+  Titulos->resize(ui->ScrollBoxTitle->HorzRange(), Titulos->height());
   bool grew = true;
   while (budget < AForm->width() && grew) {
     grew = false;
@@ -433,11 +424,11 @@ int TQuenzInfoForm::CountVisibleFields() const {
 
 void TQuenzInfoForm::UpdateScrollBar() {
   const int count = Table ? Table->RecordCount() : 0;
-  ScrollV->setVisible(count > VisibleRows);
+  ui->ScrollV->setVisible(count > VisibleRows);
   if (count > VisibleRows) {
-    ScrollV->setRange(0, count - VisibleRows);
-    ScrollV->setPageStep(VisibleRows);
-    ScrollV->setValue(0);
+    ui->ScrollV->setRange(0, count - VisibleRows);
+    ui->ScrollV->setPageStep(VisibleRows);
+    ui->ScrollV->setValue(0);
   }
 }
 
@@ -448,7 +439,7 @@ bool TQuenzInfoForm::HasToolItem(int Tag) const {
 }
 
 void TQuenzInfoForm::StatusBarRefresh() {
-  StatusBar1->SetPanelText(1, QStringLiteral("Total registros : ") + QString::number(FShownCount));
+  ui->StatusBar1->SetPanelText(1, QStringLiteral("Total registros : ") + QString::number(FShownCount));
 }
 
 // ---- filling ----
@@ -637,8 +628,8 @@ void TQuenzInfoForm::ListItemsDrawItem(QPainter& Painter, int Row, const QRect& 
     if (SearchEnabled && FilterActive && PanelProgress->isVisible()) {
       PanelProgress->setVisible(false);
       EndScan();
-      TextSearch->setEditText(InfoQ(FilterText));
-      TextSearch->lineEdit()->selectAll();
+      ui->TextSearch->setEditText(InfoQ(FilterText));
+      ui->TextSearch->lineEdit()->selectAll();
     }
     const QColor back = Selected ? SelectionColour() : ListItems->palette().color(QPalette::Base);
     Painter.fillRect(Rect, back);
@@ -770,16 +761,18 @@ void TQuenzInfoForm::GoToRecordAndFill(int RecordNumber, bool Next) {
 void TQuenzInfoForm::ScrollKeyTable(int Key) {
   switch (Key) {
     case ui::VK_PRIOR:
-      if (ScrollV->isVisible() && ScrollV->value() > 0) {
-        ScrollV->setValue(ScrollV->value() - VisibleRows);
-        if (ScrollV->value() <= 0) ReloadFromFirst(false);
-        else GoToRecordAndFill(ScrollV->value(), true);
+      if (ui->ScrollV->isVisible() && ui->ScrollV->value() > 0) {
+        ui->ScrollV->setValue(ui->ScrollV->value() - VisibleRows);
+        if (ui->ScrollV->value() <= 0)
+          ReloadFromFirst(false);
+        else
+          GoToRecordAndFill(ui->ScrollV->value(), true);
       }
       break;
     case ui::VK_NEXT:
-      if (ScrollV->isVisible()) {
-        ScrollV->setValue(ScrollV->value() + VisibleRows);
-        GoToRecordAndFill(ScrollV->value(), true);
+      if (ui->ScrollV->isVisible()) {
+        ui->ScrollV->setValue(ui->ScrollV->value() + VisibleRows);
+        GoToRecordAndFill(ui->ScrollV->value(), true);
       }
       break;
     case ui::VK_END: {
@@ -790,12 +783,12 @@ void TQuenzInfoForm::ScrollKeyTable(int Key) {
       } catch (...) {
       }
       GoToRecordAndFill(std::max(1, count - VisibleRows + 1), false);
-      ScrollV->setValue(ScrollV->maximum());
+      ui->ScrollV->setValue(ui->ScrollV->maximum());
       break;
     }
     case ui::VK_HOME:
       ReloadFromFirst(false);
-      ScrollV->setValue(0);
+      ui->ScrollV->setValue(0);
       break;
     case ui::VK_UP: {
       const int row = ListItems->currentRow();
@@ -833,7 +826,7 @@ bool TQuenzInfoForm::DialogKey(int Key, ui::TShiftState Shift) {
 
 bool TQuenzInfoForm::SearchBoxFocused() const {
   const QWidget* focused = QApplication::focusWidget();
-  return focused && (focused == TextSearch || focused == TextSearch->lineEdit());
+  return focused && (focused == ui->TextSearch || focused == ui->TextSearch->lineEdit());
 }
 
 void TQuenzInfoForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
@@ -846,7 +839,7 @@ void TQuenzInfoForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
       return;
     case ui::VK_LEFT: case ui::VK_RIGHT: {
       if (SearchBoxFocused()) break;  // the caret moves in the search text
-      QScrollBar* h = ScrollBoxTitle->horizontalScrollBar();
+      QScrollBar* h = ui->ScrollBoxTitle->horizontalScrollBar();
       h->setValue(h->value() + (Key == ui::VK_LEFT ? -h->singleStep() : h->singleStep()));
       Key = 0;
       FocusList();
@@ -880,10 +873,10 @@ void TQuenzInfoForm::ScrollVScroll(int Action) {
   try {
     if (Action == QAbstractSlider::SliderNoAction) return;
     // The bar's new position (a step has not been applied yet).
-    int position = ScrollV->sliderPosition();
-    if (position <= ScrollV->minimum()) {
+    int position = ui->ScrollV->sliderPosition();
+    if (position <= ui->ScrollV->minimum()) {
       ReloadFromFirst(false);
-    } else if (position >= ScrollV->maximum()) {
+    } else if (position >= ui->ScrollV->maximum()) {
       GoToRecordAndFill(Table->RecordCount() - VisibleRows + 1, false);
     } else {
       GoToRecordAndFill(position, true);
@@ -904,8 +897,8 @@ void TQuenzInfoForm::UpdateHintPanel(bool Show) {
   if (Show) {
     const QFontMetrics fm(PanelHint->font());
     const int h = fm.height() + 10;
-    PanelHint->setGeometry(10 + ScrollBoxTitle->HorzPosition(), (ScrollBoxTitle->height() - h) / 2,
-                           ScrollBoxTitle->width() - 20, h);
+    PanelHint->setGeometry(10 + ui->ScrollBoxTitle->HorzPosition(), (ui->ScrollBoxTitle->height() - h) / 2,
+                           ui->ScrollBoxTitle->width() - 20, h);
     PanelHint->setVisible(true);
     PanelHint->raise();
   }
@@ -925,16 +918,16 @@ void TQuenzInfoForm::TitulosSectionTrack(int Section, int OldWidth, int NewWidth
   if (Section + 1 >= static_cast<int>(ColumnX.size()) || change == 0) return;
   for (std::size_t i = Section + 1; i < ColumnX.size(); ++i) ColumnX[i] += change;
   FTotalWidth += change;
-  ScrollBoxTitle->SetHorzRange(static_cast<int>(std::lround(FTotalWidth)));
-  ListItems->resize(ScrollBoxTitle->HorzRange(), ListItems->height());
-  Titulos->resize(ScrollBoxTitle->HorzRange(), Titulos->height());
+  ui->ScrollBoxTitle->SetHorzRange(static_cast<int>(std::lround(FTotalWidth)));
+  ListItems->resize(ui->ScrollBoxTitle->HorzRange(), ListItems->height());
+  Titulos->resize(ui->ScrollBoxTitle->HorzRange(), Titulos->height());
   ListItems->viewport()->update();
 }
 
 void TQuenzInfoForm::ResetSearchWhenAllFit() {
   if (FShownCount * kItemHeight < ListItems->height()) {
-    const QSignalBlocker block(TextSearch);
-    TextSearch->setEditText(QString());
+    const QSignalBlocker block(ui->TextSearch);
+    ui->TextSearch->setEditText(QString());
     TextSearchDblClick();
   }
 }
@@ -971,7 +964,7 @@ bool TQuenzInfoForm::eventFilter(QObject* Watched, QEvent* Event) {
   }
   if (Watched == ListItems && Event->type() == QEvent::FocusIn) ListItemsEnter();
   if (Watched == ListItems && Event->type() == QEvent::FocusOut) ListItemsExit();
-  if (Watched == TextSearch->lineEdit() && Event->type() == QEvent::MouseButtonPress)
+  if (Watched == ui->TextSearch->lineEdit() && Event->type() == QEvent::MouseButtonPress)
     QMetaObject::invokeMethod(this, [this] { shell::RunHandler([this] { TextSearchDblClick(); }); }, Qt::QueuedConnection);
   if (Watched == Titulos->viewport() && Event->type() == QEvent::MouseButtonRelease) ResetSearchWhenAllFit();
   return TEForm::eventFilter(Watched, Event);
@@ -1069,15 +1062,15 @@ void TQuenzInfoForm::FormShow() {
   SetEnterAsTab(true);
   SetEnterInherited(true);
   setWindowTitle(InfoQ(WindowTitle));
-  CoolBar1->setVisible(!HideSearchBox);
+  ui->CoolBar1->setVisible(!HideSearchBox);
   if (!FFirstShow) return;
   FFirstShow = false;
-  BuildToolbar(this, ToolBar1, 1);
+  BuildToolbar(this, ui->ToolBar1, 1);
   if (PreviousIndexNumber() != CurrentIndexNumber() &&
       PreviousIndexNumber() < MenuButtom->actions().size())
     IndexMenuClick(MenuButtom->actions().at(PreviousIndexNumber()));
-  if (!InitialSearchText.empty()) TextSearch->setEditText(InfoQ(InitialSearchText));
-  FocusWithHint(TextSearch);
+  if (!InitialSearchText.empty()) ui->TextSearch->setEditText(InfoQ(InitialSearchText));
+  FocusWithHint(ui->TextSearch);
   if (StartAtEnd) GoToLastPage();
   SelectInitialIndex();
 }

@@ -49,14 +49,16 @@
 #include "platform/data/DataSet.h"
 
 class QAction;
-class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QScrollBar;
 class QToolBar;
 class QToolButton;
+
+namespace Ui {
+class TQuenzInfoForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
@@ -66,8 +68,6 @@ namespace tarvel::shell {
 class TSystemTablesUse;
 }
 namespace tarvel::ui {
-class TScrollBox;
-class TStatusBar;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -170,20 +170,12 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   std::string LastSqlStatement;
 
   // ---- components (names real)
-  QToolBar* ToolBar1 = nullptr;
-  QFrame* CoolBar1 = nullptr;
-  QLabel* BandBusqueda = nullptr;
-  QComboBox* TextSearch = nullptr;
-  QFrame* PanelDummy = nullptr;
-  ui::TScrollBox* ScrollBoxTitle = nullptr;
   TInfoHeader* Titulos = nullptr;
   QListWidget* ListItems = nullptr;
   QLabel* PanelHint = nullptr;
   QFrame* PanelProgress = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QLabel* LabelUpdate = nullptr;
-  QScrollBar* ScrollV = nullptr;
-  ui::TStatusBar* StatusBar1 = nullptr;
   QMenu* MenuButtom = nullptr;
   QMenu* ToolMenu = nullptr;
   ui::TTimer* TimerPanel = nullptr;
@@ -415,6 +407,9 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   bool FLayoutCached = false;
   int FProgressCalls = 0;
   bool FToolbarBuilt = false;
+
+ protected:
+  std::unique_ptr<Ui::TQuenzInfoForm> ui;
 };
 
 }  // namespace tarvel::records

@@ -33,6 +33,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using Strings = std::vector<std::string>;
 
 class InfoFormTest : public testing::InfoFixture {
@@ -97,8 +99,8 @@ class InfoFormTest : public testing::InfoFixture {
     QTest::keyClick(target, K, M);
   }
   void Search(const std::string& Text) {
-    form->TextSearch->setFocus();
-    form->TextSearch->setEditText(QString::fromStdString(Text));
+    Find<QComboBox>(*form, "TextSearch")->setFocus();
+    Find<QComboBox>(*form, "TextSearch")->setEditText(QString::fromStdString(Text));
     Key(Qt::Key_Return);
   }
   void ChooseIndex(const QString& Caption) {
@@ -196,7 +198,7 @@ TEST_P(InfoFormKindTest, ColumnsTitlesAndWidthsComeFromTheLayout) {
   EXPECT_EQ(form->RowTexts[1][6], "Natural");
   EXPECT_EQ(form->RowTexts[0][7], "No");
   EXPECT_EQ(form->RowTexts[1][7], "Si");
-  EXPECT_EQ(form->StatusBar1->PanelText(1), "Total registros : 1000");
+  EXPECT_EQ(Find<ui::TStatusBar>(*form, "StatusBar1")->PanelText(1), "Total registros : 1000");
   Run([&](TQuenzInfoForm&) { Picture("InfoClientes"); });
 }
 
@@ -207,8 +209,8 @@ TEST_P(InfoFormKindTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
   Run([&](TQuenzInfoForm& f) {
     const int v = f.VisibleRows;
     ASSERT_GT(v, 16);
-    ASSERT_TRUE(f.ScrollV->isVisible());
-    EXPECT_EQ(f.ScrollV->maximum(), 1000 - v);
+    ASSERT_TRUE(Find<QScrollBar>(f, "ScrollV")->isVisible());
+    EXPECT_EQ(Find<QScrollBar>(f, "ScrollV")->maximum(), 1000 - v);
     f.ListItems->setFocus();
     struct Step {
       Qt::Key Key;
@@ -226,13 +228,13 @@ TEST_P(InfoFormKindTest, PagingKeysAndTheThumbShowWhatACursorReadsThere) {
       EXPECT_EQ(f.RowKeys[v - 1], Code(s.FirstRecord + v - 1));
     }
     Key(Qt::Key_End);
-    EXPECT_EQ(f.ScrollV->value(), f.ScrollV->maximum());
+    EXPECT_EQ(Find<QScrollBar>(f, "ScrollV")->value(), Find<QScrollBar>(f, "ScrollV")->maximum());
     // Amounts in the program's formats: thousands "." and decimals ",".
     EXPECT_EQ(QString::fromStdString(f.RowTexts[v - 1][3]).trimmed(), "1.500,00");
     Picture("InfoClientesFin");
     // The thumb dropped at position 500 shows record 501 first.
-    f.ScrollV->setSliderPosition(500);
-    emit f.ScrollV->sliderReleased();
+    Find<QScrollBar>(f, "ScrollV")->setSliderPosition(500);
+    emit Find<QScrollBar>(f, "ScrollV")->sliderReleased();
     EXPECT_EQ(f.RowKeys[0], Code(501));
     // Up on the first row wraps to the last visible row in table mode.
     f.ListItems->setCurrentRow(0);
@@ -274,7 +276,7 @@ TEST_F(InfoFormTest, EndOnFewerRecordsThanRowsShowsThemAllFromTheFirst) {
     f.ListItems->setFocus();
     Key(Qt::Key_End);
     EXPECT_EQ(ShownKeys(), (Strings{Code(1), Code(2), Code(3), Code(4), Code(5)}));
-    EXPECT_FALSE(f.ScrollV->isVisible());
+    EXPECT_FALSE(Find<QScrollBar>(f, "ScrollV")->isVisible());
   });
 }
 
@@ -340,7 +342,7 @@ TEST_F(InfoFormTest, AnEmptyTableShowsDisabledPlaceholdersAndNoConfiguredFieldWa
   EXPECT_FALSE(form->ListItems->isEnabled());
   EXPECT_EQ(form->ListItems->count(), form->VisibleRows);
   EXPECT_EQ(form->ListItems->item(0)->text(), "$");
-  EXPECT_EQ(form->StatusBar1->PanelText(1), "Total registros : 0");
+  EXPECT_EQ(Find<ui::TStatusBar>(*form, "StatusBar1")->PanelText(1), "Total registros : 0");
   form.reset();
   module.reset();
 
@@ -465,7 +467,7 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
   Run([&](TQuenzInfoForm& f) {
     Search("*juan");
     EXPECT_TRUE(f.ProgressShown);
-    EXPECT_FALSE(f.PanelProgress->isVisible());
+    EXPECT_FALSE(Find<QFrame>(f, "PanelProgress")->isVisible());
     EXPECT_EQ(f.ShownCount(), count([](int n) { return Name(n).find("JUAN") != std::string::npos; }));
     // Each record is judged once for the whole search, however many reads
     // the list makes, and those the list shows once more as it reads them
@@ -488,8 +490,8 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     EXPECT_EQ(f.ShownCount(), 0);
     // A key pressed while the filter scans ends it: the records after it
     // are no longer filtered.
-    f.TextSearch->setFocus();
-    f.TextSearch->setEditText("*zzqq");
+    Find<QComboBox>(f, "TextSearch")->setFocus();
+    Find<QComboBox>(f, "TextSearch")->setEditText("*zzqq");
     QCoreApplication::postEvent(f.ListItems, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     f.TextSearchDblClick();
     EXPECT_GT(f.ShownCount(), 900);
@@ -511,7 +513,7 @@ TEST_P(InfoFormKindTest, SqlSearchListsTheResultCutAtAThousandRows) {
               "Select *  from Sclientes Where  (upper(FC_DESCRIPCION+FC_CODIGO) LIKE '%ANA%' ) AND  "
               "(upper(FC_DESCRIPCION+FC_CODIGO) LIKE '%LOPEZ%' ) Order By FC_DESCRIPCION");
     EXPECT_EQ(f.ResultMode, 1);
-    EXPECT_FALSE(f.ScrollV->isVisible());
+    EXPECT_FALSE(Find<QScrollBar>(f, "ScrollV")->isVisible());
     int expected = 0;
     for (int n = 1; n <= 1100; ++n)
       expected += Name(n).find("ANA") != std::string::npos && Name(n).find("LOPEZ") != std::string::npos;
@@ -552,7 +554,7 @@ TEST_F(InfoFormTest, ABadSqlFieldLineWarnsAndKeepsTheRows) {
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No es posible ejecutar la búsqueda");
     EXPECT_EQ(ShownKeys(), before);
-    EXPECT_FALSE(f.PanelProgress->isVisible());
+    EXPECT_FALSE(Find<QFrame>(f, "PanelProgress")->isVisible());
   });
 }
 

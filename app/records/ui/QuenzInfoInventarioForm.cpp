@@ -55,11 +55,6 @@ TQuenzInfoInventarioForm::TQuenzInfoInventarioForm(QWidget* owner) : TQuenzInfoM
 
 TQuenzInfoInventarioForm::~TQuenzInfoInventarioForm() = default;
 
-QPointer<TQuenzInfoInventarioForm>& TQuenzInfoInventarioForm::Instance() {
-  static QPointer<TQuenzInfoInventarioForm> instance;
-  return instance;
-}
-
 shell::IItemCostsWindow*& TQuenzInfoInventarioForm::ItemCostsForm() {
   static shell::IItemCostsWindow* form = nullptr;
   return form;
@@ -565,11 +560,6 @@ namespace provinv {
 
 TQuenzInfoProvInv::TQuenzInfoProvInv(QWidget* owner) : TQuenzInfoColumnsForm(owner) {}
 
-QPointer<TQuenzInfoProvInv>& TQuenzInfoProvInv::Instance() {
-  static QPointer<TQuenzInfoProvInv> instance;
-  return instance;
-}
-
 void TQuenzInfoProvInv::ResetSearchWhenAllFit() {
   if (ShownCount() * kItemHeight < ListItems->height()) ReloadFromFirst(true);
 }
@@ -588,7 +578,6 @@ void TQuenzInfoInventarioForm::ShowPurchases() {
   const std::string description = Field("FI_DESCRIPCION");
   TTarvelTable* purchases = shell::InventarioFiles()->FTP_PROVEEDOR;
   ui::TFormPtr<provinv::TQuenzInfoProvInv> view(ui::TForm::Create<provinv::TQuenzInfoProvInv>(this));
-  provinv::TQuenzInfoProvInv::Instance() = view.get();
   view->HideSearchBox = true;
   view->FItemCode = code;
   view->Table = purchases;

@@ -51,8 +51,6 @@ class TQuenzInfoInventarioForm : public TQuenzInfoMasterForm, public shell::IIte
   explicit TQuenzInfoInventarioForm(QWidget* owner);
   ~TQuenzInfoInventarioForm() override;
 
-  static QPointer<TQuenzInfoInventarioForm>& Instance();
-
   // ---- fields
   shell::TRegCostosBuffer FCostRecord{};
   double FExchangeValue = 0;  // handed to the costs windows; always zero
@@ -127,7 +125,6 @@ class TQuenzInfoProvInv : public TQuenzInfoColumnsForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoProvInv(QWidget* owner);
-  static QPointer<TQuenzInfoProvInv>& Instance();
 
   std::string FItemCode;
 

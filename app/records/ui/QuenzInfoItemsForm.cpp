@@ -24,6 +24,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -106,7 +107,7 @@ void TQuenzInfoItemsForm::RunInquiry(QObject*, bool, const std::string&, const s
   BuildColumnList();
   BuildDetailMenu();
   if (InitForm(this)) {
-    BusquedaButton1Click(TextSearch);
+    BusquedaButton1Click(ui->TextSearch);
     ShowModal();
   }
 }

@@ -25,6 +25,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/LayoutControls.h"
 #include "ui_QuenzInfoOperacionesComprasForm.h"
+#include "ui_QuenzInfoOperacionesForm.h"
 
 namespace tarvel::records {
 
@@ -47,30 +48,24 @@ bool IsPurchaseDocumentKind(int Kind) {
 }  // namespace
 
 TQuenzInfoOperacionesComprasForm::TQuenzInfoOperacionesComprasForm(QWidget* owner)
-    : TQuenzInfoOperacionesForm(owner) {
-  Ui::TQuenzInfoOperacionesComprasForm resource;
+    : TQuenzInfoOperacionesForm(owner), comprasUi(std::make_unique<Ui::TQuenzInfoOperacionesComprasForm>()) {
   const QRect keep = geometry();
   const QString title = windowTitle();
-  resource.setupUi(this);
+  comprasUi->setupUi(this);
   setGeometry(keep);
   setWindowTitle(title);
-  Title_OrdenServicio = resource.Title_OrdenServicio;
-  Menu_Detalledocumento = resource.Menu_Detalledocumento;
-  N2 = resource.N2;
-  N2->setSeparator(true);
-  Menu_PlanillaImportacion = resource.Menu_PlanillaImportacion;
-  PanelPago = resource.PanelPago;
-  ListaFormaPago = resource.ListaFormaPago;
-  Panel1 = resource.Panel1;
-  B_OkPago001 = resource.B_OkPago001;
+  comprasUi->N2->setSeparator(true);
   // The kind items in this window's order, with their kind codes as Tags.
-  TipoInventario->insertAction(Title_Cargo, Title_OrdenServicio);
-  Title_OrdenServicio->setActionGroup(FKindGroup);
+  operacionesUi->TipoInventario->insertAction(operacionesUi->Title_Cargo, comprasUi->Title_OrdenServicio);
+  comprasUi->Title_OrdenServicio->setActionGroup(FKindGroup);
   for (auto [a, code] : KindItems()) ui::SetTag(a, code);
-  Title_Requisiciones->setVisible(false);
-  Title_Solicita->setVisible(false);
-  HeaderPagos = SetUpPaymentParts(PanelPago, ListaFormaPago, Panel1, B_OkPago001);
+  operacionesUi->Title_Requisiciones->setVisible(false);
+  operacionesUi->Title_Solicita->setVisible(false);
+  HeaderPagos =
+      SetUpPaymentParts(comprasUi->PanelPago, comprasUi->ListaFormaPago, comprasUi->Panel1, comprasUi->B_OkPago001);
 }
+
+TQuenzInfoOperacionesComprasForm::~TQuenzInfoOperacionesComprasForm() = default;
 
 void TQuenzInfoOperacionesComprasForm::FormCreate() {
   TQuenzInfoOperacionesForm::FormCreate();
@@ -83,27 +78,27 @@ void TQuenzInfoOperacionesComprasForm::FormCreate() {
   CheckedStatuses = {};
   // Nothing checked at opening: amounts show in the national currency
   // until "Moneda Original" is checked.
-  Menu_Pendientes->setChecked(false);
-  Menu_MonedaOriginal->setChecked(false);
-  Menu_MonedaNacional->setChecked(false);
+  operacionesUi->Menu_Pendientes->setChecked(false);
+  operacionesUi->Menu_MonedaOriginal->setChecked(false);
+  operacionesUi->Menu_MonedaNacional->setChecked(false);
 }
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesComprasForm::KindItems() const {
-  return {{Title_Transferencia, kOpPurchaseOrder},
-          {Title_OrdenServicio, kOpServiceOrder},
-          {Title_Cargo, kOpPurchase},
-          {Title_Descargo, kOpPurchaseReturn},
-          {Title_Ajuste, kOpPurchaseDelivery}};
+  return {{operacionesUi->Title_Transferencia, kOpPurchaseOrder},
+          {comprasUi->Title_OrdenServicio, kOpServiceOrder},
+          {operacionesUi->Title_Cargo, kOpPurchase},
+          {operacionesUi->Title_Descargo, kOpPurchaseReturn},
+          {operacionesUi->Title_Ajuste, kOpPurchaseDelivery}};
 }
 
 // ---- menus and buttons ----
 
 void TQuenzInfoOperacionesComprasForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
-  TakeKindCaptions({{Title_Transferencia, "Menu_OrdenesCompra", "&Ordenes de Compra"},
-                    {Title_Cargo, "Menu_Compras", "&Compras"},
-                    {Title_Descargo, "Menu_Devolucion_Compras", "&Devoluciones de Compras"},
-                    {Title_Ajuste, "Menu_NotasProveedor", "&Notas de Entrega Proveedor"},
-                    {Title_OrdenServicio, "Menu_OrdenServicio", "O&rden de Servicio"}});
+  TakeKindCaptions({{operacionesUi->Title_Transferencia, "Menu_OrdenesCompra", "&Ordenes de Compra"},
+                    {operacionesUi->Title_Cargo, "Menu_Compras", "&Compras"},
+                    {operacionesUi->Title_Descargo, "Menu_Devolucion_Compras", "&Devoluciones de Compras"},
+                    {operacionesUi->Title_Ajuste, "Menu_NotasProveedor", "&Notas de Entrega Proveedor"},
+                    {comprasUi->Title_OrdenServicio, "Menu_OrdenServicio", "O&rden de Servicio"}});
   if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
   SetUpChoiceItems(TransitVisible || InitialKind == kOpPurchaseOrder || InitialKind == kOpPurchase ||
                    InitialKind == kOpPurchaseDelivery || InitialKind == kOpServiceOrder);
@@ -112,29 +107,32 @@ void TQuenzInfoOperacionesComprasForm::AddToolButtons(QWidget*, QToolBar* Bar, i
   ListItems->clear();
   ReloadFromFirst(true);
   const bool currencies = shell::SessionSettings().FlagMonedas;
-  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional}) a->setVisible(currencies);
+  for (QAction* a :
+       {operacionesUi->Raya_Moneda, operacionesUi->Menu_MonedaOriginal, operacionesUi->Menu_MonedaNacional})
+    a->setVisible(currencies);
 }
 
 void TQuenzInfoOperacionesComprasForm::UpdateKindMenu() {
-  if (Menu_Pendientes->isChecked())
+  if (operacionesUi->Menu_Pendientes->isChecked())
     for (auto [a, code] : KindItems()) a->setChecked(code == InitialKind);
   const bool fromPurchase =
       InitialKind == kOpPurchase || InitialKind == kOpPurchaseReturn || InitialKind == kOpPurchaseDelivery;
-  if (Menu_Transito->isChecked()) {
-    Title_Transferencia->setEnabled(InitialKind != kOpPurchaseReturn);
-    Title_OrdenServicio->setEnabled(InitialKind != kOpPurchaseReturn);
-    Title_Ajuste->setChecked(Title_Ajuste->isChecked() && fromPurchase);
-    Title_Ajuste->setEnabled(fromPurchase);
-    for (QAction* a : {Title_Cargo, Title_Descargo}) {
+  if (operacionesUi->Menu_Transito->isChecked()) {
+    operacionesUi->Title_Transferencia->setEnabled(InitialKind != kOpPurchaseReturn);
+    comprasUi->Title_OrdenServicio->setEnabled(InitialKind != kOpPurchaseReturn);
+    operacionesUi->Title_Ajuste->setChecked(operacionesUi->Title_Ajuste->isChecked() && fromPurchase);
+    operacionesUi->Title_Ajuste->setEnabled(fromPurchase);
+    for (QAction* a : {operacionesUi->Title_Cargo, operacionesUi->Title_Descargo}) {
       a->setChecked(false);
       a->setEnabled(false);
     }
-  } else if (Menu_Anuladas->isChecked()) {
-    for (QAction* a : {Title_Transferencia, Title_Ajuste, Title_OrdenServicio}) a->setEnabled(true);
-    for (QAction* a : {Title_Cargo, Title_Descargo}) a->setEnabled(false);
+  } else if (operacionesUi->Menu_Anuladas->isChecked()) {
+    for (QAction* a : {operacionesUi->Title_Transferencia, operacionesUi->Title_Ajuste, comprasUi->Title_OrdenServicio})
+      a->setEnabled(true);
+    for (QAction* a : {operacionesUi->Title_Cargo, operacionesUi->Title_Descargo}) a->setEnabled(false);
   } else {
     for (auto [a, code] : KindItems())
-      a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+      a->setEnabled(AllowedKinds.test(code) && (operacionesUi->Menu_Procesadas->isChecked() || InitialKind == code));
   }
 }
 
@@ -150,7 +148,8 @@ bool TQuenzInfoOperacionesComprasForm::ApplyCaption() {
   if (chosen) SetSharedMode(ModuleSharesDocuments(kind) ? 1 : 0);
   setWindowTitle(PurchaseText(WindowTitle));
   const bool currencies = shell::SessionSettings().FlagMonedas;
-  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional, Menu_PlanillaImportacion})
+  for (QAction* a : {operacionesUi->Raya_Moneda, operacionesUi->Menu_MonedaOriginal, operacionesUi->Menu_MonedaNacional,
+                     comprasUi->Menu_PlanillaImportacion})
     a->setVisible(currencies);
   GetUserRange(UserLow, UserHigh);
   return true;
@@ -177,13 +176,14 @@ void TQuenzInfoOperacionesComprasForm::ApplySearchRange() {
 
 void TQuenzInfoOperacionesComprasForm::ItemsButtonClick(QObject* Sender) {
   auto* action = qobject_cast<QAction*>(Sender);
-  const bool choice = action && TipoInventario->actions().contains(action);
+  const bool choice = action && operacionesUi->TipoInventario->actions().contains(action);
   const int tag = ui::TagOf(Sender);
   if (!choice && tag == 50) {
     const RegUnicoOperacion* r = CurrentRow();
     const bool foreign = r && r->ExchangeFactor != 0 && r->ExchangeFactor > 10000;
-    ShowDocumentLines(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked() || Menu_Anuladas->isChecked(),
-                      false, foreign);
+    ShowDocumentLines(operacionesUi->Menu_MonedaNacional->isChecked(),
+                      operacionesUi->Menu_Transito->isChecked() || operacionesUi->Menu_Anuladas->isChecked(), false,
+                      foreign);
   } else if (!choice && tag == 51) {
     if (PaymentDetailAllowed()) ShowPaymentDetail(true);
   } else if (!choice && tag == 60) {
@@ -198,17 +198,17 @@ void TQuenzInfoOperacionesComprasForm::ItemsButtonClick(QObject* Sender) {
 }
 
 Currency TQuenzInfoOperacionesComprasForm::CurrencyCellValue(data::TField* Field) {
-  if (Menu_MonedaOriginal->isChecked()) return Field->AsCurrency();
+  if (operacionesUi->Menu_MonedaOriginal->isChecked()) return Field->AsCurrency();
   return CurrencyTimes(Table->FieldByName("FTI_FACTORCAMBIO")->AsCurrency(), Field->AsCurrency());
 }
 
 void TQuenzInfoOperacionesComprasForm::BuildDetailMenu() {
-  ToolMenu->addAction(Menu_Detalledocumento);
-  ToolMenu->addAction(N2);
-  ToolMenu->addAction(Menu_PlanillaImportacion);
-  ui::SetTag(Menu_Detalledocumento, 50);
-  ui::SetTag(Menu_PlanillaImportacion, 60);
-  Menu_PlanillaImportacion->setVisible(shell::SessionSettings().FlagMonedas);
+  ToolMenu->addAction(comprasUi->Menu_Detalledocumento);
+  ToolMenu->addAction(comprasUi->N2);
+  ToolMenu->addAction(comprasUi->Menu_PlanillaImportacion);
+  ui::SetTag(comprasUi->Menu_Detalledocumento, 50);
+  ui::SetTag(comprasUi->Menu_PlanillaImportacion, 60);
+  comprasUi->Menu_PlanillaImportacion->setVisible(shell::SessionSettings().FlagMonedas);
   QAction* pay = ToolMenu->addAction(QStringLiteral("&Detalle de Pago"));
   ui::SetTag(pay, 51);
 }

@@ -13,6 +13,7 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
 #include "app/shell/ui/OperationWindows.h"
 
-class QPushButton;
+namespace Ui {
+class TQuenzInfoOperacionesComprasForm;
+}
 
 namespace tarvel::records {
 
@@ -30,15 +33,10 @@ class TQuenzInfoOperacionesComprasForm : public TQuenzInfoOperacionesForm, publi
   Q_OBJECT
  public:
   explicit TQuenzInfoOperacionesComprasForm(QWidget* owner);
+  ~TQuenzInfoOperacionesComprasForm() override;
 
   // ---- components (names real)
-  QAction *Title_OrdenServicio = nullptr, *Menu_Detalledocumento = nullptr, *N2 = nullptr,
-          *Menu_PlanillaImportacion = nullptr;
-  QFrame* PanelPago = nullptr;
   TInfoHeader* HeaderPagos = nullptr;
-  QListWidget* ListaFormaPago = nullptr;
-  QFrame* Panel1 = nullptr;
-  QPushButton* B_OkPago001 = nullptr;
 
   // ---- IDocumentPicker
   void SetPickerSettings(const shell::TDocumentPickerSettings& Settings) override { ApplyPickerSettings(Settings); }
@@ -69,6 +67,8 @@ class TQuenzInfoOperacionesComprasForm : public TQuenzInfoOperacionesForm, publi
   bool ApplyCaption() override;
 
  private:
+ private:
+  std::unique_ptr<Ui::TQuenzInfoOperacionesComprasForm> comprasUi;
 };
 
 }  // namespace tarvel::records

@@ -35,6 +35,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using data::TVariant;
 using Strings = std::vector<std::string>;
 
@@ -174,8 +176,8 @@ TEST_F(PurchasesInquiryTest, EachKindAndStatusListsWhatACursorFinds) {
     auto f = Make(c.Kind, c.Checked);
     RunShown(*f, [&](Form& w) {
       if (c.Voided) {
-        w.Menu_Anuladas->trigger();
-        EXPECT_TRUE(w.Menu_Anuladas->isChecked());
+        w.findChild<QAction*>("Menu_Anuladas")->trigger();
+        EXPECT_TRUE(w.findChild<QAction*>("Menu_Anuladas")->isChecked());
       }
       EXPECT_EQ(w.windowTitle().toStdString(), c.Caption);
       EXPECT_EQ(w.SelectedKind(), c.Kind);
@@ -184,14 +186,14 @@ TEST_F(PurchasesInquiryTest, EachKindAndStatusListsWhatACursorFinds) {
       // a word search keeps the window's kind in its filter and finds
       // what the cursor finds
       const std::string first = Documents(w).front().substr(0, 2);
-      w.TextSearch->setEditText(QString::fromStdString(first + "*"));
+      Find<QComboBox>(w, "TextSearch")->setEditText(QString::fromStdString(first + "*"));
       w.TextSearchKeyPress();
       const Strings all = CursorDocuments(c.Kind, c.Status);
       const Strings found = Documents(w);
       for (const std::string& d : CursorDocuments(c.Kind, c.Status, "FTI_KEYDOCUMENTO", first))
         EXPECT_NE(std::find(found.begin(), found.end(), d), found.end()) << d;
       for (const std::string& d : found) EXPECT_NE(std::find(all.begin(), all.end(), d), all.end()) << d;
-      w.TextSearch->setEditText(QString());
+      Find<QComboBox>(w, "TextSearch")->setEditText(QString());
       w.TextSearchKeyPress();
     });
   }
@@ -203,12 +205,12 @@ TEST_F(PurchasesInquiryTest, AmountsShowInTheNationalCurrencyUnlessOriginalIsChe
     SelectDocument(w, "CP000002");
     const int row = w.ListItems->currentRow();
     // nothing checked at opening: national (cost 100.00 at factor 4.3)
-    EXPECT_FALSE(w.Menu_MonedaOriginal->isChecked());
+    EXPECT_FALSE(w.findChild<QAction*>("Menu_MonedaOriginal")->isChecked());
     EXPECT_EQ(Cell(w, row, "Costo"), "430,00");
-    w.Menu_MonedaOriginal->trigger();
+    w.findChild<QAction*>("Menu_MonedaOriginal")->trigger();
     EXPECT_EQ(Cell(w, row, "Costo"), "100,00");
     ui::testing::AnswerNextModal(ui::mrOk);  // the first click's warning
-    w.Menu_MonedaNacional->trigger();
+    w.findChild<QAction*>("Menu_MonedaNacional")->trigger();
     EXPECT_EQ(Cell(w, row, "Costo"), "430,00");
     ui::testing::SaveWindowPicture(w, "InfoCompras");
   });
@@ -219,22 +221,22 @@ TEST_F(PurchasesInquiryTest, SearchesByDateDocumentAndNothingChosen) {
   RunShown(*f, [&](Form& w) {
     // the date index with no text: every document of the kind and status
     UseIndex(w, 2);
-    w.TextSearch->setEditText(QString());
+    Find<QComboBox>(w, "TextSearch")->setEditText(QString());
     w.TextSearchKeyPress();
     EXPECT_EQ(Documents(w), CursorDocuments(5, 1, "FTI_KEYFECHA"));
     EXPECT_EQ(w.LastRangeLow.size(), 2u);
     // a text that is no date keeps the range
-    w.TextSearch->setEditText(QStringLiteral("abc"));
+    Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("abc"));
     w.TextSearchKeyPress();
     EXPECT_EQ(Documents(w), CursorDocuments(5, 1, "FTI_KEYFECHA"));
     // by document, typed in lower case, up to the next letter
     UseIndex(w, 1);
-    w.TextSearch->setEditText(QStringLiteral("oc"));
+    Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("oc"));
     w.TextSearchKeyPress();
     EXPECT_EQ(w.LastRangeHigh.back().AsString(), "P");
     EXPECT_EQ(Documents(w), CursorDocuments(5, 1));
     // the checked kind clicked again: nothing chosen
-    w.Title_Transferencia->trigger();
+    w.findChild<QAction*>("Title_Transferencia")->trigger();
     EXPECT_EQ(w.windowTitle().toStdString(), "Información sin selección");
     EXPECT_TRUE(Documents(w).empty());
   });
@@ -258,21 +260,23 @@ TEST_F(PurchasesInquiryTest, TransitAndVoidedEnableTheirKinds) {
     auto f = Make(c.Initial, {false, true, false});
     f->TransitVisible = 1;
     RunShown(*f, [&](Form& w) {
-      EXPECT_TRUE(w.Menu_Transito->isVisible());
-      EXPECT_TRUE(w.Menu_Anuladas->isVisible());
-      (c.Voided ? w.Menu_Anuladas : w.Menu_Transito)->trigger();
+      EXPECT_TRUE(w.findChild<QAction*>("Menu_Transito")->isVisible());
+      EXPECT_TRUE(w.findChild<QAction*>("Menu_Anuladas")->isVisible());
+      (c.Voided ? w.findChild<QAction*>("Menu_Anuladas") : w.findChild<QAction*>("Menu_Transito"))->trigger();
       std::vector<bool> enabled;
       for (auto [a, code] : w.KindItems()) enabled.push_back(a->isEnabled());
       EXPECT_EQ(enabled, c.Enabled);
       // in transit purchases and returns are unchecked too
-      if (!c.Voided) EXPECT_FALSE(w.Title_Cargo->isChecked());
+      if (!c.Voided) EXPECT_FALSE(w.findChild<QAction*>("Title_Cargo")->isChecked());
     });
   }
   // "Transito" shows for orders, purchases, delivery notes and service
   // orders, not for returns
   for (const auto& [kind, shown] : {std::pair{5, true}, {6, true}, {8, true}, {23, true}, {7, false}}) {
     auto f = Make(kind, {false, true, false});
-    RunShown(*f, [&, kind = kind, shown = shown](Form& w) { EXPECT_EQ(w.Menu_Transito->isVisible(), shown) << kind; });
+    RunShown(*f, [&, kind = kind, shown = shown](Form& w) {
+      EXPECT_EQ(w.findChild<QAction*>("Menu_Transito")->isVisible(), shown) << kind;
+    });
   }
 }
 
@@ -348,21 +352,21 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
     EXPECT_EQ(w.PaymentList[1], (TNodoLocalFPago{10, "Transferencia", "Dólares", 4.3, "transf. 12"}));
     EXPECT_EQ(w.PaymentList[2], (TNodoLocalFPago{82, "Cheque", national, 1, "Banco Mercantil Corriente,000123"}));
     EXPECT_EQ(w.PaymentList[3], (TNodoLocalFPago{90, "Zelle", "Dólares", 5, "ref 77 (" + symbol + "90,00)"}));
-    EXPECT_TRUE(w.PanelPago->isVisible());
-    EXPECT_FALSE(w.ToolBar1->isEnabled());
+    EXPECT_TRUE(Find<QFrame>(w, "PanelPago")->isVisible());
+    EXPECT_FALSE(Find<QToolBar>(w, "ToolBar1")->isEnabled());
     EXPECT_EQ(w.HeaderPagos->Text(5).toStdString(), "Detalle CP000002-P0001-Compras 7");
     ui::testing::SaveWindowPicture(w, "InfoComprasPagos");
-    w.B_OkPago001->click();
-    EXPECT_FALSE(w.PanelPago->isVisible());
-    EXPECT_TRUE(w.ToolBar1->isEnabled());
+    Find<QPushButton>(w, "B_OkPago001")->click();
+    EXPECT_FALSE(Find<QFrame>(w, "PanelPago")->isVisible());
+    EXPECT_TRUE(Find<QToolBar>(w, "ToolBar1")->isEnabled());
     // ten entries, numbered 1 to 10
     SelectDocument(w, "CP000003");
     w.ItemsButtonClick(DetailItem(w, 51));
     ASSERT_EQ(w.PaymentList.size(), 10u);
-    EXPECT_EQ(w.ListaFormaPago->count(), 10);
-    EXPECT_EQ(w.ListaFormaPago->item(9)->text(), "10");
+    EXPECT_EQ(Find<QListWidget>(w, "ListaFormaPago")->count(), 10);
+    EXPECT_EQ(Find<QListWidget>(w, "ListaFormaPago")->item(9)->text(), "10");
     EXPECT_EQ(w.PaymentList[9].Amount, 10);
-    w.B_OkPago001->click();
+    Find<QPushButton>(w, "B_OkPago001")->click();
   });
   // a return paid by a cheque of an unknown bank
   auto r = Make(7, {false, true, false});
@@ -380,7 +384,7 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
     ui::testing::AnswerNextModal(ui::mrOk);
     w.ItemsButtonClick(DetailItem(w, 51));
     EXPECT_EQ(Messages(), Strings{"Archivo sin información."});
-    EXPECT_FALSE(w.PanelPago->isVisible());
+    EXPECT_FALSE(Find<QFrame>(w, "PanelPago")->isVisible());
   });
   bancos->BancosCloseFiles();
 }
@@ -405,8 +409,8 @@ TEST_P(PurchasesInquiryKindTest, PurchasesTheirPaymentsAndTheirWorksheet) {
     SelectDocument(w, "CP000003");
     w.ItemsButtonClick(DetailItem(w, 51));
     EXPECT_EQ(w.PaymentList.size(), 10u);
-    EXPECT_TRUE(w.PanelPago->isVisible());
-    w.B_OkPago001->click();
+    EXPECT_TRUE(Find<QFrame>(w, "PanelPago")->isVisible());
+    Find<QPushButton>(w, "B_OkPago001")->click();
     SelectDocument(w, "CP000002");
     ui::testing::AnswerNextModal(ui::mrOk);
     w.ItemsButtonClick(DetailItem(w, 60));

@@ -40,6 +40,7 @@
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_QuenzInfoOperacionesForm.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -68,28 +69,13 @@ int StepCursor(TTarvelTable& Table, int Count, const std::function<bool()>& Step
 
 }  // namespace
 
-TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner) : TQuenzInfoForm(owner) {
-  Ui::TQuenzInfoOperacionesForm resource;
+TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner)
+    : TQuenzInfoForm(owner), operacionesUi(std::make_unique<Ui::TQuenzInfoOperacionesForm>()) {
   const QRect keep = geometry();
-  resource.setupUi(this);
+  operacionesUi->setupUi(this);
   setGeometry(keep);
-  TipoInventario = resource.TipoInventario;
-  Title_Transferencia = resource.Title_Transferencia;
-  Title_Cargo = resource.Title_Cargo;
-  Title_Descargo = resource.Title_Descargo;
-  Title_Ajuste = resource.Title_Ajuste;
-  Title_Requisiciones = resource.Title_Requisiciones;
-  Title_Solicita = resource.Title_Solicita;
-  N1 = resource.N1;
-  Menu_Pendientes = resource.Menu_Pendientes;
-  Menu_Transito = resource.Menu_Transito;
-  Menu_Procesadas = resource.Menu_Procesadas;
-  Menu_Anuladas = resource.Menu_Anuladas;
-  Raya_Moneda = resource.Raya_Moneda;
-  Menu_MonedaOriginal = resource.Menu_MonedaOriginal;
-  Menu_MonedaNacional = resource.Menu_MonedaNacional;
-  N1->setSeparator(true);
-  Raya_Moneda->setSeparator(true);
+  operacionesUi->N1->setSeparator(true);
+  operacionesUi->Raya_Moneda->setSeparator(true);
   // Radio groups whose checked item a second click unchecks.
   auto group = [this](std::initializer_list<QAction*> items) {
     auto* g = new QActionGroup(this);
@@ -97,13 +83,14 @@ TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner) : TQuenzInf
     for (QAction* a : items) g->addAction(a);
     return g;
   };
-  FKindGroup = group({Title_Transferencia, Title_Cargo, Title_Descargo, Title_Ajuste, Title_Requisiciones,
-                      Title_Solicita});
-  FStatusGroup = group({Menu_Pendientes, Menu_Transito, Menu_Procesadas, Menu_Anuladas});
-  FCurrencyGroup = group({Menu_MonedaOriginal, Menu_MonedaNacional});
+  FKindGroup = group({operacionesUi->Title_Transferencia, operacionesUi->Title_Cargo, operacionesUi->Title_Descargo,
+                      operacionesUi->Title_Ajuste, operacionesUi->Title_Requisiciones, operacionesUi->Title_Solicita});
+  FStatusGroup = group({operacionesUi->Menu_Pendientes, operacionesUi->Menu_Transito, operacionesUi->Menu_Procesadas,
+                        operacionesUi->Menu_Anuladas});
+  FCurrencyGroup = group({operacionesUi->Menu_MonedaOriginal, operacionesUi->Menu_MonedaNacional});
   // The first click on "Moneda Nacional" warns what its amounts are (before
   // the list is shown again).
-  connect(Menu_MonedaNacional, &QAction::triggered, this, [this] {
+  connect(operacionesUi->Menu_MonedaNacional, &QAction::triggered, this, [this] {
     if (FNationalCurrencyWarned) return;
     FNationalCurrencyWarned = true;
     ui::MessageDlg(QStringLiteral("El costo de la transacción refleja el factor de cambio para el momento de la "
@@ -117,12 +104,11 @@ TQuenzInfoOperacionesForm::TQuenzInfoOperacionesForm(QWidget* owner) : TQuenzInf
     if (QToolButton* b = DeleteButton()) b->setEnabled(true);
   });
   // Paging moves the cursor relatively: the scroll bar is this window's.
-  ScrollV->disconnect(this);
-  connect(ScrollV, &QScrollBar::actionTriggered, this,
+  ui->ScrollV->disconnect(this);
+  connect(ui->ScrollV, &QScrollBar::actionTriggered, this,
           [this](int action) { shell::RunHandler([this, action] { ScrollVScrollRelative(action); }); });
-  connect(ScrollV, &QScrollBar::sliderReleased, this, [this] {
-    shell::RunHandler([this] { ScrollVScrollRelative(QAbstractSlider::SliderMove); });
-  });
+  connect(ui->ScrollV, &QScrollBar::sliderReleased, this,
+          [this] { shell::RunHandler([this] { ScrollVScrollRelative(QAbstractSlider::SliderMove); }); });
 }
 
 TQuenzInfoOperacionesForm::~TQuenzInfoOperacionesForm() { CloseOwnedTables(); }
@@ -141,14 +127,14 @@ void TQuenzInfoOperacionesForm::Relayout() {
   TQuenzInfoForm::Relayout();
   // The search band is 46 high and the list starts 90 from the top.
   const int w = width(), h = height();
-  CoolBar1->setGeometry(0, 44, w, 46);
-  PanelDummy->setGeometry(100, 3, std::max(60, w - 108), 40);
+  ui->CoolBar1->setGeometry(0, 44, w, 46);
+  ui->PanelDummy->setGeometry(100, 3, std::max(60, w - 108), 40);
   const int top = 90, bottom = h - 20;
-  ScrollV->setGeometry(w - ScrollV->width(), top, ScrollV->width(), bottom - top);
-  ScrollBoxTitle->setGeometry(0, top, w - ScrollV->width(), bottom - top);
+  ui->ScrollV->setGeometry(w - ui->ScrollV->width(), top, ui->ScrollV->width(), bottom - top);
+  ui->ScrollBoxTitle->setGeometry(0, top, w - ui->ScrollV->width(), bottom - top);
   // the payment panel lies over the list
   if (FPaymentParts.PanelPago)
-    PlacePaymentPanel(FPaymentParts, ScrollBoxTitle->geometry().adjusted(0, 0, ScrollV->width(), 0));
+    PlacePaymentPanel(FPaymentParts, ui->ScrollBoxTitle->geometry().adjusted(0, 0, ui->ScrollV->width(), 0));
 }
 
 void TQuenzInfoOperacionesForm::SetBufferRows(int Rows) {
@@ -224,17 +210,17 @@ void TQuenzInfoOperacionesForm::TakeKindCaptions(const std::vector<TKindCaption>
 }
 
 void TQuenzInfoOperacionesForm::SetUpChoiceItems(bool TransitShown) {
-  Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
-  Menu_Pendientes->setChecked(CheckedStatuses.Pending);
-  Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
-  Menu_Procesadas->setChecked(CheckedStatuses.Processed);
-  Menu_Transito->setVisible(TransitShown);
-  Menu_Transito->setEnabled(EnabledStatuses.Transit);
-  Menu_Transito->setChecked(CheckedStatuses.Transit);
-  Menu_Anuladas->setVisible(TransitShown);
-  Menu_Anuladas->setEnabled(EnabledStatuses.Transit);
+  operacionesUi->Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
+  operacionesUi->Menu_Pendientes->setChecked(CheckedStatuses.Pending);
+  operacionesUi->Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
+  operacionesUi->Menu_Procesadas->setChecked(CheckedStatuses.Processed);
+  operacionesUi->Menu_Transito->setVisible(TransitShown);
+  operacionesUi->Menu_Transito->setEnabled(EnabledStatuses.Transit);
+  operacionesUi->Menu_Transito->setChecked(CheckedStatuses.Transit);
+  operacionesUi->Menu_Anuladas->setVisible(TransitShown);
+  operacionesUi->Menu_Anuladas->setEnabled(EnabledStatuses.Transit);
   for (auto [a, code] : KindItems()) {
-    a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+    a->setEnabled(AllowedKinds.test(code) && (operacionesUi->Menu_Procesadas->isChecked() || InitialKind == code));
     a->setChecked(CheckedKinds.test(code));
   }
 }
@@ -254,20 +240,22 @@ void TQuenzInfoOperacionesForm::ShowSearchBoxUpTo(int Last) {
   if (FixedSearchControls) return;
   const int k = CurrentIndexNumber();
   const bool search = k >= 1 && k <= Last;
-  TextSearch->setVisible(search);
-  PanelDummy->setVisible(!search);
+  ui->TextSearch->setVisible(search);
+  ui->PanelDummy->setVisible(!search);
 }
 
 // ---- kinds and statuses ----
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesForm::KindItems() const {
-  return {{Title_Transferencia, 1}, {Title_Cargo, 2},           {Title_Descargo, 3},
-          {Title_Ajuste, 4},        {Title_Requisiciones, 30}, {Title_Solicita, 31}};
+  return {{operacionesUi->Title_Transferencia, 1},  {operacionesUi->Title_Cargo, 2},
+          {operacionesUi->Title_Descargo, 3},       {operacionesUi->Title_Ajuste, 4},
+          {operacionesUi->Title_Requisiciones, 30}, {operacionesUi->Title_Solicita, 31}};
 }
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesForm::StatusItems(bool WithVoided) const {
-  std::vector<std::pair<QAction*, int>> items{{Menu_Procesadas, 1}, {Menu_Pendientes, 2}, {Menu_Transito, 4}};
-  if (WithVoided) items.emplace_back(Menu_Anuladas, 5);
+  std::vector<std::pair<QAction*, int>> items{
+      {operacionesUi->Menu_Procesadas, 1}, {operacionesUi->Menu_Pendientes, 2}, {operacionesUi->Menu_Transito, 4}};
+  if (WithVoided) items.emplace_back(operacionesUi->Menu_Anuladas, 5);
   return items;
 }
 
@@ -283,7 +271,9 @@ int TQuenzInfoOperacionesForm::SelectedStatus(bool WithVoided) const {
   return SelectedCode(items);
 }
 
-bool TQuenzInfoOperacionesForm::NationalCurrencyChecked() const { return Menu_MonedaNacional->isChecked(); }
+bool TQuenzInfoOperacionesForm::NationalCurrencyChecked() const {
+  return operacionesUi->Menu_MonedaNacional->isChecked();
+}
 
 std::string TQuenzInfoOperacionesForm::MenuTitle(const std::string& Name, const std::string& Fallback) {
   std::string caption = Fallback;
@@ -303,17 +293,19 @@ QToolButton* TQuenzInfoOperacionesForm::DeleteButton() const {
 }
 
 void TQuenzInfoOperacionesForm::UpdateKindMenu() {
-  const bool pending = Menu_Pendientes->isChecked(), processed = Menu_Procesadas->isChecked();
+  const bool pending = operacionesUi->Menu_Pendientes->isChecked(),
+             processed = operacionesUi->Menu_Procesadas->isChecked();
   if (pending)
     for (auto [a, code] : KindItems()) a->setChecked(code == InitialKind);
   for (auto [a, code] : KindItems()) {
     if (code <= 4) a->setEnabled(AllowedKinds.test(code) && (processed || InitialKind == code));
   }
-  Title_Requisiciones->setEnabled(AllowedKinds.test(30) && (processed || InitialKind == 30 || InitialKind == 31));
-  Title_Solicita->setEnabled(AllowedKinds.test(31) && (processed || InitialKind == 31));
-  Title_Requisiciones->setVisible(InitialKind == 30 || InitialKind == 31);
-  Menu_Transito->setVisible(InitialKind == 30 || InitialKind == 31);
-  Title_Solicita->setVisible(InitialKind == 31);
+  operacionesUi->Title_Requisiciones->setEnabled(AllowedKinds.test(30) &&
+                                                 (processed || InitialKind == 30 || InitialKind == 31));
+  operacionesUi->Title_Solicita->setEnabled(AllowedKinds.test(31) && (processed || InitialKind == 31));
+  operacionesUi->Title_Requisiciones->setVisible(InitialKind == 30 || InitialKind == 31);
+  operacionesUi->Menu_Transito->setVisible(InitialKind == 30 || InitialKind == 31);
+  operacionesUi->Title_Solicita->setVisible(InitialKind == 31);
 }
 
 void TQuenzInfoOperacionesForm::SetSharedMode(std::uint8_t Mode) {
@@ -347,10 +339,9 @@ bool TQuenzInfoOperacionesForm::ApplyCaption() {
 void TQuenzInfoOperacionesForm::ApplySearchRange() {
   const bool sales = ApplyCaption();
   if (!Table) return;
-  const auto range =
-      SearchKeyRange(CurrentIndexNumber(), SharedDocuments != 0, {UserLow, UserHigh}, SelectedKind(),
-                     SelectedStatus(sales), TextSearch->currentText().toStdString(), sales,
-                     shell::SessionUser().UserCode, GetFormatSettings());
+  const auto range = SearchKeyRange(CurrentIndexNumber(), SharedDocuments != 0, {UserLow, UserHigh}, SelectedKind(),
+                                    SelectedStatus(sales), ui->TextSearch->currentText().toStdString(), sales,
+                                    shell::SessionUser().UserCode, GetFormatSettings());
   if (!range) return;
   try {
     Table->SetRange(range->Low, range->High);
@@ -365,11 +356,11 @@ void TQuenzInfoOperacionesForm::BuildDocumentFilter() {
   TDocumentFilterInput in;
   in.FilterByUser = FilterByUser != 0;
   in.UserCode = shell::SessionUser().UserCode;
-  in.PendingChecked = Menu_Pendientes->isChecked();
-  in.ProcessedChecked = Menu_Procesadas->isChecked();
+  in.PendingChecked = operacionesUi->Menu_Pendientes->isChecked();
+  in.ProcessedChecked = operacionesUi->Menu_Procesadas->isChecked();
   in.Status = SelectedStatus(true);
-  in.AllBaseKindsChecked = Title_Transferencia->isChecked() && Title_Cargo->isChecked() &&
-                           Title_Descargo->isChecked() && Title_Ajuste->isChecked();
+  in.AllBaseKindsChecked = operacionesUi->Title_Transferencia->isChecked() && operacionesUi->Title_Cargo->isChecked() &&
+                           operacionesUi->Title_Descargo->isChecked() && operacionesUi->Title_Ajuste->isChecked();
   KindFilterText.clear();
   for (auto [a, code] : KindItems())
     if (a->isChecked()) {
@@ -390,27 +381,29 @@ void TQuenzInfoOperacionesForm::SetToolbarImages() {
 }
 
 void TQuenzInfoOperacionesForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
-  Title_Transferencia->setText(Qs(MenuTitle("TransferenciasOption", "&Transferencias")));
-  Title_Cargo->setText(Qs(MenuTitle("CargosOption", "&Cargos")));
-  Title_Descargo->setText(Qs(MenuTitle("DescargosOption", "&Descargos")));
-  Title_Ajuste->setText(Qs(MenuTitle("AjustesOption", "&Ajustes")));
-  for (QAction* a : {Title_Transferencia, Title_Cargo, Title_Descargo, Title_Ajuste}) a->setChecked(false);
+  operacionesUi->Title_Transferencia->setText(Qs(MenuTitle("TransferenciasOption", "&Transferencias")));
+  operacionesUi->Title_Cargo->setText(Qs(MenuTitle("CargosOption", "&Cargos")));
+  operacionesUi->Title_Descargo->setText(Qs(MenuTitle("DescargosOption", "&Descargos")));
+  operacionesUi->Title_Ajuste->setText(Qs(MenuTitle("AjustesOption", "&Ajustes")));
+  for (QAction* a : {operacionesUi->Title_Transferencia, operacionesUi->Title_Cargo, operacionesUi->Title_Descargo,
+                     operacionesUi->Title_Ajuste})
+    a->setChecked(false);
   AddKindButton(Bar);
-  Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
-  Menu_Pendientes->setChecked(CheckedStatuses.Pending);
-  Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
-  Menu_Procesadas->setChecked(CheckedStatuses.Processed);
-  Menu_Transito->setChecked(CheckedStatuses.Transit);
+  operacionesUi->Menu_Pendientes->setEnabled(EnabledStatuses.Pending);
+  operacionesUi->Menu_Pendientes->setChecked(CheckedStatuses.Pending);
+  operacionesUi->Menu_Procesadas->setEnabled(EnabledStatuses.Processed);
+  operacionesUi->Menu_Procesadas->setChecked(CheckedStatuses.Processed);
+  operacionesUi->Menu_Transito->setChecked(CheckedStatuses.Transit);
   for (auto [a, code] : KindItems()) {
     if (code > 4) continue;
-    a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+    a->setEnabled(AllowedKinds.test(code) && (operacionesUi->Menu_Procesadas->isChecked() || InitialKind == code));
     a->setChecked(CheckedKinds.test(code));
   }
   if (ShowDeleteButton) {
     QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "B&orrar", "Borrar transacción", TToolImage::Delete);
     ui::SetTag(b, 0);
     connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DeleteButtonClick(b); }); });
-    b->setVisible(Menu_Pendientes->isChecked());
+    b->setVisible(operacionesUi->Menu_Pendientes->isChecked());
   }
   if (ShowHistoryButton) {
     QToolButton* b = AddPlainButton(Bar, "Boton_Historico", "&Histórico", "Histórico", TToolImage::ArchivedPeriod);
@@ -425,10 +418,10 @@ void TQuenzInfoOperacionesForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
 QAction* TQuenzInfoOperacionesForm::AddKindButton(QToolBar* Bar) {
   TipoButton = AddPlainButton(Bar, "TipoButton", "&Tipo", "Tipo de Transacción", TToolImage::Kind);
   ui::SetTag(TipoButton, 60);
-  TipoButton->setMenu(TipoInventario);
+  TipoButton->setMenu(operacionesUi->TipoInventario);
   TipoButton->setPopupMode(QToolButton::InstantPopup);
   TipoButton->setFixedSize(std::max(65, TipoButton->sizeHint().width()), 38);
-  for (QAction* a : TipoInventario->actions()) {
+  for (QAction* a : operacionesUi->TipoInventario->actions()) {
     if (a->isSeparator()) continue;
     connect(a, &QAction::triggered, this, [this, a] { shell::RunHandler([this, a] { ItemsButtonClick(a); }); });
   }
@@ -451,8 +444,8 @@ QToolButton* TQuenzInfoOperacionesForm::AddPlainButton(QToolBar* Bar, const char
 }
 
 void TQuenzInfoOperacionesForm::ItemsButtonClick(QObject* Sender) {
-  if (ui::TagOf(Sender) == 50 && qobject_cast<QAction*>(Sender) && !TipoInventario->actions().contains(
-                                                                          qobject_cast<QAction*>(Sender))) {
+  if (ui::TagOf(Sender) == 50 && qobject_cast<QAction*>(Sender) &&
+      !operacionesUi->TipoInventario->actions().contains(qobject_cast<QAction*>(Sender))) {
     ShowDocumentLines(false, false, false, false);
     return;
   }
@@ -460,7 +453,7 @@ void TQuenzInfoOperacionesForm::ItemsButtonClick(QObject* Sender) {
   BusquedaButton1Click(this);
   if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
   if (QToolButton* b = DeleteButton()) {
-    b->setVisible(Menu_Pendientes->isChecked() && !shell::SessionSettings().ModoEntrenamiento);
+    b->setVisible(operacionesUi->Menu_Pendientes->isChecked() && !shell::SessionSettings().ModoEntrenamiento);
     b->setEnabled(false);
   }
 }
@@ -691,7 +684,7 @@ void TQuenzInfoOperacionesForm::RunInquiry(QObject*, bool, const std::string&, c
   BuildColumnList();
   BuildDetailMenu();
   if (InitForm(this)) {
-    BusquedaButton1Click(TextSearch);
+    BusquedaButton1Click(ui->TextSearch);
     ShowModal();
   }
 }
@@ -848,7 +841,7 @@ void TQuenzInfoOperacionesForm::MoveTo(int From, int To) {
   ProgressBar1->setRange(0, std::max(1, distance));
   ProgressBar1->setValue(0);
   if (distance > 20) {
-    PanelProgress->move((ScrollBoxTitle->width() - PanelProgress->width()) / 2, PanelProgress->y());
+    PanelProgress->move((ui->ScrollBoxTitle->width() - PanelProgress->width()) / 2, PanelProgress->y());
     PanelProgress->setVisible(true);
     PanelProgress->raise();
     LongMoveShown = true;
@@ -892,8 +885,8 @@ void TQuenzInfoOperacionesForm::GoToLastPage() {
   try {
     Table->Last();
     MoveBack(VisibleRows - 1);
-    ScrollV->setValue(ScrollV->maximum());
-    ScrollPosition = ScrollV->maximum();
+    ui->ScrollV->setValue(ui->ScrollV->maximum());
+    ScrollPosition = ui->ScrollV->maximum();
   } catch (...) {
   }
 }
@@ -914,30 +907,31 @@ void TQuenzInfoOperacionesForm::ScrollVScrollRelative(int Action) {
       if (Table->Eof()) GoToLastPage();
       break;
     case QAbstractSlider::SliderMove: {
-      const int position = ScrollV->sliderPosition();
+      const int position = ui->ScrollV->sliderPosition();
       if (position <= 0) ReloadFromFirst(false);
-      else if (position >= ScrollV->maximum()) GoToLastPage();
+      else if (position >= ui->ScrollV->maximum())
+        GoToLastPage();
       else MoveTo(ScrollPosition, position);
       break;
     }
     default: break;
   }
   PanelHint->setVisible(false);
-  ScrollPosition = ScrollV->sliderPosition();
+  ScrollPosition = ui->ScrollV->sliderPosition();
 }
 
 void TQuenzInfoOperacionesForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
   switch (Key) {
     case ui::VK_PRIOR:
-      if (ScrollV->isVisible()) {
-        ScrollV->setValue(ScrollV->value() - ListItems->count());
+      if (ui->ScrollV->isVisible()) {
+        ui->ScrollV->setValue(ui->ScrollV->value() - ListItems->count());
         MoveBack(0);
       }
       break;
     case ui::VK_NEXT:
-      if (ScrollV->isVisible() && !Table->Eof()) {
+      if (ui->ScrollV->isVisible() && !Table->Eof()) {
         FillRows(false, 0);
-        ScrollV->setValue(ScrollV->value() + ListItems->count());
+        ui->ScrollV->setValue(ui->ScrollV->value() + ListItems->count());
         if (Table->Eof()) GoToLastPage();
       }
       break;
@@ -946,7 +940,7 @@ void TQuenzInfoOperacionesForm::FormKeyDown(int& Key, ui::TShiftState Shift) {
       break;
     case ui::VK_HOME:
       ReloadFromFirst(false);
-      ScrollV->setValue(0);
+      ui->ScrollV->setValue(0);
       ScrollPosition = 0;
       break;
     default:
@@ -1013,8 +1007,8 @@ void TQuenzInfoOperacionesForm::RunDocumentAction(
       ProgressBar1->setValue(0);
       if (total > 5) {
         LabelUpdate->setText(QStringLiteral("Espere Borrando ... "));
-        PanelProgress->move((ScrollBoxTitle->width() - PanelProgress->width()) / 2,
-                            (ScrollBoxTitle->height() - PanelProgress->height()) / 2);
+        PanelProgress->move((ui->ScrollBoxTitle->width() - PanelProgress->width()) / 2,
+                            (ui->ScrollBoxTitle->height() - PanelProgress->height()) / 2);
         PanelProgress->setVisible(true);
         PanelProgress->raise();
         LongMoveShown = true;
@@ -1025,7 +1019,7 @@ void TQuenzInfoOperacionesForm::RunDocumentAction(
   };
   const int result = Action(progress);
   if (result == static_cast<int>(TDocumentActionResult::StatusChanged)) ShowStandardMessage(44);
-  BusquedaButton1Click(TextSearch);
+  BusquedaButton1Click(ui->TextSearch);
 }
 
 void TQuenzInfoOperacionesForm::DeletePendingDocument() {
@@ -1040,17 +1034,17 @@ void TQuenzInfoOperacionesForm::DeletePendingDocument() {
 }
 
 void TQuenzInfoOperacionesForm::HistoryActivated() {
-  SavedPendingEnabled = Menu_Pendientes->isEnabled();
-  SavedTransitEnabled = Menu_Transito->isEnabled();
+  SavedPendingEnabled = operacionesUi->Menu_Pendientes->isEnabled();
+  SavedTransitEnabled = operacionesUi->Menu_Transito->isEnabled();
   if (QToolButton* b = DeleteButton()) b->setVisible(false);
-  Menu_Procesadas->setChecked(true);
-  Menu_Pendientes->setEnabled(false);
-  Menu_Transito->setEnabled(false);
+  operacionesUi->Menu_Procesadas->setChecked(true);
+  operacionesUi->Menu_Pendientes->setEnabled(false);
+  operacionesUi->Menu_Transito->setEnabled(false);
 }
 
 void TQuenzInfoOperacionesForm::HistoryDeactivated() {
-  Menu_Pendientes->setEnabled(SavedPendingEnabled);
-  Menu_Transito->setEnabled(SavedTransitEnabled);
+  operacionesUi->Menu_Pendientes->setEnabled(SavedPendingEnabled);
+  operacionesUi->Menu_Transito->setEnabled(SavedTransitEnabled);
 }
 
 // ---- the payment panel ----
@@ -1078,7 +1072,7 @@ void TQuenzInfoOperacionesForm::ShowPaymentDetail(bool AccountBanks) {
 }
 
 void TQuenzInfoOperacionesForm::ShowPaymentPanel(bool Show) {
-  records::ShowPaymentPanel(FPaymentParts, Show, ToolBar1, Titulos, TextSearch);
+  records::ShowPaymentPanel(FPaymentParts, Show, ui->ToolBar1, Titulos, ui->TextSearch);
 }
 
 void TQuenzInfoOperacionesForm::ListaFormaPagoDrawItem(QPainter& Painter, int Row, const QRect& Rect, bool Selected) {

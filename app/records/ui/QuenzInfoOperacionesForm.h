@@ -45,6 +45,10 @@
 class QAction;
 class QActionGroup;
 
+namespace Ui {
+class TQuenzInfoOperacionesForm;
+}
+
 namespace tarvel::ui {
 class TwwDBComboBox;
 }
@@ -122,12 +126,6 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   int OpenOwnedTables() const;
 
   // ---- components (names real)
-  QMenu* TipoInventario = nullptr;
-  QAction *Title_Transferencia = nullptr, *Title_Cargo = nullptr, *Title_Descargo = nullptr,
-          *Title_Ajuste = nullptr, *Title_Requisiciones = nullptr, *Title_Solicita = nullptr, *N1 = nullptr;
-  QAction *Menu_Pendientes = nullptr, *Menu_Transito = nullptr, *Menu_Procesadas = nullptr,
-          *Menu_Anuladas = nullptr;
-  QAction *Raya_Moneda = nullptr, *Menu_MonedaOriginal = nullptr, *Menu_MonedaNacional = nullptr;
   QToolButton* TipoButton = nullptr;
 
   // The chosen row's record after the run; null when nothing was chosen.
@@ -286,6 +284,8 @@ class TQuenzInfoOperacionesForm : public TQuenzInfoForm {
   void ShowSearchBoxUpTo(int Last);
   bool FMoving = false, FMoveInput = false, FAsking = false;
   int FMoveSteps = 0;
+
+  std::unique_ptr<Ui::TQuenzInfoOperacionesForm> operacionesUi;
 };
 
 }  // namespace tarvel::records

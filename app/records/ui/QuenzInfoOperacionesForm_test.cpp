@@ -46,6 +46,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using data::TVariant;
 
 class OperationWindowsTest : public testing::OperationFixture {
@@ -190,14 +192,14 @@ TEST_P(OperationWindowsKindTest, SalesRowsShowTheSeriesTheNationalAmountAndTheir
     // the first click warns, once
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    w.Menu_MonedaNacional->trigger();
+    w.findChild<QAction*>("Menu_MonedaNacional")->trigger();
     EXPECT_EQ(QString::fromStdString(Cell(w, 1, "Total Bruto")).trimmed().toStdString(), "45,00");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].rfind("El costo de la transacción refleja el factor de cambio", 0), 0u);
-    w.Menu_MonedaOriginal->trigger();
-    w.Menu_MonedaNacional->trigger();
+    w.findChild<QAction*>("Menu_MonedaOriginal")->trigger();
+    w.findChild<QAction*>("Menu_MonedaNacional")->trigger();
     EXPECT_EQ(Messages().size(), 1u);
-    w.Menu_MonedaOriginal->trigger();
+    w.findChild<QAction*>("Menu_MonedaOriginal")->trigger();
     // the payments of the first invoice: cash 100 and a cheque
     SelectDocument(w, "00012");
     w.ItemsButtonClick(DetailItem(w, 51));
@@ -205,11 +207,11 @@ TEST_P(OperationWindowsKindTest, SalesRowsShowTheSeriesTheNationalAmountAndTheir
     EXPECT_EQ(w.PaymentList[0], (TNodoLocalFPago{100, "Efectivo", shell::SessionSettings().NombreMoneda, 1, ""}));
     EXPECT_EQ(w.PaymentList[1].KindText, "Cheque");
     EXPECT_EQ(w.PaymentList[1].Detail, "555");
-    EXPECT_TRUE(w.PanelPago->isVisible());
-    EXPECT_FALSE(w.ToolBar1->isEnabled());
+    EXPECT_TRUE(Find<QFrame>(w, "PanelPago")->isVisible());
+    EXPECT_FALSE(Find<QToolBar>(w, "ToolBar1")->isEnabled());
     ui::testing::SaveWindowPicture(w, "InfoVentasPagos");
-    w.B_OkPago001->click();
-    EXPECT_FALSE(w.PanelPago->isVisible());
+    Find<QPushButton>(w, "B_OkPago001")->click();
+    EXPECT_FALSE(Find<QFrame>(w, "PanelPago")->isVisible());
     ui::testing::SaveWindowPicture(w, "InfoVentasFacturas");
   });
 }
@@ -220,19 +222,19 @@ TEST_F(OperationWindowsTest, MenusOfKindsAndStatuses) {
     // pending: only the window's own kind
     for (auto [a, code] : w.KindItems()) EXPECT_EQ(a->isEnabled(), code == 11) << code;
     // processed: every allowed kind
-    w.Menu_Procesadas->trigger();
+    w.findChild<QAction*>("Menu_Procesadas")->trigger();
     for (auto [a, code] : w.KindItems()) EXPECT_TRUE(a->isEnabled()) << code;
     EXPECT_FALSE(Documents(w).empty());
     // the checked kind clicked again: nothing selected, nothing listed
-    w.Title_Cargo->trigger();
+    w.findChild<QAction*>("Title_Cargo")->trigger();
     EXPECT_EQ(w.windowTitle().toStdString(), "Información sin selección");
     EXPECT_TRUE(Documents(w).empty());
     EXPECT_EQ(w.LastRangeLow.at(0).AsInteger(), 0);
     // in transit: invoices and returns off, quotes checked
-    w.Menu_Transito->trigger();
-    EXPECT_FALSE(w.Title_Cargo->isEnabled());
-    EXPECT_FALSE(w.Title_Descargo->isEnabled());
-    EXPECT_TRUE(w.Title_Transferencia->isChecked());
+    w.findChild<QAction*>("Menu_Transito")->trigger();
+    EXPECT_FALSE(w.findChild<QAction*>("Title_Cargo")->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("Title_Descargo")->isEnabled());
+    EXPECT_TRUE(w.findChild<QAction*>("Title_Transferencia")->isChecked());
     EXPECT_EQ(w.DeleteButton()->text(), "&Anular");
     EXPECT_EQ(ui::TagOf(w.DeleteButton()), 1);
   });
@@ -276,7 +278,7 @@ TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
   ui::TFormPtr<TQuenzInfoOperacionesForm> f = SharedTransfersWindow();
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"f001", "F002", "G001", "T0000001"}));
-    w.TextSearch->setEditText(QStringLiteral("f001"));
+    Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("f001"));
     w.TextSearchKeyPress();
     EXPECT_EQ(w.LastRangeHigh.back().AsString(), "G");
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"f001", "F002"}));
@@ -286,10 +288,10 @@ TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
       if (a->property("tag").toInt() == 2) byDate = a;
     ASSERT_NE(byDate, nullptr);
     w.IndexMenuClick(byDate);
-    w.TextSearch->setEditText(QStringLiteral("22/03/2010"));
+    Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("22/03/2010"));
     w.TextSearchKeyPress();
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"G001"}));
-    w.TextSearch->setEditText(QStringLiteral("abc"));
+    Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("abc"));
     w.TextSearchKeyPress();
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"G001"}));
     ui::testing::SaveWindowPicture(w, "InfoOperacionesTransferencias");
@@ -488,7 +490,7 @@ TEST_P(OperationWindowsKindTest, LookUpColumnsOverIntegerFieldsShowTheirNames) {
     int left = 0;
     for (int c = 0; c < w.Titulos->Count() && w.Titulos->Text(c) != QStringLiteral("Depositos  Origen"); ++c)
       left += w.Titulos->Width(c);
-    w.ScrollBoxTitle->horizontalScrollBar()->setValue(left);
+    Find<ui::TScrollBox>(w, "ScrollBoxTitle")->horizontalScrollBar()->setValue(left);
     ui::testing::SaveWindowPicture(w, "InfoOperacionesDepositosUsuarios");
   });
 }
@@ -602,8 +604,8 @@ TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
     w.MoveTo(0, 5000);
     EXPECT_TRUE(w.LongMoveShown);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cancelar Operación ?"});
-    EXPECT_EQ(w.ProgressBar1->maximum(), 5000);
-    EXPECT_FALSE(w.PanelProgress->isVisible());
+    EXPECT_EQ(Find<QProgressBar>(w, "ProgressBar1")->maximum(), 5000);
+    EXPECT_FALSE(Find<QFrame>(w, "PanelProgress")->isVisible());
   });
 }
 

@@ -33,6 +33,7 @@
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_QuenzInfoOperacionesVentasForm.h"
+#include "ui_QuenzInfoOperacionesForm.h"
 
 namespace tarvel::records {
 
@@ -44,42 +45,38 @@ QString Qv(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner) : TQuenzInfoOperacionesForm(owner) {
-  Ui::TQuenzInfoOperacionesVentasForm resource;
+TQuenzInfoOperacionesVentasForm::TQuenzInfoOperacionesVentasForm(QWidget* owner)
+    : TQuenzInfoOperacionesForm(owner), ventasUi(std::make_unique<Ui::TQuenzInfoOperacionesVentasForm>()) {
   const QRect keep = geometry();
   const QString title = windowTitle();
-  resource.setupUi(this);
+  ventasUi->setupUi(this);
   setGeometry(keep);
   setWindowTitle(title);
-  Title_Apartados = resource.Title_Apartados;
-  Title_Pedidos = resource.Title_Pedidos;
-  Menu_Detalledocumento = resource.Menu_Detalledocumento;
-  PanelPago = resource.PanelPago;
-  ListaFormaPago = resource.ListaFormaPago;
-  Panel1 = resource.Panel1;
-  B_OkPago001 = resource.B_OkPago001;
   // The kind items in this window's order; the purchase-side items hidden.
-  TipoInventario->insertAction(Title_Cargo, Title_Pedidos);
-  TipoInventario->insertAction(N1, Title_Apartados);
-  for (QAction* a : {Title_Pedidos, Title_Apartados}) a->setActionGroup(FKindGroup);
-  Title_Requisiciones->setVisible(false);
-  Title_Solicita->setVisible(false);
-  Menu_Pendientes->setChecked(false);
-  HeaderPagos = SetUpPaymentParts(PanelPago, ListaFormaPago, Panel1, B_OkPago001);
+  operacionesUi->TipoInventario->insertAction(operacionesUi->Title_Cargo, ventasUi->Title_Pedidos);
+  operacionesUi->TipoInventario->insertAction(operacionesUi->N1, ventasUi->Title_Apartados);
+  for (QAction* a : {ventasUi->Title_Pedidos, ventasUi->Title_Apartados}) a->setActionGroup(FKindGroup);
+  operacionesUi->Title_Requisiciones->setVisible(false);
+  operacionesUi->Title_Solicita->setVisible(false);
+  operacionesUi->Menu_Pendientes->setChecked(false);
+  HeaderPagos =
+      SetUpPaymentParts(ventasUi->PanelPago, ventasUi->ListaFormaPago, ventasUi->Panel1, ventasUi->B_OkPago001);
 }
+
+TQuenzInfoOperacionesVentasForm::~TQuenzInfoOperacionesVentasForm() = default;
 
 void TQuenzInfoOperacionesVentasForm::FormCreate() {
   TQuenzInfoOperacionesForm::FormCreate();
   WindowTitle = "Información de Ventas";
-  Menu_MonedaOriginal->setChecked(true);
+  operacionesUi->Menu_MonedaOriginal->setChecked(true);
   AllowedKinds.reset();
   for (int k = 9; k <= 14; ++k) AllowedKinds.set(k);
   EnabledStatuses = {.Pending = true, .Processed = true, .Transit = false};
 }
 
 std::vector<std::pair<QAction*, int>> TQuenzInfoOperacionesVentasForm::KindItems() const {
-  return {{Title_Transferencia, 9}, {Title_Pedidos, 10}, {Title_Cargo, 11},
-          {Title_Descargo, 12},     {Title_Ajuste, 13},  {Title_Apartados, 14}};
+  return {{operacionesUi->Title_Transferencia, 9}, {ventasUi->Title_Pedidos, 10},     {operacionesUi->Title_Cargo, 11},
+          {operacionesUi->Title_Descargo, 12},     {operacionesUi->Title_Ajuste, 13}, {ventasUi->Title_Apartados, 14}};
 }
 
 // ---- picker ----
@@ -97,12 +94,12 @@ std::optional<shell::TPickedDocument> TQuenzInfoOperacionesVentasForm::PickedDoc
 // ---- menus and buttons ----
 
 void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, int) {
-  TakeKindCaptions({{Title_Transferencia, "Menu_Presupuestos", "&Presupuestos"},
-                    {Title_Pedidos, "Menu_Pedidos", "&Pedidos"},
-                    {Title_Cargo, "Menu_Facturas", "&Facturas"},
-                    {Title_Descargo, "Menu_Devoluciones", "&Devoluciones"},
-                    {Title_Ajuste, "Menu_NotasdeEntrega", "&Notas de Entrega"},
-                    {Title_Apartados, "Menu_Apartados", "&Apartados"}});
+  TakeKindCaptions({{operacionesUi->Title_Transferencia, "Menu_Presupuestos", "&Presupuestos"},
+                    {ventasUi->Title_Pedidos, "Menu_Pedidos", "&Pedidos"},
+                    {operacionesUi->Title_Cargo, "Menu_Facturas", "&Facturas"},
+                    {operacionesUi->Title_Descargo, "Menu_Devoluciones", "&Devoluciones"},
+                    {operacionesUi->Title_Ajuste, "Menu_NotasdeEntrega", "&Notas de Entrega"},
+                    {ventasUi->Title_Apartados, "Menu_Apartados", "&Apartados"}});
   if (QAction* tipo = AddKindButton(Bar)) tipo->setVisible(!HideKindButton);
   if (ShowDeleteButton) {
     QToolButton* b = AddPlainButton(Bar, "Boton_Borrar", "&Borrar", "Borrar transacción", TToolImage::Delete);
@@ -120,17 +117,19 @@ void TQuenzInfoOperacionesVentasForm::AddToolButtons(QWidget*, QToolBar* Bar, in
   ListItems->clear();
   ReloadFromFirst(true);
   const bool currencies = shell::SessionSettings().FlagMonedas;
-  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional}) a->setVisible(currencies);
+  for (QAction* a :
+       {operacionesUi->Raya_Moneda, operacionesUi->Menu_MonedaOriginal, operacionesUi->Menu_MonedaNacional})
+    a->setVisible(currencies);
 }
 
 void TQuenzInfoOperacionesVentasForm::UpdateDeleteButton(const char* DeleteCaption) {
   QToolButton* b = DeleteButton();
   if (!b) return;
-  b->setVisible((Menu_Pendientes->isChecked() || Menu_Transito->isChecked()) &&
+  b->setVisible((operacionesUi->Menu_Pendientes->isChecked() || operacionesUi->Menu_Transito->isChecked()) &&
                 !shell::SessionSettings().ModoEntrenamiento);
   b->setEnabled(false);
-  if (Menu_Pendientes->isVisible()) {
-    if (Menu_Pendientes->isChecked()) {
+  if (operacionesUi->Menu_Pendientes->isVisible()) {
+    if (operacionesUi->Menu_Pendientes->isChecked()) {
       b->setToolTip(QStringLiteral("Borrar transacción"));
       b->setText(QString::fromUtf8(DeleteCaption));
       ui::SetTag(b, 0);
@@ -143,38 +142,41 @@ void TQuenzInfoOperacionesVentasForm::UpdateDeleteButton(const char* DeleteCapti
 }
 
 void TQuenzInfoOperacionesVentasForm::UpdateKindMenu() {
-  if (Menu_Pendientes->isChecked())
+  if (operacionesUi->Menu_Pendientes->isChecked())
     for (auto [a, code] : KindItems()) a->setChecked(code == InitialKind);
-  if (Menu_Transito->isChecked() || Menu_Anuladas->isChecked()) {
-    Title_Transferencia->setEnabled(true);
-    Title_Pedidos->setEnabled(true);
-    Title_Ajuste->setEnabled(InitialKind == 11 || InitialKind == 13);
-    Title_Apartados->setEnabled(InitialKind == 11 || InitialKind == 13 || InitialKind == 14);
-    const bool any = Title_Transferencia->isChecked() || Title_Pedidos->isChecked() || Title_Ajuste->isChecked() ||
-                     Title_Apartados->isChecked();
+  if (operacionesUi->Menu_Transito->isChecked() || operacionesUi->Menu_Anuladas->isChecked()) {
+    operacionesUi->Title_Transferencia->setEnabled(true);
+    ventasUi->Title_Pedidos->setEnabled(true);
+    operacionesUi->Title_Ajuste->setEnabled(InitialKind == 11 || InitialKind == 13);
+    ventasUi->Title_Apartados->setEnabled(InitialKind == 11 || InitialKind == 13 || InitialKind == 14);
+    const bool any = operacionesUi->Title_Transferencia->isChecked() || ventasUi->Title_Pedidos->isChecked() ||
+                     operacionesUi->Title_Ajuste->isChecked() || ventasUi->Title_Apartados->isChecked();
     if (!any) {
-      if (Title_Transferencia->isVisible()) Title_Transferencia->setChecked(true);
-      else if (Title_Apartados->isVisible()) Title_Apartados->setChecked(true);
+      if (operacionesUi->Title_Transferencia->isVisible())
+        operacionesUi->Title_Transferencia->setChecked(true);
+      else if (ventasUi->Title_Apartados->isVisible())
+        ventasUi->Title_Apartados->setChecked(true);
     }
-    for (QAction* a : {Title_Cargo, Title_Descargo}) {
+    for (QAction* a : {operacionesUi->Title_Cargo, operacionesUi->Title_Descargo}) {
       a->setChecked(false);
       a->setEnabled(false);
     }
   } else {
     for (auto [a, code] : KindItems())
-      a->setEnabled(AllowedKinds.test(code) && (Menu_Procesadas->isChecked() || InitialKind == code));
+      a->setEnabled(AllowedKinds.test(code) && (operacionesUi->Menu_Procesadas->isChecked() || InitialKind == code));
   }
   UpdateDeleteButton("B&orrar");
 }
 
 void TQuenzInfoOperacionesVentasForm::ItemsButtonClick(QObject* Sender) {
   auto* action = qobject_cast<QAction*>(Sender);
-  const bool menuItem = action && TipoInventario->actions().contains(action);
+  const bool menuItem = action && operacionesUi->TipoInventario->actions().contains(action);
   const int tag = ui::TagOf(Sender);
   if (!menuItem && tag == 50) {
     const RegUnicoOperacion* r = CurrentRow();
     const bool foreign = r && r->ExchangeFactor != 0 && r->ExchangeFactor > 10000;
-    ShowDocumentLines(Menu_MonedaNacional->isChecked(), Menu_Transito->isChecked(), true, foreign);
+    ShowDocumentLines(operacionesUi->Menu_MonedaNacional->isChecked(), operacionesUi->Menu_Transito->isChecked(), true,
+                      foreign);
   } else if (!menuItem && tag == 51) {
     if (CanShowPayments()) ShowPaymentDetail(false);
   } else if (!menuItem && tag == 60) {
@@ -189,8 +191,9 @@ void TQuenzInfoOperacionesVentasForm::ItemsButtonClick(QObject* Sender) {
 bool TQuenzInfoOperacionesVentasForm::ApplyCaption() {
   UpdateKindMenu();
   const int status = SelectedStatus(true);
-  Menu_Anuladas->setVisible(Title_Transferencia->isChecked() || Title_Ajuste->isChecked() ||
-                            Title_Pedidos->isChecked() || Title_Apartados->isChecked());
+  operacionesUi->Menu_Anuladas->setVisible(
+      operacionesUi->Title_Transferencia->isChecked() || operacionesUi->Title_Ajuste->isChecked() ||
+      ventasUi->Title_Pedidos->isChecked() || ventasUi->Title_Apartados->isChecked());
   const int kind = SelectedKind();
   std::string title;
   for (auto [a, code] : KindItems())
@@ -199,7 +202,9 @@ bool TQuenzInfoOperacionesVentasForm::ApplyCaption() {
   if (kind >= 9 && kind <= 14) SetSharedMode(ModuleSharesDocuments(kind) ? 1 : 0);
   setWindowTitle(Qv(WindowTitle));
   const bool currencies = shell::SessionSettings().FlagMonedas;
-  for (QAction* a : {Raya_Moneda, Menu_MonedaOriginal, Menu_MonedaNacional}) a->setVisible(currencies);
+  for (QAction* a :
+       {operacionesUi->Raya_Moneda, operacionesUi->Menu_MonedaOriginal, operacionesUi->Menu_MonedaNacional})
+    a->setVisible(currencies);
   GetUserRange(UserLow, UserHigh);
   return true;
 }
@@ -217,13 +222,13 @@ std::string TQuenzInfoOperacionesVentasForm::PlainCellText(const std::string& Va
 }
 
 Currency TQuenzInfoOperacionesVentasForm::CurrencyCellValue(data::TField* Field) {
-  if (Menu_MonedaOriginal->isChecked()) return Field->AsCurrency();
+  if (operacionesUi->Menu_MonedaOriginal->isChecked()) return Field->AsCurrency();
   return CurrencyTimes(Table->FieldByName("FTI_FACTORCAMBIO")->AsCurrency(), Field->AsCurrency());
 }
 
 void TQuenzInfoOperacionesVentasForm::BuildDetailMenu() {
-  ToolMenu->addAction(Menu_Detalledocumento);
-  ui::SetTag(Menu_Detalledocumento, 50);
+  ToolMenu->addAction(ventasUi->Menu_Detalledocumento);
+  ui::SetTag(ventasUi->Menu_Detalledocumento, 50);
   QAction* pay = ToolMenu->addAction(QStringLiteral("&Detalle de Pago"));
   ui::SetTag(pay, 51);
 }

@@ -11,6 +11,7 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
 #include "app/shell/ui/OperationWindows.h"
 
-class QPushButton;
+namespace Ui {
+class TQuenzInfoOperacionesVentasForm;
+}
 
 namespace tarvel::records {
 
@@ -28,14 +31,10 @@ class TQuenzInfoOperacionesVentasForm : public TQuenzInfoOperacionesForm, public
   Q_OBJECT
  public:
   explicit TQuenzInfoOperacionesVentasForm(QWidget* owner);
+  ~TQuenzInfoOperacionesVentasForm() override;
 
   // ---- components (names real)
-  QAction *Title_Apartados = nullptr, *Title_Pedidos = nullptr, *Menu_Detalledocumento = nullptr;
-  QFrame* PanelPago = nullptr;
   TInfoHeader* HeaderPagos = nullptr;
-  QListWidget* ListaFormaPago = nullptr;
-  QFrame* Panel1 = nullptr;
-  QPushButton* B_OkPago001 = nullptr;
 
   // ---- IDocumentPicker
   void SetPickerSettings(const shell::TDocumentPickerSettings& Settings) override;
@@ -65,6 +64,8 @@ class TQuenzInfoOperacionesVentasForm : public TQuenzInfoOperacionesForm, public
 
  private:
   void UpdateDeleteButton(const char* DeleteCaption);
+
+  std::unique_ptr<Ui::TQuenzInfoOperacionesVentasForm> ventasUi;
 };
 
 }  // namespace tarvel::records

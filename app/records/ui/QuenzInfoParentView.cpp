@@ -5,6 +5,7 @@
 #include "app/records/core/SearchRules.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -15,7 +16,7 @@ TQuenzInfoParentView::~TQuenzInfoParentView() = default;
 
 void TQuenzInfoParentView::ApplySearchRange() {
   Table->SetIndexName(FParentIndex);
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   if (text.empty()) {
     Table->SetRange({data::TVariant(FParentKey)}, {data::TVariant(FParentKey)});
     return;

@@ -19,11 +19,6 @@ namespace tarvel::records {
 
 TQuenzInfoProveedoresForm::TQuenzInfoProveedoresForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoProveedoresForm>& TQuenzInfoProveedoresForm::Instance() {
-  static QPointer<TQuenzInfoProveedoresForm> instance;
-  return instance;
-}
-
 void TQuenzInfoProveedoresForm::FormCreate() {
   TQuenzInfoGroupForm::FormCreate();
   StatisticsType = "A";
@@ -53,7 +48,6 @@ void TQuenzInfoProveedoresForm::CloseTableGroups() {
 }
 
 std::string TQuenzInfoProveedoresForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return MenuTitle("Menu_Proveedores", "&Proveedores") + TitleSuffix;
 }
 

@@ -32,8 +32,6 @@ class TQuenzInfoProveedoresForm : public TQuenzInfoGroupForm {
  public:
   explicit TQuenzInfoProveedoresForm(QWidget* owner);
 
-  static QPointer<TQuenzInfoProveedoresForm>& Instance();
-
   bool ProveedoresOpenedHere = false, ProveedoresConfigOpenedHere = false;
 
   void ItemsButtonClick(QObject* Sender) override;

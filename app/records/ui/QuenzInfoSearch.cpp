@@ -28,6 +28,7 @@
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/MessageDialog.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -109,11 +110,11 @@ std::string TQuenzInfoForm::CurrentIndexName() {
 }
 
 void TQuenzInfoForm::IndexMenuClick(QAction* Item) {
-  BandBusqueda->setText(SearchQ(shell::MenuCaptionToTitle(Item->text().toStdString(), false, U'&')));
+  ui->BandBusqueda->setText(SearchQ(shell::MenuCaptionToTitle(Item->text().toStdString(), false, U'&')));
   const int tag = Item->property("tag").toInt();
   if (tag == CurrentIndexNumber()) return;
-  TextSearch->clear();
-  TextSearch->setEditText(QString());
+  ui->TextSearch->clear();
+  ui->TextSearch->setEditText(QString());
   const int old = CurrentIndexNumber();
   CurrentIndexNumber() = static_cast<std::uint8_t>(tag);
   MoveIndexColumnFirst(old);
@@ -154,19 +155,19 @@ void TQuenzInfoForm::BusquedaButton1Click(QObject* Sender) { RunSearch(Sender, t
 
 void TQuenzInfoForm::TextSearchKeyPress() {
   SearchRequested = true;
-  BusquedaButton1Click(TextSearch);
+  BusquedaButton1Click(ui->TextSearch);
 }
 
 void TQuenzInfoForm::TextSearchDblClick() {
-  const QString text = TextSearch->currentText();
-  if (TextSearch->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) return;
+  const QString text = ui->TextSearch->currentText();
+  if (ui->TextSearch->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) return;
   if (!text.isEmpty()) {
-    const QSignalBlocker block(TextSearch);
-    TextSearch->addItem(text);
-    TextSearch->setEditText(text);
+    const QSignalBlocker block(ui->TextSearch);
+    ui->TextSearch->addItem(text);
+    ui->TextSearch->setEditText(text);
   }
   SearchRequested = true;
-  BusquedaButton1Click(TextSearch);
+  BusquedaButton1Click(ui->TextSearch);
 }
 
 void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
@@ -176,7 +177,7 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
   ResultMode = 0;
   SetBufferRows(VisibleRows + 5);
   if (auto* button = qobject_cast<QToolButton*>(Sender); button && button->menu()) button->menu()->hide();
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   bool scan = false;
   if (SearchEnabled) {
     if (text.find('*') != std::string::npos) {
@@ -191,13 +192,13 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
           ResultMode = previousMode;
           RowTexts = std::move(previousTexts);
           RowKeys = std::move(previousKeys);
-          FocusWithHint(TextSearch);
+          FocusWithHint(ui->TextSearch);
           return;
         }
         ResultMode = 1;
-        ScrollV->setVisible(false);
+        ui->ScrollV->setVisible(false);
         if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
-        FocusWithHint(TextSearch);
+        FocusWithHint(ui->TextSearch);
         return;
       }
     }
@@ -210,7 +211,7 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
         FilterText = UpperText(text);
         FWordFilter = ParseFilterWords(FilterText);
 
-        TextSearch->setEditText(QString());
+        ui->TextSearch->setEditText(QString());
         FScanStop = false;
         FProgressCalls = 0;
         WordFilterCalls = 0;
@@ -249,11 +250,11 @@ void TQuenzInfoForm::RunSearch(QObject* Sender, bool Reload) {
   ListItems->doItemsLayout();
   ListItems->viewport()->repaint();
   if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
-  FocusWithHint(TextSearch);
+  FocusWithHint(ui->TextSearch);
 }
 
 void TQuenzInfoForm::ApplySearchRange() {
-  const std::string text = TextSearch->currentText().toStdString();
+  const std::string text = ui->TextSearch->currentText().toStdString();
   if (text.empty() && PresetRange.empty()) {
     Table->CancelRange();
     return;
@@ -363,7 +364,7 @@ void TQuenzInfoForm::ShowProgressPanel(bool Show) {
   ProgressBar1->setRange(0, std::max(1, RecordCountAtShow));
   ProgressBar1->setValue(0);
   PanelProgress->raise();
-  const QWidget* content = ScrollBoxTitle->Content();
+  const QWidget* content = ui->ScrollBoxTitle->Content();
   const QPoint origin = content->mapFrom(this, QPoint((width() - PanelProgress->width()) / 2, 0));
   PanelProgress->move(origin.x(), ListItems->y() + (ListItems->height() - PanelProgress->height()) / 2);
   PanelProgress->setVisible(Show);
@@ -398,7 +399,7 @@ void TQuenzInfoForm::RunSqlSearch() {
     }
     Table->CancelRange();
     const auto statement =
-        SqlSearchStatement(BaseName(Table->TableName()), SqlFieldList, TextSearch->currentText().toStdString(),
+        SqlSearchStatement(BaseName(Table->TableName()), SqlFieldList, ui->TextSearch->currentText().toStdString(),
                            [this](const std::string& name) { return Table->FindField(name) != nullptr; });
     if (!statement) throw std::runtime_error("field list");
     LastSqlStatement = *statement;

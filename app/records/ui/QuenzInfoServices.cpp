@@ -18,6 +18,7 @@
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
@@ -87,7 +88,7 @@ void TQuenzInfoForm::SelectHistoryPeriod(QObject*) {
   } else {
     return;  // no period chosen and none active: nothing changes
   }
-  TextSearch->setEditText(QString());
+  ui->TextSearch->setEditText(QString());
   TextSearchKeyPress();
 }
 

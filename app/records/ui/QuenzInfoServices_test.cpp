@@ -24,6 +24,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 namespace fs = std::filesystem;
 using data::TVariant;
 using testing::HandedOver;
@@ -229,7 +231,7 @@ TEST_F(InfoServicesTest, AnArchivedPeriodReopensTheOperationTablesFromItsFolderA
   EXPECT_EQ(shell::FolderSettings().PrefijoHistoria, "");
 
   // A period chosen.
-  form->TextSearch->setEditText("C2");
+  Find<QComboBox>(*form, "TextSearch")->setEditText("C2");
   HandedOver().ChosenFolder = period;
   HandedOver().ChosenDescription = "Enero 2024";
   ui::testing::AnswerNextModal(ui::mrOk);
@@ -245,7 +247,7 @@ TEST_F(InfoServicesTest, AnArchivedPeriodReopensTheOperationTablesFromItsFolderA
     EXPECT_EQ(t->TableName().rfind("HIST_", 0), 0u) << t->TableName();
     EXPECT_NE(t->DatabaseName().find("P2024"), std::string::npos) << t->DatabaseName();
   }
-  EXPECT_EQ(form->TextSearch->currentText(), "");
+  EXPECT_EQ(Find<QComboBox>(*form, "TextSearch")->currentText(), "");
 
   // None chosen while the period is active: back to current data.
   HandedOver().ChosenFolder.clear();

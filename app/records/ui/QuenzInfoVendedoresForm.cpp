@@ -24,7 +24,6 @@ std::string Title(const char* const (&Titles)[6], int Column) {
 // The clients window filtered by Filter, captioned with Suffix, modally.
 void ShowClientsOf(QWidget* Owner, const std::string& Filter, const std::string& Suffix) {
   ui::TFormPtr<TQuenzInfoClientesForm> clients(ui::TForm::Create<TQuenzInfoClientesForm>(Owner));
-  TQuenzInfoClientesForm::Instance() = clients.get();
   clients->FFilterText = Filter;
   clients->RunInquiry(clients.get(), true, Suffix, "");
 }
@@ -40,11 +39,6 @@ std::string ItemTitle(QObject* Sender) {
 
 TQuenzInfoVendedoresForm::TQuenzInfoVendedoresForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoVendedoresForm>& TQuenzInfoVendedoresForm::Instance() {
-  static QPointer<TQuenzInfoVendedoresForm> instance;
-  return instance;
-}
-
 void TQuenzInfoVendedoresForm::FormCreate() {
   TQuenzInfoGroupForm::FormCreate();
   StatisticsType = "5";
@@ -55,7 +49,6 @@ TTarvelTable* TQuenzInfoVendedoresForm::ModuleTable() { return shell::ClientesFi
 TTarvelTable* TQuenzInfoVendedoresForm::ConfigTable() { return shell::ClientesFiles()->FV_VENDEDORCONFIG; }
 
 std::string TQuenzInfoVendedoresForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return MenuTitle("Menu_Vendedores", "&Vendedores") + TitleSuffix;
 }
 
@@ -145,11 +138,6 @@ void TQuenzInfoVendedoresForm::ShowCommissionTable(int HelpContext, const std::s
 
 TQuenzInfoZonasForm::TQuenzInfoZonasForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoZonasForm>& TQuenzInfoZonasForm::Instance() {
-  static QPointer<TQuenzInfoZonasForm> instance;
-  return instance;
-}
-
 void TQuenzInfoZonasForm::FormCreate() {
   TQuenzInfoGroupForm::FormCreate();
   StatisticsType = "2";
@@ -160,7 +148,6 @@ TTarvelTable* TQuenzInfoZonasForm::ModuleTable() { return shell::ClientesFiles()
 TTarvelTable* TQuenzInfoZonasForm::ConfigTable() { return shell::ClientesFiles()->FZ_ZONACONFIG; }
 
 std::string TQuenzInfoZonasForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return MenuTitle("Menu_Zonas", "&Zonas") + TitleSuffix;
 }
 
@@ -192,11 +179,6 @@ void TQuenzInfoZonasForm::ItemsButtonClick(QObject* Sender) {
 
 TQuenzInfoTarjetasForm::TQuenzInfoTarjetasForm(QWidget* owner) : TQuenzInfoGroupForm(owner) {}
 
-QPointer<TQuenzInfoTarjetasForm>& TQuenzInfoTarjetasForm::Instance() {
-  static QPointer<TQuenzInfoTarjetasForm> instance;
-  return instance;
-}
-
 void TQuenzInfoTarjetasForm::FormCreate() {
   TQuenzInfoGroupForm::FormCreate();
   StatisticsType = "C";
@@ -207,7 +189,6 @@ TTarvelTable* TQuenzInfoTarjetasForm::ModuleTable() { return shell::ClientesFile
 TTarvelTable* TQuenzInfoTarjetasForm::ConfigTable() { return shell::ClientesFiles()->FTJ_TARJETACONFIG; }
 
 std::string TQuenzInfoTarjetasForm::CaptionText(const std::string& TitleSuffix) {
-  Instance() = this;
   return MenuTitle("Menu_Tarjetas", "&Tarjetas de crédito") + TitleSuffix;
 }
 

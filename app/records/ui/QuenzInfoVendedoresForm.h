@@ -25,7 +25,6 @@ class TQuenzInfoVendedoresForm : public TQuenzInfoGroupForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoVendedoresForm(QWidget* owner);
-  static QPointer<TQuenzInfoVendedoresForm>& Instance();
 
   void ItemsButtonClick(QObject* Sender) override;
   std::string StatisticsColumnTitle(int Column) override;
@@ -49,7 +48,6 @@ class TQuenzInfoZonasForm : public TQuenzInfoGroupForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoZonasForm(QWidget* owner);
-  static QPointer<TQuenzInfoZonasForm>& Instance();
 
   void ItemsButtonClick(QObject* Sender) override;
   std::string StatisticsColumnTitle(int Column) override;
@@ -69,7 +67,6 @@ class TQuenzInfoTarjetasForm : public TQuenzInfoGroupForm {
   Q_OBJECT
  public:
   explicit TQuenzInfoTarjetasForm(QWidget* owner);
-  static QPointer<TQuenzInfoTarjetasForm>& Instance();
 
   void ItemsButtonClick(QObject* Sender) override;
   std::string StatisticsColumnTitle(int Column) override;

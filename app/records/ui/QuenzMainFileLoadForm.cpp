@@ -11,6 +11,7 @@
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/MenuBar.h"
 #include "engine/components/TarvelTable.h"
+#include "ui_QuenzMainFormFiles.h"
 
 namespace tarvel::records {
 
@@ -66,8 +67,8 @@ void TQuenzMainFileLoadForm::Dispatch(const std::string& Kind, const std::string
   ShownKey = Key;
   if (!MainTable) return;  // an unknown kind: no table, nothing to build or show
   BuildForm();
-  CoolBar1->setVisible(false);
-  MenuBar1->SetMenu(nullptr);
+  ui->CoolBar1->setVisible(false);
+  ui->MenuBar1->SetMenu(nullptr);
   Relayout();
   if (!MainTable || !MainTable->Active()) return;
   MainTable->SetIndexName("");

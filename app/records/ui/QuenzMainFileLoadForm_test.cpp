@@ -19,6 +19,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 class RecordFormLoaderTest : public testing::ServicesFixture {
  protected:
   void TearDown() override {
@@ -65,8 +67,8 @@ TEST_F(RecordFormLoaderTest, EachKindShowsItsRecordWithTheUsersOwnOrTheGeneralLa
       bool shown = false;
       ui::testing::AnswerNextModal([&](QWidget&) {
         shown = true;
-        EXPECT_FALSE(f->CoolBar1->isVisible()) << c.Kind;
-        EXPECT_FALSE(f->MenuBar1->isVisible()) << c.Kind;
+        EXPECT_FALSE(Find<QFrame>(*f, "CoolBar1")->isVisible()) << c.Kind;
+        EXPECT_FALSE(Find<shell::TMenuBar>(*f, "MenuBar1")->isVisible()) << c.Kind;
         auto* frame = f->findChild<QGroupBox*>("Marco1");
         EXPECT_TRUE(frame && frame->title() == (own ? "Mis datos" : "Datos")) << c.Kind << own;
         EXPECT_EQ(f->MainTable->FieldByName(c.Code)->AsString(), "K1") << c.Kind;

@@ -46,54 +46,40 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TQuenzMainFormFiles::TQuenzMainFormFiles(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzMainFormFiles resource;
-  resource.setupUi(this);
+TQuenzMainFormFiles::TQuenzMainFormFiles(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzMainFormFiles>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  CoolBar1 = resource.CoolBar1;
-  MenuBar1 = resource.MenuBar1;
-  PageScroller1 = resource.PageScroller1;
-  ToolBar1 = resource.ToolBar1;
-  Url_Users = resource.Url_Users;
-  fcStatusBar1 = resource.fcStatusBar1;
-  MainPanelProgress = resource.MainPanelProgress;
-  MainLabel1 = resource.MainLabel1;
-  MainProgressBar1 = resource.MainProgressBar1;
-  ScrollBox1 = resource.ScrollBox1;
-  EmptyImage = resource.EmptyImage;
-  TmpImageLoad = resource.TmpImageLoad;
-  MaskImageLoad = resource.MaskImageLoad;
-  EmptyImageLoad = resource.EmptyImageLoad;
-  FStatusBar = fcStatusBar1;
+  FStatusBar = ui->fcStatusBar1;
 
   // The window's menu: shown on the menu bar band (Linux has no window menu).
   LocalMenu = std::make_unique<shell::TMainMenu>("LocalMenu");
   MenuArchivos = &LocalMenu->Items().Add("MenuArchivos", "&Archivo");
   MenuDetalles = &LocalMenu->Items().Add("MenuDetalles", "&Detalle");
   MenuDetalles->SetEnabled(false);
-  MenuBar1->setVisible(true);
-  MenuBar1->SetMenu(LocalMenu.get());
+  ui->MenuBar1->setVisible(true);
+  ui->MenuBar1->SetMenu(LocalMenu.get());
 
-  ToolBar1->setMovable(false);
-  ToolBar1->setFloatable(false);
-  ToolBar1->setIconSize(QSize(20, 20));
-  Url_Users->SetStyle(ui::csDropDownList);
-  connect(Url_Users, &QComboBox::currentIndexChanged, this,
+  ui->ToolBar1->setMovable(false);
+  ui->ToolBar1->setFloatable(false);
+  ui->ToolBar1->setIconSize(QSize(20, 20));
+  ui->Url_Users->SetStyle(ui::csDropDownList);
+  connect(ui->Url_Users, &QComboBox::currentIndexChanged, this,
           [this](int) { shell::RunHandler([this] { Url_UsersChange(); }); });
 
-  fcStatusBar1->AddPanel(280);
-  fcStatusBar1->AddPanel(80);
-  fcStatusBar1->AddPanel(50);
+  ui->fcStatusBar1->AddPanel(280);
+  ui->fcStatusBar1->AddPanel(80);
+  ui->fcStatusBar1->AddPanel(50);
 
   TimerLoad = new ui::TTimer(this);
   TimerLoad->SetEnabled(false);
   OC1 = new ui::TEntryController(this);
   OC1->setObjectName(QStringLiteral("OC1"));
 
-  FClientAligned.push_back(ScrollBox1);
+  FClientAligned.push_back(ui->ScrollBox1);
   // Controls of a layout without containers of its own go on the scroll box.
-  TopContainer = CurrentContainer = ScrollBox1;
+  TopContainer = CurrentContainer = ui->ScrollBox1;
   Relayout();
 }
 
@@ -106,7 +92,7 @@ TQuenzMainFormFiles::~TQuenzMainFormFiles() {
     delete r;
   }
   ControlList.clear();
-  if (MenuBar1) MenuBar1->SetMenu(nullptr);
+  if (ui->MenuBar1) ui->MenuBar1->SetMenu(nullptr);
 }
 
 // ---- life cycle -----------------------------------------------------------------------------------
@@ -127,9 +113,9 @@ void TQuenzMainFormFiles::FormCreate() {
 void TQuenzMainFormFiles::FormShow() {
   TEForm::FormShow();
   if (!FSystemTables) FSystemTables = std::make_unique<shell::TSystemTablesUse>(shell::SistemaFiles());
-  fcStatusBar1->SetPanelWidth(0, std::max(0, width() - 180));
-  fcStatusBar1->SetPanelWidth(1, 80);
-  fcStatusBar1->SetPanelWidth(2, 100);
+  ui->fcStatusBar1->SetPanelWidth(0, std::max(0, width() - 180));
+  ui->fcStatusBar1->SetPanelWidth(1, 80);
+  ui->fcStatusBar1->SetPanelWidth(2, 100);
 }
 
 void TQuenzMainFormFiles::FormActivate() { TEForm::FormActivate(); }
@@ -154,18 +140,18 @@ void TQuenzMainFormFiles::resizeEvent(QResizeEvent* Event) {
 
 void TQuenzMainFormFiles::Relayout() {
   const int w = width(), h = height();
-  CoolBar1->setGeometry(0, 0, w, CoolBar1->height());
-  MenuBar1->setGeometry(2, 2, w - 4, 22);
-  const int barWidth = std::max(0, w - 4 - Url_Users->width() - 4);
-  if (PageScroller1->isVisible()) {
-    PageScroller1->setGeometry(2, 24, barWidth, 32);
+  ui->CoolBar1->setGeometry(0, 0, w, ui->CoolBar1->height());
+  ui->MenuBar1->setGeometry(2, 2, w - 4, 22);
+  const int barWidth = std::max(0, w - 4 - ui->Url_Users->width() - 4);
+  if (ui->PageScroller1->isVisible()) {
+    ui->PageScroller1->setGeometry(2, 24, barWidth, 32);
   } else {
-    ToolBar1->setGeometry(2, 24, barWidth, 32);
+    ui->ToolBar1->setGeometry(2, 24, barWidth, 32);
   }
-  Url_Users->move(w - Url_Users->width() - 4, 28);
-  const int status = fcStatusBar1->height();
-  fcStatusBar1->setGeometry(0, h - status, w, status);
-  const int top = CoolBar1->isVisibleTo(this) ? CoolBar1->height() : 0;  // a hidden bar takes no room
+  ui->Url_Users->move(w - ui->Url_Users->width() - 4, 28);
+  const int status = ui->fcStatusBar1->height();
+  ui->fcStatusBar1->setGeometry(0, h - status, w, status);
+  const int top = ui->CoolBar1->isVisibleTo(this) ? ui->CoolBar1->height() : 0;  // a hidden bar takes no room
   const QRect client(0, top, w, h - top - status);
   for (const auto& c : FClientAligned)
     if (c) c->setGeometry(client);
@@ -193,8 +179,8 @@ QLabel* TQuenzMainFormFiles::AttachedLabel(QWidget* Control) const {
 
 std::vector<TToolButton*> TQuenzMainFormFiles::ToolButtons() const {
   std::vector<TToolButton*> result;
-  for (QAction* a : ToolBar1->actions())
-    if (auto* b = qobject_cast<TToolButton*>(ToolBar1->widgetForAction(a))) result.push_back(b);
+  for (QAction* a : ui->ToolBar1->actions())
+    if (auto* b = qobject_cast<TToolButton*>(ui->ToolBar1->widgetForAction(a))) result.push_back(b);
   return result;
 }
 

@@ -73,12 +73,12 @@
 #include "app/shell/ui/RecordServices.h"
 
 class QAction;
-class QFrame;
 class QLabel;
 class QListWidget;
-class QProgressBar;
-class QScrollArea;
-class QToolBar;
+
+namespace Ui {
+class TQuenzMainFormFiles;
+}
 
 namespace tarvel {
 class TTarvelTable;
@@ -89,7 +89,6 @@ class TVariant;
 namespace tarvel::shell {
 class TSystemTablesUse;
 class TMainMenu;
-class TMenuBar;
 class TMenuItem;
 }  // namespace tarvel::shell
 namespace tarvel::ui {
@@ -97,10 +96,8 @@ class TEntryController;
 class TImage;
 class TPageControl;
 class TScrollBox;
-class TStatusBar;
 class TTabSheet;
 class TTimer;
-class TwwDBComboBox;
 class TwwDBLookupCombo;
 struct TMsg;
 }  // namespace tarvel::ui
@@ -185,26 +182,12 @@ class TQuenzMainFormFiles : public shell::TEForm {
   std::vector<std::uint8_t> FixedBuffer;
 
   // ---- components of the resource
-  QFrame* CoolBar1 = nullptr;
-  shell::TMenuBar* MenuBar1 = nullptr;
-  QScrollArea* PageScroller1 = nullptr;
-  QToolBar* ToolBar1 = nullptr;
-  ui::TwwDBComboBox* Url_Users = nullptr;
-  ui::TStatusBar* fcStatusBar1 = nullptr;
   std::unique_ptr<shell::TMainMenu> LocalMenu;
   shell::TMenuItem* MenuArchivos = nullptr;
   shell::TMenuItem* MenuDetalles = nullptr;
   ui::TTimer* TimerLoad = nullptr;
   ui::TEntryController* OC1 = nullptr;
-  QFrame* MainPanelProgress = nullptr;
-  QLabel* MainLabel1 = nullptr;
-  QProgressBar* MainProgressBar1 = nullptr;
-  ui::TScrollBox* ScrollBox1 = nullptr;
   std::vector<QIcon> NormalImages, HotImages, DisabledImages;  // 20 x 20
-  ui::TImage* EmptyImage = nullptr;
-  ui::TImage* TmpImageLoad = nullptr;
-  ui::TImage* MaskImageLoad = nullptr;
-  ui::TImage* EmptyImageLoad = nullptr;
 
   // ---- building (QuenzMainFormFiles.cpp)
   // The first record of ControlList with that field name, or nullptr.
@@ -412,6 +395,9 @@ class TQuenzMainFormFiles : public shell::TEForm {
   int FCurrentFontColor = 0;
   bool FFontTaken = false;
   bool FBuilt = false;
+
+ protected:
+  std::unique_ptr<Ui::TQuenzMainFormFiles> ui;
 };
 
 }  // namespace tarvel::records

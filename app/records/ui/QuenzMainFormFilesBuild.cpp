@@ -38,6 +38,7 @@
 #include "platform/ui/LayoutControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Timer.h"
+#include "ui_QuenzMainFormFiles.h"
 
 namespace tarvel::records {
 
@@ -152,7 +153,7 @@ void TQuenzMainFormFiles::PlaceScrolledPages(QWidget* Content) {
 // ---- the build -------------------------------------------------------------------------------------
 
 void TQuenzMainFormFiles::BuildForm() {
-  // 1.
+  // The controls of the layout file.
   ReadLayoutFile();
   FitScrollBoxes();
   // A text edit takes no more characters than its field stores: the table
@@ -167,20 +168,17 @@ void TQuenzMainFormFiles::BuildForm() {
       continue;
     if (edit->maxLength() > f->Size()) edit->setMaxLength(f->Size());
   }
-  // 2.
   CheckRequiredFields();
-  // 3.
   SetTabOrder();
-  // 4.
-  if (ToolBar1->width() < ToolButtonsWidth) {
-    ToolBar1->resize(std::max(ToolBar1->width(), ToolBar1->sizeHint().width()), ToolBar1->height());
-    PageScroller1->setWidget(ToolBar1);
-    PageScroller1->setVisible(true);
+  // A tool bar wider than its buttons' room scrolls in its pager.
+  if (ui->ToolBar1->width() < ToolButtonsWidth) {
+    ui->ToolBar1->resize(std::max(ui->ToolBar1->width(), ui->ToolBar1->sizeHint().width()), ui->ToolBar1->height());
+    ui->PageScroller1->setWidget(ui->ToolBar1);
+    ui->PageScroller1->setVisible(true);
     Relayout();
   }
-  // 5.
   ResetToolBar();
-  // 6.
+  // A window of one record shows it and edits it at once.
   if (SingleRecordMode && MainTable) {
     RecordLocated = true;
     MainTable->First();
@@ -189,9 +187,8 @@ void TQuenzMainFormFiles::BuildForm() {
     EditRecord();
     MenuDetalles->SetVisible(false);
   }
-  // 7.
   BuildMenus();
-  // 8.
+  // The fixed record's buffer, as long as its fields.
   if (UseFixedTable && FixedTable) {
     std::size_t size = 0;
     for (int i = 0; i < FixedTable->FieldCount(); ++i) size += FixedTable->Fields()[i]->DataSize();
@@ -656,19 +653,21 @@ void TQuenzMainFormFiles::HandlePropertyLine(const TLayoutLine& Line, const std:
       if (!e || !record || key.size() < 2) return;
       const TLayoutControl& d = record->Layout;
       switch (key[1]) {
-        case '1': e->setProperty("TipoDato", d.TipoDato); return;
+        case '1':
+          e->SetTipoDato(d.TipoDato);
+          return;
         case '2':
-          if (d.MinValue) e->setProperty("MinValor", static_cast<double>(*d.MinValue) / 10000.0);
+          if (d.MinValue) e->SetMinValorReal(static_cast<double>(*d.MinValue) / 10000.0);
           return;
         case '3':
-          if (d.MaxValue) e->setProperty("MaxValor", static_cast<double>(*d.MaxValue) / 10000.0);
+          if (d.MaxValue) e->SetMaxValorReal(static_cast<double>(*d.MaxValue) / 10000.0);
           return;
         case '4':
-          if (d.Decimals) e->setProperty("Decimales", *d.Decimals);
+          if (d.Decimals) e->SetDecimales(*d.Decimals);
           if (d.Value) e->SetInitText(*d.Value);
           return;
         case '5':
-          if (d.Decimals) e->setProperty("Decimales", *d.Decimals);
+          if (d.Decimals) e->SetDecimales(*d.Decimals);
           e->SetInitText(e->InitText());
           return;
         default: return;
@@ -828,10 +827,10 @@ void TQuenzMainFormFiles::SetTabOrder() {
 // ---- tool bar ----------------------------------------------------------------------------------------
 
 TToolButton* TQuenzMainFormFiles::InsertToolButton(bool Divider) {
-  auto* b = new TToolButton(ToolBar1, Divider);
+  auto* b = new TToolButton(ui->ToolBar1, Divider);
   if (!Divider) b->setFixedSize(27, 26);
-  const QList<QAction*> actions = ToolBar1->actions();
-  QAction* holder = actions.isEmpty() ? ToolBar1->addWidget(b) : ToolBar1->insertWidget(actions.first(), b);
+  const QList<QAction*> actions = ui->ToolBar1->actions();
+  QAction* holder = actions.isEmpty() ? ui->ToolBar1->addWidget(b) : ui->ToolBar1->insertWidget(actions.first(), b);
   FButtonActions[b] = holder;
   FGenerated.push_back(b);
   return b;
@@ -840,7 +839,7 @@ TToolButton* TQuenzMainFormFiles::InsertToolButton(bool Divider) {
 void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std::size_t First) {
   const int imageCount = static_cast<int>(NormalImages.size());
   auto icon = [&](int index) { return index >= 0 && index < imageCount ? NormalImages[index] : QIcon(); };
-  // 1.
+  // The exit button first.
   TToolButton* exit = InsertToolButton(false);
   exit->setObjectName(QStringLiteral("B_Salida920"));
   exit->setText(QStringLiteral("Salir"));
@@ -851,7 +850,7 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
   connect(exit, &QToolButton::clicked, this, [this, exit] { shell::RunHandler(FButtonHandlers[exit]); });
   InsertToolButton(true);
 
-  // 2. The lines, last first.
+  // The lines, last first.
   std::vector<std::string> lines;
   for (std::size_t i = First; i < Lines.size(); ++i)
     if (!Lines[i].empty()) lines.push_back(Lines[i]);
@@ -878,17 +877,16 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
       b->SetImageIndex(number);
       b->setIcon(icon(number));
       ui::SetTag(b, number);
-      // 3.
+      // Enabled: the standard buttons the mask allows, once button 9 is placed.
       const bool maskOn = number >= 0 && number + 1 <= 9 && kButtonMask[number] == '1';
       b->setEnabled(nineSeen && number <= 8 && maskOn);
-      // 4.
+      // Buttons past 8 are detail buttons.
       if (number > 8) {
         FButtonHandlers[b] = [this, b] { DetailButtonClick(b); };
       } else {
         FButtonHandlers[b] = [this, b] { StandardButton1Click(b); };
       }
       connect(b, &QToolButton::clicked, this, [this, b] { shell::RunHandler(FButtonHandlers[b]); });
-      // 5.
       bool shown;
       if (visible == '1') {
         shown = ButtonVisible(1, visible, number);
@@ -896,9 +894,9 @@ void TQuenzMainFormFiles::ReadToolBar(const std::vector<std::string>& Lines, std
         shown = ButtonVisible(0, visible, number) && ButtonVisible(1, visible, number);
       }
       SetToolButtonVisible(b, shown);
-      // 6.
+      // Saving is allowed while button 8 shows.
       if (number == 8) SaveAllowed = shown;
-      // 7.
+      // A divider after button 9.
       if (number == 9) {
         InsertToolButton(true);
         nineSeen = true;
@@ -956,8 +954,8 @@ void TQuenzMainFormFiles::BuildMenus() {
   shell::TMenuItem& exit = MenuArchivos->Add("", WithAccelerator("Salir", captionsOf(*MenuArchivos)));
   exit.OnClick = [this](shell::TMenuItem&) { shell::RunHandler([this] { Close(); }); };
   MenuDetalles->SetVisible(MenuDetalles->Count() > 0);
-  MenuBar1->SetMenu(LocalMenu.get());
-  MenuBar1->Refresh();
+  ui->MenuBar1->SetMenu(LocalMenu.get());
+  ui->MenuBar1->Refresh();
 }
 
 // ---- handlers given to the generated controls --------------------------------------------------------

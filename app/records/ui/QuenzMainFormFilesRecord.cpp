@@ -67,6 +67,7 @@
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Timer.h"
+#include "ui_QuenzMainFormFiles.h"
 
 namespace tarvel::records {
 
@@ -180,8 +181,8 @@ void TQuenzMainFormFiles::SyncMenuItem(TToolButton* Button, const std::string& C
 }
 
 void TQuenzMainFormFiles::ResetToolBar() {
-  fcStatusBar1->SetPanelText(1, QString());
-  fcStatusBar1->SetPanelText(2, QString::asprintf("%4d Registros.", MainTable->RecordCount()));
+  ui->fcStatusBar1->SetPanelText(1, QString());
+  ui->fcStatusBar1->SetPanelText(2, QString::asprintf("%4d Registros.", MainTable->RecordCount()));
   const bool hasRecords = MainTable->RecordCount() > 0;
   auto buttons = ToolButtons();
   if (!buttons.empty()) buttons.pop_back();  // "Salir"
@@ -203,8 +204,8 @@ void TQuenzMainFormFiles::ResetToolBar() {
 
 void TQuenzMainFormFiles::EnableDetailMenu(bool Enable, bool ByFlag) {
   MenuDetalles->SetEnabled(Enable);
-  MenuBar1->SetMenu(nullptr);
-  MenuBar1->SetMenu(LocalMenu.get());
+  ui->MenuBar1->SetMenu(nullptr);
+  ui->MenuBar1->SetMenu(LocalMenu.get());
   for (int i = 0; i < MenuDetalles->Count(); ++i) {
     shell::TMenuItem& item = MenuDetalles->Items(i);
     item.SetEnabled(!ByFlag || (!item.Name().empty() && item.Name().back() == '1'));
@@ -773,7 +774,7 @@ void TQuenzMainFormFiles::StartInclude() {
   EditState = 1;
   BeforeInclude();
   ResetControls(true, true);
-  fcStatusBar1->SetPanelText(1, QStringLiteral("INCLUIR"));
+  ui->fcStatusBar1->SetPanelText(1, QStringLiteral("INCLUIR"));
   const bool hasRecords = MainTable->RecordCount() > 0;
   auto buttons = ToolButtons();
   if (!buttons.empty()) buttons.pop_back();
@@ -835,7 +836,7 @@ void TQuenzMainFormFiles::EditRecord() {
     SyncMenuItem(b, {});
   }
   EnableDetailMenu(true, false);
-  fcStatusBar1->SetPanelText(1, QStringLiteral("EDITAR"));
+  ui->fcStatusBar1->SetPanelText(1, QStringLiteral("EDITAR"));
   FocusFirstField();
 }
 
@@ -937,13 +938,15 @@ void TQuenzMainFormFiles::DeleteRecord() {
       BeforeDelete(true);
       MainTable->Cancel();
       MainTable->Delete();
-      const int at = Url_Users->ItemIndex();
-      if (at >= 0 && at < Url_Users->count()) {
+      const int at = ui->Url_Users->ItemIndex();
+      if (at >= 0 && at < ui->Url_Users->count()) {
         HistoryUpdating = true;
-        Url_Users->removeItem(at);
+        ui->Url_Users->removeItem(at);
         delete KeyHistory->takeItem(at);
-        if (Url_Users->count() == 0) Url_Users->SetText(QString());
-        else Url_Users->setCurrentIndex(0);
+        if (ui->Url_Users->count() == 0)
+          ui->Url_Users->SetText(QString());
+        else
+          ui->Url_Users->setCurrentIndex(0);
         HistoryUpdating = false;
       }
     }
@@ -1011,7 +1014,7 @@ void TQuenzMainFormFiles::AddPickerItems() {
 
 void TQuenzMainFormFiles::AddToHistory(const std::string& Key, const std::string& Display) {
   HistoryUpdating = true;
-  Url_Users->setEnabled(true);
+  ui->Url_Users->setEnabled(true);
   int at = -1;
   for (int i = 0; i < KeyHistory->count(); ++i)
     if (S(KeyHistory->item(i)->text()) == Key) {
@@ -1019,19 +1022,19 @@ void TQuenzMainFormFiles::AddToHistory(const std::string& Key, const std::string
       break;
     }
   if (at >= 0) {
-    Url_Users->setCurrentIndex(at);
+    ui->Url_Users->setCurrentIndex(at);
   } else {
-    Url_Users->addItem(RecordQ(Display));
-    Url_Users->setCurrentIndex(Url_Users->count() - 1);
+    ui->Url_Users->addItem(RecordQ(Display));
+    ui->Url_Users->setCurrentIndex(ui->Url_Users->count() - 1);
     KeyHistory->addItem(RecordQ(Key));
   }
   HistoryUpdating = false;
 }
 
 void TQuenzMainFormFiles::Url_UsersChange() {
-  if (Url_Users->Text().isEmpty() || EditState == 3 || HistoryUpdating) return;
+  if (ui->Url_Users->Text().isEmpty() || EditState == 3 || HistoryUpdating) return;
   try {
-    const int at = Url_Users->ItemIndex();
+    const int at = ui->Url_Users->ItemIndex();
     if (at < 0 || at >= KeyHistory->count()) return;
     const std::string saved = MainTable->IndexName();
     MainTable->SetIndexName(std::string());

@@ -60,6 +60,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 namespace fs = std::filesystem;
 using data::TVariant;
 
@@ -314,7 +316,7 @@ TEST_F(RecordCycleTest, IncludeWarnsOfAnExistingCodeAppliesMinimumAndPercent) {
   Show();
   Click(5);
   EXPECT_EQ(form->EditState, 1);
-  EXPECT_EQ(form->fcStatusBar1->PanelText(1), QStringLiteral("INCLUIR"));
+  EXPECT_EQ(Find<ui::TStatusBar>(*form, "fcStatusBar1")->PanelText(1), QStringLiteral("INCLUIR"));
   EXPECT_TRUE(code->isEnabled());
   EXPECT_EQ(form->ArchivoItem(4)->Caption(), "Im&portar") << "the pick button imports while including";
   EXPECT_EQ(form->ToolButtonByTag(4)->toolTip(), QStringLiteral("Importar"));
@@ -457,7 +459,7 @@ TEST_F(RecordCycleTest, EditingLocksTheRecordAgainstASecondSession) {
   ui::testing::ClearShownMessages();
   EditKey("C0003");
   ASSERT_EQ(form->EditState, 2);
-  EXPECT_EQ(form->fcStatusBar1->PanelText(1), QStringLiteral("EDITAR"));
+  EXPECT_EQ(Find<ui::TStatusBar>(*form, "fcStatusBar1")->PanelText(1), QStringLiteral("EDITAR"));
   EXPECT_EQ(name->text(), QStringLiteral("CLIENTE 3"));
   EXPECT_TRUE(name->isEnabled());
   EXPECT_FALSE(code->isEnabled()) << "the primary key is not edited";
@@ -545,17 +547,17 @@ TEST_F(RecordCycleTest, PicksFillTheHistoryAndADeletionRemovesItsEntry) {
     Click(2);
   }
   EXPECT_EQ(History(), (std::vector<std::string>{"C0001", "C0002", "C0003"}));
-  EXPECT_EQ(form->Url_Users->count(), 3);
-  EXPECT_EQ(form->Url_Users->currentText(), QStringLiteral("Cliente C0003"));
+  EXPECT_EQ(Find<ui::TwwDBComboBox>(*form, "Url_Users")->count(), 3);
+  EXPECT_EQ(Find<ui::TwwDBComboBox>(*form, "Url_Users")->currentText(), QStringLiteral("Cliente C0003"));
   // Picking one already there selects its entry.
   PickNext("C0002");
   Click(6);
   EXPECT_EQ(History().size(), 3u);
-  EXPECT_EQ(form->Url_Users->ItemIndex(), 1);
+  EXPECT_EQ(Find<ui::TwwDBComboBox>(*form, "Url_Users")->ItemIndex(), 1);
   Click(2);
 
   // Choosing the first entry shows that record for editing.
-  form->Url_Users->setCurrentIndex(0);
+  Find<ui::TwwDBComboBox>(*form, "Url_Users")->setCurrentIndex(0);
   ui::testing::ProcessEvents();
   EXPECT_EQ(form->EditState, 2);
   EXPECT_EQ(name->text(), QStringLiteral("CLIENTE 1"));
@@ -569,8 +571,8 @@ TEST_F(RecordCycleTest, PicksFillTheHistoryAndADeletionRemovesItsEntry) {
   EXPECT_FALSE(Row("C0001"));
   EXPECT_EQ(RecordCount(), 4);
   EXPECT_EQ(History(), (std::vector<std::string>{"C0002", "C0003"}));
-  EXPECT_EQ(form->Url_Users->count(), 2);
-  EXPECT_EQ(form->Url_Users->ItemIndex(), 0);
+  EXPECT_EQ(Find<ui::TwwDBComboBox>(*form, "Url_Users")->count(), 2);
+  EXPECT_EQ(Find<ui::TwwDBComboBox>(*form, "Url_Users")->ItemIndex(), 0);
   EXPECT_EQ(form->EditState, 0);
 
   // A refused deletion keeps the record.

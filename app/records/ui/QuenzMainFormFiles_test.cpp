@@ -32,6 +32,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using Lines = std::vector<std::string>;
 
 // The editor as a descendant makes it: the clients table, its field
@@ -147,8 +149,8 @@ TEST(MainFormFilesSmokeTest, EmptyWindowOpensWithItsResource) {
   EXPECT_EQ(form->MenuArchivos->Caption(), "&Archivo");
   form->Show();
   ui::testing::ProcessEvents();
-  EXPECT_EQ(form->fcStatusBar1->PanelWidth(0), form->width() - 180);
-  EXPECT_EQ(form->fcStatusBar1->PanelWidth(2), 100);
+  EXPECT_EQ(Find<ui::TStatusBar>(*form, "fcStatusBar1")->PanelWidth(0), form->width() - 180);
+  EXPECT_EQ(Find<ui::TStatusBar>(*form, "fcStatusBar1")->PanelWidth(2), 100);
   ui::testing::SaveWindowPicture(*form, "QuenzMainFormFiles_empty");
   form->Hide();
 }

@@ -3,15 +3,19 @@
 #include "app/records/ui/ImageLoadForm.h"
 #include "app/records/ui/QuenzConfigInfoForm.h"
 #include "app/records/ui/QuenzInfoAutorizadosForm.h"
+#include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoCategoriaForm.h"
 #include "app/records/ui/QuenzInfoClientesForm.h"
 #include "app/records/ui/QuenzInfoDepositosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoOperacionesComprasForm.h"
 #include "app/records/ui/QuenzInfoOperacionesVentasForm.h"
+#include "app/records/ui/QuenzInfoProveedoresForm.h"
 #include "app/records/ui/QuenzInfoVendedoresForm.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 
 namespace tarvel::records {
@@ -38,6 +42,13 @@ void RegisterItemWindows() {
   RegisterWindowOf<TQuenzInfoDepositosForm, IInquiryWindow, IKeptPicker>(kWarehousesWindowClass);
   RegisterWindowOf<TQuenzInfoCategoriaForm, IInquiryWindow, IKeptPicker>(kCategoriesWindowClass);
   RegisterWindowOf<TQuenzConfigInfoForm>(kItemsLayoutEditorClass);
+}
+
+void RegisterPurchaseWindows() {
+  shell::RegisterWindowOf<TQuenzInfoOperacionesComprasForm, shell::IDocumentPicker>(shell::kPurchasesInquiryClass);
+  shell::RegisterWindowOf<TQuenzInfoProveedoresForm, shell::IInquiryWindow>(shell::kSuppliersWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoBancosForm, shell::IInquiryWindow>(shell::kBanksWindowClass);
+  shell::RegisterWindowOf<TQuenzInfoConceptosForm, shell::IInquiryWindow>(shell::kBankConceptsWindowClass);
 }
 
 }  // namespace tarvel::records

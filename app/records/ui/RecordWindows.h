@@ -8,6 +8,7 @@ void RegisterRecordWindows();
 // The item side's windows (items, items of a category, warehouses,
 // categories, the items layout editor); RegisterRecordWindows runs it.
 void RegisterItemWindows();
-// The purchases inquiry, suppliers, bank accounts and bank concepts.
+// The purchases inquiry, suppliers, bank accounts and bank concepts;
+// RegisterRecordWindows runs it.
 void RegisterPurchaseWindows();
 }

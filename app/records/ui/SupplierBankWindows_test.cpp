@@ -28,6 +28,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using testing::HandedOver;
 using Strings = std::vector<std::string>;
 
@@ -154,7 +156,7 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
   template <class Form>
   ui::TFormPtr<Form> Make() {
     ui::TFormPtr<Form> f(ui::TForm::Create<Form>(nullptr));
-    Form::Instance() = f.get();
+    if constexpr (requires { Form::Instance(); }) Form::Instance() = f.get();
     TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's, given back at the end
     return f;
   }
@@ -288,7 +290,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
       ui::testing::AnswerNextModal([&, supplier = supplier, typed = typed](QWidget& w) {
         auto& view = dynamic_cast<suppliers::TQuenzInfoProvInv&>(w);
         caption = view.WindowTitle;
-        view.TextSearch->setEditText(QString::fromUtf8(typed));
+        Find<QComboBox>(view, "TextSearch")->setEditText(QString::fromUtf8(typed));
         view.TextSearchKeyPress();
         for (int i = 0; i < view.ListItems->count(); ++i)
           if (!view.RowKeys[i].empty()) listed.push_back(view.RowKeys[i]);

@@ -56,7 +56,7 @@ std::string DateText(TDateTime Date) { return FormatDateTime(GetFormatSettings()
 // Draws a cheque row: its cells inside the header's sections.
 class TChequeDelegate : public QStyledItemDelegate {
  public:
-  explicit TChequeDelegate(Tk7ResumenClientesForm* Form) : QStyledItemDelegate(Form), FForm(Form) {}
+  TChequeDelegate(Tk7ResumenClientesForm* Form, QWidget* List) : QStyledItemDelegate(Form), FForm(Form), FList(List) {}
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state & QStyle::State_Selected;
     p->fillRect(option.rect, selected ? option.palette.highlight() : option.palette.base());
@@ -64,7 +64,7 @@ class TChequeDelegate : public QStyledItemDelegate {
     const ui::THeaderControl* header = FForm->HeaderCheques;
     int x = option.rect.left();
     const std::vector<std::string> cells =
-        FForm->ListaCheques->isEnabled() ? FForm->CellTexts(index.row()) : std::vector<std::string>();
+        FList->isEnabled() ? FForm->CellTexts(index.row()) : std::vector<std::string>();
     for (int s = 0; s < header->SectionCount(); ++s) {
       const int w = header->SectionWidth(s);
       p->drawLine(x + w - 1, option.rect.top(), x + w - 1, option.rect.bottom());
@@ -84,56 +84,28 @@ class TChequeDelegate : public QStyledItemDelegate {
 
  private:
   Tk7ResumenClientesForm* FForm;
+  QWidget* FList;  // the cheque list, drawn empty while disabled
 };
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 
 }  // namespace
 
-Tk7ResumenClientesForm::Tk7ResumenClientesForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::Tk7ResumenClientesForm resource;
-  resource.setupUi(this);
-  MainPage = resource.MainPage;
-  TabCheques = resource.TabCheques;
-  TabDetalle = resource.TabDetalle;
-  TabConsolida = resource.TabConsolida;
-  ListaCheques = resource.ListaCheques;
-  LabelSaldo = resource.LabelSaldo;
-  LabelAdelanto = resource.LabelAdelanto;
-  LabelNeto = resource.LabelNeto;
-  LabelMaxVenta = resource.LabelMaxVenta;
-  LabelMaxCredito = resource.LabelMaxCredito;
-  LabelFechaVta = resource.LabelFechaVta;
-  LabelDiasVta = resource.LabelDiasVta;
-  LabelMtoVta = resource.LabelMtoVta;
-  LabelDocVta = resource.LabelDocVta;
-  LabelFechaPago = resource.LabelFechaPago;
-  LabelDiasPago = resource.LabelDiasPago;
-  LabelMtoPago = resource.LabelMtoPago;
-  LabelDocPago = resource.LabelDocPago;
-  LabelClientes = resource.LabelClientes;
-  LabelTotClientes = resource.LabelTotClientes;
-  LabelTotalSaldo = resource.LabelTotalSaldo;
-  LabelTotalAdelanto = resource.LabelTotalAdelanto;
-  LabelTotalNeto = resource.LabelTotalNeto;
-  LabelItems = resource.LabelItems;
-  LabelMonto = resource.LabelMonto;
-  B_Borrar010 = resource.B_Borrar010;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Mas020 = resource.B_Mas020;
-  B_Consolida026 = resource.B_Consolida026;
+Tk7ResumenClientesForm::Tk7ResumenClientesForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::Tk7ResumenClientesForm>()) {
+  ui->setupUi(this);
   setFixedWidth(650);
 
-  HeaderCheques = new ui::THeaderControl(TabCheques);
+  HeaderCheques = new ui::THeaderControl(ui->TabCheques);
   HeaderCheques->setObjectName(QStringLiteral("HeaderCheques"));
   for (const auto& [text, width] : std::initializer_list<std::pair<const char*, int>>{
            {"Fecha", 75}, {"Documento", 75}, {"Monto", 100}, {"Reposición", 75}, {"Días", 50}, {"Detalle", 250}})
     HeaderCheques->AddSection(QString::fromUtf8(text), width, false);
   HeaderCheques->setGeometry(4, 4, 636, 20);
-  ListaCheques->setItemDelegate(new TChequeDelegate(this));
-  ListaCheques->setSortingEnabled(true);
-  ListaCheques->addItem(QString());  // the placeholder row while the list is empty
-  ListaCheques->setEnabled(false);
+  ui->ListaCheques->setItemDelegate(new TChequeDelegate(this, ui->ListaCheques));
+  ui->ListaCheques->setSortingEnabled(true);
+  ui->ListaCheques->addItem(QString());  // the placeholder row while the list is empty
+  ui->ListaCheques->setEnabled(false);
 
   fcStatusBar1 = new ui::TStatusBar(this);
   fcStatusBar1->setObjectName(QStringLiteral("fcStatusBar1"));
@@ -146,7 +118,7 @@ Tk7ResumenClientesForm::Tk7ResumenClientesForm(QWidget* owner) : shell::TEForm(o
   k7Meter->setFixedWidth(50);
   k7Meter->setVisible(false);
   fcStatusBar1->addPermanentWidget(k7Meter);
-  resource.LayoutMain->addWidget(fcStatusBar1);
+  ui->LayoutMain->addWidget(fcStatusBar1);
 
   PopupMenuList = new QMenu(this);
   PopupMenuList->setObjectName(QStringLiteral("PopupMenuList"));
@@ -162,11 +134,11 @@ Tk7ResumenClientesForm::Tk7ResumenClientesForm(QWidget* owner) : shell::TEForm(o
     ui::SetTag(a, tag);
     connect(a, &QAction::triggered, this, [this, a] { shell::RunHandler([this, a] { MarcarTodas1Click(a); }); });
   }
-  connect(ListaCheques, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenuList->popup(ListaCheques->viewport()->mapToGlobal(at)); });
-  for (QPushButton* b : {B_Borrar010, B_Aceptar001, B_Mas020, B_Consolida026})
+  connect(ui->ListaCheques, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenuList->popup(ui->ListaCheques->viewport()->mapToGlobal(at)); });
+  for (QPushButton* b : {ui->B_Borrar010, ui->B_Aceptar001, ui->B_Mas020, ui->B_Consolida026})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Aceptar001Click(b); }); });
-  B_Borrar010->setVisible(false);
+  ui->B_Borrar010->setVisible(false);
 
   TimerLoad = new ui::TTimer(this);
   TimerLoad->SetInterval(100);
@@ -177,9 +149,9 @@ Tk7ResumenClientesForm::Tk7ResumenClientesForm(QWidget* owner) : shell::TEForm(o
 Tk7ResumenClientesForm::~Tk7ResumenClientesForm() { CloseCheques(); }
 
 void Tk7ResumenClientesForm::ShowFirstPage(int Page) {
-  MainPage->tabBar()->setVisible(false);
-  MainPage->setCurrentIndex(Page);
-  SetCaption(MainPage->tabText(Page));
+  ui->MainPage->tabBar()->setVisible(false);
+  ui->MainPage->setCurrentIndex(Page);
+  SetCaption(ui->MainPage->tabText(Page));
 }
 
 bool Tk7ResumenClientesForm::LoadClient(const std::string& Code) {
@@ -225,7 +197,7 @@ void Tk7ResumenClientesForm::FormShow() {
   TEForm::FormShow();
   resize(650, 350);
   FAmountFormat = "%18." + std::to_string(shell::CommonSettings().DefaultAmountDecimals) + "N";
-  LabelClientes->setText(
+  ui->LabelClientes->setText(
       QString::fromStdString("Total " + TQuenzInfoGroupForm::MenuTitle("Menu_Clientes", "C&lientes")));
   ui::SetTag(TimerLoad, 0);
   TimerLoad->SetEnabled(true);
@@ -233,8 +205,8 @@ void Tk7ResumenClientesForm::FormShow() {
 }
 
 void Tk7ResumenClientesForm::SetButtons(const std::string& Flags) {
-  QPushButton* buttons[] = {B_Borrar010, B_Aceptar001, B_Mas020, B_Consolida026};
-  int left = B_Borrar010->x();
+  QPushButton* buttons[] = {ui->B_Borrar010, ui->B_Aceptar001, ui->B_Mas020, ui->B_Consolida026};
+  int left = ui->B_Borrar010->x();
   for (int i = 0; i < 4; ++i) {
     const bool visible = i < static_cast<int>(Flags.size()) && Flags[i] == '1';
     buttons[i]->setVisible(visible);
@@ -259,15 +231,17 @@ void Tk7ResumenClientesForm::TimerLoadTimer() {
   TimerLoad->SetEnabled(false);
   switch (ui::TagOf(TimerLoad)) {
     case 0: LoadCheques(); break;
-    case 1: SumReceivables(FCodigoCliente, FCliente, LabelNeto, LabelAdelanto, LabelSaldo); break;
+    case 1:
+      SumReceivables(FCodigoCliente, FCliente, ui->LabelNeto, ui->LabelAdelanto, ui->LabelSaldo);
+      break;
     case 2: {
       if (!FConsolidadoShown) {
         FConsolidado = RegResumenCliente();
-        SumReceivables({}, FConsolidado, LabelTotalNeto, LabelTotalAdelanto, LabelTotalSaldo);
+        SumReceivables({}, FConsolidado, ui->LabelTotalNeto, ui->LabelTotalAdelanto, ui->LabelTotalSaldo);
       }
       TTarvelTable* clients = shell::ClientesFiles()->FC_CLIENTE;
       clients->Refresh();
-      LabelTotClientes->setText(QString::number(clients->RecordCount()));
+      ui->LabelTotClientes->setText(QString::number(clients->RecordCount()));
       break;
     }
     default: break;
@@ -280,10 +254,10 @@ void Tk7ResumenClientesForm::LoadCheques() {
   const int count = TCheques->RecordCount();
   double total = 0;
   int done = 0;
-  ListaCheques->clear();
+  ui->ListaCheques->clear();
   FNodes.clear();
-  ListaCheques->addItem(QString());  // the placeholder row
-  ListaCheques->setEnabled(false);
+  ui->ListaCheques->addItem(QString());  // the placeholder row
+  ui->ListaCheques->setEnabled(false);
   for (; !TCheques->Eof(); TCheques->Next()) {
     auto node = std::make_unique<TNodoCheque>();
     node->Fecha = TCheques->FieldByName("FCH_FECHA")->AsFloat();
@@ -295,26 +269,26 @@ void Tk7ResumenClientesForm::LoadCheques() {
     node->Detalle = TCheques->FieldByName("FCH_DETALLE")->AsString();
     node->Renglon = TCheques->FieldByName("FCH_AUTOINCREMENT")->AsInteger();
     if (FNodes.empty()) {
-      ListaCheques->clear();
-      ListaCheques->setEnabled(true);
+      ui->ListaCheques->clear();
+      ui->ListaCheques->setEnabled(true);
     }
     auto* item = new QListWidgetItem(QString::fromStdString(ChequeSortText(node->Fecha)));
     item->setData(kNodeRole, static_cast<int>(FNodes.size()));
-    ListaCheques->addItem(item);
+    ui->ListaCheques->addItem(item);
     total += node->Monto;
     FNodes.push_back(std::move(node));
     SetMeter(MeterPercent(++done, count));
   }
-  const int rows = ListaCheques->isEnabled() ? ListaCheques->count() : 0;
-  LabelItems->setText(QString::fromStdString("Registros : " + std::to_string(rows)));
-  LabelItems->setVisible(true);
-  LabelMonto->setText(QString::fromStdString("Monto     : " + FormatAmount(total)));
-  LabelMonto->setVisible(true);
+  const int rows = ui->ListaCheques->isEnabled() ? ui->ListaCheques->count() : 0;
+  ui->LabelItems->setText(QString::fromStdString("Registros : " + std::to_string(rows)));
+  ui->LabelItems->setVisible(true);
+  ui->LabelMonto->setText(QString::fromStdString("Monto     : " + FormatAmount(total)));
+  ui->LabelMonto->setVisible(true);
   HideMeter();
 }
 
 TNodoCheque* Tk7ResumenClientesForm::NodeOf(int Row) const {
-  const QListWidgetItem* item = ListaCheques->item(Row);
+  const QListWidgetItem* item = ui->ListaCheques->item(Row);
   if (item == nullptr || !item->data(kNodeRole).isValid()) return nullptr;
   const int n = item->data(kNodeRole).toInt();
   return n >= 0 && n < static_cast<int>(FNodes.size()) ? FNodes[n].get() : nullptr;
@@ -334,8 +308,8 @@ std::vector<std::string> Tk7ResumenClientesForm::CellTexts(int Row) const {
 
 void Tk7ResumenClientesForm::MarcarTodas1Click(QObject* Sender) {
   const int tag = ui::TagOf(Sender);
-  for (int i = 0; i < ListaCheques->count(); ++i) {
-    QListWidgetItem* item = ListaCheques->item(i);
+  for (int i = 0; i < ui->ListaCheques->count(); ++i) {
+    QListWidgetItem* item = ui->ListaCheques->item(i);
     switch (tag) {
       case 0: item->setSelected(false); break;
       case 1: item->setSelected(true); break;
@@ -355,18 +329,18 @@ void Tk7ResumenClientesForm::B_Aceptar001Click(QObject* Sender) {
     case 1: ShowSummaryPage(); break;
     case 2: ShowConsolidatedPage(); break;
     case 10:
-      if (MainPage->currentWidget() == TabCheques) {
+      if (ui->MainPage->currentWidget() == ui->TabCheques) {
         Close();
-      } else if (MainPage->currentWidget() == TabDetalle) {
+      } else if (ui->MainPage->currentWidget() == ui->TabDetalle) {
         resize(650, 350);
-        MainPage->setCurrentWidget(TabCheques);
+        ui->MainPage->setCurrentWidget(ui->TabCheques);
         SetCaption(QStringLiteral("Cheques Devueltos"));
         if (!FCancel) FResumenShown = true;
-        LabelItems->setVisible(true);
-        LabelMonto->setVisible(true);
+        ui->LabelItems->setVisible(true);
+        ui->LabelMonto->setVisible(true);
         SetButtons(std::string("01") + FResumen + "0");
       } else {
-        MainPage->setCurrentWidget(TabDetalle);
+        ui->MainPage->setCurrentWidget(ui->TabDetalle);
         SetCaption(QStringLiteral("Resumen"));
         resize(650, 515);
         if (!FCancel) FConsolidadoShown = true;
@@ -379,39 +353,39 @@ void Tk7ResumenClientesForm::B_Aceptar001Click(QObject* Sender) {
 
 void Tk7ResumenClientesForm::ShowSummaryPage() {
   SetButtons("0101");
-  LabelItems->setVisible(false);
-  LabelMonto->setVisible(false);
-  MainPage->setCurrentWidget(TabDetalle);
+  ui->LabelItems->setVisible(false);
+  ui->LabelMonto->setVisible(false);
+  ui->MainPage->setCurrentWidget(ui->TabDetalle);
   SetCaption(QStringLiteral("Resumen"));
   resize(650, 515);
   if (FResumenShown) return;
-  for (QLabel* l : {LabelFechaVta, LabelDiasVta, LabelFechaPago, LabelDiasPago}) l->clear();
+  for (QLabel* l : {ui->LabelFechaVta, ui->LabelDiasVta, ui->LabelFechaPago, ui->LabelDiasPago}) l->clear();
   auto amount = [this](QLabel* l, double v) { l->setText(QString::fromStdString(FormatAmount(v))); };
-  amount(LabelSaldo, FCliente.Saldo);
-  amount(LabelAdelanto, FCliente.Adelantos);
-  amount(LabelNeto, FCliente.Saldo - FCliente.Adelantos);
-  amount(LabelMaxVenta, FCliente.MaxVenta);
-  amount(LabelMaxCredito, FCliente.MaxCredito);
+  amount(ui->LabelSaldo, FCliente.Saldo);
+  amount(ui->LabelAdelanto, FCliente.Adelantos);
+  amount(ui->LabelNeto, FCliente.Saldo - FCliente.Adelantos);
+  amount(ui->LabelMaxVenta, FCliente.MaxVenta);
+  amount(ui->LabelMaxCredito, FCliente.MaxCredito);
   const TDateTime today = FallbackDate();
   if (FCliente.FechaVenta > 0) {
-    LabelFechaVta->setText(QString::fromStdString(DateText(FCliente.FechaVenta)));
-    LabelDiasVta->setText(QString::fromStdString("Días : " + std::to_string(DaysTo(FCliente.FechaVenta, today))));
+    ui->LabelFechaVta->setText(QString::fromStdString(DateText(FCliente.FechaVenta)));
+    ui->LabelDiasVta->setText(QString::fromStdString("Días : " + std::to_string(DaysTo(FCliente.FechaVenta, today))));
   }
-  amount(LabelMtoVta, FCliente.MontoVenta);
-  LabelDocVta->setText(QString::fromStdString(FCliente.DocVenta));
+  amount(ui->LabelMtoVta, FCliente.MontoVenta);
+  ui->LabelDocVta->setText(QString::fromStdString(FCliente.DocVenta));
   if (FCliente.FechaPago > 0) {
-    LabelFechaPago->setText(QString::fromStdString(DateText(FCliente.FechaPago)));
-    LabelDiasPago->setText(QString::fromStdString("Días : " + std::to_string(DaysTo(FCliente.FechaPago, today))));
+    ui->LabelFechaPago->setText(QString::fromStdString(DateText(FCliente.FechaPago)));
+    ui->LabelDiasPago->setText(QString::fromStdString("Días : " + std::to_string(DaysTo(FCliente.FechaPago, today))));
   }
-  amount(LabelMtoPago, FCliente.MontoPago);
-  LabelDocPago->setText(QString::fromStdString(FCliente.DocPago));
+  amount(ui->LabelMtoPago, FCliente.MontoPago);
+  ui->LabelDocPago->setText(QString::fromStdString(FCliente.DocPago));
   ui::SetTag(TimerLoad, 1);
   TimerLoad->SetEnabled(true);
 }
 
 void Tk7ResumenClientesForm::ShowConsolidatedPage() {
   SetButtons("0100");
-  MainPage->setCurrentWidget(TabConsolida);
+  ui->MainPage->setCurrentWidget(ui->TabConsolida);
   SetCaption(QStringLiteral("Consolidado"));
   resize(650, 350);
   ui::SetTag(TimerLoad, 2);

@@ -30,11 +30,12 @@
 #include "platform/os/DateTimeCore.h"
 
 class QLabel;
-class QListWidget;
 class QMenu;
 class QProgressBar;
-class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class Tk7ResumenClientesForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
@@ -75,18 +76,7 @@ class Tk7ResumenClientesForm : public shell::TEForm {
   // ---- components (names real)
   ui::TStatusBar* fcStatusBar1 = nullptr;
   QProgressBar* k7Meter = nullptr;
-  QTabWidget* MainPage = nullptr;
-  QWidget *TabCheques = nullptr, *TabDetalle = nullptr, *TabConsolida = nullptr;
   ui::THeaderControl* HeaderCheques = nullptr;
-  QListWidget* ListaCheques = nullptr;
-  QLabel *LabelSaldo = nullptr, *LabelAdelanto = nullptr, *LabelNeto = nullptr, *LabelMaxVenta = nullptr,
-         *LabelMaxCredito = nullptr, *LabelFechaVta = nullptr, *LabelDiasVta = nullptr, *LabelMtoVta = nullptr,
-         *LabelDocVta = nullptr, *LabelFechaPago = nullptr, *LabelDiasPago = nullptr, *LabelMtoPago = nullptr,
-         *LabelDocPago = nullptr;
-  QLabel *LabelClientes = nullptr, *LabelTotClientes = nullptr, *LabelTotalSaldo = nullptr,
-         *LabelTotalAdelanto = nullptr, *LabelTotalNeto = nullptr;
-  QLabel *LabelItems = nullptr, *LabelMonto = nullptr;
-  QPushButton *B_Borrar010 = nullptr, *B_Aceptar001 = nullptr, *B_Mas020 = nullptr, *B_Consolida026 = nullptr;
   QMenu* PopupMenuList = nullptr;
   ui::TTimer* TimerLoad = nullptr;
   std::unique_ptr<TTarvelTable> TCheques;
@@ -134,6 +124,8 @@ class Tk7ResumenClientesForm : public shell::TEForm {
   // Pending input seen by CheckCancel's event pass.
   bool FInputSeen = false;
   bool FWatchingInput = false;
+
+  std::unique_ptr<Ui::Tk7ResumenClientesForm> ui;
 };
 
 }  // namespace tarvel::records

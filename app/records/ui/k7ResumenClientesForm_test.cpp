@@ -34,6 +34,8 @@
 namespace tarvel::records {
 namespace {
 
+using ui::testing::Find;
+
 using Strings = std::vector<std::string>;
 
 TDateTime Day(int y, int m, int d) {
@@ -93,7 +95,8 @@ class AccountSummaryTest : public testing::ServicesFixture,
   }
   Strings Visible() {
     Strings b;
-    for (QPushButton* p : {form->B_Borrar010, form->B_Aceptar001, form->B_Mas020, form->B_Consolida026})
+    for (QPushButton* p : {Find<QPushButton>(*form, "B_Borrar010"), Find<QPushButton>(*form, "B_Aceptar001"),
+                           Find<QPushButton>(*form, "B_Mas020"), Find<QPushButton>(*form, "B_Consolida026")})
       if (!p->isHidden()) b.push_back(p->text().toStdString());
     return b;
   }
@@ -116,11 +119,11 @@ TEST_P(AccountSummaryTest, ChequesSummaryAndConsolidatedPages) {
   RunShown([&] {
     EXPECT_EQ(form->windowTitle(), "Cheques Devueltos");
     EXPECT_EQ(Visible(), (Strings{"&Aceptar", "&Mas"}));
-    EXPECT_EQ(form->ListaCheques->count(), 1);  // the placeholder until the timer runs
-    EXPECT_FALSE(form->ListaCheques->isEnabled());
+    EXPECT_EQ(Find<QListWidget>(*form, "ListaCheques")->count(), 1);  // the placeholder until the timer runs
+    EXPECT_FALSE(Find<QListWidget>(*form, "ListaCheques")->isEnabled());
     clock->Advance(100);
-    ASSERT_EQ(form->ListaCheques->count(), 3);
-    EXPECT_TRUE(form->ListaCheques->isEnabled());
+    ASSERT_EQ(Find<QListWidget>(*form, "ListaCheques")->count(), 3);
+    EXPECT_TRUE(Find<QListWidget>(*form, "ListaCheques")->isEnabled());
     // By date; an unreplaced cheque's age runs to today, a replaced one's to
     // its replacement.
     const std::string date = GetFormatSettings().ShortDateFormat;
@@ -130,54 +133,55 @@ TEST_P(AccountSummaryTest, ChequesSummaryAndConsolidatedPages) {
     EXPECT_EQ(row(1), (Strings{FormatDateTime(date, Day(2026, 3, 15)), "CH:004512", Amount("120", "00"),
                                FormatDateTime(date, Day(2026, 3, 25)), "10", "Fondos insuficientes"}));
     EXPECT_EQ(row(2)[1], "ND:ND-77");
-    EXPECT_EQ(Text(form->LabelItems), "Registros : 3");
-    EXPECT_EQ(Text(form->LabelMonto), "Monto     : " + Amount("395", "50"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelItems")), "Registros : 3");
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelMonto")), "Monto     : " + Amount("395", "50"));
     EXPECT_TRUE(form->k7Meter->isHidden());
     // The selection menu.
     Popup(3);
-    EXPECT_EQ(form->ListaCheques->selectedItems().size(), 1);
-    EXPECT_TRUE(form->ListaCheques->item(1)->isSelected());
+    EXPECT_EQ(Find<QListWidget>(*form, "ListaCheques")->selectedItems().size(), 1);
+    EXPECT_TRUE(Find<QListWidget>(*form, "ListaCheques")->item(1)->isSelected());
     Popup(2);
-    EXPECT_EQ(form->ListaCheques->selectedItems().size(), 2);
+    EXPECT_EQ(Find<QListWidget>(*form, "ListaCheques")->selectedItems().size(), 2);
     Popup(1);
-    EXPECT_EQ(form->ListaCheques->selectedItems().size(), 3);
+    EXPECT_EQ(Find<QListWidget>(*form, "ListaCheques")->selectedItems().size(), 3);
     Popup(0);
-    EXPECT_EQ(form->ListaCheques->selectedItems().size(), 0);
+    EXPECT_EQ(Find<QListWidget>(*form, "ListaCheques")->selectedItems().size(), 0);
     Popup(3);
     ui::testing::SaveWindowPicture(*form, "ResumenCheques");
 
     // Summary: the balances show 0 until the timer has summed them.
-    form->B_Mas020->click();
+    Find<QPushButton>(*form, "B_Mas020")->click();
     EXPECT_EQ(form->windowTitle(), "Resumen");
     EXPECT_EQ(form->height(), 515);
     EXPECT_EQ(Visible(), (Strings{"&Aceptar", "&Consolidado"}));
-    EXPECT_EQ(Text(form->LabelSaldo), Amount("0", "00"));
-    EXPECT_EQ(Text(form->LabelMaxVenta), Amount("1,250", "50").replace(1, 1, std::string(1, GetFormatSettings().ThousandSeparator)));
-    EXPECT_EQ(Text(form->LabelDocVta), "F-000105");
-    EXPECT_EQ(Text(form->LabelDiasPago), "Días : 196");
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelSaldo")), Amount("0", "00"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelMaxVenta")),
+              Amount("1,250", "50").replace(1, 1, std::string(1, GetFormatSettings().ThousandSeparator)));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelDocVta")), "F-000105");
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelDiasPago")), "Días : 196");
     clock->Advance(100);
     // Types 1-3 in the balance, 5-7 and 11 in the advances; 4, 8-10, 12, 13 nowhere.
-    EXPECT_EQ(Text(form->LabelSaldo), Amount("60", "00"));
-    EXPECT_EQ(Text(form->LabelAdelanto), Amount("290", "00"));
-    EXPECT_EQ(Text(form->LabelNeto), Amount("-230", "00"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelSaldo")), Amount("60", "00"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelAdelanto")), Amount("290", "00"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelNeto")), Amount("-230", "00"));
     ui::testing::SaveWindowPicture(*form, "ResumenDetalle");
 
-    form->B_Consolida026->click();
+    Find<QPushButton>(*form, "B_Consolida026")->click();
     EXPECT_EQ(form->windowTitle(), "Consolidado");
     EXPECT_EQ(Visible(), (Strings{"&Aceptar"}));
     clock->Advance(100);
-    EXPECT_EQ(Text(form->LabelTotalSaldo), Amount("210", "25"));
-    EXPECT_EQ(Text(form->LabelTotalAdelanto), Amount("340", "00"));
-    EXPECT_EQ(Text(form->LabelTotClientes), std::to_string(clientes->FC_CLIENTE->RecordCount()));
-    EXPECT_EQ(Text(form->LabelClientes), "Total Clientes ");
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelTotalSaldo")), Amount("210", "25"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelTotalAdelanto")), Amount("340", "00"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelTotClientes")), std::to_string(clientes->FC_CLIENTE->RecordCount()));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelClientes")), "Total Clientes ");
     ui::testing::SaveWindowPicture(*form, "ResumenConsolidado");
 
     // "&Aceptar" walks back and closes from the cheques page.
-    form->B_Aceptar001->click();
-    EXPECT_EQ(form->MainPage->currentWidget(), form->TabDetalle);
+    Find<QPushButton>(*form, "B_Aceptar001")->click();
+    EXPECT_EQ(Find<QTabWidget>(*form, "MainPage")->currentWidget(), Find<QWidget>(*form, "TabDetalle"));
     EXPECT_TRUE(form->FConsolidadoShown);
-    form->B_Aceptar001->click();
-    EXPECT_EQ(form->MainPage->currentWidget(), form->TabCheques);
+    Find<QPushButton>(*form, "B_Aceptar001")->click();
+    EXPECT_EQ(Find<QTabWidget>(*form, "MainPage")->currentWidget(), Find<QWidget>(*form, "TabCheques"));
     EXPECT_EQ(Visible(), (Strings{"&Aceptar", "&Mas"}));
   });
 }
@@ -186,24 +190,25 @@ TEST_P(AccountSummaryTest, AKeyPressDuringTheSumAsksAndKeepsWhatWasSummed) {
   ASSERT_TRUE(form->LoadClient("CL0001"));
   RunShown([&] {
     clock->Advance(100);
-    form->B_Mas020->click();
-    form->B_Consolida026->click();
+    Find<QPushButton>(*form, "B_Mas020")->click();
+    Find<QPushButton>(*form, "B_Consolida026")->click();
     // A key press waiting on the window when the consolidated sum runs.
-    QCoreApplication::postEvent(form->B_Aceptar001, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+    QCoreApplication::postEvent(Find<QPushButton>(*form, "B_Aceptar001"),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrYes);
     clock->Advance(100);
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
     EXPECT_EQ(form->FSummed, 1);
-    EXPECT_EQ(Text(form->LabelTotalSaldo), Amount("10", "00"));  // the first receivable only
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelTotalSaldo")), Amount("10", "00"));  // the first receivable only
     EXPECT_TRUE(form->k7Meter->isHidden());
     // Cancelled: the page is summed again on its next visit.
-    form->B_Aceptar001->click();
+    Find<QPushButton>(*form, "B_Aceptar001")->click();
     EXPECT_FALSE(form->FConsolidadoShown);
-    form->B_Consolida026->click();
+    Find<QPushButton>(*form, "B_Consolida026")->click();
     clock->Advance(100);
-    EXPECT_EQ(Text(form->LabelTotalSaldo), Amount("210", "25"));
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelTotalSaldo")), Amount("210", "25"));
   });
 }
 
@@ -212,9 +217,9 @@ TEST_P(AccountSummaryTest, WhatTheClientLacks) {
   ASSERT_TRUE(form->LoadClient("CL0002"));
   RunShown([&] {
     clock->Advance(100);
-    EXPECT_FALSE(form->ListaCheques->isEnabled());
-    EXPECT_EQ(Text(form->LabelItems), "Registros : 0");
-    EXPECT_EQ(Text(form->LabelMonto), "Monto     : " + Amount("0", "00"));
+    EXPECT_FALSE(Find<QListWidget>(*form, "ListaCheques")->isEnabled());
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelItems")), "Registros : 0");
+    EXPECT_EQ(Text(Find<QLabel>(*form, "LabelMonto")), "Monto     : " + Amount("0", "00"));
     EXPECT_TRUE(form->CellTexts(0).empty());
   });
   // Cheques without a summary row: no "&Mas".

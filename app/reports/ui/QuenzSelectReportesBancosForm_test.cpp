@@ -43,6 +43,8 @@
 namespace tarvel::reports {
 namespace {
 
+using ui::testing::Find;
+
 using BankForm = TQuenzSelectReportesBancosForm;
 using BankFilter = TQuenzFiltrarTransaccionesForm;
 
@@ -229,7 +231,7 @@ TEST_F(BankReportTest, AKeyNoLongerInItsTableKeepsThePartsStates) {
   auto chooseAndDelete = [](const std::string& Key, TTarvelTable* Table) {
     ui::testing::AnswerNextModal([Key, Table](QWidget& w) {
       auto& list = static_cast<records::TQuenzInfoForm&>(w);
-      list.TextSearch->setEditText("");  // the account mask
+      Find<QComboBox>(list, "TextSearch")->setEditText("");  // the account mask
       list.TextSearchKeyPress();
       for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
         if (list.RowKeys[i] == Key) list.ListItems->setCurrentRow(i);
@@ -275,7 +277,7 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
     ui::testing::AnswerNextModal([&title, &c](QWidget& w) {
       title = w.windowTitle();
       auto& list = static_cast<records::TQuenzInfoForm&>(w);
-      list.TextSearch->setEditText("");  // the account mask
+      Find<QComboBox>(list, "TextSearch")->setEditText("");  // the account mask
       list.TextSearchKeyPress();
       for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
         if (list.RowKeys[i] == c.Key) list.ListItems->setCurrentRow(i);
@@ -446,7 +448,7 @@ TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
   ui::testing::AnswerNextModal([&title](QWidget& w) {
     title = w.windowTitle();
     auto& list = static_cast<records::TQuenzInfoForm&>(w);
-    list.TextSearch->setEditText("");  // the account mask
+    Find<QComboBox>(list, "TextSearch")->setEditText("");  // the account mask
     list.TextSearchKeyPress();
     for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
       if (list.RowKeys[i] == "101002") list.ListItems->setCurrentRow(i);
