@@ -93,9 +93,6 @@ class TQuenzNumberEdit : public QLineEdit {
   void SetHideSeparator(bool on) { FHideSeparator = on; }
   bool ShowButton() const { return FShowButton; }
   void SetShowButton(bool on);
-  // The decimals the value is typed and shown with.
-  int Decimales() const { return FObject.Decimales(); }
-  void SetDecimales(int d) { FObject.SetDecimales(d); }
 
   // The drop-down calculator's result button: Value clamped becomes the
   // value, the edit is modified, the popup closes, the caret goes to the
