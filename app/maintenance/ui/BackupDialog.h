@@ -43,16 +43,9 @@ class TBackupDialog : public shell::TEForm {
   // especificados" unless both folders exist and are two folders.
   void IniciarClick();
 
-  ui::TQuenzDateEdit* Fecha_Respaldo = nullptr;
-  QLineEdit* Directorio_Source = nullptr;
-  QLineEdit* Directorio_Target = nullptr;
-  QPushButton* AttachSource006 = nullptr;
-  QPushButton* AttachTarget006 = nullptr;
-  QPushButton* Iniciar015 = nullptr;
-  QPushButton* Salir005 = nullptr;
-
  protected:
-  // Binds the controls the resource set up (names as above).
+  // Binds the shared controls of the form the subclass set up, by their
+  // names.
   void BindControls();
   // The folder texts of the first activation.
   virtual void InitFolders() = 0;
@@ -69,6 +62,13 @@ class TBackupDialog : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  ui::TQuenzDateEdit* Fecha_Respaldo = nullptr;
+  QLineEdit* Directorio_Source = nullptr;
+  QLineEdit* Directorio_Target = nullptr;
+  QPushButton* AttachSource006 = nullptr;
+  QPushButton* AttachTarget006 = nullptr;
+  QPushButton* Iniciar015 = nullptr;
+  QPushButton* Salir005 = nullptr;
   std::string FDirInicio;
   bool FActivated = false;
 };
