@@ -58,11 +58,8 @@ class TCopyDirectorios : public shell::TEForm {
   // Chooses the drive of the drive box's row; ErrorHandles "Unidad no
   // disponible" (the box back on the tree's drive) when it cannot be read.
   void DriveChange(int Row);
-  // "&Marcar Todas" (Tag 0) and "&Desmarcar" (Tag 1).
-  void MarcarClick(QPushButton* Sender);
   // Leaving Data: checks the typed folder and offers to create it.
   void DataExit();
-  void AceptarClick();
   // Enables the marking buttons by the file list's rows.
   void UpdateMarkButtons();
   // The controls, for the callers that lay the chooser out (FolderChoice).
@@ -74,6 +71,9 @@ class TCopyDirectorios : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // "&Marcar Todas" (Tag 0) and "&Desmarcar" (Tag 1).
+  void MarcarClick(QPushButton* Sender);
+  void AceptarClick();
   // Makes the folder of the tree's row the one shown; Data takes its path.
   void DirectoryChoose(int Row);
   void Refresh();

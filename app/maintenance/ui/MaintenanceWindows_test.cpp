@@ -95,8 +95,7 @@ TEST_F(MaintenanceWindows, BackupDialogStartsOnTheDataFolderAndDriveA) {
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->text(), QStringLiteral("A:\\"));
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*d, "AllFiles")->isChecked());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "Seleccion")->isEnabled());
-  ui::testing::Find<QCheckBox>(*d, "AllFiles")->setChecked(false);
-  d->AllFilesClick();
+  ui::testing::ClickControl(*d, "AllFiles");
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*d, "Seleccion")->isEnabled());
   SavePicture(*d, QStringLiteral("TRespaldoDatos"));
 }
@@ -164,9 +163,9 @@ TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused)
 TEST_F(MaintenanceWindows, BorrarDestinoStaysCheckedOnlyWhenConfirmed) {
   auto d = Make<TRespaldoDatos>();
   for (const int answer : {ui::mrNo, ui::mrYes}) {
-    ui::testing::Find<QCheckBox>(*d, "BorrarDestino")->setChecked(true);
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(*d, "BorrarDestino")->isChecked());
     AnswerNextModal(answer);
-    d->BorrarDestinoClick();
+    ui::testing::ClickControl(*d, "BorrarDestino");
     EXPECT_EQ(ui::testing::Find<QCheckBox>(*d, "BorrarDestino")->isChecked(), answer == ui::mrYes);
     EXPECT_EQ(LastMessage(), "Todos los archivos del directorio destino A:\\ serán borrados.\nConfirme su selección.");
   }
@@ -193,7 +192,7 @@ TEST_F(MaintenanceWindows, BackupToDriveBLabelsTheDiskAndShowsItsCounts) {
   });
   AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
   AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
-  d->IniciarClick();
+  ui::testing::ClickControl(*d, "Iniciar015");
   EXPECT_EQ(CopyFilesWindow(), nullptr);
   ASSERT_EQ(ShownMessages().size(), 2u);
   EXPECT_EQ(ShownMessages()[0].Text,
@@ -214,12 +213,11 @@ TEST_F(MaintenanceWindows, WithoutAllFilesOnlyTheChosenFilesAreCopied) {
   auto d = Make<TRespaldoDatos>();
   ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(Q(src));
   ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(Q(dst));
-  ui::testing::Find<QCheckBox>(*d, "AllFiles")->setChecked(false);
-  d->AllFilesClick();
+  ui::testing::ClickControl(*d, "AllFiles");
   // None chosen: nothing copied, the end still said.
   AnswerProgressWindow();
   AnswerNextModal(ui::mrOk);
-  d->IniciarClick();
+  ui::testing::ClickControl(*d, "Iniciar015");
   EXPECT_EQ(LastMessage(), "Duplicación de datos terminada.");
   EXPECT_TRUE(testing::FolderNames(dst).empty());
   // "S&eleccionar": the chooser's file list alone is in use.
@@ -233,10 +231,10 @@ TEST_F(MaintenanceWindows, WithoutAllFilesOnlyTheChosenFilesAreCopied) {
     SavePicture(w, QStringLiteral("TCopyDirectorios"));
     return ui::mrOk;
   });
-  d->SeleccionClick();
+  ui::testing::ClickControl(*d, "Seleccion");
   AnswerProgressWindow();
   AnswerNextModal(ui::mrOk);
-  d->IniciarClick();
+  ui::testing::ClickControl(*d, "Iniciar015");
   EXPECT_EQ(testing::FolderNames(dst), std::vector<std::string>{"F1.dat"});
   // The chooser shows the chosen file selected the next time.
   AnswerNextModal([](QWidget& w) {
@@ -245,14 +243,13 @@ TEST_F(MaintenanceWindows, WithoutAllFilesOnlyTheChosenFilesAreCopied) {
     EXPECT_FALSE(ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->item(0)->isSelected());
     return ui::mrCancel;
   });
-  d->SeleccionClick();
+  ui::testing::ClickControl(*d, "Seleccion");
 }
 
 TEST_F(MaintenanceWindows, ChoosingAnotherSourceChecksAllFilesAgain) {
   const std::string other = MakeFolder("other", 1);
   auto d = Make<TRespaldoDatos>();
-  ui::testing::Find<QCheckBox>(*d, "AllFiles")->setChecked(false);
-  d->AllFilesClick();
+  ui::testing::ClickControl(*d, "AllFiles");
   AnswerNextModal([&](QWidget& w) {
     auto& chooser = static_cast<TCopyDirectorios&>(w);
     EXPECT_EQ(chooser.width(), 597);
@@ -260,10 +257,10 @@ TEST_F(MaintenanceWindows, ChoosingAnotherSourceChecksAllFilesAgain) {
     EXPECT_TRUE(ui::testing::Find<QPushButton>(chooser, "Marcar026")->isHidden());
     EXPECT_FALSE(ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->isEnabled());
     ui::testing::Find<QLineEdit>(chooser, "Data")->setText(Q(other));
-    chooser.AceptarClick();
+    ui::testing::ClickControl(chooser, "Aceptar001");
     return ui::mrNone;
   });
-  d->AttachClick(ui::testing::Find<QPushButton>(*d, "AttachSource006"));
+  ui::testing::ClickControl(*d, "AttachSource006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->text(), Q(other).toUpper());
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*d, "AllFiles")->isChecked());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "Seleccion")->isEnabled());
@@ -309,9 +306,9 @@ TEST_F(MaintenanceWindows, ChooserMarksFilesAndKeepsItsDriveWhenAnotherCannotBeR
   c->SetFolder(src);
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*c, "Marcar026")->isEnabled());
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*c, "Desmarcar010")->isEnabled());
-  c->MarcarClick(ui::testing::Find<QPushButton>(*c, "Marcar026"));
+  ui::testing::ClickControl(*c, "Marcar026");
   EXPECT_EQ(ui::testing::Find<TFileListBox>(*c, "FileListBox1")->selectedItems().size(), 3);
-  c->MarcarClick(ui::testing::Find<QPushButton>(*c, "Desmarcar010"));
+  ui::testing::ClickControl(*c, "Desmarcar010");
   EXPECT_EQ(ui::testing::Find<TFileListBox>(*c, "FileListBox1")->selectedItems().size(), 0);
   const QString before = ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->currentText();
   const int b = ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->findText(QStringLiteral("B:\\"));
@@ -354,7 +351,7 @@ TEST_F(MaintenanceWindows, RestoreDialogRestoresAFolderThroughItsProgressWindow)
     return ui::mrNone;
   });
   AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
-  r->IniciarClick();
+  ui::testing::ClickControl(*r, "Iniciar015");
   EXPECT_TRUE(r->Recuperado());
   EXPECT_EQ(LastMessage(), "Recuperación de datos terminada.");
   EXPECT_EQ(testing::FolderNames(dst), (std::vector<std::string>{"F0.dat", "F1.dat", "F2.dat"}));

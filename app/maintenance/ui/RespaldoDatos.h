@@ -25,13 +25,6 @@ class TRespaldoDatos : public TBackupDialog {
   explicit TRespaldoDatos(QWidget* owner);
   ~TRespaldoDatos() override;
 
-  // ---- handlers (public for the window's tests)
-  void AllFilesClick();
-  // "Borrar Destino" checked: kept checked only when the user confirms.
-  void BorrarDestinoClick();
-  // "S&eleccionar": the files to back up.
-  void SeleccionClick();
-
  protected:
   void InitFolders() override;
   bool ChooserOnlyWhenExists() const override { return true; }
@@ -39,6 +32,11 @@ class TRespaldoDatos : public TBackupDialog {
   void Start(const std::string& Source, const std::string& Target, const std::string& Date) override;
 
  private:
+  void AllFilesClick();
+  // "Borrar Destino" checked: kept checked only when the user confirms.
+  void BorrarDestinoClick();
+  // "S&eleccionar": the files to back up.
+  void SeleccionClick();
   std::unique_ptr<Ui::RespaldoDatos> ui;
 };
 
