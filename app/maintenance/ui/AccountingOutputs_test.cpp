@@ -366,7 +366,7 @@ TEST_F(AccountingOutputs, ClientsAndSuppliersBecomeThirdPartiesOnce) {
     EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Aceptar001")->isEnabled());
     if (Clients && Suppliers) SavePicture(*w, QStringLiteral("TQuenzGenerarTercerosForm"));
     AnswerNextModal(ui::mrOk);
-    w->B_Aceptar001Click();
+    ui::testing::ClickControl(*w, "B_Aceptar001");
     EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Aceptar001")->isEnabled());
     EXPECT_FALSE(w->DbTerceros->Active());
     return w->Creados();
@@ -409,7 +409,7 @@ TEST_F(AccountingOutputs, ACancelStopsBothWalks) {
   QApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   AnswerNextModal(ui::mrYes);  // "Cancelar operación ?"
   AnswerNextModal(ui::mrOk);   // the count
-  w->B_Aceptar001Click();
+  ui::testing::ClickControl(*w, "B_Aceptar001");
   ASSERT_GE(ShownMessages().size(), 2u);
   EXPECT_EQ(ShownMessages()[ShownMessages().size() - 2].Text, QStringLiteral("Cancelar operación ?"));
   EXPECT_EQ(w->Creados(), 1);

@@ -114,7 +114,7 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
   bool Export(TQuenzImportarPreciosForm& f, bool Final = true) {
     if (Final) AnswerNextModal(ui::mrOk);
     ui::testing::ClearShownMessages();
-    f.B_Iniciar015Click(0);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     for (const auto& m : ShownMessages())
       if (m.Text.contains(QStringLiteral("El archivo de exportación es "))) return true;
     return false;
@@ -125,7 +125,7 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
     ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioTipo")->SetItemIndex(1);
     f.RadioTipoClick();
     ui::testing::ClearShownMessages();
-    f.B_Iniciar015Click(0);
+    ui::testing::ClickControl(f, "B_Iniciar015");
   }
   // The rows of a data table, whole.
   std::vector<std::string> Rows(const std::string& BaseName, bool Suffixed) {
