@@ -100,10 +100,16 @@ TEST_F(PurchasePickersTest, TheBanksWindowShowsAnAccountsTenFieldsReadOnly) {
       auto* form = dynamic_cast<maintenance::TQuenzCuentasContablesForm*>(&accounts);
       EXPECT_NE(form, nullptr);
       if (form == nullptr) return ui::mrCancel;
-      for (QLineEdit* e : {form->EditBancosCuenta, form->EditDebitoCuenta, form->EditComisionesCuenta,
-                           form->EditComisionesRetencion, form->EditCuentaCaja, form->EditBancosConceptos,
-                           form->EditDebitoConceptos, form->EditComisionesConceptos, form->EditRetencionesConceptos,
-                           form->EditCajaChicaConceptos}) {
+      for (QLineEdit* e : {ui::testing::Find<QLineEdit>(*form, "EditBancosCuenta"),
+                           ui::testing::Find<QLineEdit>(*form, "EditDebitoCuenta"),
+                           ui::testing::Find<QLineEdit>(*form, "EditComisionesCuenta"),
+                           ui::testing::Find<QLineEdit>(*form, "EditComisionesRetencion"),
+                           ui::testing::Find<QLineEdit>(*form, "EditCuentaCaja"),
+                           ui::testing::Find<QLineEdit>(*form, "EditBancosConceptos"),
+                           ui::testing::Find<QLineEdit>(*form, "EditDebitoConceptos"),
+                           ui::testing::Find<QLineEdit>(*form, "EditComisionesConceptos"),
+                           ui::testing::Find<QLineEdit>(*form, "EditRetencionesConceptos"),
+                           ui::testing::Find<QLineEdit>(*form, "EditCajaChicaConceptos")}) {
         shown.push_back(e->text().toStdString());
         readOnly = readOnly && !e->isEnabled();
       }

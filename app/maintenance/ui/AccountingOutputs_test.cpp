@@ -253,8 +253,8 @@ TEST_F(AccountingOutputs, DocumentTypesLoadChooseAndWriteTheMapping) {
   ui::TFormPtr<TQuenzConsolidaDocumentosForm> w(ui::TForm::Create<TQuenzConsolidaDocumentosForm>(nullptr));
   w->Show();
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Control de Documentos - Configuración"));
-  EXPECT_EQ(w->PageControl1->currentIndex(), 0);
-  EXPECT_EQ(w->PageControl1->tabText(1), QStringLiteral("Compras "));
+  EXPECT_EQ(ui::testing::Find<QTabWidget>(*w, "PageControl1")->currentIndex(), 0);
+  EXPECT_EQ(ui::testing::Find<QTabWidget>(*w, "PageControl1")->tabText(1), QStringLiteral("Compras "));
   ASSERT_EQ(w->Lists().size(), 27u);
   for (std::size_t i = 0; i < w->Lists().size(); ++i) {
     ASSERT_NE(w->Lists()[i], nullptr) << i;
@@ -262,14 +262,14 @@ TEST_F(AccountingOutputs, DocumentTypesLoadChooseAndWriteTheMapping) {
   }
   w->LoadTimerTimer();
   EXPECT_FALSE(w->LoadTimer->Enabled());
-  EXPECT_EQ(w->Meter->value(), 100);
+  EXPECT_EQ(ui::testing::Find<QProgressBar>(*w, "Meter")->value(), 100);
   QComboBox* compra = w->Lists()[4];
   ASSERT_EQ(compra->count(), 4);
   EXPECT_EQ(compra->itemText(0), QStringLiteral("<Ninguno>"));
   EXPECT_EQ(compra->itemText(3), QStringLiteral("Comprobante de Ventas"));
   EXPECT_EQ(compra->currentIndex(), 0);
   compra->setCurrentIndex(3);
-  w->PageControl1->setCurrentIndex(1);
+  ui::testing::Find<QTabWidget>(*w, "PageControl1")->setCurrentIndex(1);
   SavePicture(*w, QStringLiteral("TQuenzConsolidaDocumentosForm"));
   w->ButtonClick(0);
   const std::string file = Data() + "k7Documentos.CFG";
@@ -360,14 +360,14 @@ TEST_F(AccountingOutputs, ClientsAndSuppliersBecomeThirdPartiesOnce) {
     ui::TFormPtr<TQuenzGenerarTercerosForm> w(ui::TForm::Create<TQuenzGenerarTercerosForm>(nullptr));
     w->Show();
     EXPECT_TRUE(w->ContabilidadInstalada(false));
-    EXPECT_FALSE(w->B_Aceptar001->isEnabled());
-    w->CheckClientes->setChecked(Clients);
-    w->CheckProveedores->setChecked(Suppliers);
-    EXPECT_TRUE(w->B_Aceptar001->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_Aceptar001")->isEnabled());
+    ui::testing::Find<QCheckBox>(*w, "CheckClientes")->setChecked(Clients);
+    ui::testing::Find<QCheckBox>(*w, "CheckProveedores")->setChecked(Suppliers);
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Aceptar001")->isEnabled());
     if (Clients && Suppliers) SavePicture(*w, QStringLiteral("TQuenzGenerarTercerosForm"));
     AnswerNextModal(ui::mrOk);
-    w->B_Aceptar001Click();
-    EXPECT_TRUE(w->B_Aceptar001->isEnabled());
+    ui::testing::ClickControl(*w, "B_Aceptar001");
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Aceptar001")->isEnabled());
     EXPECT_FALSE(w->DbTerceros->Active());
     return w->Creados();
   };
@@ -403,13 +403,13 @@ TEST_F(AccountingOutputs, ACancelStopsBothWalks) {
   ReplaceRows("Sproveedor", {{{"FP_CODIGO", "P1"}, {"FP_DESCRIPCION", "Prov"}, {"FP_RIF", "9"}}});
   ui::TFormPtr<TQuenzGenerarTercerosForm> w(ui::TForm::Create<TQuenzGenerarTercerosForm>(nullptr));
   w->Show();
-  w->CheckClientes->setChecked(true);
-  w->CheckProveedores->setChecked(true);
+  ui::testing::Find<QCheckBox>(*w, "CheckClientes")->setChecked(true);
+  ui::testing::Find<QCheckBox>(*w, "CheckProveedores")->setChecked(true);
   // A key pressed in the window before the run: the first record asks.
   QApplication::postEvent(w.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   AnswerNextModal(ui::mrYes);  // "Cancelar operación ?"
   AnswerNextModal(ui::mrOk);   // the count
-  w->B_Aceptar001Click();
+  ui::testing::ClickControl(*w, "B_Aceptar001");
   ASSERT_GE(ShownMessages().size(), 2u);
   EXPECT_EQ(ShownMessages()[ShownMessages().size() - 2].Text, QStringLiteral("Cancelar operación ?"));
   EXPECT_EQ(w->Creados(), 1);

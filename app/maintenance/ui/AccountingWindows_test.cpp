@@ -187,16 +187,22 @@ TEST_F(AccountingWindows, AccountsWindowOfABankAndOfABeneficiary) {
     w->Show();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Conceptos y Cuentas Contables."));
     const std::pair<QLineEdit*, const char*> fields[] = {
-        {w->EditBancosCuenta, "101002"},    {w->EditDebitoCuenta, "101002"},      {w->EditComisionesCuenta, "501001"},
-        {w->EditComisionesRetencion, "201002"}, {w->EditCuentaCaja, "101003"},    {w->EditBancosConceptos, "01"},
-        {w->EditDebitoConceptos, "02"},     {w->EditComisionesConceptos, "03"},   {w->EditRetencionesConceptos, "04"},
-        {w->EditCajaChicaConceptos, "05"}};
+        {ui::testing::Find<QLineEdit>(*w, "EditBancosCuenta"), "101002"},
+        {ui::testing::Find<QLineEdit>(*w, "EditDebitoCuenta"), "101002"},
+        {ui::testing::Find<QLineEdit>(*w, "EditComisionesCuenta"), "501001"},
+        {ui::testing::Find<QLineEdit>(*w, "EditComisionesRetencion"), "201002"},
+        {ui::testing::Find<QLineEdit>(*w, "EditCuentaCaja"), "101003"},
+        {ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos"), "01"},
+        {ui::testing::Find<QLineEdit>(*w, "EditDebitoConceptos"), "02"},
+        {ui::testing::Find<QLineEdit>(*w, "EditComisionesConceptos"), "03"},
+        {ui::testing::Find<QLineEdit>(*w, "EditRetencionesConceptos"), "04"},
+        {ui::testing::Find<QLineEdit>(*w, "EditCajaChicaConceptos"), "05"}};
     for (const auto& [edit, text] : fields) {
       EXPECT_EQ(edit->text().toStdString(), text) << edit->objectName().toStdString();
       EXPECT_TRUE(edit->isVisible());
       EXPECT_FALSE(edit->isEnabled());
     }
-    EXPECT_TRUE(w->GroupCuentas->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "GroupCuentas")->isVisible());
     fullHeight = w->height();
     SavePicture(*w, QStringLiteral("TQuenzCuentasContablesForm"));
   }
@@ -206,14 +212,14 @@ TEST_F(AccountingWindows, AccountsWindowOfABankAndOfABeneficiary) {
     w->SetBancosCuenta("201001");
     w->SetBancosConceptos("07");
     w->Show();
-    EXPECT_EQ(w->LabelBancosCuenta->text(), QStringLiteral("Cuenta :"));
-    EXPECT_EQ(w->LabelBancosConceptos->text(), QStringLiteral("Concepto : "));
-    EXPECT_TRUE(w->EditBancosCuenta->isVisible());
-    EXPECT_TRUE(w->EditBancosConceptos->isVisible());
-    EXPECT_FALSE(w->EditDebitoCuenta->isVisible());
-    EXPECT_FALSE(w->EditRetencionesConceptos->isVisible());
-    EXPECT_EQ(w->EditBancosCuenta->text(), QStringLiteral("201001"));
-    EXPECT_FALSE(w->GroupCuentas->isEnabled());
+    EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelBancosCuenta")->text(), QStringLiteral("Cuenta :"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelBancosConceptos")->text(), QStringLiteral("Concepto : "));
+    EXPECT_TRUE(ui::testing::Find<QLineEdit>(*w, "EditBancosCuenta")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos")->isVisible());
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(*w, "EditDebitoCuenta")->isVisible());
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(*w, "EditRetencionesConceptos")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditBancosCuenta")->text(), QStringLiteral("201001"));
+    EXPECT_FALSE(ui::testing::Find<QGroupBox>(*w, "GroupCuentas")->isEnabled());
     SavePicture(*w, QStringLiteral("TQuenzCuentasContablesForm_beneficiario"));
   }
   // Without the package only the concepts show, the window shorter by the
@@ -222,13 +228,13 @@ TEST_F(AccountingWindows, AccountsWindowOfABankAndOfABeneficiary) {
   ui::TFormPtr<TQuenzCuentasContablesForm> w(ui::TForm::Create<TQuenzCuentasContablesForm>(nullptr));
   w->SetBancosConceptos("09");
   w->Show();
-  EXPECT_FALSE(w->GroupCuentas->isVisible());
-  EXPECT_TRUE(w->GroupConceptos->isVisible());
-  EXPECT_EQ(w->height(), fullHeight - w->GroupCuentas->height() - 10);
-  EXPECT_EQ(w->B_Aceptar001->y(), w->height() - 80);
-  w->EditBancosConceptos->setFocus();
-  QTest::keyClick(w->EditBancosConceptos, Qt::Key_Backspace);
-  EXPECT_EQ(w->EditBancosConceptos->text(), QString());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*w, "GroupCuentas")->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "GroupConceptos")->isVisible());
+  EXPECT_EQ(w->height(), fullHeight - ui::testing::Find<QGroupBox>(*w, "GroupCuentas")->height() - 10);
+  EXPECT_EQ(ui::testing::Find<QPushButton>(*w, "B_Aceptar001")->y(), w->height() - 80);
+  ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos")->setFocus();
+  QTest::keyClick(ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos"), Qt::Key_Backspace);
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos")->text(), QString());
 }
 
 }  // namespace

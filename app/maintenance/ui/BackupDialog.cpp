@@ -16,6 +16,7 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "platform/os/PathText.h"
 #include "platform/os/SystemInfo.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 
 namespace tarvel::maintenance {
@@ -98,7 +99,7 @@ void TBackupDialog::FolderEditExit(QLineEdit* Edit) {
 }
 
 void TBackupDialog::AttachClick(QPushButton* Sender) {
-  const bool source = Sender->property("tag").toInt() == 1;
+  const bool source = ui::TagOf(Sender) == 1;
   QLineEdit* edit = source ? Directorio_Source : Directorio_Target;
   TFolderChoice choice;
   choice.DirBase = FDirInicio;

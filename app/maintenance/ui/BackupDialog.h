@@ -36,23 +36,13 @@ class TBackupDialog : public shell::TEForm {
   // Leaving a folder edit: a text naming no folder is cleared and refused
   // with ErrorHandles "Directorio especificado no existe".
   virtual void FolderEditExit(QLineEdit* Edit);
-  // The chooser of the edit whose button was pressed (Tag 1 source, 2
-  // target).
-  void AttachClick(QPushButton* Sender);
   // "&Iniciar": ErrorHandles "Operación no disponible en directorios
   // especificados" unless both folders exist and are two folders.
   void IniciarClick();
 
-  ui::TQuenzDateEdit* Fecha_Respaldo = nullptr;
-  QLineEdit* Directorio_Source = nullptr;
-  QLineEdit* Directorio_Target = nullptr;
-  QPushButton* AttachSource006 = nullptr;
-  QPushButton* AttachTarget006 = nullptr;
-  QPushButton* Iniciar015 = nullptr;
-  QPushButton* Salir005 = nullptr;
-
  protected:
-  // Binds the controls the resource set up (names as above).
+  // Binds the shared controls of the form the subclass set up, by their
+  // names.
   void BindControls();
   // The folder texts of the first activation.
   virtual void InitFolders() = 0;
@@ -69,6 +59,13 @@ class TBackupDialog : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The chooser of the edit whose button was pressed (Tag 1 source, 2
+  // target).
+  void AttachClick(QPushButton* Sender);
+  // The shared controls, found in the subclass's form by BindControls.
+  ui::TQuenzDateEdit* Fecha_Respaldo = nullptr;
+  QLineEdit *Directorio_Source = nullptr, *Directorio_Target = nullptr;
+  QPushButton *AttachSource006 = nullptr, *AttachTarget006 = nullptr, *Iniciar015 = nullptr, *Salir005 = nullptr;
   std::string FDirInicio;
   bool FActivated = false;
 };

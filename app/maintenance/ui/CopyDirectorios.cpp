@@ -18,6 +18,7 @@
 #include "app/shell/ui/HandlerGuard.h"
 #include "platform/os/PathText.h"
 #include "platform/os/SystemInfo.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_CopyDirectorios.h"
 
@@ -66,39 +67,30 @@ bool Readable(const std::string& Folder) {
 
 }  // namespace
 
-TCopyDirectorios::TCopyDirectorios(QWidget* owner) : shell::TEForm(owner) {
-  Ui::CopyDirectorios resource;
-  resource.setupUi(this);
+TCopyDirectorios::TCopyDirectorios(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::CopyDirectorios>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  Data = resource.Data;
-  DirectoryListBox1 = resource.DirectoryListBox1;
-  FileListBox1 = resource.FileListBox1;
-  DriveComboBox1 = resource.DriveComboBox1;
-  FilterComboBox1 = resource.FilterComboBox1;
-  LabelArchivo = resource.LabelArchivo;
-  Aceptar001 = resource.Aceptar001;
-  Cancelar002 = resource.Cancelar002;
-  Marcar026 = resource.Marcar026;
-  Desmarcar010 = resource.Desmarcar010;
-  FilterComboBox1->addItem(QStringLiteral("All files (*.*)"));
+  ui->FilterComboBox1->addItem(QStringLiteral("All files (*.*)"));
   for (const char letter : {'A', 'B'}) {
     const char* folder = std::getenv((std::string("TARVEL_DRIVE_") + letter).c_str());
-    if (folder && *folder) DriveComboBox1->addItem(QString(QLatin1Char(letter)) + QStringLiteral(":\\"));
+    if (folder && *folder) ui->DriveComboBox1->addItem(QString(QLatin1Char(letter)) + QStringLiteral(":\\"));
   }
   for (const std::string& mount : shell::SystemDrives())
-    DriveComboBox1->addItem(QString::fromStdString(Absolute(mount)));
-  Data->installEventFilter(this);
-  DirectoryListBox1->installEventFilter(this);
-  connect(DriveComboBox1, &QComboBox::activated, this, [this](int row) { shell::RunHandler([=, this] { DriveChange(row); }); });
-  connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { shell::RunHandler([=, this] { DirectoryChoose(DirectoryListBox1->row(item)); }); });
-  connect(FileListBox1->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateMarkButtons(); });
-  connect(FileListBox1->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateMarkButtons(); });
-  connect(FileListBox1->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateMarkButtons(); });
-  for (QPushButton* b : {Marcar026, Desmarcar010})
+    ui->DriveComboBox1->addItem(QString::fromStdString(Absolute(mount)));
+  ui->Data->installEventFilter(this);
+  ui->DirectoryListBox1->installEventFilter(this);
+  connect(ui->DriveComboBox1, &QComboBox::activated, this,
+          [this](int row) { shell::RunHandler([=, this] { DriveChange(row); }); });
+  connect(ui->DirectoryListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    shell::RunHandler([=, this] { DirectoryChoose(ui->DirectoryListBox1->row(item)); });
+  });
+  connect(ui->FileListBox1->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateMarkButtons(); });
+  connect(ui->FileListBox1->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateMarkButtons(); });
+  connect(ui->FileListBox1->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateMarkButtons(); });
+  for (QPushButton* b : {ui->Marcar026, ui->Desmarcar010})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([=, this] { MarcarClick(b); }); });
-  connect(Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { AceptarClick(); }); });
-  connect(Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  connect(ui->Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { AceptarClick(); }); });
+  connect(ui->Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
   // The tree starts on the current folder.
   try {
     SetFolder(os::CurrentFolder());
@@ -108,14 +100,14 @@ TCopyDirectorios::TCopyDirectorios(QWidget* owner) : shell::TEForm(owner) {
 
 TCopyDirectorios::~TCopyDirectorios() {
   // The file list empties itself as it goes: no more button updates.
-  FileListBox1->model()->disconnect(this);
+  ui->FileListBox1->model()->disconnect(this);
 }
 
 std::string TCopyDirectorios::DriveOf(const std::string& Folder) const {
   if (DriveLetterOf(Folder) != 0) return Folder.substr(0, 3);
   std::string best = "\\";
-  for (int i = 0; i < DriveComboBox1->count(); ++i) {
-    const std::string d = DriveComboBox1->itemText(i).toStdString();
+  for (int i = 0; i < ui->DriveComboBox1->count(); ++i) {
+    const std::string d = ui->DriveComboBox1->itemText(i).toStdString();
     if (DriveLetterOf(d) == 0 && Folder.rfind(d, 0) == 0 && d.size() > best.size()) best = d;
   }
   return best;
@@ -125,18 +117,18 @@ void TCopyDirectorios::SetFolder(const std::string& Folder) {
   const std::string folder = Absolute(Folder);
   if (!Readable(folder)) throw shell::ErrorHandles("Unidad no disponible");
   FFolder = folder;
-  const int drive = DriveComboBox1->findText(QString::fromStdString(DriveOf(FFolder)));
-  if (drive >= 0) DriveComboBox1->setCurrentIndex(drive);
+  const int drive = ui->DriveComboBox1->findText(QString::fromStdString(DriveOf(FFolder)));
+  if (drive >= 0) ui->DriveComboBox1->setCurrentIndex(drive);
   Refresh();
 }
 
 void TCopyDirectorios::Refresh() {
-  DirectoryListBox1->clear();
+  ui->DirectoryListBox1->clear();
   const std::string drive = DriveOf(FFolder);
   std::string path = drive;
   int depth = 0;
   auto add = [&](const QString& name, const std::string& folder) {
-    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, DirectoryListBox1);
+    auto* item = new QListWidgetItem(QString(depth * 2, QLatin1Char(' ')) + name, ui->DirectoryListBox1);
     item->setData(kFolderRole, QString::fromStdString(folder));
   };
   add(QString::fromStdString(drive), drive);
@@ -148,68 +140,70 @@ void TCopyDirectorios::Refresh() {
     add(QString::fromStdString(part), path);
     i = j + 1;
   }
-  DirectoryListBox1->setCurrentRow(DirectoryListBox1->count() - 1);
+  ui->DirectoryListBox1->setCurrentRow(ui->DirectoryListBox1->count() - 1);
   ++depth;
   const QDir dir(QString::fromStdString(os::NativePathFromUtf8(FFolder)));
   for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
     add(sub, FFolder + sub.toStdString() + "\\");
-  FileListBox1->Point(FFolder);
-  FileListBox1->Reread();
+  ui->FileListBox1->Point(FFolder);
+  ui->FileListBox1->Reread();
   UpdateMarkButtons();
 }
 
 std::vector<std::string> TCopyDirectorios::TreeFolders() const {
   std::vector<std::string> out;
-  for (int i = 0; i < DirectoryListBox1->count(); ++i)
-    out.push_back(DirectoryListBox1->item(i)->data(kFolderRole).toString().toStdString());
+  for (int i = 0; i < ui->DirectoryListBox1->count(); ++i)
+    out.push_back(ui->DirectoryListBox1->item(i)->data(kFolderRole).toString().toStdString());
   return out;
 }
 
 void TCopyDirectorios::UpdateMarkButtons() {
-  SetControlEnabled(Marcar026, FileListBox1->count() > 0);
-  SetControlEnabled(Desmarcar010, Marcar026->isEnabled());
+  SetControlEnabled(ui->Marcar026, ui->FileListBox1->count() > 0);
+  SetControlEnabled(ui->Desmarcar010, ui->Marcar026->isEnabled());
 }
 
 void TCopyDirectorios::FormShow() {
   shell::TEForm::FormShow();
   if (!SoloDirectorio) return;
   resize(480, height());
-  Data->resize(440, Data->height());
-  DirectoryListBox1->resize(440, DirectoryListBox1->height());
-  for (QWidget* w : std::initializer_list<QWidget*>{FileListBox1, LabelArchivo, Marcar026, Desmarcar010}) w->hide();
+  ui->Data->resize(440, ui->Data->height());
+  ui->DirectoryListBox1->resize(440, ui->DirectoryListBox1->height());
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{ui->FileListBox1, ui->LabelArchivo, ui->Marcar026, ui->Desmarcar010})
+    w->hide();
 }
 
 void TCopyDirectorios::DriveChange(int Row) {
-  const std::string drive = DriveComboBox1->itemText(Row).toStdString();
+  const std::string drive = ui->DriveComboBox1->itemText(Row).toStdString();
   if (!Readable(drive)) {
-    const int back = DriveComboBox1->findText(QString::fromStdString(DriveOf(FFolder)));
-    if (back >= 0) DriveComboBox1->setCurrentIndex(back);
+    const int back = ui->DriveComboBox1->findText(QString::fromStdString(DriveOf(FFolder)));
+    if (back >= 0) ui->DriveComboBox1->setCurrentIndex(back);
     throw shell::ErrorHandles("Unidad no disponible");
   }
   SetFolder(drive);
 }
 
 void TCopyDirectorios::DirectoryChoose(int Row) {
-  QListWidgetItem* item = DirectoryListBox1->item(Row);
+  QListWidgetItem* item = ui->DirectoryListBox1->item(Row);
   if (!item) return;
   SetFolder(item->data(kFolderRole).toString().toStdString());
-  Data->setText(QString::fromStdString(FFolder));
+  ui->Data->setText(QString::fromStdString(FFolder));
 }
 
 void TCopyDirectorios::MarcarClick(QPushButton* Sender) {
-  const bool select = Sender->property("tag").toInt() == 0;
-  for (int i = 0; i < FileListBox1->count(); ++i) FileListBox1->item(i)->setSelected(select);
+  const bool select = ui::TagOf(Sender) == 0;
+  for (int i = 0; i < ui->FileListBox1->count(); ++i) ui->FileListBox1->item(i)->setSelected(select);
 }
 
 void TCopyDirectorios::DataExit() {
   if (SinValidar) return;
   TCurrentFolderGuard base(DirBase);
-  const std::string text = Data->text().toStdString();
+  const std::string text = ui->Data->text().toStdString();
   if (text.empty() || shell::ExisteDirectorio(text) || NoCrear) return;
   const int answer = ui::MessageDlg(QStringLiteral("El directorio de datos no existe. Desea crearlo ?."),
                                     ui::TMsgDlgType::mtInformation, ui::mbYes | ui::mbNo);
   if (answer != ui::mrYes) {
-    Data->setText(QString::fromStdString(Directorio));
+    ui->Data->setText(QString::fromStdString(Directorio));
     return;
   }
   try {
@@ -221,19 +215,19 @@ void TCopyDirectorios::DataExit() {
 }
 
 void TCopyDirectorios::AceptarClick() {
-  Directorio = Data->text().toStdString();
+  Directorio = ui->Data->text().toStdString();
   SetModalResult(ui::mrOk);
 }
 
 bool TCopyDirectorios::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Data && event->type() == QEvent::FocusOut) {
+  if (watched == ui->Data && event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
       shell::RunHandler([this] { DataExit(); });
-  } else if (watched == DirectoryListBox1 && event->type() == QEvent::KeyPress) {
+  } else if (watched == ui->DirectoryListBox1 && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      shell::RunHandler([this] { DirectoryChoose(DirectoryListBox1->currentRow()); });
+      shell::RunHandler([this] { DirectoryChoose(ui->DirectoryListBox1->currentRow()); });
       return true;
     }
   }

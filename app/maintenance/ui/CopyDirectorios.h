@@ -17,15 +17,16 @@
 // Threads: main thread only.
 
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "app/shell/ui/EForm.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
+
+namespace Ui {
+class CopyDirectorios;
+}
 
 namespace tarvel::maintenance {
 
@@ -57,26 +58,12 @@ class TCopyDirectorios : public shell::TEForm {
   // Chooses the drive of the drive box's row; ErrorHandles "Unidad no
   // disponible" (the box back on the tree's drive) when it cannot be read.
   void DriveChange(int Row);
-  // Makes the folder of the tree's row the one shown; Data takes its path.
-  void DirectoryChoose(int Row);
-  // "&Marcar Todas" (Tag 0) and "&Desmarcar" (Tag 1).
-  void MarcarClick(QPushButton* Sender);
   // Leaving Data: checks the typed folder and offers to create it.
   void DataExit();
-  void AceptarClick();
   // Enables the marking buttons by the file list's rows.
   void UpdateMarkButtons();
-
-  QLineEdit* Data = nullptr;
-  QListWidget* DirectoryListBox1 = nullptr;
-  TFileListBox* FileListBox1 = nullptr;
-  QComboBox* DriveComboBox1 = nullptr;
-  QComboBox* FilterComboBox1 = nullptr;
-  QLabel* LabelArchivo = nullptr;
-  QPushButton* Aceptar001 = nullptr;
-  QPushButton* Cancelar002 = nullptr;
-  QPushButton* Marcar026 = nullptr;
-  QPushButton* Desmarcar010 = nullptr;
+  // The controls, for the callers that lay the chooser out (FolderChoice).
+  Ui::CopyDirectorios& Form() { return *ui; }
 
  protected:
   void FormShow() override;
@@ -84,9 +71,15 @@ class TCopyDirectorios : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // "&Marcar Todas" (Tag 0) and "&Desmarcar" (Tag 1).
+  void MarcarClick(QPushButton* Sender);
+  void AceptarClick();
+  // Makes the folder of the tree's row the one shown; Data takes its path.
+  void DirectoryChoose(int Row);
   void Refresh();
   std::string DriveOf(const std::string& Folder) const;
   std::string FFolder;
+  std::unique_ptr<Ui::CopyDirectorios> ui;
 };
 
 // The chooser while one is shown (empty otherwise).

@@ -6,11 +6,12 @@
 
 namespace tarvel::maintenance {
 
-TCopyFiles::TCopyFiles(QWidget* owner) : TCopyProgressForm(owner) {
-  Ui::CopyFiles resource;
-  resource.setupUi(this);
+TCopyFiles::TCopyFiles(QWidget* owner) : TCopyProgressForm(owner), ui(std::make_unique<Ui::CopyFiles>()) {
+  ui->setupUi(this);
   BindControls();
 }
+
+TCopyFiles::~TCopyFiles() = default;
 
 void TCopyFiles::RunWork() {
   TDiskCopier copier(*this, *Drives);

@@ -8,9 +8,14 @@
 // Threads: main thread only.
 
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "app/maintenance/ui/CopyProgressForm.h"
+
+namespace Ui {
+class CopyFiles;
+}
 
 namespace tarvel::maintenance {
 
@@ -20,6 +25,7 @@ class TCopyFiles : public TCopyProgressForm {
   Q_OBJECT
  public:
   explicit TCopyFiles(QWidget* owner);
+  ~TCopyFiles() override;
 
   // ---- set by the caller before showing
   std::string DirOrigen;
@@ -38,6 +44,9 @@ class TCopyFiles : public TCopyProgressForm {
 
  protected:
   void RunWork() override;
+
+ private:
+  std::unique_ptr<Ui::CopyFiles> ui;
 };
 
 // The copier window while one is shown (empty otherwise).

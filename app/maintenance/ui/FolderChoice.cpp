@@ -12,6 +12,7 @@
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/FolderRoutines.h"
 #include "platform/os/SystemInfo.h"
+#include "ui_CopyDirectorios.h"
 
 namespace tarvel::maintenance {
 namespace {
@@ -41,16 +42,16 @@ std::string ChooseFolder(QWidget* Owner, const TFolderChoice& Choice) {
   WithChooser(Owner, [&](TCopyDirectorios& chooser) {
     chooser.DirBase = Choice.DirBase;
     chooser.resize(597, chooser.height());
-    chooser.Data->resize(553, chooser.Data->height());
-    shell::TEForm::SetControlVisible(chooser.Marcar026, false);
-    shell::TEForm::SetControlVisible(chooser.Desmarcar010, false);
-    chooser.Data->setText(QString::fromStdString(Choice.Folder));
+    chooser.Form().Data->resize(553, chooser.Form().Data->height());
+    shell::TEForm::SetControlVisible(chooser.Form().Marcar026, false);
+    shell::TEForm::SetControlVisible(chooser.Form().Desmarcar010, false);
+    chooser.Form().Data->setText(QString::fromStdString(Choice.Folder));
     {
       TCurrentFolderGuard base(Choice.DirBase);
       if (!Choice.OnlyWhenExists || shell::ExisteDirectorio(Choice.Folder)) chooser.SetFolder(Choice.Folder);
     }
-    chooser.FileListBox1->setEnabled(false);
-    chooser.Directorio = chooser.Data->text().toStdString();
+    chooser.Form().FileListBox1->setEnabled(false);
+    chooser.Directorio = chooser.Form().Data->text().toStdString();
     chooser.ShowModal();
     chosen = chooser.Directorio;
   });
@@ -60,19 +61,20 @@ std::string ChooseFolder(QWidget* Owner, const TFolderChoice& Choice) {
 void ChooseFiles(QWidget* Owner, const std::string& DirBase, const std::string& Source, TFileListBox& List) {
   WithChooser(Owner, [&](TCopyDirectorios& chooser) {
     chooser.DirBase = DirBase;
-    chooser.Data->setText(QString::fromStdString(Source));
+    chooser.Form().Data->setText(QString::fromStdString(Source));
     {
       TCurrentFolderGuard base(DirBase);
       chooser.SetFolder(Source);
     }
-    chooser.Directorio = chooser.Data->text().toStdString();
-    for (QWidget* w : std::initializer_list<QWidget*>{chooser.Data, chooser.DirectoryListBox1, chooser.DriveComboBox1})
+    chooser.Directorio = chooser.Form().Data->text().toStdString();
+    for (QWidget* w : std::initializer_list<QWidget*>{chooser.Form().Data, chooser.Form().DirectoryListBox1,
+                                                      chooser.Form().DriveComboBox1})
       w->setEnabled(false);
-    List.Point(chooser.FileListBox1->Directory(), chooser.FileListBox1->Mask());
-    chooser.FileListBox1->TakeSelection(List.Rows());
+    List.Point(chooser.Form().FileListBox1->Directory(), chooser.Form().FileListBox1->Mask());
+    chooser.Form().FileListBox1->TakeSelection(List.Rows());
     chooser.ShowModal();
-    List.Point(chooser.FileListBox1->Directory(), chooser.FileListBox1->Mask());
-    List.TakeSelection(chooser.FileListBox1->Rows());
+    List.Point(chooser.Form().FileListBox1->Directory(), chooser.Form().FileListBox1->Mask());
+    List.TakeSelection(chooser.Form().FileListBox1->Rows());
   });
 }
 
@@ -82,7 +84,7 @@ std::string ChooseExchangeFolder(QWidget* Owner, const std::string& DirBase, con
     chooser.DirBase = DirBase;
     chooser.SoloDirectorio = true;
     chooser.NoCrear = true;
-    chooser.Data->setText(QString::fromStdString(Folder));
+    chooser.Form().Data->setText(QString::fromStdString(Folder));
     {
       TCurrentFolderGuard base(DirBase);
       if (shell::ExisteDirectorio(Folder)) chooser.SetFolder(Folder);

@@ -258,13 +258,13 @@ TEST_F(MaintenanceProgram, ThePriceExchangeOpensFromItsMenuItemAndExports) {
     EXPECT_EQ(exchange.windowTitle(), QStringLiteral("Importación y Exportación"));
     SavePicture(exchange, QStringLiteral("TQuenzImportarPreciosForm_Program"));
     // Exported with a key.
-    exchange.CheckClave->setChecked(true);
-    exchange.EditContrasena->setText(QStringLiteral("CLAVE"));
-    exchange.EditReconfirmar->setText(QStringLiteral("CLAVE"));
+    ui::testing::Find<QCheckBox>(exchange, "CheckClave")->setChecked(true);
+    ui::testing::Find<QLineEdit>(exchange, "EditContrasena")->setText(QStringLiteral("CLAVE"));
+    ui::testing::Find<QLineEdit>(exchange, "EditReconfirmar")->setText(QStringLiteral("CLAVE"));
     AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito. ..."
     ui::testing::ClearShownMessages();
-    exchange.B_Iniciar015->click();
-    EXPECT_FALSE(exchange.B_Iniciar015->isEnabled());
+    ui::testing::Find<QPushButton>(exchange, "B_Iniciar015")->click();
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(exchange, "B_Iniciar015")->isEnabled());
     return static_cast<int>(ui::mrCancel);
   });
   ClickItem(main, "Menu_Importar");
@@ -305,7 +305,7 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
     auto& d = dynamic_cast<TRespaldoDatos&>(w);
     shown = true;
     EXPECT_EQ(d.HelpContext(), 6500);
-    d.Directorio_Target->setText(QStringLiteral("B:\\"));
+    ui::testing::Find<QLineEdit>(d, "Directorio_Target")->setText(QStringLiteral("B:\\"));
     AnswerNextModal([&](QWidget& copier) {
       EXPECT_FALSE(sistema.F_USUARIOS->Active()) << "closed while its folder is copied";
       clock->Advance(500);
@@ -313,7 +313,7 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
     });
     AnswerDisks(disks);
     AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
-    QTest::mouseClick(d.Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(d, "Iniciar015");
     SavePicture(d, QStringLiteral("QuenzSistema_backup"));
     return ui::mrCancel;
   });
@@ -330,16 +330,16 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
     auto& r = dynamic_cast<TRecupera_Datos&>(w);
     shown = true;
     EXPECT_EQ(r.HelpContext(), 6750);
-    EXPECT_EQ(r.Directorio_Source->text(), QStringLiteral("A:\\"));
-    r.Directorio_Source->setText(QStringLiteral("B:\\"));
-    r.Directorio_Target->setText(QString::fromStdString(empty));
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(r, "Directorio_Source")->text(), QStringLiteral("A:\\"));
+    ui::testing::Find<QLineEdit>(r, "Directorio_Source")->setText(QStringLiteral("B:\\"));
+    ui::testing::Find<QLineEdit>(r, "Directorio_Target")->setText(QString::fromStdString(empty));
     AnswerNextModal([&](QWidget&) {
       clock->Advance(500);
       return ui::mrNone;
     });
     AnswerDisks(disks);
     AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
-    QTest::mouseClick(r.Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(r, "Iniciar015");
     EXPECT_TRUE(r.Recuperado());
     SavePicture(r, QStringLiteral("QuenzSistema_restore"));
     return ui::mrCancel;
@@ -357,7 +357,7 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
   sistema.F_USUARIOS->Post();
   AnswerNextModal([&](QWidget& w) {
     auto& r = dynamic_cast<TRecupera_Datos&>(w);
-    r.Directorio_Source->setText(QStringLiteral("B:\\"));  // the target stays the data folder
+    ui::testing::Find<QLineEdit>(r, "Directorio_Source")->setText(QStringLiteral("B:\\"));  // the target stays the data folder
     AnswerNextModal([&](QWidget&) {
       EXPECT_FALSE(sistema.F_USUARIOS->Active());
       clock->Advance(500);
@@ -365,7 +365,7 @@ TEST_F(MaintenanceProgram, BackUpTheDataFolderToDriveBAndRestoreIt) {
     });
     AnswerDisks(disks);
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(r.Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(r, "Iniciar015");
     EXPECT_TRUE(r.Recuperado());
     return ui::mrCancel;
   });
@@ -432,27 +432,28 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
     EXPECT_EQ(f.Modo(), 0);
     EXPECT_EQ(f.HelpContext(), 7000);
     EXPECT_EQ(f.Catalogo().size(), static_cast<std::size_t>(kCatalogueSize));
-    EXPECT_EQ(f.ListFiles->count(), 7);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(f.ListFiles->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListFiles")->count(), 7);
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListFiles")->item(i)->checkState(), Qt::Checked);
     SavePicture(f, "TQuenzReindexForm");
     // Nothing checked: no table, no message.
-    QTest::mouseClick(f.Desmarcar010, Qt::LeftButton);
+    ui::testing::ClickControl(f, "Desmarcar010");
     ui::testing::ClearShownMessages();
-    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     EXPECT_TRUE(ui::testing::ShownMessages().empty());
     EXPECT_EQ(f.Procesados(), 0);
     EXPECT_TRUE(sistema.F_USUARIOS->Active());
     // The system check alone: the three tables of group 6 first.
-    f.ListFiles->item(kSystemCheckItem)->setCheckState(Qt::Checked);
+    ui::testing::Find<QListWidget>(f, "ListFiles")->item(kSystemCheckItem)->setCheckState(Qt::Checked);
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     EXPECT_EQ(f.Procesados(), 3);
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Operación concluida con éxito."));
-    EXPECT_TRUE(f.PanelBack->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QFrame>(f, "PanelBack")->isHidden());
     // A table another process holds: the engine's error reaches the
     // program's handler, the panel hides, the system tables open again.
-    f.ListFiles->item(kSystemCheckItem)->setCheckState(Qt::Unchecked);
-    f.ListFiles->item(kGroupClientes)->setCheckState(Qt::Checked);
+    ui::testing::Find<QListWidget>(f, "ListFiles")->item(kSystemCheckItem)->setCheckState(Qt::Unchecked);
+    ui::testing::Find<QListWidget>(f, "ListFiles")->item(kGroupClientes)->setCheckState(Qt::Checked);
     testutil::TChild child([&](testutil::TChild& Self) {
       os::TOSFile held;
       Self.Send(held.Open(data, true, false, false) ? 'o' : 'f');
@@ -464,11 +465,11 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
     // The program's handler: the database error, then the details.
     AnswerNextModal(ui::mrOk);
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     child.Send('x');
     child.Wait();
     for (const auto& m : ui::testing::ShownMessages()) messages.push_back(m.Text);
-    EXPECT_TRUE(f.PanelBack->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QFrame>(f, "PanelBack")->isHidden());
     EXPECT_FALSE(shell::DataSettings().AperturaExclusiva);
     EXPECT_TRUE(sistema.F_USUARIOS->Active());
     return ui::mrCancel;
@@ -482,7 +483,7 @@ TEST_F(MaintenanceProgram, FileMaintenanceFromItsMenu) {
     shell::SessionSettings().ActivarCodigoUnico = unique;
     bool shown = !unique;
     AnswerNextModal([&](QWidget& w) {
-      shown = !dynamic_cast<TQuenzReindexForm&>(w).Check_Asociado->isHidden();
+      shown = !ui::testing::Find<QCheckBox>(dynamic_cast<TQuenzReindexForm&>(w), "Check_Asociado")->isHidden();
       return ui::mrCancel;
     });
     ClickItem(main, "Sistema_MenuReindex");
@@ -496,17 +497,17 @@ TEST_F(MaintenanceProgram, SerialsToHistoryFromItsMenu) {
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
   AnswerNextModal([&](QWidget& w) {
     auto& f = dynamic_cast<TQuenzHistoricoSerialesForm&>(w);
-    EXPECT_FALSE(f.EditDesde->text().isEmpty());
-    EXPECT_TRUE(f.B_Iniciar015->isEnabled());
-    f.EditDesde->setText(QStringLiteral("01/07/2026"));
+    EXPECT_FALSE(ui::testing::Find<ui::TQuenzDateEdit>(f, "EditDesde")->text().isEmpty());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Iniciar015")->isEnabled());
+    ui::testing::Find<ui::TQuenzDateEdit>(f, "EditDesde")->setText(QStringLiteral("01/07/2026"));
     SavePicture(f, "TQuenzHistoricoSerialesForm");
     AnswerNextModal(ui::mrYes);
     AnswerNextModal(ui::mrOk);
     ui::testing::ClearShownMessages();
-    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Proceso concluido con éxito"));
-    EXPECT_TRUE(f.EditDesde->text().isEmpty());
-    EXPECT_FALSE(f.B_Iniciar015->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<ui::TQuenzDateEdit>(f, "EditDesde")->text().isEmpty());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Iniciar015")->isEnabled());
     return ui::mrCancel;
   });
   ClickItem(main, "Historiza_Seriales");
@@ -525,10 +526,10 @@ TEST_F(MaintenanceProgram, SerialsToHistoryFromItsMenu) {
   }
   AnswerNextModal([&](QWidget& w) {
     auto& f = dynamic_cast<TQuenzHistoricoSerialesForm&>(w);
-    f.EditDesde->setText(QStringLiteral("01/07/2026"));
+    ui::testing::Find<ui::TQuenzDateEdit>(f, "EditDesde")->setText(QStringLiteral("01/07/2026"));
     AnswerNextModal(ui::mrOk);
     ui::testing::ClearShownMessages();
-    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Archivo sin información."));
     return ui::mrCancel;
@@ -544,38 +545,38 @@ TEST_F(MaintenanceProgram, BankTransactionsToHistoryFromItsMenu) {
   shell::TQuenzSistemaMenuForm& main = StartAndLogIn();
   AnswerNextModal([&](QWidget& w) {
     auto& f = dynamic_cast<TQuenzHistorizarBancosForm&>(w);
-    f.EditDesde->setText(QString::fromStdString(kDemoHistBank1));
-    QTest::mouseClick(f.DetalleAutorizados006, Qt::LeftButton);
-    EXPECT_TRUE(f.PanelConcilia->isVisible());
-    EXPECT_EQ(f.ListConcilia->count(), 3);
-    EXPECT_EQ(f.ListConcilia->item(0)->checkState(), Qt::Checked);
+    ui::testing::Find<QLineEdit>(f, "EditDesde")->setText(QString::fromStdString(kDemoHistBank1));
+    ui::testing::ClickControl(f, "DetalleAutorizados006");
+    EXPECT_TRUE(ui::testing::Find<QFrame>(f, "PanelConcilia")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListConcilia")->count(), 3);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListConcilia")->item(0)->checkState(), Qt::Checked);
     // The first one cannot be unchecked.
-    f.ListConcilia->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(f.ListConcilia->item(0)->checkState(), Qt::Checked);
+    ui::testing::Find<QListWidget>(f, "ListConcilia")->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListConcilia")->item(0)->checkState(), Qt::Checked);
     // 1 and 3 without 2: refused, the panel stays.
-    f.ListConcilia->item(2)->setCheckState(Qt::Checked);
+    ui::testing::Find<QListWidget>(f, "ListConcilia")->item(2)->setCheckState(Qt::Checked);
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(f.B_Aceptar001, Qt::LeftButton);
-    EXPECT_TRUE(f.PanelConcilia->isVisible());
+    ui::testing::ClickControl(f, "B_Aceptar001");
+    EXPECT_TRUE(ui::testing::Find<QFrame>(f, "PanelConcilia")->isVisible());
     EXPECT_EQ(ui::testing::ShownMessages().back().Text,
               QString::fromUtf8("Es necesario que los períodos marcados sean consecutivos."));
     SavePicture(f, "TQuenzHistorizarBancosForm");
-    f.ListConcilia->item(2)->setCheckState(Qt::Unchecked);
-    f.ListConcilia->item(1)->setCheckState(Qt::Checked);
-    QTest::mouseClick(f.B_Aceptar001, Qt::LeftButton);
-    EXPECT_FALSE(f.PanelConcilia->isVisible());
-    EXPECT_EQ(f.EditHasta->text(), QStringLiteral("10/09/2026,17/09/2026,"));
-    EXPECT_TRUE(f.B_Iniciar015->isEnabled());
+    ui::testing::Find<QListWidget>(f, "ListConcilia")->item(2)->setCheckState(Qt::Unchecked);
+    ui::testing::Find<QListWidget>(f, "ListConcilia")->item(1)->setCheckState(Qt::Checked);
+    ui::testing::ClickControl(f, "B_Aceptar001");
+    EXPECT_FALSE(ui::testing::Find<QFrame>(f, "PanelConcilia")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(f, "EditHasta")->text(), QStringLiteral("10/09/2026,17/09/2026,"));
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Iniciar015")->isEnabled());
     AnswerNextModal(ui::mrYes);
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(f.B_Iniciar015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, QString::fromUtf8("Proceso concluido con éxito"));
-    EXPECT_FALSE(f.ListConcilia->isEnabled());
-    EXPECT_TRUE(f.EditHasta->text().isEmpty());
+    EXPECT_FALSE(ui::testing::Find<QListWidget>(f, "ListConcilia")->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QLineEdit>(f, "EditHasta")->text().isEmpty());
     // Loaded again: only the reconciliation still live.
-    QTest::mouseClick(f.DetalleAutorizados006, Qt::LeftButton);
-    EXPECT_EQ(f.ListConcilia->count(), 1);
-    QTest::mouseClick(f.B_Aceptar001, Qt::LeftButton);
+    ui::testing::ClickControl(f, "DetalleAutorizados006");
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListConcilia")->count(), 1);
+    ui::testing::ClickControl(f, "B_Aceptar001");
     return ui::mrCancel;
   });
   ClickItem(main, "Historiza_Bancos");
@@ -593,38 +594,40 @@ TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
   std::vector<std::string> controls;
   AnswerNextModal([&](QWidget& w) {
     auto& f = dynamic_cast<TQuenzGenerarControlesForm&>(w);
-    EXPECT_EQ(f.FechaDesde->text(), QStringLiteral("01/11/2026"));
-    EXPECT_EQ(f.FechaHasta->text(), QStringLiteral("30/11/2026"));
-    f.EditControl->setText(QStringLiteral("100"));
-    if (!f.EditSerie->isHidden()) f.EditSerie->setCurrentIndex(0);
-    QTest::mouseClick(f.B_Inicio015, Qt::LeftButton);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(f, "FechaDesde")->text(), QStringLiteral("01/11/2026"));
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(f, "FechaHasta")->text(), QStringLiteral("30/11/2026"));
+    ui::testing::Find<QLineEdit>(f, "EditControl")->setText(QStringLiteral("100"));
+    if (!ui::testing::Find<QComboBox>(f, "EditSerie")->isHidden())
+      ui::testing::Find<QComboBox>(f, "EditSerie")->setCurrentIndex(0);
+    ui::testing::ClickControl(f, "B_Inicio015");
     for (const TNodoControles& n : f.Filas()) controls.push_back(n.Documento + " " + n.NuevoControl);
-    EXPECT_TRUE(f.B_Guardar012->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Guardar012")->isEnabled());
     SavePicture(f, "TQuenzGenerarControlesForm");
     // Row 2 corrected to 500, renumbered from there.
-    f.ListaOperaciones->setCurrentRow(1);
+    ui::testing::Find<QListWidget>(f, "ListaOperaciones")->setCurrentRow(1);
     f.EditarControl();
-    f.ItemControl->setText(QStringLiteral("500"));
-    QTest::keyClick(f.ItemControl, Qt::Key_Return);
+    ui::testing::Find<QLineEdit>(f, "ItemControl")->setText(QStringLiteral("500"));
+    QTest::keyClick(ui::testing::Find<QLineEdit>(f, "ItemControl"), Qt::Key_Return);
     EXPECT_TRUE(f.PopupNumerarEnabled());
     f.Menu_NumerarClick();
     EXPECT_EQ(f.Filas()[0].NuevoControl, "100");
     EXPECT_EQ(f.Filas()[1].NuevoControl, "500");
     // Down on the last row keeps it and opens the editor there.
-    f.ListaOperaciones->setCurrentRow(static_cast<int>(f.Filas().size()) - 1);
-    QTest::keyClick(f.ListaOperaciones, Qt::Key_Down);
-    EXPECT_EQ(f.ListaOperaciones->currentRow(), static_cast<int>(f.Filas().size()) - 1);
-    EXPECT_TRUE(f.PanelEdit->isVisible());
-    QTest::keyClick(f.ItemControl, Qt::Key_Escape);
+    ui::testing::Find<QListWidget>(f, "ListaOperaciones")->setCurrentRow(static_cast<int>(f.Filas().size()) - 1);
+    QTest::keyClick(ui::testing::Find<QListWidget>(f, "ListaOperaciones"), Qt::Key_Down);
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListaOperaciones")->currentRow(),
+              static_cast<int>(f.Filas().size()) - 1);
+    EXPECT_TRUE(ui::testing::Find<QFrame>(f, "PanelEdit")->isVisible());
+    QTest::keyClick(ui::testing::Find<QLineEdit>(f, "ItemControl"), Qt::Key_Escape);
     AnswerNextModal(ui::mrYes);
     AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(f.B_Guardar012, Qt::LeftButton);
-    EXPECT_FALSE(f.ListaOperaciones->isEnabled());
+    ui::testing::ClickControl(f, "B_Guardar012");
+    EXPECT_FALSE(ui::testing::Find<QListWidget>(f, "ListaOperaciones")->isEnabled());
     // A query cancelled through its question: the empty list, no message.
     f.SimulateKeyDuringQuery = true;
     ui::testing::ClearShownMessages();
     AnswerNextModal(ui::mrYes);
-    QTest::mouseClick(f.B_Inicio015, Qt::LeftButton);
+    ui::testing::ClickControl(f, "B_Inicio015");
     EXPECT_TRUE(f.Filas().empty());
     for (const auto& m : ui::testing::ShownMessages())
       EXPECT_FALSE(m.Text.contains(QString::fromUtf8("Archivo sin información"))) << m.Text.toStdString();
@@ -768,10 +771,10 @@ TEST_F(MaintenanceProgram, ThirdPartiesAndDocumentTypesOpenFromTheirMenus) {
   AnswerNextModal([&](QWidget& w) {
     auto& parties = dynamic_cast<TQuenzGenerarTercerosForm&>(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Creación de Terceros"));
-    parties.CheckClientes->setChecked(true);
+    ui::testing::Find<QCheckBox>(parties, "CheckClientes")->setChecked(true);
     SavePicture(w, QStringLiteral("TQuenzGenerarTercerosForm_programa"));
     AnswerNextModal(ui::mrOk);  // "Proceso concluido con éxito. ..."
-    parties.B_Aceptar001->click();
+    ui::testing::Find<QPushButton>(parties, "B_Aceptar001")->click();
     created = parties.Creados();
     return static_cast<int>(ui::mrCancel);
   });
@@ -793,7 +796,7 @@ TEST_F(MaintenanceProgram, ThirdPartiesAndDocumentTypesOpenFromTheirMenus) {
       EXPECT_EQ(types.Lists()[6]->count(), 4);
       types.Lists()[6]->setCurrentIndex(1);
       SavePicture(d, QStringLiteral("TQuenzConsolidaDocumentosForm_programa"));
-      types.B_Aceptar001->click();
+      ui::testing::Find<QPushButton>(types, "B_Aceptar001")->click();
       documents = true;
       return static_cast<int>(ui::mrOk);
     });
@@ -867,8 +870,8 @@ TEST_F(MaintenanceProgram, TheTemplateWindowCalculatesOverTheFiscalPeriodAndPrin
     EXPECT_TRUE(t.EditMode());
     EXPECT_EQ(t.Plantilla().Lineas.size(), 1u);
     t.ButtonClick(16);
-    EXPECT_EQ(t.EditDesde->text().toStdString(), inicio);
-    EXPECT_EQ(t.EditHasta->text().toStdString(), fin);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(t, "EditDesde")->text().toStdString(), inicio);
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(t, "EditHasta")->text().toStdString(), fin);
     t.ButtonClick(18);
     calculated = pdfText("calculado.pdf");
     // A key pressed while it runs: Yes prints what was gathered.

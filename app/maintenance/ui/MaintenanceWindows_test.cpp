@@ -89,37 +89,38 @@ TEST_F(MaintenanceWindows, BackupDialogStartsOnTheDataFolderAndDriveA) {
   auto d = Make<TRespaldoDatos>();
   EXPECT_EQ(d->windowTitle(), QStringLiteral("Respaldo de Datos"));
   EXPECT_EQ(d->Tag(), 21);
-  EXPECT_EQ(d->Fecha_Respaldo->text(), QStringLiteral("14/12/2026"));
-  EXPECT_EQ(d->Directorio_Source->text(), Q(Base() + shell::FolderSettings().DirectorioDatos).toUpper());
-  EXPECT_EQ(d->Directorio_Target->text(), QStringLiteral("A:\\"));
-  EXPECT_TRUE(d->AllFiles->isChecked());
-  EXPECT_FALSE(d->Seleccion->isEnabled());
-  d->AllFiles->setChecked(false);
-  d->AllFilesClick();
-  EXPECT_TRUE(d->Seleccion->isEnabled());
+  EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(*d, "Fecha_Respaldo")->text(), QStringLiteral("14/12/2026"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->text(),
+            Q(Base() + shell::FolderSettings().DirectorioDatos).toUpper());
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->text(), QStringLiteral("A:\\"));
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*d, "AllFiles")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "Seleccion")->isEnabled());
+  ui::testing::ClickControl(*d, "AllFiles");
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*d, "Seleccion")->isEnabled());
   SavePicture(*d, QStringLiteral("TRespaldoDatos"));
 }
 
 TEST_F(MaintenanceWindows, FolderEditsRefuseMissingFoldersAndDrivesWithoutFolder) {
   auto d = Make<TRespaldoDatos>();
   // A: names no folder here.
-  d->Directorio_Target->setText(QStringLiteral("A:\\"));
-  testing::ExpectErrorHandles([&] { d->FolderEditExit(d->Directorio_Target); }, "Directorio especificado no existe");
-  EXPECT_EQ(d->Directorio_Target->text(), QString());
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(QStringLiteral("A:\\"));
+  testing::ExpectErrorHandles([&] { d->FolderEditExit(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")); },
+                              "Directorio especificado no existe");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->text(), QString());
   // With a folder for B:, "B:\" is a folder.
   const std::string disk = MakeFolder("diskB", 0);
   ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
-  d->Directorio_Target->setText(QStringLiteral("B:\\"));
-  EXPECT_NO_THROW(d->FolderEditExit(d->Directorio_Target));
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(QStringLiteral("B:\\"));
+  EXPECT_NO_THROW(d->FolderEditExit(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")));
 
   // The restore refuses a target on A: or B:, even an existing one.
   auto r = Make<TRecupera_Datos>();
-  EXPECT_EQ(r->Directorio_Source->text(), QStringLiteral("A:\\"));
-  r->Directorio_Target->setText(QStringLiteral("B:\\"));
-  testing::ExpectErrorHandles([&] { r->FolderEditExit(r->Directorio_Target); },
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->text(), QStringLiteral("A:\\"));
+  ui::testing::Find<QLineEdit>(*r, "Directorio_Target")->setText(QStringLiteral("B:\\"));
+  testing::ExpectErrorHandles([&] { r->FolderEditExit(ui::testing::Find<QLineEdit>(*r, "Directorio_Target")); },
                               "Los datos no pueden ser recuperados en la unidad especificada");
-  r->Directorio_Source->setText(QStringLiteral("B:\\"));
-  EXPECT_NO_THROW(r->FolderEditExit(r->Directorio_Source));
+  ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->setText(QStringLiteral("B:\\"));
+  EXPECT_NO_THROW(r->FolderEditExit(ui::testing::Find<QLineEdit>(*r, "Directorio_Source")));
 }
 
 // The default destination A:\ without a folder for A: says what to set,
@@ -128,15 +129,15 @@ TEST_F(MaintenanceWindows, ADriveWithoutFolderSaysWhichVariableNamesIt) {
   const std::string expected =
       "La unidad A: no tiene carpeta asignada: indique su carpeta en la variable de entorno TARVEL_DRIVE_A";
   auto d = Make<TRespaldoDatos>();
-  ASSERT_EQ(d->Directorio_Target->text(), QStringLiteral("A:\\"));
+  ASSERT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->text(), QStringLiteral("A:\\"));
   testing::ExpectErrorHandles([&] { d->IniciarClick(); }, expected);
   auto r = Make<TRecupera_Datos>();
-  ASSERT_EQ(r->Directorio_Source->text(), QStringLiteral("A:\\"));
+  ASSERT_EQ(ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->text(), QStringLiteral("A:\\"));
   testing::ExpectErrorHandles([&] { r->IniciarClick(); }, expected);
   // With a folder for A: the general checks follow (here: the same folder).
   const std::string disk = MakeFolder("diskA", 0);
   ::setenv("TARVEL_DRIVE_A", disk.c_str(), 1);
-  d->Directorio_Source->setText(QStringLiteral("A:\\"));
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(QStringLiteral("A:\\"));
   testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
 }
 
@@ -152,8 +153,8 @@ TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused)
       {src, folder.Path() + "/missing/"},
   };
   for (const auto& c : cases) {
-    d->Directorio_Source->setText(Q(c.Source));
-    d->Directorio_Target->setText(Q(c.Target));
+    ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(Q(c.Source));
+    ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(Q(c.Target));
     testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
   }
   EXPECT_EQ(fs::file_size(src + "F0.dat"), 1000u);
@@ -162,10 +163,10 @@ TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused)
 TEST_F(MaintenanceWindows, BorrarDestinoStaysCheckedOnlyWhenConfirmed) {
   auto d = Make<TRespaldoDatos>();
   for (const int answer : {ui::mrNo, ui::mrYes}) {
-    d->BorrarDestino->setChecked(true);
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(*d, "BorrarDestino")->isChecked());
     AnswerNextModal(answer);
-    d->BorrarDestinoClick();
-    EXPECT_EQ(d->BorrarDestino->isChecked(), answer == ui::mrYes);
+    ui::testing::ClickControl(*d, "BorrarDestino");
+    EXPECT_EQ(ui::testing::Find<QCheckBox>(*d, "BorrarDestino")->isChecked(), answer == ui::mrYes);
     EXPECT_EQ(LastMessage(), "Todos los archivos del directorio destino A:\\ serán borrados.\nConfirme su selección.");
   }
 }
@@ -175,8 +176,8 @@ TEST_F(MaintenanceWindows, BackupToDriveBLabelsTheDiskAndShowsItsCounts) {
   const std::string disk = MakeFolder("diskB", 0);
   ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
   auto d = Make<TRespaldoDatos>();
-  d->Directorio_Source->setText(Q(src));
-  d->Directorio_Target->setText(QStringLiteral("B:\\"));
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(Q(src));
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(QStringLiteral("B:\\"));
   AnswerNextModal([this](QWidget& w) {
     auto& copier = static_cast<TCopyFiles&>(w);
     EXPECT_EQ(CopyFilesWindow(), &copier);
@@ -191,7 +192,7 @@ TEST_F(MaintenanceWindows, BackupToDriveBLabelsTheDiskAndShowsItsCounts) {
   });
   AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
   AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
-  d->IniciarClick();
+  ui::testing::ClickControl(*d, "Iniciar015");
   EXPECT_EQ(CopyFilesWindow(), nullptr);
   ASSERT_EQ(ShownMessages().size(), 2u);
   EXPECT_EQ(ShownMessages()[0].Text,
@@ -210,61 +211,59 @@ TEST_F(MaintenanceWindows, WithoutAllFilesOnlyTheChosenFilesAreCopied) {
   const std::string src = MakeFolder("src", 3);
   const std::string dst = MakeFolder("dst", 0);
   auto d = Make<TRespaldoDatos>();
-  d->Directorio_Source->setText(Q(src));
-  d->Directorio_Target->setText(Q(dst));
-  d->AllFiles->setChecked(false);
-  d->AllFilesClick();
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(Q(src));
+  ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(Q(dst));
+  ui::testing::ClickControl(*d, "AllFiles");
   // None chosen: nothing copied, the end still said.
   AnswerProgressWindow();
   AnswerNextModal(ui::mrOk);
-  d->IniciarClick();
+  ui::testing::ClickControl(*d, "Iniciar015");
   EXPECT_EQ(LastMessage(), "Duplicación de datos terminada.");
   EXPECT_TRUE(testing::FolderNames(dst).empty());
   // "S&eleccionar": the chooser's file list alone is in use.
   AnswerNextModal([this](QWidget& w) {
     auto& chooser = static_cast<TCopyDirectorios&>(w);
-    EXPECT_FALSE(chooser.Data->isEnabled());
-    EXPECT_FALSE(chooser.DirectoryListBox1->isEnabled());
-    EXPECT_FALSE(chooser.DriveComboBox1->isEnabled());
-    EXPECT_EQ(chooser.FileListBox1->count(), 3);
-    chooser.FileListBox1->item(1)->setSelected(true);
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(chooser, "Data")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QListWidget>(chooser, "DirectoryListBox1")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QComboBox>(chooser, "DriveComboBox1")->isEnabled());
+    EXPECT_EQ(ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->count(), 3);
+    ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->item(1)->setSelected(true);
     SavePicture(w, QStringLiteral("TCopyDirectorios"));
     return ui::mrOk;
   });
-  d->SeleccionClick();
+  ui::testing::ClickControl(*d, "Seleccion");
   AnswerProgressWindow();
   AnswerNextModal(ui::mrOk);
-  d->IniciarClick();
+  ui::testing::ClickControl(*d, "Iniciar015");
   EXPECT_EQ(testing::FolderNames(dst), std::vector<std::string>{"F1.dat"});
   // The chooser shows the chosen file selected the next time.
   AnswerNextModal([](QWidget& w) {
     auto& chooser = static_cast<TCopyDirectorios&>(w);
-    EXPECT_TRUE(chooser.FileListBox1->item(1)->isSelected());
-    EXPECT_FALSE(chooser.FileListBox1->item(0)->isSelected());
+    EXPECT_TRUE(ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->item(1)->isSelected());
+    EXPECT_FALSE(ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->item(0)->isSelected());
     return ui::mrCancel;
   });
-  d->SeleccionClick();
+  ui::testing::ClickControl(*d, "Seleccion");
 }
 
 TEST_F(MaintenanceWindows, ChoosingAnotherSourceChecksAllFilesAgain) {
   const std::string other = MakeFolder("other", 1);
   auto d = Make<TRespaldoDatos>();
-  d->AllFiles->setChecked(false);
-  d->AllFilesClick();
+  ui::testing::ClickControl(*d, "AllFiles");
   AnswerNextModal([&](QWidget& w) {
     auto& chooser = static_cast<TCopyDirectorios&>(w);
     EXPECT_EQ(chooser.width(), 597);
-    EXPECT_EQ(chooser.Data->width(), 553);
-    EXPECT_TRUE(chooser.Marcar026->isHidden());
-    EXPECT_FALSE(chooser.FileListBox1->isEnabled());
-    chooser.Data->setText(Q(other));
-    chooser.AceptarClick();
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(chooser, "Data")->width(), 553);
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(chooser, "Marcar026")->isHidden());
+    EXPECT_FALSE(ui::testing::Find<TFileListBox>(chooser, "FileListBox1")->isEnabled());
+    ui::testing::Find<QLineEdit>(chooser, "Data")->setText(Q(other));
+    ui::testing::ClickControl(chooser, "Aceptar001");
     return ui::mrNone;
   });
-  d->AttachClick(d->AttachSource006);
-  EXPECT_EQ(d->Directorio_Source->text(), Q(other).toUpper());
-  EXPECT_TRUE(d->AllFiles->isChecked());
-  EXPECT_FALSE(d->Seleccion->isEnabled());
+  ui::testing::ClickControl(*d, "AttachSource006");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->text(), Q(other).toUpper());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*d, "AllFiles")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "Seleccion")->isEnabled());
 }
 
 TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
@@ -277,13 +276,13 @@ TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
     bool Made;
   } cases[] = {{ui::mrNo, false}, {ui::mrYes, true}};
   for (const auto& k : cases) {
-    c->Data->setText(QStringLiteral("nuevo\\uno\\dos\\"));
+    ui::testing::Find<QLineEdit>(*c, "Data")->setText(QStringLiteral("nuevo\\uno\\dos\\"));
     AnswerNextModal(k.Answer);
     c->DataExit();
     EXPECT_EQ(LastMessage(), "El directorio de datos no existe. Desea crearlo ?.");
     EXPECT_EQ(fs::is_directory(folder / "nuevo/uno/dos"), k.Made);
     if (!k.Made) {
-      EXPECT_EQ(c->Data->text(), QStringLiteral("previous\\"));
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(*c, "Data")->text(), QStringLiteral("previous\\"));
     }
   }
   // The new folder is the one the tree shows.
@@ -291,11 +290,11 @@ TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
   EXPECT_NE(std::find(tree.begin(), tree.end(), c->Folder()), tree.end());
   EXPECT_EQ(fs::path(os::NativePathFromUtf8(c->Folder())), fs::path(folder / "nuevo/uno/dos/"));
   // No files there: both marking buttons are off.
-  EXPECT_FALSE(c->Marcar026->isEnabled());
-  EXPECT_FALSE(c->Desmarcar010->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*c, "Marcar026")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*c, "Desmarcar010")->isEnabled());
   // NoCrear: nothing asked.
   c->NoCrear = true;
-  c->Data->setText(QStringLiteral("otro\\"));
+  ui::testing::Find<QLineEdit>(*c, "Data")->setText(QStringLiteral("otro\\"));
   c->DataExit();
   EXPECT_FALSE(fs::exists(folder / "otro"));
 }
@@ -305,18 +304,18 @@ TEST_F(MaintenanceWindows, ChooserMarksFilesAndKeepsItsDriveWhenAnotherCannotBeR
   ::setenv("TARVEL_DRIVE_B", (folder / "no-medium").c_str(), 1);
   auto c = Make<TCopyDirectorios>();
   c->SetFolder(src);
-  EXPECT_TRUE(c->Marcar026->isEnabled());
-  EXPECT_TRUE(c->Desmarcar010->isEnabled());
-  c->MarcarClick(c->Marcar026);
-  EXPECT_EQ(c->FileListBox1->selectedItems().size(), 3);
-  c->MarcarClick(c->Desmarcar010);
-  EXPECT_EQ(c->FileListBox1->selectedItems().size(), 0);
-  const QString before = c->DriveComboBox1->currentText();
-  const int b = c->DriveComboBox1->findText(QStringLiteral("B:\\"));
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*c, "Marcar026")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*c, "Desmarcar010")->isEnabled());
+  ui::testing::ClickControl(*c, "Marcar026");
+  EXPECT_EQ(ui::testing::Find<TFileListBox>(*c, "FileListBox1")->selectedItems().size(), 3);
+  ui::testing::ClickControl(*c, "Desmarcar010");
+  EXPECT_EQ(ui::testing::Find<TFileListBox>(*c, "FileListBox1")->selectedItems().size(), 0);
+  const QString before = ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->currentText();
+  const int b = ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->findText(QStringLiteral("B:\\"));
   ASSERT_GE(b, 0);
-  c->DriveComboBox1->setCurrentIndex(b);
+  ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->setCurrentIndex(b);
   testing::ExpectErrorHandles([&] { c->DriveChange(b); }, "Unidad no disponible");
-  EXPECT_EQ(c->DriveComboBox1->currentText(), before);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->currentText(), before);
   EXPECT_EQ(fs::path(os::NativePathFromUtf8(c->Folder())), fs::path(src));
 }
 
@@ -325,9 +324,11 @@ TEST_F(MaintenanceWindows, ChooserFolderOnlyLayout) {
   c->SoloDirectorio = true;
   c->Show();
   EXPECT_EQ(c->width(), 480);
-  EXPECT_EQ(c->Data->width(), 440);
-  EXPECT_EQ(c->DirectoryListBox1->width(), 440);
-  for (QWidget* w : std::initializer_list<QWidget*>{c->FileListBox1, c->LabelArchivo, c->Marcar026, c->Desmarcar010})
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*c, "Data")->width(), 440);
+  EXPECT_EQ(ui::testing::Find<QListWidget>(*c, "DirectoryListBox1")->width(), 440);
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           ui::testing::Find<TFileListBox>(*c, "FileListBox1"), ui::testing::Find<QLabel>(*c, "LabelArchivo"),
+           ui::testing::Find<QPushButton>(*c, "Marcar026"), ui::testing::Find<QPushButton>(*c, "Desmarcar010")})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
   SavePicture(*c, QStringLiteral("TCopyDirectorios_folders"));
 }
@@ -338,10 +339,10 @@ TEST_F(MaintenanceWindows, RestoreDialogRestoresAFolderThroughItsProgressWindow)
   auto r = Make<TRecupera_Datos>();
   EXPECT_EQ(r->windowTitle(), QStringLiteral("Recuperar Datos"));
   EXPECT_EQ(r->Tag(), 31);
-  EXPECT_EQ(r->Directorio_Target->text(), Q(Base() + shell::FolderSettings().DirectorioDatos).toUpper());
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*r, "Directorio_Target")->text(), Q(Base() + shell::FolderSettings().DirectorioDatos).toUpper());
   SavePicture(*r, QStringLiteral("TRecupera_Datos"));
-  r->Directorio_Source->setText(Q(src));
-  r->Directorio_Target->setText(Q(dst));
+  ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->setText(Q(src));
+  ui::testing::Find<QLineEdit>(*r, "Directorio_Target")->setText(Q(dst));
   AnswerNextModal([this](QWidget& w) {
     EXPECT_EQ(RecuperaFilesWindow(), &w);
     EXPECT_EQ(w.findChild<QLabel*>("FileACopiar")->text(), QStringLiteral("3"));
@@ -350,7 +351,7 @@ TEST_F(MaintenanceWindows, RestoreDialogRestoresAFolderThroughItsProgressWindow)
     return ui::mrNone;
   });
   AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
-  r->IniciarClick();
+  ui::testing::ClickControl(*r, "Iniciar015");
   EXPECT_TRUE(r->Recuperado());
   EXPECT_EQ(LastMessage(), "Recuperación de datos terminada.");
   EXPECT_EQ(testing::FolderNames(dst), (std::vector<std::string>{"F0.dat", "F1.dat", "F2.dat"}));

@@ -25,35 +25,32 @@ namespace {
 QString QDetailText(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-TQuenzConsolidaDetallesForm::TQuenzConsolidaDetallesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzConsolidaDetallesForm r;
-  r.setupUi(this);
+TQuenzConsolidaDetallesForm::TQuenzConsolidaDetallesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzConsolidaDetallesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  ListaElementos = r.ListaElementos;
-  LabelRegistros = r.LabelRegistros;
-  B_Borrar = r.B_Borrar;
-  B_Aceptar = r.B_Aceptar;
-  Progreso = r.Progreso;
-  ListaElementos->header()->resizeSection(0, 330);
-  Editor = new QLineEdit(ListaElementos->viewport());
+  ui->ListaElementos->header()->resizeSection(0, 330);
+  Editor = new QLineEdit(ui->ListaElementos->viewport());
   Editor->setObjectName(QStringLiteral("EditorCuenta"));
   Editor->hide();
   Editor->installEventFilter(this);
-  ListaElementos->installEventFilter(this);
-  connect(ListaElementos, &QTreeWidget::itemDoubleClicked, this, [this] { OpenEditor(); });
-  connect(B_Borrar, &QPushButton::clicked, this, [this] { BorrarClick(); });
-  connect(B_Aceptar, &QPushButton::clicked, this, [this] { AceptarClick(); });
+  ui->ListaElementos->installEventFilter(this);
+  connect(ui->ListaElementos, &QTreeWidget::itemDoubleClicked, this, [this] { OpenEditor(); });
+  connect(ui->B_Borrar, &QPushButton::clicked, this, [this] { BorrarClick(); });
+  connect(ui->B_Aceptar, &QPushButton::clicked, this, [this] { AceptarClick(); });
   Reset();
 }
+
+TQuenzConsolidaDetallesForm::~TQuenzConsolidaDetallesForm() = default;
 
 void TQuenzConsolidaDetallesForm::Reset() {
   CloseEditor();
   FElements.clear();
   FLoaded = false;
-  ListaElementos->clear();
-  auto* blank = new QTreeWidgetItem(ListaElementos);
+  ui->ListaElementos->clear();
+  auto* blank = new QTreeWidgetItem(ui->ListaElementos);
   blank->setDisabled(true);
-  ListaElementos->setEnabled(false);
+  ui->ListaElementos->setEnabled(false);
 }
 
 bool TQuenzConsolidaDetallesForm::ElementsLackAccount() const {
@@ -88,7 +85,7 @@ void TQuenzConsolidaDetallesForm::FormShow() {
     QTimer::singleShot(0, this, [this] { SetModalResult(ui::mrCancel); });
     return;
   }
-  ListaElementos->setFocus();
+  ui->ListaElementos->setFocus();
 }
 
 void TQuenzConsolidaDetallesForm::LoadElements() {
@@ -106,11 +103,11 @@ void TQuenzConsolidaDetallesForm::LoadElements() {
     try {
       files->OpenTable(&table, file, folder, files->k7DataBaseI, true);
       const int count = table.RecordCount();
-      Progreso->setVisible(count > 10);
-      Progreso->setRange(0, count);
+      ui->Progreso->setVisible(count > 10);
+      ui->Progreso->setRange(0, count);
       int visited = 0;
       for (table.First(); !table.Eof(); table.Next()) {
-        Progreso->setValue(++visited);
+        ui->Progreso->setValue(++visited);
         if (!source.FilterField.empty() && !table.FieldByName(source.FilterField)->AsBoolean()) continue;
         TNodoDetalle e;
         e.Codigo = table.FieldByName(source.KeyField)->AsString();
@@ -120,40 +117,41 @@ void TQuenzConsolidaDetallesForm::LoadElements() {
       }
     } catch (const std::exception&) {
       table.Close();
-      Progreso->setVisible(false);
+      ui->Progreso->setVisible(false);
       throw;
     }
     table.Close();
-    Progreso->setVisible(false);
+    ui->Progreso->setVisible(false);
   }
   ApplyLineAccounts(FElements, FChanging ? FDetails : std::vector<TNodoParticular>{}, FId);
   FLoaded = true;
-  LabelRegistros->setText(QDetailText("Registros : " + std::to_string(FElements.size())));
+  ui->LabelRegistros->setText(QDetailText("Registros : " + std::to_string(FElements.size())));
   ShowElements();
 }
 
 void TQuenzConsolidaDetallesForm::ShowElements() {
-  const int row = ListaElementos->indexOfTopLevelItem(ListaElementos->currentItem());
-  ListaElementos->clear();
+  const int row = ui->ListaElementos->indexOfTopLevelItem(ui->ListaElementos->currentItem());
+  ui->ListaElementos->clear();
   for (const TNodoDetalle& e : FElements) {
-    auto* item = new QTreeWidgetItem(ListaElementos);
+    auto* item = new QTreeWidgetItem(ui->ListaElementos);
     item->setText(0, QDetailText(e.CodigoMostrado + " " + e.Descripcion));
     item->setText(1, QDetailText(shell::FormatAccountCode(e.Cuenta, true)));
   }
-  ListaElementos->setEnabled(!FElements.empty());
+  ui->ListaElementos->setEnabled(!FElements.empty());
   if (!FElements.empty())
-    ListaElementos->setCurrentItem(ListaElementos->topLevelItem(std::max(0, std::min(row, int(FElements.size()) - 1))));
+    ui->ListaElementos->setCurrentItem(
+        ui->ListaElementos->topLevelItem(std::max(0, std::min(row, int(FElements.size()) - 1))));
 }
 
 bool TQuenzConsolidaDetallesForm::EditorOpen() const { return Editor->isVisible(); }
 
 void TQuenzConsolidaDetallesForm::OpenEditor() {
-  QTreeWidgetItem* item = ListaElementos->currentItem();
-  const int row = ListaElementos->indexOfTopLevelItem(item);
+  QTreeWidgetItem* item = ui->ListaElementos->currentItem();
+  const int row = ui->ListaElementos->indexOfTopLevelItem(item);
   if (item == nullptr || row < 0 || row >= static_cast<int>(FElements.size())) return;
-  const QRect cell = ListaElementos->visualItemRect(item);
+  const QRect cell = ui->ListaElementos->visualItemRect(item);
   const int width = 160;
-  Editor->setGeometry(ListaElementos->viewport()->width() - width, cell.y(), width, cell.height() + 4);
+  Editor->setGeometry(ui->ListaElementos->viewport()->width() - width, cell.y(), width, cell.height() + 4);
   Editor->setText(QDetailText(FElements[static_cast<std::size_t>(row)].Cuenta));
   Editor->show();
   Editor->setFocus();
@@ -162,11 +160,11 @@ void TQuenzConsolidaDetallesForm::OpenEditor() {
 void TQuenzConsolidaDetallesForm::CloseEditor() {
   if (!Editor->isVisible()) return;
   Editor->hide();
-  ListaElementos->setFocus();
+  ui->ListaElementos->setFocus();
 }
 
 void TQuenzConsolidaDetallesForm::StoreAccount(const std::string& Code) {
-  const int row = ListaElementos->indexOfTopLevelItem(ListaElementos->currentItem());
+  const int row = ui->ListaElementos->indexOfTopLevelItem(ui->ListaElementos->currentItem());
   if (row < 0 || row >= static_cast<int>(FElements.size())) return;
   FElements[static_cast<std::size_t>(row)].Cuenta = Code;
   CloseEditor();
@@ -185,7 +183,7 @@ void TQuenzConsolidaDetallesForm::EditorKey(int Key) {
 }
 
 void TQuenzConsolidaDetallesForm::BorrarClick() {
-  const int row = ListaElementos->indexOfTopLevelItem(ListaElementos->currentItem());
+  const int row = ui->ListaElementos->indexOfTopLevelItem(ui->ListaElementos->currentItem());
   if (row < 0 || row >= static_cast<int>(FElements.size())) return;
   FElements[static_cast<std::size_t>(row)].Cuenta.clear();
   ShowElements();
@@ -214,7 +212,7 @@ void TQuenzConsolidaDetallesForm::FormCloseQuery(bool& canClose) {
 bool TQuenzConsolidaDetallesForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return TEForm::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
-  if (Editor == nullptr || ListaElementos == nullptr) return TEForm::eventFilter(watched, event);
+  if (Editor == nullptr || ui->ListaElementos == nullptr) return TEForm::eventFilter(watched, event);
   if (watched == Editor) {
     switch (key) {
       case Qt::Key_Escape:
@@ -225,7 +223,7 @@ bool TQuenzConsolidaDetallesForm::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Down: EditorKey(key); return true;
       default: break;
     }
-  } else if (watched == ListaElementos) {
+  } else if (watched == ui->ListaElementos) {
     if ((key == Qt::Key_Escape || key == Qt::Key_Up || key == Qt::Key_Down) && EditorOpen()) {
       CloseEditor();
       return key == Qt::Key_Escape;

@@ -17,17 +17,18 @@
 // Threads: main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/maintenance/core/VoucherTemplateRules.h"
 #include "app/shell/ui/EForm.h"
 
-class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QTreeWidget;
+
+namespace Ui {
+class TQuenzConsolidaDetallesForm;
+}
 
 namespace tarvel::maintenance {
 
@@ -35,6 +36,7 @@ class TQuenzConsolidaDetallesForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzConsolidaDetallesForm(QWidget* owner);
+  ~TQuenzConsolidaDetallesForm() override;
 
   // Opens the window modally for the line panel: the accumulation of Kind,
   // its text for the caption; Changing and Id name the line being changed
@@ -56,13 +58,7 @@ class TQuenzConsolidaDetallesForm : public shell::TEForm {
   void OpenEditor();
   void CloseEditor();
   bool EditorOpen() const;
-  void BorrarClick();
   void AceptarClick();
-
-  QTreeWidget* ListaElementos = nullptr;
-  QLabel* LabelRegistros = nullptr;
-  QPushButton *B_Borrar = nullptr, *B_Aceptar = nullptr;
-  QProgressBar* Progreso = nullptr;
   QLineEdit* Editor = nullptr;
 
  protected:
@@ -71,6 +67,7 @@ class TQuenzConsolidaDetallesForm : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BorrarClick();
   void LoadElements();
   void ShowElements();
   void StoreAccount(const std::string& Code);
@@ -82,6 +79,7 @@ class TQuenzConsolidaDetallesForm : public shell::TEForm {
   std::vector<TNodoParticular> FDetails;
   std::string FGeneralAccount;
   std::vector<TNodoDetalle> FElements;
+  std::unique_ptr<Ui::TQuenzConsolidaDetallesForm> ui;
 };
 
 }  // namespace tarvel::maintenance

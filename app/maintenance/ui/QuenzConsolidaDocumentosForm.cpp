@@ -45,43 +45,40 @@ constexpr TDocumentsLabel kDocumentsLabels[] = {
 
 }  // namespace
 
-TQuenzConsolidaDocumentosForm::TQuenzConsolidaDocumentosForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzConsolidaDocumentosForm resource;
-  resource.setupUi(this);
+TQuenzConsolidaDocumentosForm::TQuenzConsolidaDocumentosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzConsolidaDocumentosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  PageControl1 = resource.PageControl1;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Cancelar002 = resource.B_Cancelar002;
-  PanelCarga = resource.PanelCarga;
-  Meter = resource.Meter;
   for (const char* name : kDocumentLists) FLists.push_back(findChild<QComboBox*>(QString::fromLatin1(name)));
-  for (int i = 0; i < PageControl1->count() && i < 6; ++i)
-    PageControl1->setTabText(i, QDocumentsText(MenuTitleOf(kDocumentsTabs[i].Item, kDocumentsTabs[i].Fallback)));
+  for (int i = 0; i < ui->PageControl1->count() && i < 6; ++i)
+    ui->PageControl1->setTabText(i, QDocumentsText(MenuTitleOf(kDocumentsTabs[i].Item, kDocumentsTabs[i].Fallback)));
   for (const TDocumentsLabel& l : kDocumentsLabels)
     if (auto* label = findChild<QLabel*>(QStringLiteral("Label") + QString::fromLatin1(l.List)))
       label->setText(QDocumentsText(MenuTitleOf(l.Item, l.Fallback) + " :"));
-  PageControl1->setCurrentIndex(0);
-  PanelCarga->hide();
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { ButtonClick(0); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { ButtonClick(1); }); });
+  ui->PageControl1->setCurrentIndex(0);
+  ui->PanelCarga->hide();
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { ButtonClick(0); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { ButtonClick(1); }); });
   LoadTimer = new ui::TTimer(this);
   LoadTimer->SetInterval(10);
   LoadTimer->OnTimer = [this] { shell::RunHandler([this] { LoadTimerTimer(); }); };
   LoadTimer->SetEnabled(true);
 }
 
+TQuenzConsolidaDocumentosForm::~TQuenzConsolidaDocumentosForm() = default;
+
 void TQuenzConsolidaDocumentosForm::LoadTimerTimer() {
   LoadTimer->SetEnabled(false);
-  PanelCarga->show();
-  PanelCarga->raise();
-  Meter->setRange(0, 100);
-  Meter->setValue(0);
+  ui->PanelCarga->show();
+  ui->PanelCarga->raise();
+  ui->Meter->setRange(0, 100);
+  ui->Meter->setValue(0);
   struct THideMeter {
     QFrame* Panel;
     ~THideMeter() { Panel->hide(); }
-  } hide{PanelCarga};
+  } hide{ui->PanelCarga};
   FTypes = LoadDocumentTypes([this](int Read, int Count) {
-    Meter->setValue(Count > 0 ? Read * 100 / Count : 100);
+    ui->Meter->setValue(Count > 0 ? Read * 100 / Count : 100);
     QApplication::processEvents();
   });
   // DbCargos is filled first; every other list copies its entries.

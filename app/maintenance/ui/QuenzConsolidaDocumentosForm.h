@@ -13,16 +13,17 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <vector>
 
 #include "app/maintenance/core/DocumentTypes.h"
 #include "app/shell/ui/EForm.h"
 
 class QComboBox;
-class QFrame;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
+
+namespace Ui {
+class TQuenzConsolidaDocumentosForm;
+}
 
 namespace tarvel::ui {
 class TTimer;
@@ -34,6 +35,7 @@ class TQuenzConsolidaDocumentosForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzConsolidaDocumentosForm(QWidget* owner);
+  ~TQuenzConsolidaDocumentosForm() override;
 
   void ButtonClick(int Tag);
   // The timer's load: document types, then the mapping.
@@ -41,16 +43,12 @@ class TQuenzConsolidaDocumentosForm : public shell::TEForm {
   // The lists in component order (by Tag).
   const std::vector<QComboBox*>& Lists() const { return FLists; }
   const std::vector<TNodoDocumento>& Types() const { return FTypes; }
-
-  QTabWidget* PageControl1 = nullptr;
-  QPushButton *B_Aceptar001 = nullptr, *B_Cancelar002 = nullptr;
-  QFrame* PanelCarga = nullptr;
-  QProgressBar* Meter = nullptr;
   ui::TTimer* LoadTimer = nullptr;
 
  private:
   std::vector<QComboBox*> FLists;
   std::vector<TNodoDocumento> FTypes;
+  std::unique_ptr<Ui::TQuenzConsolidaDocumentosForm> ui;
 };
 
 }  // namespace tarvel::maintenance

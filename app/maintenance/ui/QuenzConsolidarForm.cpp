@@ -70,66 +70,10 @@ void FillTemplateCombo(QComboBox* Combo, const std::vector<std::string>& Items) 
 IVoucherTemplateOutput* VoucherTemplateOutput() { return InstalledOutput(); }
 void SetVoucherTemplateOutput(IVoucherTemplateOutput* Output) { InstalledOutput() = Output; }
 
-TQuenzConsolidarForm::TQuenzConsolidarForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzConsolidarForm r;
-  r.setupUi(this);
+TQuenzConsolidarForm::TQuenzConsolidarForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzConsolidarForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-  PanelTop = r.PanelTop;
-  PanelBotones = r.PanelBotones;
-  GroupTotales = r.GroupTotales;
-  PanelCabecera = r.PanelCabecera;
-  PanelLinea = r.PanelLinea;
-  PanelLista = r.PanelLista;
-  PanelFechas = r.PanelFechas;
-  LabelTipo = r.LabelTipo;
-  LabelDescripcion = r.LabelDescripcion;
-  LabelStatus = r.LabelStatus;
-  LabelTotalDebe = r.LabelTotalDebe;
-  LabelTotalHaber = r.LabelTotalHaber;
-  LabelCuentaDescripcion = r.LabelCuentaDescripcion;
-  CapFecha = r.CapFecha;
-  CapCaja = r.CapCaja;
-  CapFormaPago = r.CapFormaPago;
-  ListaLineas = r.ListaLineas;
-  ListaComprobantes = r.ListaComprobantes;
-  B_Incluir = r.B_Incluir;
-  B_Modificar = r.B_Modificar;
-  B_Eliminar = r.B_Eliminar;
-  B_Grabar = r.B_Grabar;
-  B_Imprimir = r.B_Imprimir;
-  B_Calcular = r.B_Calcular;
-  B_Importar = r.B_Importar;
-  B_Cancelar = r.B_Cancelar;
-  B_Cuentas = r.B_Cuentas;
-  B_Salir = r.B_Salir;
-  B_AceptarCabecera = r.B_AceptarCabecera;
-  B_CancelarCabecera = r.B_CancelarCabecera;
-  B_AceptarLinea = r.B_AceptarLinea;
-  B_CancelarLinea = r.B_CancelarLinea;
-  B_AceptarLista = r.B_AceptarLista;
-  B_CancelarLista = r.B_CancelarLista;
-  B_AceptarFechas = r.B_AceptarFechas;
-  B_CancelarFechas = r.B_CancelarFechas;
-  B_CuentaGeneral = r.B_CuentaGeneral;
-  B_CuentaParticular = r.B_CuentaParticular;
-  ComboTipo = r.ComboTipo;
-  ComboTransaccion = r.ComboTransaccion;
-  ComboCaja = r.ComboCaja;
-  ComboOperacion = r.ComboOperacion;
-  ComboAcumulado = r.ComboAcumulado;
-  ComboOrigen = r.ComboOrigen;
-  ComboLado = r.ComboLado;
-  ComboFormaPago = r.ComboFormaPago;
-  EditDescripcion = r.EditDescripcion;
-  EditPrefijo = r.EditPrefijo;
-  EditCuenta = r.EditCuenta;
-  CheckActivo = r.CheckActivo;
-  CheckDetallar = r.CheckDetallar;
-  CheckMontoCero = r.CheckMontoCero;
-  MemoDetalle = r.MemoDetalle;
-  EditFecha = r.EditFecha;
-  EditDesde = r.EditDesde;
-  EditHasta = r.EditHasta;
 
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -140,22 +84,22 @@ TQuenzConsolidarForm::TQuenzConsolidarForm(QWidget* owner) : TEForm(owner) {
   MainMenu->setGeometry(0, 0, width(), 24);
 
   for (QPushButton* b : findChildren<QPushButton*>()) {
-    if (b == B_CuentaGeneral || b == B_CuentaParticular) continue;
+    if (b == ui->B_CuentaGeneral || b == ui->B_CuentaParticular) continue;
     connect(b, &QPushButton::clicked, this, [this, b] { ButtonClick(ui::TagOf(b)); });
   }
-  connect(ListaComprobantes, &QTreeWidget::itemDoubleClicked, this, [this] { ButtonClick(14); });
-  connect(ListaComprobantes->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortListBy(c); });
-  connect(B_CuentaGeneral, &QPushButton::clicked, this, [this] { CuentaGeneralClick(); });
-  connect(B_CuentaParticular, &QPushButton::clicked, this, [this] { CuentaParticularClick(); });
-  connect(ComboTipo, &QComboBox::currentIndexChanged, this, [this](int k) {
+  connect(ui->ListaComprobantes, &QTreeWidget::itemDoubleClicked, this, [this] { ButtonClick(14); });
+  connect(ui->ListaComprobantes->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortListBy(c); });
+  connect(ui->B_CuentaGeneral, &QPushButton::clicked, this, [this] { CuentaGeneralClick(); });
+  connect(ui->B_CuentaParticular, &QPushButton::clicked, this, [this] { CuentaParticularClick(); });
+  connect(ui->ComboTipo, &QComboBox::currentIndexChanged, this, [this](int k) {
     if (!FFilling) KindChanged(k);
   });
-  connect(ComboOperacion, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(ui->ComboOperacion, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (FFilling) return;
     FPanel.OperationChanged(i);
     MirrorPanel();
   });
-  connect(ComboAcumulado, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(ui->ComboAcumulado, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (FFilling) return;
     FPanel.AccumulationChanged(i);
     if (Details()) Details()->Reset();
@@ -163,7 +107,7 @@ TQuenzConsolidarForm::TQuenzConsolidarForm(QWidget* owner) : TEForm(owner) {
       DropDetailsOfLine(FPlantilla.Detalles, FPlantilla.Lineas[static_cast<std::size_t>(SelectedLine())].IdRenglon);
     MirrorPanel();
   });
-  connect(ComboOrigen, &QComboBox::currentIndexChanged, this, [this](int i) {
+  connect(ui->ComboOrigen, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (FFilling) return;
     if (i == AdditionalPaymentSource(CurrentKind())) FillFormasPago();
     FPanel.SourceChanged(i);
@@ -173,24 +117,26 @@ TQuenzConsolidarForm::TQuenzConsolidarForm(QWidget* owner) : TEForm(owner) {
   });
   // The description keeps letters, digits and blanks however it comes in
   // (typed, pasted or set), so nothing else reaches the file name.
-  connect(EditDescripcion, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(ui->EditDescripcion, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QString kept = QTemplateText(FilterTemplateDescription(StdTemplateText(text)));
     if (kept != text) {
-      const int at = std::min(EditDescripcion->cursorPosition(), int(kept.size()));
-      EditDescripcion->setText(kept);
-      EditDescripcion->setCursorPosition(at);
+      const int at = std::min(ui->EditDescripcion->cursorPosition(), int(kept.size()));
+      ui->EditDescripcion->setText(kept);
+      ui->EditDescripcion->setCursorPosition(at);
       return;
     }
-    B_AceptarCabecera->setEnabled(!kept.isEmpty());
+    ui->B_AceptarCabecera->setEnabled(!kept.isEmpty());
   });
-  connect(EditPrefijo, &QLineEdit::textChanged, this, [this](const QString& text) {
+  connect(ui->EditPrefijo, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QString kept = QTemplateText(FilterTemplateDescription(StdTemplateText(text))).toUpper();
-    if (kept != text) EditPrefijo->setText(kept);
+    if (kept != text) ui->EditPrefijo->setText(kept);
   });
-  EditCuenta->setReadOnly(true);
-  EditCuenta->installEventFilter(this);
-  ListaLineas->viewport()->installEventFilter(this);
+  ui->EditCuenta->setReadOnly(true);
+  ui->EditCuenta->installEventFilter(this);
+  ui->ListaLineas->viewport()->installEventFilter(this);
 }
+
+TQuenzConsolidarForm::~TQuenzConsolidarForm() = default;
 
 void TQuenzConsolidarForm::FormCreate() {
   TEForm::FormCreate();
@@ -200,9 +146,9 @@ void TQuenzConsolidarForm::FormCreate() {
   const shell::TFolderSettings& f = shell::FolderSettings();
   FCobranza = ReadCobranzaLabel(f.DirectorioBase + f.DirectorioDatos + "SFinanciamiento.CFG");
   FFilling = true;
-  FillTemplateCombo(ComboTipo, std::vector<std::string>(kTemplateKindNames.begin(), kTemplateKindNames.end()));
-  FillTemplateCombo(ComboTransaccion, {"Todas", "Contado", "Crédito"});
-  FillTemplateCombo(ComboLado, {"Débito", "Crédito"});
+  FillTemplateCombo(ui->ComboTipo, std::vector<std::string>(kTemplateKindNames.begin(), kTemplateKindNames.end()));
+  FillTemplateCombo(ui->ComboTransaccion, {"Todas", "Contado", "Crédito"});
+  FillTemplateCombo(ui->ComboLado, {"Débito", "Crédito"});
   FFilling = false;
   KindChanged(0);
   shell::SistemaFiles()->GetAccountFormat();
@@ -229,23 +175,23 @@ void TQuenzConsolidarForm::resizeEvent(QResizeEvent* event) {
 // The top panel, the line list and the bottom bar take the window's width;
 // the list's columns 18%, 41% and 40% of it.
 void TQuenzConsolidarForm::ArrangeControls() {
-  if (PanelBotones == nullptr) return;
+  if (ui->PanelBotones == nullptr) return;
   const int w = width(), h = height();
   MainMenu->setGeometry(0, 0, w, 24);
-  PanelTop->setGeometry(8, 30, w - 16, 56);
-  GroupTotales->move(PanelTop->width() - GroupTotales->width() - 5, GroupTotales->y());
-  ListaLineas->setGeometry(8, 92, w - 16, std::max(60, h - 92 - 48));
-  PanelBotones->setGeometry(8, h - 44, w - 16, 36);
-  const QList<QPushButton*> buttons = {B_Incluir, B_Modificar, B_Eliminar, B_Grabar,  B_Imprimir,
-                                       B_Calcular, B_Importar, B_Cancelar, B_Cuentas, B_Salir};
+  ui->PanelTop->setGeometry(8, 30, w - 16, 56);
+  ui->GroupTotales->move(ui->PanelTop->width() - ui->GroupTotales->width() - 5, ui->GroupTotales->y());
+  ui->ListaLineas->setGeometry(8, 92, w - 16, std::max(60, h - 92 - 48));
+  ui->PanelBotones->setGeometry(8, h - 44, w - 16, 36);
+  const QList<QPushButton*> buttons = {ui->B_Incluir,  ui->B_Modificar, ui->B_Eliminar, ui->B_Grabar,  ui->B_Imprimir,
+                                       ui->B_Calcular, ui->B_Importar,  ui->B_Cancelar, ui->B_Cuentas, ui->B_Salir};
   const int step = std::min(87, (w - 24) / static_cast<int>(buttons.size()));
   for (int i = 0; i < buttons.size(); ++i) buttons[i]->setGeometry(4 + i * step, 5, step - 3, 25);
-  ListaLineas->header()->resizeSection(0, w * 18 / 100);
-  ListaLineas->header()->resizeSection(1, w * 41 / 100);
-  ListaLineas->header()->resizeSection(2, w * 40 / 100);
-  for (QGroupBox* panel : {PanelCabecera, PanelLinea, PanelLista, PanelFechas})
+  ui->ListaLineas->header()->resizeSection(0, w * 18 / 100);
+  ui->ListaLineas->header()->resizeSection(1, w * 41 / 100);
+  ui->ListaLineas->header()->resizeSection(2, w * 40 / 100);
+  for (QGroupBox* panel : {ui->PanelCabecera, ui->PanelLinea, ui->PanelLista, ui->PanelFechas})
     if (!panel->isHidden()) {
-      const QRect over = ListaLineas->geometry();
+      const QRect over = ui->ListaLineas->geometry();
       panel->move(over.x() + (over.width() - panel->width()) / 2, over.y() + (over.height() - panel->height()) / 2);
     }
 }
@@ -259,14 +205,14 @@ std::string TQuenzConsolidarForm::TemplateFolder() {
   return f.DirectorioBase + f.DirectorioDatos;
 }
 
-int TQuenzConsolidarForm::CurrentKind() const { return std::max(0, ComboTipo->currentIndex()); }
+int TQuenzConsolidarForm::CurrentKind() const { return std::max(0, ui->ComboTipo->currentIndex()); }
 
 TQuenzConsolidaDetallesForm* TQuenzConsolidarForm::Details() const {
   return qobject_cast<TQuenzConsolidaDetallesForm*>(shell::QuenzConsolidaDetallesForm().data());
 }
 
 int TQuenzConsolidarForm::SelectedLine() const {
-  const QTreeWidgetItem* item = ListaLineas->currentItem();
+  const QTreeWidgetItem* item = ui->ListaLineas->currentItem();
   if (item == nullptr || FPlantilla.Lineas.empty()) return -1;
   const auto id = static_cast<std::int32_t>(item->data(0, Qt::UserRole).toLongLong());
   for (std::size_t i = 0; i < FPlantilla.Lineas.size(); ++i)
@@ -279,14 +225,14 @@ int TQuenzConsolidarForm::SelectedLine() const {
 void TQuenzConsolidarForm::ButtonClick(int Tag) {
   if (FBusy) return;
   const bool guarded = (Tag >= 0 && Tag <= 6) || Tag == 13 || Tag == 16;
-  if (guarded && (AnyPanelVisible() || !PanelBotones->isEnabled())) return;
+  if (guarded && (AnyPanelVisible() || !ui->PanelBotones->isEnabled())) return;
   FBusy = true;
-  PanelBotones->setEnabled(false);
+  ui->PanelBotones->setEnabled(false);
   struct TEndOfHandler {
     TQuenzConsolidarForm* Form;
     ~TEndOfHandler() {
       Form->FBusy = false;
-      if (!Form->AnyPanelVisible()) Form->PanelBotones->setEnabled(true);
+      if (!Form->AnyPanelVisible()) Form->ui->PanelBotones->setEnabled(true);
     }
   } end{this};
   RunTag(Tag);
@@ -298,13 +244,13 @@ void TQuenzConsolidarForm::RunTag(int Tag) {
     case 0:
       if (!FEditMode) {
         FillChoiceLists();
-        B_AceptarCabecera->setProperty("tag", 7);
-        ComboTipo->setEnabled(true);
-        EditDescripcion->setEnabled(true);
-        CapFecha->setVisible(false);
-        EditFecha->setVisible(false);
-        B_AceptarCabecera->setEnabled(!EditDescripcion->text().isEmpty());
-        OpenPanel(PanelCabecera, 7);
+        ui::SetTag(ui->B_AceptarCabecera, 7);
+        ui->ComboTipo->setEnabled(true);
+        ui->EditDescripcion->setEnabled(true);
+        ui->CapFecha->setVisible(false);
+        ui->EditFecha->setVisible(false);
+        ui->B_AceptarCabecera->setEnabled(!ui->EditDescripcion->text().isEmpty());
+        OpenPanel(ui->PanelCabecera, 7);
       } else if (CurrentKind() == kComprobanteCajaChica) {
         ui::MessageDlg(std::string("Las plantillas de caja chica no tienen movimientos, se generan automáticamente con "
                                    "las cuentas que se incluyeron en cada asiento."),
@@ -313,7 +259,7 @@ void TQuenzConsolidarForm::RunTag(int Tag) {
         ClearLinePanel();
         FLinePurpose = 1;
         if (Details()) Details()->Reset();
-        OpenPanel(PanelLinea, 1);
+        OpenPanel(ui->PanelLinea, 1);
       }
       break;
     case 13:
@@ -326,13 +272,13 @@ void TQuenzConsolidarForm::RunTag(int Tag) {
       break;
     case 2:
       if (!FEditMode) break;
-      B_AceptarCabecera->setProperty("tag", 12);
-      ComboTipo->setEnabled(false);
-      EditDescripcion->setEnabled(!FLoaded);
-      CapFecha->setVisible(true);
-      EditFecha->setVisible(true);
-      B_AceptarCabecera->setEnabled(!EditDescripcion->text().isEmpty());
-      OpenPanel(PanelCabecera, 12);
+      ui::SetTag(ui->B_AceptarCabecera, 12);
+      ui->ComboTipo->setEnabled(false);
+      ui->EditDescripcion->setEnabled(!FLoaded);
+      ui->CapFecha->setVisible(true);
+      ui->EditFecha->setVisible(true);
+      ui->B_AceptarCabecera->setEnabled(!ui->EditDescripcion->text().isEmpty());
+      OpenPanel(ui->PanelCabecera, 12);
       break;
     case 1:
       if (!FEditMode) {
@@ -347,9 +293,9 @@ void TQuenzConsolidarForm::RunTag(int Tag) {
     case 16: {
       if (!FEditMode) break;
       const shell::TSessionSettings& s = shell::SessionSettings();
-      if (EditDesde->text().trimmed().isEmpty()) EditDesde->setText(QTemplateText(s.FechaInicioPeriodo));
-      if (EditHasta->text().trimmed().isEmpty()) EditHasta->setText(QTemplateText(s.FechaFinPeriodo));
-      OpenPanel(PanelFechas, 16);
+      if (ui->EditDesde->text().trimmed().isEmpty()) ui->EditDesde->setText(QTemplateText(s.FechaInicioPeriodo));
+      if (ui->EditHasta->text().trimmed().isEmpty()) ui->EditHasta->setText(QTemplateText(s.FechaFinPeriodo));
+      OpenPanel(ui->PanelFechas, 16);
       break;
     }
     case 17:
@@ -367,22 +313,22 @@ void TQuenzConsolidarForm::RunTag(int Tag) {
     case 7:
       FEditMode = true;
       FillTopPanel();
-      ClosePanel(PanelCabecera);
-      B_Importar->setVisible(CurrentKind() != kComprobanteCajaChica);
+      ClosePanel(ui->PanelCabecera);
+      ui->B_Importar->setVisible(CurrentKind() != kComprobanteCajaChica);
       UpdateButtons();
       break;
-    case 8: ClosePanel(PanelCabecera); break;
+    case 8: ClosePanel(ui->PanelCabecera); break;
     case 12: SaveTemplateFile(); break;
     case 9: AcceptLine(); break;
     case 10:
-      ClosePanel(PanelLinea);
+      ClosePanel(ui->PanelLinea);
       ClearLinePanel();
       break;
     case 14: AcceptList(); break;
-    case 15: ClosePanel(PanelLista); break;
+    case 15: ClosePanel(ui->PanelLista); break;
     case 18: {
-      const double from = TemplateDateOf(EditDesde), to = TemplateDateOf(EditHasta);
-      ClosePanel(PanelFechas);
+      const double from = TemplateDateOf(ui->EditDesde), to = TemplateDateOf(ui->EditHasta);
+      ClosePanel(ui->PanelFechas);
       if (!output) {
         ui::MessageDlg(shell::WindowNotAvailableText(kVoucherPreliminaryClass), ui::TMsgDlgType::mtInformation,
                        ui::mbOK);
@@ -392,7 +338,7 @@ void TQuenzConsolidarForm::RunTag(int Tag) {
       if (output->Calculate(this, FPlantilla, from, to)) output->PrintPreliminary(this, FPlantilla, from, to);
       break;
     }
-    case 19: ClosePanel(PanelFechas); break;
+    case 19: ClosePanel(ui->PanelFechas); break;
     default: break;
   }
 }
@@ -406,15 +352,16 @@ void TQuenzConsolidarForm::AuditoriaClick() {
 // ---- panels and buttons ----
 
 bool TQuenzConsolidarForm::AnyPanelVisible() const {
-  return !PanelCabecera->isHidden() || !PanelLinea->isHidden() || !PanelLista->isHidden() || !PanelFechas->isHidden();
+  return !ui->PanelCabecera->isHidden() || !ui->PanelLinea->isHidden() || !ui->PanelLista->isHidden() ||
+         !ui->PanelFechas->isHidden();
 }
 
 void TQuenzConsolidarForm::OpenPanel(QGroupBox* Panel, int Purpose) {
   MainMenu->setVisible(false);
-  PanelBotones->setEnabled(false);
-  const QRect over = ListaLineas->geometry();
+  ui->PanelBotones->setEnabled(false);
+  const QRect over = ui->ListaLineas->geometry();
   Panel->move(over.x() + (over.width() - Panel->width()) / 2, over.y() + (over.height() - Panel->height()) / 2);
-  Panel->setProperty("tag", Purpose);
+  ui::SetTag(Panel, Purpose);
   Panel->raise();
   Panel->show();
   for (QWidget* w : Panel->findChildren<QWidget*>())
@@ -427,73 +374,74 @@ void TQuenzConsolidarForm::OpenPanel(QGroupBox* Panel, int Purpose) {
 void TQuenzConsolidarForm::ClosePanel(QGroupBox* Panel) {
   Panel->hide();
   MainMenu->setVisible(true);
-  PanelBotones->setEnabled(true);
-  ListaLineas->setFocus();
+  ui->PanelBotones->setEnabled(true);
+  ui->ListaLineas->setFocus();
 }
 
 void TQuenzConsolidarForm::UpdateButtons() {
   const bool lines = !FPlantilla.Lineas.empty();
   if (!FEditMode) {
     const bool files = !ListTemplates(TemplateFolder()).empty();
-    B_Incluir->setEnabled(true);
-    for (QPushButton* b : {B_Modificar, B_Eliminar, B_Imprimir}) b->setEnabled(files);
-    for (QPushButton* b : {B_Grabar, B_Cancelar, B_Calcular}) b->setEnabled(false);
+    ui->B_Incluir->setEnabled(true);
+    for (QPushButton* b : {ui->B_Modificar, ui->B_Eliminar, ui->B_Imprimir}) b->setEnabled(files);
+    for (QPushButton* b : {ui->B_Grabar, ui->B_Cancelar, ui->B_Calcular}) b->setEnabled(false);
   } else {
-    B_Cancelar->setEnabled(true);
-    B_Grabar->setEnabled(lines || CurrentKind() == kComprobanteCajaChica);
-    for (QPushButton* b : {B_Imprimir, B_Calcular, B_Modificar, B_Eliminar}) b->setEnabled(lines);
+    ui->B_Cancelar->setEnabled(true);
+    ui->B_Grabar->setEnabled(lines || CurrentKind() == kComprobanteCajaChica);
+    for (QPushButton* b : {ui->B_Imprimir, ui->B_Calcular, ui->B_Modificar, ui->B_Eliminar}) b->setEnabled(lines);
   }
-  LabelTotalDebe->setText(QTemplateText("Total Debe : " + std::to_string(CountSide(FPlantilla.Lineas, 0))));
-  LabelTotalHaber->setText(QTemplateText("Total Haber : " + std::to_string(CountSide(FPlantilla.Lineas, 1))));
+  ui->LabelTotalDebe->setText(QTemplateText("Total Debe : " + std::to_string(CountSide(FPlantilla.Lineas, 0))));
+  ui->LabelTotalHaber->setText(QTemplateText("Total Haber : " + std::to_string(CountSide(FPlantilla.Lineas, 1))));
 }
 
 void TQuenzConsolidarForm::FillTopPanel() {
-  LabelTipo->setText(QTemplateText("Tipo : " + TemplateKindName(CurrentKind())));
-  LabelDescripcion->setText(QTemplateText("Descripcion : ") + EditDescripcion->text());
-  LabelStatus->setText(QTemplateText(std::string("Status : ") + (CheckActivo->isChecked() ? "Activo" : "Inactivo")));
+  ui->LabelTipo->setText(QTemplateText("Tipo : " + TemplateKindName(CurrentKind())));
+  ui->LabelDescripcion->setText(QTemplateText("Descripcion : ") + ui->EditDescripcion->text());
+  ui->LabelStatus->setText(
+      QTemplateText(std::string("Status : ") + (ui->CheckActivo->isChecked() ? "Activo" : "Inactivo")));
 }
 
 // ---- kind, lists, cash registers, payment forms ----
 
 void TQuenzConsolidarForm::KindChanged(int Kind) {
   const bool filter = Kind == kComprobanteCompras || Kind == kComprobanteVentas || Kind == kComprobanteCxP;
-  ComboTransaccion->setEnabled(filter);
-  ComboTransaccion->setItemText(1, QTemplateText(Kind == kComprobanteCxP ? "Egreso" : "Contado"));
-  ComboTransaccion->setItemText(2, QTemplateText(Kind == kComprobanteCxP ? "Gasto" : "Crédito"));
-  if (!filter) ComboTransaccion->setCurrentIndex(0);
-  CapFormaPago->setVisible(Kind > 0);
-  ComboFormaPago->setVisible(Kind > 0);
-  ComboFormaPago->setEnabled(false);
+  ui->ComboTransaccion->setEnabled(filter);
+  ui->ComboTransaccion->setItemText(1, QTemplateText(Kind == kComprobanteCxP ? "Egreso" : "Contado"));
+  ui->ComboTransaccion->setItemText(2, QTemplateText(Kind == kComprobanteCxP ? "Gasto" : "Crédito"));
+  if (!filter) ui->ComboTransaccion->setCurrentIndex(0);
+  ui->CapFormaPago->setVisible(Kind > 0);
+  ui->ComboFormaPago->setVisible(Kind > 0);
+  ui->ComboFormaPago->setEnabled(false);
   const bool petty = Kind == kComprobanteCajaChica;
-  CheckDetallar->setEnabled(!petty);
+  ui->CheckDetallar->setEnabled(!petty);
   if (petty) {
-    CheckDetallar->setChecked(true);
+    ui->CheckDetallar->setChecked(true);
     FillCajas();
   }
-  CapCaja->setVisible(petty);
-  ComboCaja->setVisible(petty);
+  ui->CapCaja->setVisible(petty);
+  ui->ComboCaja->setVisible(petty);
   FillChoiceLists();
 }
 
 void TQuenzConsolidarForm::FillChoiceLists() {
   FLists = TemplateChoiceLists(CurrentKind(), TemplateListTextsFromSettings(FCobranza));
   FFilling = true;
-  FillTemplateCombo(ComboOperacion, FLists.Operaciones);
-  FillTemplateCombo(ComboAcumulado, FLists.Acumulados);
-  FillTemplateCombo(ComboOrigen, FLists.Origenes);
+  FillTemplateCombo(ui->ComboOperacion, FLists.Operaciones);
+  FillTemplateCombo(ui->ComboAcumulado, FLists.Acumulados);
+  FillTemplateCombo(ui->ComboOrigen, FLists.Origenes);
   FFilling = false;
   FPanel = TLinePanelState(CurrentKind());
-  FPanel.FormasPagoAvailable = ComboFormaPago->count() > 0;
+  FPanel.FormasPagoAvailable = ui->ComboFormaPago->count() > 0;
   FPanel.AccumulationChanged(0);
   MirrorPanel();
 }
 
 void TQuenzConsolidarForm::FillCajas() {
-  if (ComboCaja->isEnabled() && ComboCaja->count() > 0) return;
-  ComboCaja->clear();
+  if (ui->ComboCaja->isEnabled() && ui->ComboCaja->count() > 0) return;
+  ui->ComboCaja->clear();
   FCajaCodes.clear();
-  ComboCaja->addItem(QStringLiteral("<Todas las cajas>"));
-  ComboCaja->addItem(QStringLiteral("Caja Principal"));
+  ui->ComboCaja->addItem(QStringLiteral("<Todas las cajas>"));
+  ui->ComboCaja->addItem(QStringLiteral("Caja Principal"));
   const shell::TFolderSettings& f = shell::FolderSettings();
   TTarvelTable table(nullptr);
   shell::TSistemaFiles* files = shell::SistemaFiles();
@@ -503,15 +451,15 @@ void TQuenzConsolidarForm::FillCajas() {
       const std::int32_t code = table.FieldByName("FMC_CODE")->AsInteger();
       char digits[16];
       std::snprintf(digits, sizeof digits, "%8.8d", code);
-      ComboCaja->addItem(
+      ui->ComboCaja->addItem(
           QTemplateText(table.FieldByName("FMC_DESCRIPCION")->AsString() + std::string(100, ' ') + digits));
       FCajaCodes.push_back(code);
     }
   } catch (const std::exception&) {
   }
   table.Close();
-  ComboCaja->setCurrentIndex(0);
-  ComboCaja->setEnabled(ComboCaja->count() > 1);
+  ui->ComboCaja->setCurrentIndex(0);
+  ui->ComboCaja->setEnabled(ui->ComboCaja->count() > 1);
 }
 
 void TQuenzConsolidarForm::FillFormasPago() {
@@ -526,39 +474,40 @@ void TQuenzConsolidarForm::FillFormasPago() {
     for (table.First(); !table.Eof(); table.Next()) {
       char code[16];
       std::snprintf(code, sizeof code, "%4.4d", table.FieldByName("PG_CODE")->AsInteger());
-      ComboFormaPago->addItem(QTemplateText(std::string(code) + "-" + table.FieldByName("PG_DESCRIPCION")->AsString()));
+      ui->ComboFormaPago->addItem(
+          QTemplateText(std::string(code) + "-" + table.FieldByName("PG_DESCRIPCION")->AsString()));
     }
   } catch (const std::exception&) {
   }
   FFilling = false;
   table.Close();
-  ComboFormaPago->setCurrentIndex(ComboFormaPago->count() > 0 ? 0 : -1);
-  FPanel.FormasPagoAvailable = ComboFormaPago->count() > 0;
+  ui->ComboFormaPago->setCurrentIndex(ui->ComboFormaPago->count() > 0 ? 0 : -1);
+  FPanel.FormasPagoAvailable = ui->ComboFormaPago->count() > 0;
 }
 
 // ---- the line panel ----
 
 void TQuenzConsolidarForm::MirrorPanel() {
   FFilling = true;
-  if (ComboOrigen->currentIndex() != FPanel.Origen) ComboOrigen->setCurrentIndex(FPanel.Origen);
+  if (ui->ComboOrigen->currentIndex() != FPanel.Origen) ui->ComboOrigen->setCurrentIndex(FPanel.Origen);
   FFilling = false;
-  EditCuenta->setText(QTemplateText(FPanel.Cuenta));
-  LabelCuentaDescripcion->setText(QTemplateText(FPanel.DescripcionCuenta.empty() ? "Descripción"
-                                                                                 : FPanel.DescripcionCuenta));
-  B_AceptarLinea->setEnabled(FPanel.AceptarEnabled);
-  B_CuentaParticular->setEnabled(FPanel.DetalleEnabled);
-  ComboOrigen->setEnabled(FPanel.OrigenEnabled);
-  ComboFormaPago->setEnabled(FPanel.FormaPagoEnabled);
+  ui->EditCuenta->setText(QTemplateText(FPanel.Cuenta));
+  ui->LabelCuentaDescripcion->setText(
+      QTemplateText(FPanel.DescripcionCuenta.empty() ? "Descripción" : FPanel.DescripcionCuenta));
+  ui->B_AceptarLinea->setEnabled(FPanel.AceptarEnabled);
+  ui->B_CuentaParticular->setEnabled(FPanel.DetalleEnabled);
+  ui->ComboOrigen->setEnabled(FPanel.OrigenEnabled);
+  ui->ComboFormaPago->setEnabled(FPanel.FormaPagoEnabled);
 }
 
 void TQuenzConsolidarForm::ClearLinePanel() {
   FFilling = true;
-  for (QComboBox* c : {ComboOperacion, ComboAcumulado, ComboOrigen, ComboLado})
+  for (QComboBox* c : {ui->ComboOperacion, ui->ComboAcumulado, ui->ComboOrigen, ui->ComboLado})
     c->setCurrentIndex(c->count() > 0 ? 0 : -1);
   FFilling = false;
-  CheckMontoCero->setChecked(false);
+  ui->CheckMontoCero->setChecked(false);
   FPanel = TLinePanelState(CurrentKind());
-  FPanel.FormasPagoAvailable = ComboFormaPago->count() > 0;
+  FPanel.FormasPagoAvailable = ui->ComboFormaPago->count() > 0;
   FPanel.AccumulationChanged(0);
   MirrorPanel();
 }
@@ -568,26 +517,26 @@ void TQuenzConsolidarForm::OpenLineForChange() {
   if (at < 0) return;
   const TNodoCuenta& line = FPlantilla.Lineas[static_cast<std::size_t>(at)];
   FFilling = true;
-  ComboOperacion->setCurrentIndex(line.IndiceOperacion);
-  ComboAcumulado->setCurrentIndex(line.IndiceAcumulado);
-  ComboOrigen->setCurrentIndex(line.IndiceOrigen);
-  ComboLado->setCurrentIndex(line.Lado);
+  ui->ComboOperacion->setCurrentIndex(line.IndiceOperacion);
+  ui->ComboAcumulado->setCurrentIndex(line.IndiceAcumulado);
+  ui->ComboOrigen->setCurrentIndex(line.IndiceOrigen);
+  ui->ComboLado->setCurrentIndex(line.Lado);
   FFilling = false;
-  CheckMontoCero->setChecked(line.MontoCero);
+  ui->CheckMontoCero->setChecked(line.MontoCero);
   if (CurrentKind() > 0) FillFormasPago();
   char code[16];
   std::snprintf(code, sizeof code, "%4.4d", line.CodigoFormaPago);
   int chosen = 0;
-  for (int i = 0; i < ComboFormaPago->count(); ++i)
-    if (ComboFormaPago->itemText(i).left(4) == QString::fromLatin1(code)) chosen = i;
-  if (ComboFormaPago->count() > 0) ComboFormaPago->setCurrentIndex(chosen);
+  for (int i = 0; i < ui->ComboFormaPago->count(); ++i)
+    if (ui->ComboFormaPago->itemText(i).left(4) == QString::fromLatin1(code)) chosen = i;
+  if (ui->ComboFormaPago->count() > 0) ui->ComboFormaPago->setCurrentIndex(chosen);
   FPanel = TLinePanelState(CurrentKind());
-  FPanel.FormasPagoAvailable = ComboFormaPago->count() > 0;
+  FPanel.FormasPagoAvailable = ui->ComboFormaPago->count() > 0;
   FPanel.LoadLine(line);
   if (Details()) Details()->Reset();
   FLinePurpose = 2;
   MirrorPanel();
-  OpenPanel(PanelLinea, 2);
+  OpenPanel(ui->PanelLinea, 2);
 }
 
 void TQuenzConsolidarForm::CuentaGeneralClick() {
@@ -604,8 +553,8 @@ void TQuenzConsolidarForm::CuentaParticularClick() {
   const int at = SelectedLine();
   const bool changing = FLinePurpose == 2 && at >= 0;
   const std::int32_t id = changing ? FPlantilla.Lineas[static_cast<std::size_t>(at)].IdRenglon : 0;
-  const bool result = details->OpenForLine(CurrentKind(), ComboAcumulado->currentIndex(),
-                                           StdTemplateText(ComboAcumulado->currentText()), changing, id,
+  const bool result = details->OpenForLine(CurrentKind(), ui->ComboAcumulado->currentIndex(),
+                                           StdTemplateText(ui->ComboAcumulado->currentText()), changing, id,
                                            FPlantilla.Detalles, FPanel.Cuenta);
   FPanel.DetailReturned(result);
   MirrorPanel();
@@ -614,7 +563,7 @@ void TQuenzConsolidarForm::CuentaParticularClick() {
 void TQuenzConsolidarForm::AcceptLine() {
   const int kind = CurrentKind();
   const std::string refused =
-      RefusedCombination(kind, ComboAcumulado->currentIndex(), ComboOrigen->currentIndex(), FLists);
+      RefusedCombination(kind, ui->ComboAcumulado->currentIndex(), ui->ComboOrigen->currentIndex(), FLists);
   if (!refused.empty()) {
     ui::MessageDlg(refused, ui::TMsgDlgType::mtWarning, ui::mbOK);
     return;
@@ -622,19 +571,19 @@ void TQuenzConsolidarForm::AcceptLine() {
   const int at = SelectedLine();
   const bool change = FLinePurpose == 2 && at >= 0;
   TNodoCuenta line = change ? FPlantilla.Lineas[static_cast<std::size_t>(at)] : TNodoCuenta{};
-  line.IndiceOperacion = ComboOperacion->currentIndex();
-  line.TextoOperacion = StdTemplateText(ComboOperacion->currentText());
-  line.IndiceAcumulado = ComboAcumulado->currentIndex();
-  line.TextoAcumulado = StdTemplateText(ComboAcumulado->currentText());
-  line.IndiceOrigen = ComboOrigen->currentIndex();
-  line.TextoOrigen = StdTemplateText(ComboOrigen->currentText());
+  line.IndiceOperacion = ui->ComboOperacion->currentIndex();
+  line.TextoOperacion = StdTemplateText(ui->ComboOperacion->currentText());
+  line.IndiceAcumulado = ui->ComboAcumulado->currentIndex();
+  line.TextoAcumulado = StdTemplateText(ui->ComboAcumulado->currentText());
+  line.IndiceOrigen = ui->ComboOrigen->currentIndex();
+  line.TextoOrigen = StdTemplateText(ui->ComboOrigen->currentText());
   line.CuentaGeneral = FPanel.Cuenta;
   line.DescripcionCuenta = FPanel.Cuenta.empty() ? "Cuenta Múltiple" : FPanel.DescripcionCuenta;
-  line.Lado = static_cast<std::uint8_t>(std::max(0, ComboLado->currentIndex()));
-  line.MontoCero = CheckMontoCero->isChecked();
+  line.Lado = static_cast<std::uint8_t>(std::max(0, ui->ComboLado->currentIndex()));
+  line.MontoCero = ui->CheckMontoCero->isChecked();
   line.CodigoFormaPago = 0;
-  if (ComboFormaPago->isVisible() && ComboFormaPago->isEnabled() && ComboFormaPago->currentIndex() >= 0)
-    line.CodigoFormaPago = ComboFormaPago->currentText().left(4).toInt();
+  if (ui->ComboFormaPago->isVisible() && ui->ComboFormaPago->isEnabled() && ui->ComboFormaPago->currentIndex() >= 0)
+    line.CodigoFormaPago = ui->ComboFormaPago->currentText().left(4).toInt();
   TQuenzConsolidaDetallesForm* details = Details();
   if (!change) {
     std::uniform_int_distribution<std::int32_t> draw(0, 2147483646);
@@ -649,7 +598,7 @@ void TQuenzConsolidarForm::AcceptLine() {
       for (const TNodoParticular& d : details->DetailsFor(line.IdRenglon)) FPlantilla.Detalles.push_back(d);
     }
   }
-  ClosePanel(PanelLinea);
+  ClosePanel(ui->PanelLinea);
   ClearLinePanel();
   if (details) details->Reset();
   ShowLines();
@@ -667,9 +616,9 @@ void TQuenzConsolidarForm::DeleteLine() {
 
 void TQuenzConsolidarForm::ShowLines() {
   const int at = SelectedLine();
-  ListaLineas->clear();
+  ui->ListaLineas->clear();
   for (const TNodoCuenta& line : FPlantilla.Lineas) {
-    auto* item = new QTreeWidgetItem(ListaLineas);
+    auto* item = new QTreeWidgetItem(ui->ListaLineas);
     item->setText(0, QTemplateText(shell::FormatAccountCode(line.CuentaGeneral, true)));
     item->setText(1, QTemplateText(line.DescripcionCuenta));
     item->setText(2, QTemplateText(LineDetailText(line)));
@@ -677,19 +626,19 @@ void TQuenzConsolidarForm::ShowLines() {
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
   }
   if (FPlantilla.Lineas.empty()) {
-    auto* blank = new QTreeWidgetItem(ListaLineas);
+    auto* blank = new QTreeWidgetItem(ui->ListaLineas);
     blank->setDisabled(true);
   }
-  ListaLineas->setEnabled(!FPlantilla.Lineas.empty());
+  ui->ListaLineas->setEnabled(!FPlantilla.Lineas.empty());
   if (!FPlantilla.Lineas.empty())
-    ListaLineas->setCurrentItem(
-        ListaLineas->topLevelItem(std::clamp(at, 0, static_cast<int>(FPlantilla.Lineas.size()) - 1)));
+    ui->ListaLineas->setCurrentItem(
+        ui->ListaLineas->topLevelItem(std::clamp(at, 0, static_cast<int>(FPlantilla.Lineas.size()) - 1)));
 }
 
 void TQuenzConsolidarForm::LinesReordered() {
   std::vector<TNodoCuenta> ordered;
-  for (int i = 0; i < ListaLineas->topLevelItemCount(); ++i) {
-    const auto id = static_cast<std::int32_t>(ListaLineas->topLevelItem(i)->data(0, Qt::UserRole).toLongLong());
+  for (int i = 0; i < ui->ListaLineas->topLevelItemCount(); ++i) {
+    const auto id = static_cast<std::int32_t>(ui->ListaLineas->topLevelItem(i)->data(0, Qt::UserRole).toLongLong());
     for (const TNodoCuenta& l : FPlantilla.Lineas)
       if (l.IdRenglon == id) ordered.push_back(l);
   }
@@ -697,7 +646,7 @@ void TQuenzConsolidarForm::LinesReordered() {
 }
 
 bool TQuenzConsolidarForm::eventFilter(QObject* watched, QEvent* event) {
-  if (EditCuenta != nullptr && watched == EditCuenta && event->type() == QEvent::KeyPress) {
+  if (ui->EditCuenta != nullptr && watched == ui->EditCuenta && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
       const TQuenzConsolidaDetallesForm* details = Details();
@@ -706,7 +655,7 @@ bool TQuenzConsolidarForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (ListaLineas != nullptr && watched == ListaLineas->viewport() && event->type() == QEvent::Drop)
+  if (ui->ListaLineas != nullptr && watched == ui->ListaLineas->viewport() && event->type() == QEvent::Drop)
     QTimer::singleShot(0, this, [this] { LinesReordered(); });
   return TEForm::eventFilter(watched, event);
 }
@@ -721,22 +670,22 @@ void TQuenzConsolidarForm::ShowTemplateList(int Purpose, int Kind) {
     ui::MessageDlg(e.Message(), ui::TMsgDlgType::mtError, ui::mbOK);
     return;
   }
-  ListaComprobantes->clear();
+  ui->ListaComprobantes->clear();
   for (const TNodoFiles& f : FFiles) {
-    auto* item = new QTreeWidgetItem(ListaComprobantes);
+    auto* item = new QTreeWidgetItem(ui->ListaComprobantes);
     item->setText(0, QTemplateText(TemplateListName(f.Archivo)));
     item->setText(1, QTemplateText(f.Activo ? "Ok" : "Inactivo"));
     item->setText(2, QTemplateText(TemplateKindName(f.Tipo)));
     item->setText(3, QTemplateText(TemplateDateText(f.FechaActualizacion)));
   }
   if (FFiles.empty()) {
-    for (QPushButton* b : {B_Modificar, B_Imprimir, B_Eliminar}) b->setEnabled(false);
+    for (QPushButton* b : {ui->B_Modificar, ui->B_Imprimir, ui->B_Eliminar}) b->setEnabled(false);
     ShowStandardMessage(9);
     return;
   }
-  ListaComprobantes->setCurrentItem(ListaComprobantes->topLevelItem(0));
-  OpenPanel(PanelLista, Purpose);
-  ListaComprobantes->setFocus();
+  ui->ListaComprobantes->setCurrentItem(ui->ListaComprobantes->topLevelItem(0));
+  OpenPanel(ui->PanelLista, Purpose);
+  ui->ListaComprobantes->setFocus();
 }
 
 void TQuenzConsolidarForm::SortListBy(int Column) {
@@ -750,7 +699,7 @@ void TQuenzConsolidarForm::SortListBy(int Column) {
   };
   std::stable_sort(FFiles.begin(), FFiles.end(), [&](const TNodoFiles& a, const TNodoFiles& b) { return key(a) < key(b); });
   for (std::size_t i = 0; i < FFiles.size(); ++i) {
-    QTreeWidgetItem* item = ListaComprobantes->topLevelItem(static_cast<int>(i));
+    QTreeWidgetItem* item = ui->ListaComprobantes->topLevelItem(static_cast<int>(i));
     const TNodoFiles& f = FFiles[i];
     item->setText(0, QTemplateText(TemplateListName(f.Archivo)));
     item->setText(1, QTemplateText(f.Activo ? "Ok" : "Inactivo"));
@@ -760,11 +709,11 @@ void TQuenzConsolidarForm::SortListBy(int Column) {
 }
 
 void TQuenzConsolidarForm::AcceptList() {
-  const int row = ListaComprobantes->indexOfTopLevelItem(ListaComprobantes->currentItem());
+  const int row = ui->ListaComprobantes->indexOfTopLevelItem(ui->ListaComprobantes->currentItem());
   if (row < 0 || row >= static_cast<int>(FFiles.size())) return;
   const TNodoFiles chosen = FFiles[static_cast<std::size_t>(row)];
   const std::string file = TemplateFolder() + chosen.Archivo;
-  ClosePanel(PanelLista);
+  ClosePanel(ui->PanelLista);
   try {
     switch (FListPurpose) {
       case 1: LoadFile(file, false); break;
@@ -798,9 +747,9 @@ void TQuenzConsolidarForm::LoadFile(const std::string& File, bool Import) {
     FPlantilla = std::move(read);
     FEditMode = true;
     FLoaded = true;
-    EditDescripcion->setEnabled(false);
+    ui->EditDescripcion->setEnabled(false);
     FillTopPanel();
-    B_Importar->setVisible(CurrentKind() != kComprobanteCajaChica);
+    ui->B_Importar->setVisible(CurrentKind() != kComprobanteCajaChica);
   } else {
     TPlantillaComprobante read;
     LoadTemplate(File, read, true);
@@ -812,50 +761,53 @@ void TQuenzConsolidarForm::LoadFile(const std::string& File, bool Import) {
 }
 
 void TQuenzConsolidarForm::ApplyHeader(const RegCabeceraComprobante& h) {
-  ComboTipo->setCurrentIndex(std::clamp(h.TipoComprobante, 0, kTemplateKinds - 1));
+  ui->ComboTipo->setCurrentIndex(std::clamp(h.TipoComprobante, 0, kTemplateKinds - 1));
   KindChanged(CurrentKind());
-  CheckActivo->setChecked(h.Activo);
-  EditPrefijo->setText(QTemplateText(h.Prefijo));
-  ComboTransaccion->setCurrentIndex(std::clamp<int>(h.FiltroPago, 0, 2));
-  EditFecha->setText(QTemplateText(TemplateDateText(h.FechaActualizacion)));
-  CheckDetallar->setChecked(h.DetallarMovimientos);
-  EditDescripcion->setText(QTemplateText(h.Descripcion));
+  ui->CheckActivo->setChecked(h.Activo);
+  ui->EditPrefijo->setText(QTemplateText(h.Prefijo));
+  ui->ComboTransaccion->setCurrentIndex(std::clamp<int>(h.FiltroPago, 0, 2));
+  ui->EditFecha->setText(QTemplateText(TemplateDateText(h.FechaActualizacion)));
+  ui->CheckDetallar->setChecked(h.DetallarMovimientos);
+  ui->EditDescripcion->setText(QTemplateText(h.Descripcion));
   QStringList lines;
   for (const std::string& slot : h.Detalle)
     if (!slot.empty()) lines << QTemplateText(slot);
-  MemoDetalle->setPlainText(lines.join(QLatin1Char('\n')));
-  if (ComboCaja->isVisibleTo(PanelCabecera) && ComboCaja->isEnabled() && h.OpcionCaja < ComboCaja->count())
-    ComboCaja->setCurrentIndex(h.OpcionCaja);
+  ui->MemoDetalle->setPlainText(lines.join(QLatin1Char('\n')));
+  if (ui->ComboCaja->isVisibleTo(ui->PanelCabecera) && ui->ComboCaja->isEnabled() &&
+      h.OpcionCaja < ui->ComboCaja->count())
+    ui->ComboCaja->setCurrentIndex(h.OpcionCaja);
 }
 
 RegCabeceraComprobante TQuenzConsolidarForm::HeaderFromPanel() const {
   RegCabeceraComprobante h;
   h.TipoComprobante = CurrentKind();
-  h.Activo = CheckActivo->isChecked();
-  h.Descripcion = StdTemplateText(EditDescripcion->text());
-  if (ComboCaja->isVisibleTo(PanelCabecera) && ComboCaja->isEnabled()) {
-    h.OpcionCaja = std::max(0, ComboCaja->currentIndex());
+  h.Activo = ui->CheckActivo->isChecked();
+  h.Descripcion = StdTemplateText(ui->EditDescripcion->text());
+  if (ui->ComboCaja->isVisibleTo(ui->PanelCabecera) && ui->ComboCaja->isEnabled()) {
+    h.OpcionCaja = std::max(0, ui->ComboCaja->currentIndex());
     if (h.OpcionCaja >= 2 && h.OpcionCaja - 2 < static_cast<int>(FCajaCodes.size()))
       h.CodigoCaja = FCajaCodes[static_cast<std::size_t>(h.OpcionCaja - 2)];
   }
-  h.FiltroPago = ComboTransaccion->isEnabled() ? static_cast<std::uint8_t>(std::max(0, ComboTransaccion->currentIndex())) : 0;
-  const QStringList lines = MemoDetalle->toPlainText().split(QLatin1Char('\n'));
+  h.FiltroPago = ui->ComboTransaccion->isEnabled()
+                     ? static_cast<std::uint8_t>(std::max(0, ui->ComboTransaccion->currentIndex()))
+                     : 0;
+  const QStringList lines = ui->MemoDetalle->toPlainText().split(QLatin1Char('\n'));
   for (int i = 0; i < kDetailTextLines && i < lines.size(); ++i)
     h.Detalle[static_cast<std::size_t>(i)] = StdTemplateText(lines[i]);
-  h.Prefijo = StdTemplateText(EditPrefijo->text());
-  h.DetallarMovimientos = CheckDetallar->isChecked();
-  h.FechaActualizacion = TemplateDateOf(EditFecha);
+  h.Prefijo = StdTemplateText(ui->EditPrefijo->text());
+  h.DetallarMovimientos = ui->CheckDetallar->isChecked();
+  h.FechaActualizacion = TemplateDateOf(ui->EditFecha);
   return h;
 }
 
 void TQuenzConsolidarForm::SaveTemplateFile() {
-  const std::string file = TemplateFileName(TemplateFolder(), StdTemplateText(EditDescripcion->text()));
+  const std::string file = TemplateFileName(TemplateFolder(), StdTemplateText(ui->EditDescripcion->text()));
   if (!FLoaded && os::FileExists(os::NativePathFromUtf8(file))) {
     ui::MessageDlg(std::string("Un comprobante con esta descripción ya existe."), ui::TMsgDlgType::mtWarning,
                    ui::mbOK);
     return;
   }
-  ClosePanel(PanelCabecera);
+  ClosePanel(ui->PanelCabecera);
   FPlantilla.Cabecera = HeaderFromPanel();
   try {
     SaveTemplate(file, FPlantilla);
@@ -868,31 +820,31 @@ void TQuenzConsolidarForm::SaveTemplateFile() {
 
 void TQuenzConsolidarForm::ResetToListMode() {
   FLoaded = false;
-  EditDescripcion->setEnabled(true);
-  B_AceptarCabecera->setProperty("tag", 7);
-  EditDescripcion->clear();
-  EditPrefijo->clear();
+  ui->EditDescripcion->setEnabled(true);
+  ui::SetTag(ui->B_AceptarCabecera, 7);
+  ui->EditDescripcion->clear();
+  ui->EditPrefijo->clear();
   FFilling = true;
-  ComboTipo->setCurrentIndex(0);
+  ui->ComboTipo->setCurrentIndex(0);
   FFilling = false;
   KindChanged(0);
-  ComboTransaccion->setCurrentIndex(0);
-  CheckActivo->setChecked(true);
-  CheckDetallar->setChecked(false);
-  MemoDetalle->clear();
+  ui->ComboTransaccion->setCurrentIndex(0);
+  ui->CheckActivo->setChecked(true);
+  ui->CheckDetallar->setChecked(false);
+  ui->MemoDetalle->clear();
   FPlantilla = TPlantillaComprobante{};
   if (Details()) Details()->Reset();
   FEditMode = false;
   ShowLines();
   UpdateButtons();
-  EditFecha->clear();
-  CapFecha->setVisible(false);
-  EditFecha->setVisible(false);
-  B_Importar->setVisible(false);
-  if (ComboCaja->count() > 0) ComboCaja->setCurrentIndex(0);
-  LabelTipo->setText(QStringLiteral("Tipo :"));
-  LabelDescripcion->setText(QStringLiteral("Descripcion :"));
-  LabelStatus->setText(QStringLiteral("Status :"));
+  ui->EditFecha->clear();
+  ui->CapFecha->setVisible(false);
+  ui->EditFecha->setVisible(false);
+  ui->B_Importar->setVisible(false);
+  if (ui->ComboCaja->count() > 0) ui->ComboCaja->setCurrentIndex(0);
+  ui->LabelTipo->setText(QStringLiteral("Tipo :"));
+  ui->LabelDescripcion->setText(QStringLiteral("Descripcion :"));
+  ui->LabelStatus->setText(QStringLiteral("Status :"));
 }
 
 }  // namespace tarvel::maintenance

@@ -24,6 +24,7 @@
 // Threads: main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,16 +33,12 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/WindowContracts.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenuBar;
-class QPlainTextEdit;
-class QPushButton;
-class QTreeWidget;
+
+namespace Ui {
+class TQuenzConsolidarForm;
+}
 
 namespace tarvel::ui {
 class TQuenzDateEdit;
@@ -55,6 +52,7 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   Q_OBJECT
  public:
   explicit TQuenzConsolidarForm(QWidget* owner);
+  ~TQuenzConsolidarForm() override;
 
   // shell::IAccountingWindow
   bool ContabilidadInstalada(bool WithMessage) override;
@@ -74,32 +72,11 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   const std::string& CobranzaLabel() const { return FCobranza; }
   // Re-sorts the template list by a column's text.
   void SortListBy(int Column);
-  // The line panel's account picker, detail button and key on the code.
+  // The line panel's account picker and detail button.
   void CuentaGeneralClick();
   void CuentaParticularClick();
-  void AuditoriaClick();
 
   QMenuBar* MainMenu = nullptr;
-  QFrame *PanelTop = nullptr, *PanelBotones = nullptr;
-  QGroupBox *GroupTotales = nullptr, *PanelCabecera = nullptr, *PanelLinea = nullptr, *PanelLista = nullptr,
-            *PanelFechas = nullptr;
-  QLabel *LabelTipo = nullptr, *LabelDescripcion = nullptr, *LabelStatus = nullptr, *LabelTotalDebe = nullptr,
-         *LabelTotalHaber = nullptr, *LabelCuentaDescripcion = nullptr, *CapFecha = nullptr, *CapCaja = nullptr,
-         *CapFormaPago = nullptr;
-  QTreeWidget *ListaLineas = nullptr, *ListaComprobantes = nullptr;
-  QPushButton *B_Incluir = nullptr, *B_Modificar = nullptr, *B_Eliminar = nullptr, *B_Grabar = nullptr,
-              *B_Imprimir = nullptr, *B_Calcular = nullptr, *B_Importar = nullptr, *B_Cancelar = nullptr,
-              *B_Cuentas = nullptr, *B_Salir = nullptr;
-  QPushButton *B_AceptarCabecera = nullptr, *B_CancelarCabecera = nullptr, *B_AceptarLinea = nullptr,
-              *B_CancelarLinea = nullptr, *B_AceptarLista = nullptr, *B_CancelarLista = nullptr,
-              *B_AceptarFechas = nullptr, *B_CancelarFechas = nullptr, *B_CuentaGeneral = nullptr,
-              *B_CuentaParticular = nullptr;
-  QComboBox *ComboTipo = nullptr, *ComboTransaccion = nullptr, *ComboCaja = nullptr, *ComboOperacion = nullptr,
-            *ComboAcumulado = nullptr, *ComboOrigen = nullptr, *ComboLado = nullptr, *ComboFormaPago = nullptr;
-  QLineEdit *EditDescripcion = nullptr, *EditPrefijo = nullptr, *EditCuenta = nullptr;
-  QCheckBox *CheckActivo = nullptr, *CheckDetallar = nullptr, *CheckMontoCero = nullptr;
-  QPlainTextEdit* MemoDetalle = nullptr;
-  ui::TQuenzDateEdit *EditFecha = nullptr, *EditDesde = nullptr, *EditHasta = nullptr;
 
  protected:
   void FormCreate() override;
@@ -109,6 +86,9 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // "A&uditoria" > "&Documentos": the documents window, modal.
+  void AuditoriaClick();
+  void OpenLineForChange();
   void ArrangeControls();
   void RunTag(int Tag);
   bool AnyPanelVisible() const;
@@ -121,7 +101,6 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   void FillFormasPago();
   void MirrorPanel();
   void ClearLinePanel();
-  void OpenLineForChange();
   void AcceptLine();
   void DeleteLine();
   void ShowLines();
@@ -148,6 +127,7 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   bool FFormasPagoFilled = false;
   std::string FCobranza;
   std::mt19937 FRandom;
+  std::unique_ptr<Ui::TQuenzConsolidarForm> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -43,52 +43,39 @@ QString InquiryNumber(double Value) { return InquiryText(VoidedAmountText(Value,
 
 }  // namespace
 
-TQuenzConsultarAnulacionForm::TQuenzConsultarAnulacionForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::QuenzConsultarAnulacionForm resource;
-  resource.setupUi(this);
+TQuenzConsultarAnulacionForm::TQuenzConsultarAnulacionForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::QuenzConsultarAnulacionForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  EditDocumento = resource.EditDocumento;
-  DetalleOperaciones006 = resource.DetalleOperaciones006;
-  B_Salir016 = resource.B_Salir016;
-  RadioTipo = resource.RadioTipo;
-  GroupDatos = resource.GroupDatos;
-  QLabel* labels[14] = {resource.Label1,  resource.Label2,  resource.Label3,  resource.Label4,  resource.Label5,
-                        resource.Label6,  resource.Label7,  resource.Label8,  resource.Label9,  resource.Label10,
-                        resource.Label11, resource.Label12, resource.Label13, resource.Label14};
+  QLabel* labels[14] = {ui->Label1, ui->Label2, ui->Label3,  ui->Label4,  ui->Label5,  ui->Label6,  ui->Label7,
+                        ui->Label8, ui->Label9, ui->Label10, ui->Label11, ui->Label12, ui->Label13, ui->Label14};
   for (int i = 0; i < 14; ++i) Labels[i] = labels[i];
-  PageControl1 = resource.PageControl1;
-  HeaderItems = resource.HeaderItems;
-  HeaderPago = resource.HeaderPago;
-  ItemList = resource.ItemList;
-  ListaPagos = resource.ListaPagos;
-  MemoDetalle = resource.MemoDetalle;
-  LabelTotal = resource.LabelTotal;
-  MeterStatus = resource.MeterStatus;
   for (const char* t : {"Código", "Descripción", "Cantidad", "Precio C/Impuesto", "Total"})
-    HeaderItems->AddSection(QString::fromUtf8(t), 100, false);
-  for (const char* t : {"Tipo", "Banco", "Detalle", "Monto"}) HeaderPago->AddSection(QString::fromUtf8(t), 100, false);
-  LayOutVoidingKindRadio(*RadioTipo);
-  for (ui::TOwnerDrawList* list : {ItemList, ListaPagos})
+    ui->HeaderItems->AddSection(QString::fromUtf8(t), 100, false);
+  for (const char* t : {"Tipo", "Banco", "Detalle", "Monto"})
+    ui->HeaderPago->AddSection(QString::fromUtf8(t), 100, false);
+  LayOutVoidingKindRadio(*ui->RadioTipo);
+  for (ui::TOwnerDrawList* list : {ui->ItemList, ui->ListaPagos})
     list->OnDrawItem = [this, list](QPainter& p, int i, const QRect& r, bool s) { DrawItem(*list, p, i, r, s); };
 
-  connect(EditDocumento, &QLineEdit::editingFinished, this,
+  connect(ui->EditDocumento, &QLineEdit::editingFinished, this,
           [this] { shell::RunHandler([this] { EditDocumentoExit(); }); });
-  connect(EditDocumento, &QLineEdit::textEdited, this, [this](const QString&) {
-    const QString keep = EditDocumento->text();
+  connect(ui->EditDocumento, &QLineEdit::textEdited, this, [this](const QString&) {
+    const QString keep = ui->EditDocumento->text();
     LimpiarConsulta();
-    EditDocumento->setText(keep);
+    ui->EditDocumento->setText(keep);
   });
   ConnectRadio();
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
-  connect(DetalleOperaciones006, &QPushButton::clicked, this,
+  connect(ui->PageControl1, &QTabWidget::currentChanged, this, [this](int) { PageControl1Change(); });
+  connect(ui->DetalleOperaciones006, &QPushButton::clicked, this,
           [this] { shell::RunHandler([this] { DetalleOperaciones006Click(); }); });
-  connect(B_Salir016, &QPushButton::clicked, this, [this] { Close(); });
+  connect(ui->B_Salir016, &QPushButton::clicked, this, [this] { Close(); });
 }
 
 TQuenzConsultarAnulacionForm::~TQuenzConsultarAnulacionForm() { RestoreHistoryFolder(); }
 
 void TQuenzConsultarAnulacionForm::ConnectRadio() {
-  for (QObject* child : RadioTipo->children())
+  for (QObject* child : ui->RadioTipo->children())
     if (auto* b = qobject_cast<QAbstractButton*>(child)) {
       b->disconnect(this);
       connect(b, &QAbstractButton::toggled, this, [this](bool on) {
@@ -99,11 +86,11 @@ void TQuenzConsultarAnulacionForm::ConnectRadio() {
 
 void TQuenzConsultarAnulacionForm::SetKind(int Kind) {
   FKind = Kind;
-  setProperty("tag", 131 - Kind);
+  SetTag(131 - Kind);
 }
 
 void TQuenzConsultarAnulacionForm::SetItemsHeaderTitle(int Section, const std::string& Title) {
-  HeaderItems->SetSectionText(Section, InquiryText(Title));
+  ui->HeaderItems->SetSectionText(Section, InquiryText(Title));
 }
 
 void TQuenzConsultarAnulacionForm::FormCreate() {
@@ -123,9 +110,9 @@ void TQuenzConsultarAnulacionForm::FormShow() {
   LimpiarConsulta();
   const QStringList captions = FKind == 0 ? QStringList{QStringLiteral("Compras "), QStringLiteral("Devolución de Compras ")}
                                           : QStringList{QStringLiteral("Facturas "), QStringLiteral("Devoluciones ")};
-  if (RadioTipo->Items() != captions) {
-    RadioTipo->SetItems(captions);
-    RadioTipo->SetItemIndex(0);
+  if (ui->RadioTipo->Items() != captions) {
+    ui->RadioTipo->SetItems(captions);
+    ui->RadioTipo->SetItemIndex(0);
     ConnectRadio();
   }
   FormResize();
@@ -148,37 +135,37 @@ void TQuenzConsultarAnulacionForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TQuenzConsultarAnulacionForm::FormResize() {
-  if (GroupDatos == nullptr) return;
+  if (ui->GroupDatos == nullptr) return;
   // The top panel, which holds the group and the choice, takes the
   // window's width.
-  QWidget* top = GroupDatos->parentWidget();
+  QWidget* top = ui->GroupDatos->parentWidget();
   if (top != this) top->resize(width(), top->height());
-  GroupDatos->resize(width() - 20, GroupDatos->height());
-  RadioTipo->resize(325, RadioTipo->height());
-  RadioTipo->move(GroupDatos->width() - 325 + 7, RadioTipo->y());
-  for (int i = 7; i < 14; ++i) Labels[i]->move(GroupDatos->width() - Labels[i]->width() - 10, Labels[i]->y());
+  ui->GroupDatos->resize(width() - 20, ui->GroupDatos->height());
+  ui->RadioTipo->resize(325, ui->RadioTipo->height());
+  ui->RadioTipo->move(ui->GroupDatos->width() - 325 + 7, ui->RadioTipo->y());
+  for (int i = 7; i < 14; ++i) Labels[i]->move(ui->GroupDatos->width() - Labels[i]->width() - 10, Labels[i]->y());
   // The pages start below the top panel (which the system menu's strip may
   // have moved down).
   const int pagesTop = top->y() + top->height() + 2;
-  PageControl1->setGeometry(0, pagesTop, width(), std::max(100, height() - pagesTop - 50));
-  for (QWidget* w : {static_cast<QWidget*>(HeaderItems), static_cast<QWidget*>(HeaderPago)})
-    w->resize(PageControl1->width() - 6, w->height());
-  ItemList->resize(PageControl1->width() - 6, PageControl1->height() - 50);
-  ListaPagos->resize(PageControl1->width() - 6, ListaPagos->height());
-  MemoDetalle->resize(PageControl1->width() - MemoDetalle->x() - 12, MemoDetalle->height());
-  B_Salir016->move(width() - B_Salir016->width() - 12, height() - 40);
-  LabelTotal->move(B_Salir016->x() - LabelTotal->width() - 12, height() - 38);
-  MeterStatus->move(8, height() - 18);
+  ui->PageControl1->setGeometry(0, pagesTop, width(), std::max(100, height() - pagesTop - 50));
+  for (QWidget* w : {static_cast<QWidget*>(ui->HeaderItems), static_cast<QWidget*>(ui->HeaderPago)})
+    w->resize(ui->PageControl1->width() - 6, w->height());
+  ui->ItemList->resize(ui->PageControl1->width() - 6, ui->PageControl1->height() - 50);
+  ui->ListaPagos->resize(ui->PageControl1->width() - 6, ui->ListaPagos->height());
+  ui->MemoDetalle->resize(ui->PageControl1->width() - ui->MemoDetalle->x() - 12, ui->MemoDetalle->height());
+  ui->B_Salir016->move(width() - ui->B_Salir016->width() - 12, height() - 40);
+  ui->LabelTotal->move(ui->B_Salir016->x() - ui->LabelTotal->width() - 12, height() - 38);
+  ui->MeterStatus->move(8, height() - 18);
   for (int i = 0; i < 5; ++i) {
-    const int w = static_cast<int>(HeaderItems->width() * kItemShares[i]);
+    const int w = static_cast<int>(ui->HeaderItems->width() * kItemShares[i]);
     setUpdatesEnabled(false);
-    HeaderItems->SetSectionWidth(i, w);
+    ui->HeaderItems->SetSectionWidth(i, w);
     setUpdatesEnabled(true);
   }
   for (int i = 0; i < 4; ++i) {
-    const int w = static_cast<int>(HeaderPago->width() * kPaymentShares[i]);
+    const int w = static_cast<int>(ui->HeaderPago->width() * kPaymentShares[i]);
     setUpdatesEnabled(false);
-    HeaderPago->SetSectionWidth(i, w);
+    ui->HeaderPago->SetSectionWidth(i, w);
     setUpdatesEnabled(true);
   }
   update();
@@ -188,11 +175,11 @@ void TQuenzConsultarAnulacionForm::LimpiarConsulta() {
   FShownNumber.clear();
   FShown = TVoidedDocument();
   for (QLabel* l : Labels) l->clear();
-  PageControl1->setEnabled(false);
-  PageControl1->setCurrentIndex(0);
-  LabelTotal->setVisible(false);
-  MemoDetalle->clear();
-  for (ui::TOwnerDrawList* list : {ItemList, ListaPagos}) {
+  ui->PageControl1->setEnabled(false);
+  ui->PageControl1->setCurrentIndex(0);
+  ui->LabelTotal->setVisible(false);
+  ui->MemoDetalle->clear();
+  for (ui::TOwnerDrawList* list : {ui->ItemList, ui->ListaPagos}) {
     list->Clear();
     list->AddRow(QString());
     list->setEnabled(false);
@@ -200,12 +187,14 @@ void TQuenzConsultarAnulacionForm::LimpiarConsulta() {
 }
 
 void TQuenzConsultarAnulacionForm::RadioTipoClick() {
-  const QString keep = EditDocumento->text();
+  const QString keep = ui->EditDocumento->text();
   LimpiarConsulta();
-  EditDocumento->setText(keep);
+  ui->EditDocumento->setText(keep);
 }
 
-void TQuenzConsultarAnulacionForm::PageControl1Change() { LabelTotal->setVisible(PageControl1->currentIndex() == 1); }
+void TQuenzConsultarAnulacionForm::PageControl1Change() {
+  ui->LabelTotal->setVisible(ui->PageControl1->currentIndex() == 1);
+}
 
 void TQuenzConsultarAnulacionForm::EditDocumentoExit() {
   // a message of the look-up takes the focus: the field's leaving then is
@@ -216,20 +205,20 @@ void TQuenzConsultarAnulacionForm::EditDocumentoExit() {
     bool& Flag;
     ~TLookingDone() { Flag = false; }
   } done{FLooking};
-  std::string number = EditDocumento->text().toStdString();
+  std::string number = ui->EditDocumento->text().toStdString();
   if (number.empty() || number == FShownNumber) return;
   if (FKind == 1) {
     number = ZeroFillDocument(number, shell::SessionSettings().LongitudDocumento);
-    EditDocumento->setText(InquiryText(number));
+    ui->EditDocumento->setText(InquiryText(number));
   }
-  const std::int32_t found = FindVoidedDocument(FKind, std::max(0, RadioTipo->ItemIndex()), number);
+  const std::int32_t found = FindVoidedDocument(FKind, std::max(0, ui->RadioTipo->ItemIndex()), number);
   if (found == 0) return;
   Mostrar(found);
 }
 
 void TQuenzConsultarAnulacionForm::DetalleOperaciones006Click() {
   // purchases start on the purchases, whichever kind is chosen
-  const int kind = FKind == 1 ? VoidedTypeCode(FKind, std::max(0, RadioTipo->ItemIndex())) : 6;
+  const int kind = FKind == 1 ? VoidedTypeCode(FKind, std::max(0, ui->RadioTipo->ItemIndex())) : 6;
   std::optional<shell::TPickedDocument> picked;
   {
     // the picker lists the archive's own documents
@@ -238,45 +227,45 @@ void TQuenzConsultarAnulacionForm::DetalleOperaciones006Click() {
                                  {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos", "Title_Apartados"});
   }
   if (!picked) return;
-  EditDocumento->setText(InquiryText(picked->Document));
-  RadioTipo->SetItemIndex(picked->Kind == 12 || picked->Kind == 7 ? 1 : 0);
+  ui->EditDocumento->setText(InquiryText(picked->Document));
+  ui->RadioTipo->SetItemIndex(picked->Kind == 12 || picked->Kind == 7 ? 1 : 0);
   Mostrar(picked->InternalNumber);
 }
 
 void TQuenzConsultarAnulacionForm::Mostrar(std::int32_t Autoincrement) {
   TVoidedTitles titles;
   FShown = LoadVoidedDocument(FKind, Autoincrement, titles);
-  FShownNumber = EditDocumento->text().toStdString();
+  FShownNumber = ui->EditDocumento->text().toStdString();
   if (!FShown.Found) return;
   for (int i = 0; i < 14; ++i)
     if (FShown.LabelsSet[static_cast<std::size_t>(i)]) Labels[i]->setText(InquiryText(FShown.Labels[static_cast<std::size_t>(i)]));
-  MemoDetalle->setPlainText(InquiryText(FShown.Reason));
-  ListaPagos->Clear();
-  for (const TVoidedPayment& p : FShown.Payments) ListaPagos->AddRow(InquiryText(p.TypeName));
-  if (ListaPagos->Count() == 0) ListaPagos->AddRow(QString());
-  ListaPagos->setEnabled(!FShown.Payments.empty());
-  LabelTotal->setText(QStringLiteral("Total Cancelado : ") +
-                      InquiryText(VoidedAmountText(shell::CurrToReal(FShown.PaymentsTotal), 2)));
-  ItemList->Clear();
-  MeterStatus->setVisible(true);
+  ui->MemoDetalle->setPlainText(InquiryText(FShown.Reason));
+  ui->ListaPagos->Clear();
+  for (const TVoidedPayment& p : FShown.Payments) ui->ListaPagos->AddRow(InquiryText(p.TypeName));
+  if (ui->ListaPagos->Count() == 0) ui->ListaPagos->AddRow(QString());
+  ui->ListaPagos->setEnabled(!FShown.Payments.empty());
+  ui->LabelTotal->setText(QStringLiteral("Total Cancelado : ") +
+                          InquiryText(VoidedAmountText(shell::CurrToReal(FShown.PaymentsTotal), 2)));
+  ui->ItemList->Clear();
+  ui->MeterStatus->setVisible(true);
   int done = 0;
   for (const TVoidedItem& item : FShown.Items) {
-    ItemList->AddRow(InquiryText(item.Code));
-    MeterStatus->setValue(++done * 100 / static_cast<int>(FShown.Items.size()));
+    ui->ItemList->AddRow(InquiryText(item.Code));
+    ui->MeterStatus->setValue(++done * 100 / static_cast<int>(FShown.Items.size()));
   }
-  MeterStatus->setVisible(false);
-  if (ItemList->Count() == 0) ItemList->AddRow(QString());
-  ItemList->setEnabled(!FShown.Items.empty());
-  PageControl1->setEnabled(true);
+  ui->MeterStatus->setVisible(false);
+  if (ui->ItemList->Count() == 0) ui->ItemList->AddRow(QString());
+  ui->ItemList->setEnabled(!FShown.Items.empty());
+  ui->PageControl1->setEnabled(true);
 }
 
 void TQuenzConsultarAnulacionForm::DrawItem(ui::TOwnerDrawList& List, QPainter& Painter, int Index, const QRect& Rect,
                                              bool Selected) {
-  const bool items = &List == ItemList;
+  const bool items = &List == ui->ItemList;
   const bool hasNode = items ? Index < static_cast<int>(FShown.Items.size())
                              : Index < static_cast<int>(FShown.Payments.size());
   Painter.fillRect(Rect, Selected && hasNode ? palette().highlight() : palette().base());
-  ui::THeaderControl* header = items ? HeaderItems : HeaderPago;
+  ui::THeaderControl* header = items ? ui->HeaderItems : ui->HeaderPago;
   std::vector<int> ends;
   int x = Rect.left();
   for (int i = 0; i < header->SectionCount(); ++i) {

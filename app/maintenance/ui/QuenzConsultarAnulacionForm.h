@@ -10,6 +10,7 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 
 #include "app/maintenance/core/VoidedInquiry.h"
@@ -17,12 +18,10 @@
 #include "app/shell/ui/WindowContracts.h"
 
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QTabWidget;
-class QGroupBox;
+
+namespace Ui {
+class QuenzConsultarAnulacionForm;
+}
 
 namespace tarvel::ui {
 class THeaderControl;
@@ -43,27 +42,13 @@ class TQuenzConsultarAnulacionForm : public shell::TEForm, public shell::IVoided
   void SetItemsHeaderTitle(int Section, const std::string& Title) override;
 
   // ---- handlers (public for the window's tests)
-  void EditDocumentoExit();
   void RadioTipoClick();
-  void DetalleOperaciones006Click();
   void LimpiarConsulta();
-  void PageControl1Change();
   // Shows archive copy Autoincrement.
   void Mostrar(std::int32_t Autoincrement);
   int Kind() const { return FKind; }
   const TVoidedDocument& Shown() const { return FShown; }
-
-  QLineEdit* EditDocumento = nullptr;
-  QPushButton *DetalleOperaciones006 = nullptr, *B_Salir016 = nullptr;
-  ui::TQuenzRadioGroup* RadioTipo = nullptr;
-  QGroupBox* GroupDatos = nullptr;
   QLabel* Labels[14] = {};
-  QTabWidget* PageControl1 = nullptr;
-  ui::THeaderControl *HeaderItems = nullptr, *HeaderPago = nullptr;
-  ui::TOwnerDrawList *ItemList = nullptr, *ListaPagos = nullptr;
-  QPlainTextEdit* MemoDetalle = nullptr;
-  QLabel* LabelTotal = nullptr;
-  QProgressBar* MeterStatus = nullptr;
 
  protected:
   void FormCreate() override;
@@ -72,6 +57,9 @@ class TQuenzConsultarAnulacionForm : public shell::TEForm, public shell::IVoided
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
+  void EditDocumentoExit();
+  void DetalleOperaciones006Click();
+  void PageControl1Change();
   void FormResize();
   void DrawItem(ui::TOwnerDrawList& List, QPainter& Painter, int Index, const QRect& Rect, bool Selected);
   void RestoreHistoryFolder();
@@ -81,6 +69,7 @@ class TQuenzConsultarAnulacionForm : public shell::TEForm, public shell::IVoided
   TVoidedDocument FShown;
   bool FFolderChanged = false;
   bool FLooking = false;
+  std::unique_ptr<Ui::QuenzConsultarAnulacionForm> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -21,38 +21,25 @@ namespace {
 QString QAccountText(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-TQuenzCuentasContablesForm::TQuenzCuentasContablesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzCuentasContablesForm r;
-  r.setupUi(this);
+TQuenzCuentasContablesForm::TQuenzCuentasContablesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzCuentasContablesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  GroupCuentas = r.GroupCuentas;
-  GroupConceptos = r.GroupConceptos;
-  EditBancosCuenta = r.EditBancosCuenta;
-  EditDebitoCuenta = r.EditDebitoCuenta;
-  EditComisionesCuenta = r.EditComisionesCuenta;
-  EditCuentaCaja = r.EditCuentaCaja;
-  EditComisionesRetencion = r.EditComisionesRetencion;
-  EditBancosConceptos = r.EditBancosConceptos;
-  EditDebitoConceptos = r.EditDebitoConceptos;
-  EditComisionesConceptos = r.EditComisionesConceptos;
-  EditCajaChicaConceptos = r.EditCajaChicaConceptos;
-  EditRetencionesConceptos = r.EditRetencionesConceptos;
-  LabelBancosCuenta = r.LabelBancosCuenta;
-  LabelBancosConceptos = r.LabelBancosConceptos;
-  B_Aceptar001 = r.B_Aceptar001;
   for (QPushButton* b : findChildren<QPushButton*>()) {
-    if (b == B_Aceptar001) continue;
+    if (b == ui->B_Aceptar001) continue;
     connect(b, &QPushButton::clicked, this, [this, b] { ChooserClick(ui::TagOf(b)); });
   }
   for (int tag = 0; tag < 10; ++tag) EditOfTag(tag)->installEventFilter(this);
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
 }
 
+TQuenzCuentasContablesForm::~TQuenzCuentasContablesForm() = default;
+
 QLineEdit* TQuenzCuentasContablesForm::EditOfTag(int Tag) const {
-  QLineEdit* const edits[] = {EditBancosCuenta,    EditDebitoCuenta,        EditComisionesCuenta,
-                              EditCuentaCaja,      EditComisionesRetencion, EditBancosConceptos,
-                              EditDebitoConceptos, EditComisionesConceptos, EditCajaChicaConceptos,
-                              EditRetencionesConceptos};
+  QLineEdit* const edits[] = {ui->EditBancosCuenta,        ui->EditDebitoCuenta,        ui->EditComisionesCuenta,
+                              ui->EditCuentaCaja,          ui->EditComisionesRetencion, ui->EditBancosConceptos,
+                              ui->EditDebitoConceptos,     ui->EditComisionesConceptos, ui->EditCajaChicaConceptos,
+                              ui->EditRetencionesConceptos};
   return Tag >= 0 && Tag < 10 ? edits[Tag] : nullptr;
 }
 
@@ -62,11 +49,11 @@ void TQuenzCuentasContablesForm::SetModeFlags(int First, int Second) {
 }
 
 void TQuenzCuentasContablesForm::SetBancosCuenta(const std::string& Text) {
-  EditBancosCuenta->setText(QAccountText(Text));
+  ui->EditBancosCuenta->setText(QAccountText(Text));
 }
 
 void TQuenzCuentasContablesForm::SetBancosConceptos(const std::string& Text) {
-  EditBancosConceptos->setText(QAccountText(Text));
+  ui->EditBancosConceptos->setText(QAccountText(Text));
 }
 
 void TQuenzCuentasContablesForm::SetBankAccounting(const shell::TBankAccounting& a) {
@@ -95,24 +82,25 @@ void TQuenzCuentasContablesForm::FormShow() {
   const bool accounts = ContabilidadInstalada(false);
   int shrink = 0;
   if (!accounts) {
-    GroupCuentas->setVisible(false);
-    shrink += GroupCuentas->height() + 10;
-    GroupConceptos->move(GroupConceptos->x(), GroupCuentas->y());
+    ui->GroupCuentas->setVisible(false);
+    shrink += ui->GroupCuentas->height() + 10;
+    ui->GroupConceptos->move(ui->GroupConceptos->x(), ui->GroupCuentas->y());
   }
   if (SoloCuentas) {
-    GroupConceptos->setVisible(false);
-    shrink += GroupConceptos->height() + 10;
+    ui->GroupConceptos->setVisible(false);
+    shrink += ui->GroupConceptos->height() + 10;
   }
   resize(width(), height() - shrink);
-  B_Aceptar001->move(B_Aceptar001->x(), height() - 80);
-  GroupCuentas->setEnabled(!SoloLectura);
-  GroupConceptos->setEnabled(!SoloLectura);
+  ui->B_Aceptar001->move(ui->B_Aceptar001->x(), height() - 80);
+  ui->GroupCuentas->setEnabled(!SoloLectura);
+  ui->GroupConceptos->setEnabled(!SoloLectura);
   if (ModoBeneficiario) {
-    LabelBancosCuenta->setText(QStringLiteral("Cuenta :"));
-    LabelBancosConceptos->setText(QStringLiteral("Concepto : "));
-    for (QGroupBox* group : {GroupCuentas, GroupConceptos})
+    ui->LabelBancosCuenta->setText(QStringLiteral("Cuenta :"));
+    ui->LabelBancosConceptos->setText(QStringLiteral("Concepto : "));
+    for (QGroupBox* group : {ui->GroupCuentas, ui->GroupConceptos})
       for (QWidget* w : group->findChildren<QWidget*>())
-        if (w != EditBancosCuenta && w != EditBancosConceptos && w != LabelBancosCuenta && w != LabelBancosConceptos)
+        if (w != ui->EditBancosCuenta && w != ui->EditBancosConceptos && w != ui->LabelBancosCuenta &&
+            w != ui->LabelBancosConceptos)
           w->setVisible(false);
   }
 }
@@ -124,7 +112,8 @@ void TQuenzCuentasContablesForm::ChooserClick(int Tag) {
     const std::string code = ElegirCuenta(this, true);
     if (code.empty()) return;
     edit->setText(QAccountText(code));
-    if (Tag == 0 && !SoloCuentas && EditDebitoCuenta->text().isEmpty()) EditDebitoCuenta->setText(QAccountText(code));
+    if (Tag == 0 && !SoloCuentas && ui->EditDebitoCuenta->text().isEmpty())
+      ui->EditDebitoCuenta->setText(QAccountText(code));
     return;
   }
   auto concepts = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kBankConceptsWindowClass, this);

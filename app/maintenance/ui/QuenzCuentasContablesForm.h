@@ -13,15 +13,17 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/RecordServices.h"
 
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class TQuenzCuentasContablesForm;
+}
 
 namespace tarvel::maintenance {
 
@@ -29,6 +31,7 @@ class TQuenzCuentasContablesForm : public shell::TEForm, public shell::IAccounts
   Q_OBJECT
  public:
   explicit TQuenzCuentasContablesForm(QWidget* owner);
+  ~TQuenzCuentasContablesForm() override;
 
   // shell::IAccountsWindow: First the read-only flag, Second beneficiary
   // mode.
@@ -41,16 +44,6 @@ class TQuenzCuentasContablesForm : public shell::TEForm, public shell::IAccounts
   bool SoloLectura = false;
   bool ModoBeneficiario = false;
 
-  // The choosers (Tag 0..4 accounts, 5..9 concepts).
-  void ChooserClick(int Tag);
-
-  QGroupBox *GroupCuentas = nullptr, *GroupConceptos = nullptr;
-  QLineEdit *EditBancosCuenta = nullptr, *EditDebitoCuenta = nullptr, *EditComisionesCuenta = nullptr,
-            *EditCuentaCaja = nullptr, *EditComisionesRetencion = nullptr;
-  QLineEdit *EditBancosConceptos = nullptr, *EditDebitoConceptos = nullptr, *EditComisionesConceptos = nullptr,
-            *EditCajaChicaConceptos = nullptr, *EditRetencionesConceptos = nullptr;
-  QLabel *LabelBancosCuenta = nullptr, *LabelBancosConceptos = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
 
  protected:
   void FormCreate() override;
@@ -58,8 +51,11 @@ class TQuenzCuentasContablesForm : public shell::TEForm, public shell::IAccounts
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The choosers (Tag 0..4 accounts, 5..9 concepts).
+  void ChooserClick(int Tag);
   QLineEdit* EditOfTag(int Tag) const;
   bool FArranged = false;
+  std::unique_ptr<Ui::TQuenzCuentasContablesForm> ui;
 };
 
 }  // namespace tarvel::maintenance

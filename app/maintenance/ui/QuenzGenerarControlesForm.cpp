@@ -31,6 +31,7 @@
 #include "platform/data/DBError.h"
 #include "platform/data/Fields.h"
 #include "platform/os/DateTimeCore.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_TQuenzGenerarControlesForm.h"
@@ -107,78 +108,60 @@ std::int64_t ControlWhole(const QLineEdit* Edit) {
 
 }  // namespace
 
-TQuenzGenerarControlesForm::TQuenzGenerarControlesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzGenerarControlesForm resource;
-  resource.setupUi(this);
+TQuenzGenerarControlesForm::TQuenzGenerarControlesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzGenerarControlesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  CheckBox1 = resource.CheckBox1;
-  CheckBox2 = resource.CheckBox2;
-  CheckBox3 = resource.CheckBox3;
-  FechaDesde = resource.FechaDesde;
-  FechaHasta = resource.FechaHasta;
-  EditControl = resource.EditControl;
-  EditDocInicio = resource.EditDocInicio;
-  EditDocFinal = resource.EditDocFinal;
-  EditSerie = resource.EditSerie;
-  LabelSerie = resource.LabelSerie;
-  ListaOperaciones = resource.ListaOperaciones;
-  PanelEdit = resource.PanelEdit;
-  ItemControl = resource.ItemControl;
-  B_Inicio015 = resource.B_Inicio015;
-  B_Guardar012 = resource.B_Guardar012;
-  B_Salir016 = resource.B_Salir016;
-  PanelCount = resource.PanelCount;
-  Meter = resource.Meter;
-  LabelCount = resource.LabelCount;
   // The header above the list.
-  TitulosHeader = new QHeaderView(Qt::Horizontal, resource.HeaderFrame);
+  TitulosHeader = new QHeaderView(Qt::Horizontal, ui->HeaderFrame);
   auto* model = new QStandardItemModel(0, 5, TitulosHeader);
   model->setHorizontalHeaderLabels({"Documento", "Fecha", "Persona Contacto", "Páginas", "Control"});
   TitulosHeader->setModel(model);
   for (int c = 0; c < 5; ++c) TitulosHeader->resizeSection(c, kControlColumnWidths[c]);
-  TitulosHeader->setGeometry(0, 0, resource.HeaderFrame->width(), resource.HeaderFrame->height());
+  TitulosHeader->setGeometry(0, 0, ui->HeaderFrame->width(), ui->HeaderFrame->height());
   TitulosHeader->setObjectName("TitulosHeader");
-  ListaOperaciones->setItemDelegate(new TControlRowDelegate(ListaOperaciones, FRows));
-  ListaOperaciones->setUniformItemSizes(true);
-  ListaOperaciones->installEventFilter(this);
-  ItemControl->installEventFilter(this);
-  ItemControl->setMaxLength(10);
-  PanelEdit->setParent(ListaOperaciones->viewport());
-  PanelEdit->hide();
-  PanelCount->hide();
+  ui->ListaOperaciones->setItemDelegate(new TControlRowDelegate(ui->ListaOperaciones, FRows));
+  ui->ListaOperaciones->setUniformItemSizes(true);
+  ui->ListaOperaciones->installEventFilter(this);
+  ui->ItemControl->installEventFilter(this);
+  ui->ItemControl->setMaxLength(10);
+  ui->PanelEdit->setParent(ui->ListaOperaciones->viewport());
+  ui->PanelEdit->hide();
+  ui->PanelCount->hide();
   PopupMenu = new QMenu(this);
   PopupMenu->setObjectName("PopupMenu");
   Menu_Numerar = PopupMenu->addAction(QString::fromUtf8("Númerar a partir de este documento"));
   Menu_Numerar->setObjectName("Menu_Numerar");
   connect(Menu_Numerar, &QAction::triggered, this, [this] { shell::RunHandler([this] { Menu_NumerarClick(); }); });
-  for (QPushButton* b : {B_Inicio015, B_Guardar012, B_Salir016})
+  for (QPushButton* b : {ui->B_Inicio015, ui->B_Guardar012, ui->B_Salir016})
     connect(b, &QPushButton::clicked, this,
-            [this, b] { shell::RunHandler([this, b] { B_Inicio015Click(b->property("tag").toInt()); }); });
-  connect(ListaOperaciones, &QListWidget::itemClicked, this, [this] { shell::RunHandler([this] { EditarControl(); }); });
-  connect(ListaOperaciones, &QListWidget::itemDoubleClicked, this,
+            [this, b] { shell::RunHandler([this, b] { B_Inicio015Click(ui::TagOf(b)); }); });
+  connect(ui->ListaOperaciones, &QListWidget::itemClicked, this,
+          [this] { shell::RunHandler([this] { EditarControl(); }); });
+  connect(ui->ListaOperaciones, &QListWidget::itemDoubleClicked, this,
           [this] { shell::RunHandler([this] { EditarControl(); }); });
   // FormCreate's values.
-  EditControl->setText("1");
-  EditDocInicio->setText("0");
-  EditDocFinal->setText("0");
-  B_Guardar012->setEnabled(false);
+  ui->EditControl->setText("1");
+  ui->EditDocInicio->setText("0");
+  ui->EditDocFinal->setText("0");
+  ui->B_Guardar012->setEnabled(false);
   VaciarLista();
 }
 
 TQuenzGenerarControlesForm::~TQuenzGenerarControlesForm() = default;
 
 void TQuenzGenerarControlesForm::SetDateRange(const std::string& Desde, const std::string& Hasta) {
-  FechaDesde->setText(QString::fromStdString(Desde));
-  FechaHasta->setText(QString::fromStdString(Hasta));
+  ui->FechaDesde->setText(QString::fromStdString(Desde));
+  ui->FechaHasta->setText(QString::fromStdString(Hasta));
 }
 
 void TQuenzGenerarControlesForm::FormShow() {
   TEForm::FormShow();
   // The series combo: hidden unless the parameters hold more than one row.
-  LabelSerie->hide();
-  EditSerie->hide();
-  EditSerie->clear();
-  EditSerie->addItem(kSinSerie);
+  ui->LabelSerie->hide();
+  ui->EditSerie->hide();
+  ui->EditSerie->clear();
+  ui->EditSerie->addItem(kSinSerie);
   shell::TSistemaFiles* files = shell::SistemaFiles();
   if (files == nullptr) return;
   TTarvelTable series(nullptr);
@@ -189,9 +172,9 @@ void TQuenzGenerarControlesForm::FormShow() {
     if (series.Active() && series.RecordCount() > 1) {
       series.First();
       for (series.Next(); !series.Eof(); series.Next())
-        EditSerie->addItem(QString::fromStdString(series.FieldByName("DUMMYKEY")->AsString()));
-      LabelSerie->show();
-      EditSerie->show();
+        ui->EditSerie->addItem(QString::fromStdString(series.FieldByName("DUMMYKEY")->AsString()));
+      ui->LabelSerie->show();
+      ui->EditSerie->show();
     }
   } catch (...) {
     series.Close();
@@ -217,36 +200,36 @@ void TQuenzGenerarControlesForm::B_Inicio015Click(int Tag) {
 void TQuenzGenerarControlesForm::VaciarLista() {
   CerrarEdicion();
   FRows.clear();
-  ListaOperaciones->clear();
-  ListaOperaciones->addItem(QString());  // one blank row
-  ListaOperaciones->setEnabled(false);
+  ui->ListaOperaciones->clear();
+  ui->ListaOperaciones->addItem(QString());  // one blank row
+  ui->ListaOperaciones->setEnabled(false);
 }
 
 void TQuenzGenerarControlesForm::LeerOperaciones() {
   TDateTime desde = 0, hasta = 0;
   TryEncodeDate(1900, 1, 1, desde);
   TryEncodeDate(3000, 1, 1, hasta);
-  if (auto d = FechaDesde->Date()) desde = *d;
-  if (auto d = FechaHasta->Date()) hasta = *d;
-  B_Inicio015->setEnabled(false);
-  B_Guardar012->setEnabled(false);
-  LabelCount->setText("Leyendo Operaciones....");
+  if (auto d = ui->FechaDesde->Date()) desde = *d;
+  if (auto d = ui->FechaHasta->Date()) hasta = *d;
+  ui->B_Inicio015->setEnabled(false);
+  ui->B_Guardar012->setEnabled(false);
+  ui->LabelCount->setText("Leyendo Operaciones....");
   FQuery = std::make_unique<TTarvelQuery>(nullptr);
   BindControlQuery(*FQuery, shell::SistemaFiles());
   TControlQuery what;
-  what.Ventas = CheckBox1->isChecked();
-  what.Devoluciones = CheckBox2->isChecked();
-  what.NotasEntrega = CheckBox3->isChecked();
-  what.SeriesShown = !EditSerie->isHidden();
-  what.Serie = EditSerie->currentText().toStdString();
-  what.DocInicio = ControlWhole(EditDocInicio);
-  what.DocFinal = ControlWhole(EditDocFinal);
+  what.Ventas = ui->CheckBox1->isChecked();
+  what.Devoluciones = ui->CheckBox2->isChecked();
+  what.NotasEntrega = ui->CheckBox3->isChecked();
+  what.SeriesShown = !ui->EditSerie->isHidden();
+  what.Serie = ui->EditSerie->currentText().toStdString();
+  what.DocInicio = ControlWhole(ui->EditDocInicio);
+  what.DocFinal = ControlWhole(ui->EditDocFinal);
   PrepareControlQuery(*FQuery, what, desde, hasta);
   TControlQueryInterrupt interrupt;
   FCancelled = false;
   FQuery->OnQueryProgress = [this, &interrupt](TTarvelQuery*, std::uint16_t percent, bool& abort) {
-    PanelCount->show();
-    Meter->setValue(percent);
+    ui->PanelCount->show();
+    ui->Meter->setValue(percent);
     QApplication::processEvents();
     if (SimulateKeyDuringQuery) interrupt.Pending = true;
     if (interrupt.Pending) {
@@ -269,15 +252,15 @@ void TQuenzGenerarControlesForm::LeerOperaciones() {
   } catch (...) {
     qApp->removeEventFilter(&interrupt);
     AsignarControles(false);
-    B_Inicio015->setEnabled(true);
+    ui->B_Inicio015->setEnabled(true);
     throw;
   }
   qApp->removeEventFilter(&interrupt);
   if (FCancelled && FQuery->Active()) FQuery->Close();
   AsignarControles(open && !FCancelled);
-  B_Inicio015->setEnabled(true);
-  B_Guardar012->setEnabled(!FRows.empty());
-  if (ListaOperaciones->isEnabled()) ListaOperaciones->setCurrentRow(0);
+  ui->B_Inicio015->setEnabled(true);
+  ui->B_Guardar012->setEnabled(!FRows.empty());
+  if (ui->ListaOperaciones->isEnabled()) ui->ListaOperaciones->setCurrentRow(0);
 }
 
 void TQuenzGenerarControlesForm::AsignarControles(bool QueryOpen) {
@@ -286,45 +269,45 @@ void TQuenzGenerarControlesForm::AsignarControles(bool QueryOpen) {
     if (!FCancelled) ShowStandardMessage(9);
     VaciarLista();
   } else {
-    LabelCount->setText("Espere, asignando controles ...");
+    ui->LabelCount->setText("Espere, asignando controles ...");
     VaciarLista();
-    ListaOperaciones->clear();
-    FRows = ReadControlRows(*FQuery, ControlWhole(EditControl), kMaxControlRows,
-                            [this](int Percent) { Meter->setValue(Percent); });
-    ListaOperaciones->setUpdatesEnabled(false);
-    for (std::size_t i = 0; i < FRows.size(); ++i) ListaOperaciones->addItem(QString());
-    ListaOperaciones->setUpdatesEnabled(true);
-    ListaOperaciones->setEnabled(!FRows.empty());
+    ui->ListaOperaciones->clear();
+    FRows = ReadControlRows(*FQuery, ControlWhole(ui->EditControl), kMaxControlRows,
+                            [this](int Percent) { ui->Meter->setValue(Percent); });
+    ui->ListaOperaciones->setUpdatesEnabled(false);
+    for (std::size_t i = 0; i < FRows.size(); ++i) ui->ListaOperaciones->addItem(QString());
+    ui->ListaOperaciones->setUpdatesEnabled(true);
+    ui->ListaOperaciones->setEnabled(!FRows.empty());
   }
-  PanelCount->hide();
-  ListaOperaciones->viewport()->update();
+  ui->PanelCount->hide();
+  ui->ListaOperaciones->viewport()->update();
 }
 
 void TQuenzGenerarControlesForm::EditarControl() {
-  const int row = ListaOperaciones->currentRow();
+  const int row = ui->ListaOperaciones->currentRow();
   if (row < 0 || row >= static_cast<int>(FRows.size())) return;
   FEditRow = row;
-  const QRect r = ListaOperaciones->visualItemRect(ListaOperaciones->item(row));
-  PanelEdit->setGeometry(kControlEditorLeft, r.top(), 100, r.height() + 4);
-  ItemControl->setGeometry(0, 0, 100, r.height() + 4);
-  ItemControl->setText(QString::fromStdString(FRows[row].NuevoControl));
-  PanelEdit->show();
-  ItemControl->selectAll();
-  ItemControl->setFocus();
+  const QRect r = ui->ListaOperaciones->visualItemRect(ui->ListaOperaciones->item(row));
+  ui->PanelEdit->setGeometry(kControlEditorLeft, r.top(), 100, r.height() + 4);
+  ui->ItemControl->setGeometry(0, 0, 100, r.height() + 4);
+  ui->ItemControl->setText(QString::fromStdString(FRows[row].NuevoControl));
+  ui->PanelEdit->show();
+  ui->ItemControl->selectAll();
+  ui->ItemControl->setFocus();
 }
 
 void TQuenzGenerarControlesForm::CerrarEdicion() {
-  if (PanelEdit->isVisible() && FEditRow >= 0 && FEditRow < static_cast<int>(FRows.size()))
-    FRows[FEditRow].NuevoControl = ItemControl->text().toStdString();
-  PanelEdit->hide();
-  ItemControl->clear();
-  ListaOperaciones->viewport()->update();
+  if (ui->PanelEdit->isVisible() && FEditRow >= 0 && FEditRow < static_cast<int>(FRows.size()))
+    FRows[FEditRow].NuevoControl = ui->ItemControl->text().toStdString();
+  ui->PanelEdit->hide();
+  ui->ItemControl->clear();
+  ui->ListaOperaciones->viewport()->update();
 }
 
 bool TQuenzGenerarControlesForm::NavigationKey(int Key) {
   const int count = static_cast<int>(FRows.size());
   if (count == 0) return false;
-  int row = std::max(0, ListaOperaciones->currentRow());
+  int row = std::max(0, ui->ListaOperaciones->currentRow());
   switch (Key) {
     case Qt::Key_PageUp: row = std::max(0, row - 8); break;
     case Qt::Key_PageDown: row = std::min(count - 1, row + 8); break;
@@ -334,27 +317,27 @@ bool TQuenzGenerarControlesForm::NavigationKey(int Key) {
     case Qt::Key_Down: row = row < count - 1 ? row + 1 : row; break;
     default: return false;
   }
-  ListaOperaciones->setCurrentRow(row);
+  ui->ListaOperaciones->setCurrentRow(row);
   EditarControl();
   return true;
 }
 
 bool TQuenzGenerarControlesForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::FocusIn && Watched == ListaOperaciones) {
+  if (Event->type() == QEvent::FocusIn && Watched == ui->ListaOperaciones) {
     SetEnterAsTab(true);
     SetEnterInherited(true);
-  } else if (Event->type() == QEvent::FocusOut && Watched == ListaOperaciones) {
+  } else if (Event->type() == QEvent::FocusOut && Watched == ui->ListaOperaciones) {
     SetEnterAsTab(false);
     SetEnterInherited(false);
-  } else if (Event->type() == QEvent::ContextMenu && Watched == ListaOperaciones) {
+  } else if (Event->type() == QEvent::ContextMenu && Watched == ui->ListaOperaciones) {
     if (PopupNumerarEnabled()) PopupMenu->popup(static_cast<QContextMenuEvent*>(Event)->globalPos());
     return true;
   } else if (Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (Watched == ListaOperaciones) {
+    if (Watched == ui->ListaOperaciones) {
       if (enter) {
-        if (PanelEdit->isVisible())
+        if (ui->PanelEdit->isVisible())
           CerrarEdicion();
         else
           EditarControl();
@@ -366,15 +349,15 @@ bool TQuenzGenerarControlesForm::eventFilter(QObject* Watched, QEvent* Event) {
       }
       return NavigationKey(key);
     }
-    if (Watched == ItemControl) {
+    if (Watched == ui->ItemControl) {
       if (enter) {
         CerrarEdicion();
-        ListaOperaciones->setFocus();
+        ui->ListaOperaciones->setFocus();
         return true;
       }
       if (key == Qt::Key_Escape) {
         CerrarEdicion();
-        ListaOperaciones->setFocus();
+        ui->ListaOperaciones->setFocus();
         return true;
       }
       if (key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_End || key == Qt::Key_Home ||
@@ -388,22 +371,22 @@ bool TQuenzGenerarControlesForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 bool TQuenzGenerarControlesForm::PopupNumerarEnabled() {
-  const bool enabled = ListaOperaciones->isEnabled() && !FRows.empty();
+  const bool enabled = ui->ListaOperaciones->isEnabled() && !FRows.empty();
   Menu_Numerar->setEnabled(enabled);
   if (enabled) {
     CerrarEdicion();
-    ListaOperaciones->setFocus();
+    ui->ListaOperaciones->setFocus();
   }
   return enabled;
 }
 
 void TQuenzGenerarControlesForm::Menu_NumerarClick() {
-  const int row = ListaOperaciones->currentRow();
-  Meter->setValue(0);
-  PanelCount->show();
+  const int row = ui->ListaOperaciones->currentRow();
+  ui->Meter->setValue(0);
+  ui->PanelCount->show();
   const bool done = row >= 0 && RenumberFrom(FRows, static_cast<std::size_t>(row));
-  PanelCount->hide();
-  ListaOperaciones->viewport()->update();
+  ui->PanelCount->hide();
+  ui->ListaOperaciones->viewport()->update();
   if (!done)
     ui::MessageDlg(std::string("No es posible iniciar el proceso."), ui::TMsgDlgType::mtWarning, ui::mbOK);
 }
@@ -415,14 +398,14 @@ void TQuenzGenerarControlesForm::GrabarControles() {
     return;
   shell::TDataModuleTrans trans(nullptr);
   trans.TransOpenFiles(nullptr, 0);
-  B_Guardar012->setEnabled(false);
-  Meter->setValue(0);
-  PanelCount->show();
+  ui->B_Guardar012->setEnabled(false);
+  ui->Meter->setValue(0);
+  ui->PanelCount->show();
   struct TAfterSave {
     TQuenzGenerarControlesForm& F;
     shell::TDataModuleTrans& T;
     ~TAfterSave() {
-      F.PanelCount->hide();
+      F.ui->PanelCount->hide();
       F.VaciarLista();
       try {
         T.TransCloseFiles();

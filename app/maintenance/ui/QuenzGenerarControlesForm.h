@@ -22,20 +22,16 @@
 #include "app/shell/ui/WindowContracts.h"
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QHeaderView;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QMenu;
-class QProgressBar;
-class QPushButton;
 
 namespace tarvel {
 class TTarvelQuery;
 }
+namespace Ui {
+class TQuenzGenerarControlesForm;
+}
+
 namespace tarvel::ui {
 class TQuenzDateEdit;
 class TQuenzNumberEdit;
@@ -51,8 +47,6 @@ class TQuenzGenerarControlesForm : public shell::TEForm, public shell::IDateRang
 
   void SetDateRange(const std::string& Desde, const std::string& Hasta) override;
 
-  // The buttons by Tag: 0 LeerOperaciones, 1 GrabarControles, 2 close.
-  void B_Inicio015Click(int Tag);
   void LeerOperaciones();
   void GrabarControles();
   void EditarControl();
@@ -65,20 +59,7 @@ class TQuenzGenerarControlesForm : public shell::TEForm, public shell::IDateRang
   const std::vector<TNodoControles>& Filas() const { return FRows; }
   // Tests: answers the progress question as if a key had been pressed.
   bool SimulateKeyDuringQuery = false;
-
-  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
-  ui::TQuenzDateEdit *FechaDesde = nullptr, *FechaHasta = nullptr;
-  QLineEdit *EditControl = nullptr, *EditDocInicio = nullptr, *EditDocFinal = nullptr;
-  QComboBox* EditSerie = nullptr;
-  QLabel* LabelSerie = nullptr;
-  QListWidget* ListaOperaciones = nullptr;
   QHeaderView* TitulosHeader = nullptr;
-  QFrame* PanelEdit = nullptr;
-  QLineEdit* ItemControl = nullptr;
-  QPushButton *B_Inicio015 = nullptr, *B_Guardar012 = nullptr, *B_Salir016 = nullptr;
-  QFrame* PanelCount = nullptr;
-  QProgressBar* Meter = nullptr;
-  QLabel* LabelCount = nullptr;
   QMenu* PopupMenu = nullptr;
   QAction* Menu_Numerar = nullptr;
 
@@ -88,6 +69,8 @@ class TQuenzGenerarControlesForm : public shell::TEForm, public shell::IDateRang
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The buttons by Tag: 0 LeerOperaciones, 1 GrabarControles, 2 close.
+  void B_Inicio015Click(int Tag);
   void AsignarControles(bool QueryOpen);
   void VaciarLista();
   // A navigation key on the list: true when it was one (the editor opens).
@@ -96,6 +79,7 @@ class TQuenzGenerarControlesForm : public shell::TEForm, public shell::IDateRang
   std::vector<TNodoControles> FRows;
   int FEditRow = -1;
   bool FCancelled = false;
+  std::unique_ptr<Ui::TQuenzGenerarControlesForm> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -22,28 +22,22 @@
 
 namespace tarvel::maintenance {
 
-TQuenzGenerarTercerosForm::TQuenzGenerarTercerosForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzGenerarTercerosForm resource;
-  resource.setupUi(this);
+TQuenzGenerarTercerosForm::TQuenzGenerarTercerosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzGenerarTercerosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  GroupTerceros = resource.GroupTerceros;
-  CheckClientes = resource.CheckClientes;
-  CheckProveedores = resource.CheckProveedores;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Salir005 = resource.B_Salir005;
-  PanelProgreso = resource.PanelProgreso;
-  Meter = resource.Meter;
   FTerceros = std::make_unique<TTarvelTable>(nullptr);
   DbTerceros = FTerceros.get();
   DbTerceros->SetName("DbTerceros");
-  CheckClientes->setText(QString::fromStdString(MenuTitleOf("Menu_Clientes", "C&lientes") + " : "));
-  CheckProveedores->setText(QString::fromStdString(MenuTitleOf("Menu_Proveedores", "&Proveedores") + " : "));
-  PanelProgreso->hide();
-  B_Aceptar001->setEnabled(false);
-  connect(CheckClientes, &QCheckBox::toggled, this, [this] { CheckClick(); });
-  connect(CheckProveedores, &QCheckBox::toggled, this, [this] { CheckClick(); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
-  connect(B_Salir005, &QPushButton::clicked, this, [this] { Close(); });
+  ui->CheckClientes->setText(QString::fromStdString(MenuTitleOf("Menu_Clientes", "C&lientes") + " : "));
+  ui->CheckProveedores->setText(QString::fromStdString(MenuTitleOf("Menu_Proveedores", "&Proveedores") + " : "));
+  ui->PanelProgreso->hide();
+  ui->B_Aceptar001->setEnabled(false);
+  connect(ui->CheckClientes, &QCheckBox::toggled, this, [this] { CheckClick(); });
+  connect(ui->CheckProveedores, &QCheckBox::toggled, this, [this] { CheckClick(); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
+  connect(ui->B_Salir005, &QPushButton::clicked, this, [this] { Close(); });
 }
 
 TQuenzGenerarTercerosForm::~TQuenzGenerarTercerosForm() = default;
@@ -53,23 +47,24 @@ bool TQuenzGenerarTercerosForm::ContabilidadInstalada(bool WithMessage) {
 }
 
 void TQuenzGenerarTercerosForm::CheckClick() {
-  B_Aceptar001->setEnabled(CheckClientes->isChecked() || CheckProveedores->isChecked());
+  ui->B_Aceptar001->setEnabled(ui->CheckClientes->isChecked() || ui->CheckProveedores->isChecked());
 }
 
 void TQuenzGenerarTercerosForm::B_Aceptar001Click() {
-  // 1.
-  PanelProgreso->show();
-  PanelProgreso->raise();
+  // The progress panel over the window while the copy runs.
+  ui->PanelProgreso->show();
+  ui->PanelProgreso->raise();
   shell::TClientesFiles* clients = shell::ClientesFiles();
   shell::TProveedoresFiles* suppliers = shell::ProveedoresFiles();
-  // 5. whatever happens
+  // Whatever happens: the button back, the panel hidden, every table
+  // opened here closed.
   struct TThirdPartiesEnd {
     TQuenzGenerarTercerosForm* Form;
     shell::TClientesFiles* Clients;
     shell::TProveedoresFiles* Suppliers;
     ~TThirdPartiesEnd() {
-      Form->B_Aceptar001->setEnabled(true);
-      Form->PanelProgreso->hide();
+      Form->ui->B_Aceptar001->setEnabled(true);
+      Form->ui->PanelProgreso->hide();
       Form->DbTerceros->Close();
       Clients->ClientesCloseFiles();
       Suppliers->ProveedoresCloseFiles();
@@ -81,23 +76,22 @@ void TQuenzGenerarTercerosForm::B_Aceptar001Click() {
   DbTerceros->Close();
   files->OpenTable(DbTerceros, std::string(kThirdPartiesTable) + ".DAT", AccountingDataFolder(), files->k7DataBaseI,
                    true);
-  B_Aceptar001->setEnabled(false);
+  ui->B_Aceptar001->setEnabled(false);
   bool cancelled = false;
   FCreados = 0;
   TAccountingPressWatch watch(this);
   TThirdPartyHooks hooks;
-  hooks.Meter = [this](int Percent) { Meter->setValue(Percent); };
+  hooks.Meter = [this](int Percent) { ui->Meter->setValue(Percent); };
   hooks.Cancel = [&watch] { return watch.CancelRequested(); };
-  // 2, 3.
-  if (CheckClientes->isChecked()) {
-    Meter->setValue(0);
+  // Clients first, then suppliers, each from its own start of the meter.
+  if (ui->CheckClientes->isChecked()) {
+    ui->Meter->setValue(0);
     FCreados += CopyThirdParties(*clients->FC_CLIENTE, "FC_", kThirdPartyClient, *DbTerceros, hooks, cancelled);
   }
-  if (CheckProveedores->isChecked() && !cancelled) {
-    Meter->setValue(0);
+  if (ui->CheckProveedores->isChecked() && !cancelled) {
+    ui->Meter->setValue(0);
     FCreados += CopyThirdParties(*suppliers->FP_PROVEEDOR, "FP_", kThirdPartySupplier, *DbTerceros, hooks, cancelled);
   }
-  // 4.
   ui::MessageDlg("Proceso concluido con éxito.\rFueron creados " + std::to_string(FCreados) + " nuevos terceros.",
                  ui::TMsgDlgType::mtInformation, ui::mbOK);
   Close();

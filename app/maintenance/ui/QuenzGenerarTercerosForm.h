@@ -14,14 +14,12 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/WindowContracts.h"
 
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QProgressBar;
-class QPushButton;
-
 namespace tarvel {
 class TTarvelTable;
+}
+
+namespace Ui {
+class TQuenzGenerarTercerosForm;
 }
 
 namespace tarvel::maintenance {
@@ -36,20 +34,15 @@ class TQuenzGenerarTercerosForm : public shell::TEForm, public shell::IAccountin
   bool ContabilidadInstalada(bool WithMessage) override;
 
   void B_Aceptar001Click();
-  void CheckClick();
   // The third parties the last run added.
   int Creados() const { return FCreados; }
-
-  QGroupBox* GroupTerceros = nullptr;
-  QCheckBox *CheckClientes = nullptr, *CheckProveedores = nullptr;
-  QPushButton *B_Aceptar001 = nullptr, *B_Salir005 = nullptr;
-  QFrame* PanelProgreso = nullptr;
-  QProgressBar* Meter = nullptr;
   TTarvelTable* DbTerceros = nullptr;
 
  private:
+  void CheckClick();
   std::unique_ptr<TTarvelTable> FTerceros;
   int FCreados = 0;
+  std::unique_ptr<Ui::TQuenzGenerarTercerosForm> ui;
 };
 
 }  // namespace tarvel::maintenance

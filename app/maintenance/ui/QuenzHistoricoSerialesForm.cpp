@@ -42,35 +42,32 @@ QString SerialesDefaultCut(const std::string& Working) {
 
 }  // namespace
 
-TQuenzHistoricoSerialesForm::TQuenzHistoricoSerialesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzHistoricoSerialesForm resource;
-  resource.setupUi(this);
+TQuenzHistoricoSerialesForm::TQuenzHistoricoSerialesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzHistoricoSerialesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  EditDesde = resource.EditDesde;
-  B_Iniciar015 = resource.B_Iniciar015;
-  B_Cancelar002 = resource.B_Cancelar002;
-  PanelProgress = resource.PanelProgress;
-  LabelMensaje = resource.LabelMensaje;
-  PBar = resource.PBar;
-  PanelProgress->hide();
-  B_Iniciar015->setEnabled(false);
-  connect(EditDesde, &QLineEdit::textChanged, this, [this] { EditDesdeChange(); });
-  connect(B_Iniciar015, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Iniciar015Click(); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
+  ui->PanelProgress->hide();
+  ui->B_Iniciar015->setEnabled(false);
+  connect(ui->EditDesde, &QLineEdit::textChanged, this, [this] { EditDesdeChange(); });
+  connect(ui->B_Iniciar015, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Iniciar015Click(); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
 }
+
+TQuenzHistoricoSerialesForm::~TQuenzHistoricoSerialesForm() = default;
 
 void TQuenzHistoricoSerialesForm::FormShow() {
   TEForm::FormShow();
   if (shell::SistemaFiles() != nullptr) TSerialHistory(*shell::SistemaFiles()).Recover();
   // The working date, today's while the session has none.
   const std::string& working = shell::SessionSettings().FechaTrabajo;
-  EditDesde->setText(SerialesDefaultCut(working.empty() ? shell::CommonSettings().FallbackDateText : working));
+  ui->EditDesde->setText(SerialesDefaultCut(working.empty() ? shell::CommonSettings().FallbackDateText : working));
 }
 
-void TQuenzHistoricoSerialesForm::EditDesdeChange() { B_Iniciar015->setEnabled(!EditDesde->text().isEmpty()); }
+void TQuenzHistoricoSerialesForm::EditDesdeChange() { ui->B_Iniciar015->setEnabled(!ui->EditDesde->text().isEmpty()); }
 
 void TQuenzHistoricoSerialesForm::MostrarProgreso(bool Visible, int Maximum, const std::string& Text) {
-  ShowHistoryProgress(PanelProgress, LabelMensaje, PBar, Visible, Maximum, Text);
+  ShowHistoryProgress(ui->PanelProgress, ui->LabelMensaje, ui->PBar, Visible, Maximum, Text);
 }
 
 void TQuenzHistoricoSerialesForm::B_Iniciar015Click() {
@@ -79,16 +76,16 @@ void TQuenzHistoricoSerialesForm::B_Iniciar015Click() {
     ShowStandardMessage(9);
     return;
   }
-  if (ui::MessageDlg("Pasar al histórico los seriales procesados antes del " + EditDesde->text().toStdString() + "." +
-                         "\r" + "Confirme su selección ?",
+  if (ui::MessageDlg("Pasar al histórico los seriales procesados antes del " + ui->EditDesde->text().toStdString() +
+                         "." + "\r" + "Confirme su selección ?",
                      ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo | ui::mbCancel) != ui::mrYes)
     return;
-  const std::optional<double> cut = EditDesde->Date();
+  const std::optional<double> cut = ui->EditDesde->Date();
   if (!cut) return;
-  mover.Hooks = HistoryProgressHooks(TestHooks, PanelProgress, LabelMensaje, PBar);
+  mover.Hooks = HistoryProgressHooks(TestHooks, ui->PanelProgress, ui->LabelMensaje, ui->PBar);
   if (!ShowMoveResult(*this, mover.Historizar(*cut))) return;
-  EditDesde->clear();
-  B_Iniciar015->setEnabled(false);
+  ui->EditDesde->clear();
+  ui->B_Iniciar015->setEnabled(false);
 }
 
 }  // namespace tarvel::maintenance

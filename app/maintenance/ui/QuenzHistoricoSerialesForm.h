@@ -6,13 +6,14 @@
 //
 // Threads: main thread only.
 
+#include <memory>
+
 #include "app/maintenance/core/HistoryMoves.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
-class QLabel;
-class QProgressBar;
-class QPushButton;
+namespace Ui {
+class TQuenzHistoricoSerialesForm;
+}
 
 namespace tarvel::ui {
 class TQuenzDateEdit;
@@ -24,22 +25,20 @@ class TQuenzHistoricoSerialesForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzHistoricoSerialesForm(QWidget* owner);
+  ~TQuenzHistoricoSerialesForm() override;
 
   void B_Iniciar015Click();
-  void EditDesdeChange();
   // Shows or hides the progress panel (MostrarProgreso).
   void MostrarProgreso(bool Visible, int Maximum, const std::string& Text);
-
-  ui::TQuenzDateEdit* EditDesde = nullptr;
-  QPushButton *B_Iniciar015 = nullptr, *B_Cancelar002 = nullptr;
-  QFrame* PanelProgress = nullptr;
-  QLabel* LabelMensaje = nullptr;
-  QProgressBar* PBar = nullptr;
   // Tests: forced failures of the move's steps.
   TMoveHooks TestHooks;
 
  protected:
   void FormShow() override;
+
+ private:
+  void EditDesdeChange();
+  std::unique_ptr<Ui::TQuenzHistoricoSerialesForm> ui;
 };
 
 }  // namespace tarvel::maintenance

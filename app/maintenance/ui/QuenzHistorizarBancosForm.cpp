@@ -21,40 +21,33 @@
 #include "platform/data/Fields.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/PathText.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_TQuenzHistorizarBancosForm.h"
 
 namespace tarvel::maintenance {
 
-TQuenzHistorizarBancosForm::TQuenzHistorizarBancosForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzHistorizarBancosForm resource;
-  resource.setupUi(this);
+TQuenzHistorizarBancosForm::TQuenzHistorizarBancosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzHistorizarBancosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  EditDesde = resource.EditDesde;
-  EditHasta = resource.EditHasta;
-  DetalleCategoria006 = resource.DetalleCategoria006;
-  DetalleAutorizados006 = resource.DetalleAutorizados006;
-  B_Iniciar015 = resource.B_Iniciar015;
-  B_Cancelar002 = resource.B_Cancelar002;
-  B_Aceptar001 = resource.B_Aceptar001;
-  PanelConcilia = resource.PanelConcilia;
-  PanelProgress = resource.PanelProgress;
-  ListConcilia = resource.ListConcilia;
-  LabelMensaje = resource.LabelMensaje;
-  PBar = resource.PBar;
-  PanelConcilia->hide();
-  PanelProgress->hide();
-  ListConcilia->setEnabled(false);
-  B_Iniciar015->setEnabled(false);
-  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+  ui->PanelConcilia->hide();
+  ui->PanelProgress->hide();
+  ui->ListConcilia->setEnabled(false);
+  ui->B_Iniciar015->setEnabled(false);
+  for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this,
-            [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(b->property("tag").toInt()); }); });
-  connect(EditDesde, &QLineEdit::textChanged, this, [this] { EditDesdeChange(); });
-  connect(ListConcilia, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { ListConciliaClickCheck(i); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
-  connect(B_Iniciar015, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Iniciar015Click(); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
+            [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(ui::TagOf(b)); }); });
+  connect(ui->EditDesde, &QLineEdit::textChanged, this, [this] { EditDesdeChange(); });
+  connect(ui->ListConcilia, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { ListConciliaClickCheck(i); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Aceptar001Click(); }); });
+  connect(ui->B_Iniciar015, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Iniciar015Click(); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { Close(); });
 }
+
+TQuenzHistorizarBancosForm::~TQuenzHistorizarBancosForm() = default;
 
 void TQuenzHistorizarBancosForm::FormShow() {
   TEForm::FormShow();
@@ -63,14 +56,14 @@ void TQuenzHistorizarBancosForm::FormShow() {
 
 void TQuenzHistorizarBancosForm::FormCloseQuery(bool& CanClose) {
   TEForm::FormCloseQuery(CanClose);
-  if (CanClose) CanClose = PanelConcilia->isHidden();
+  if (CanClose) CanClose = ui->PanelConcilia->isHidden();
 }
 
 void TQuenzHistorizarBancosForm::DetalleCategoria006Click(int Tag) {
   if (Tag == 0) {
     SeleccionarBanco();
-  } else if (ListConcilia->isEnabled()) {
-    PanelConcilia->show();
+  } else if (ui->ListConcilia->isEnabled()) {
+    ui->PanelConcilia->show();
   } else {
     CargarConciliaciones();
   }
@@ -83,28 +76,28 @@ void TQuenzHistorizarBancosForm::SeleccionarBanco() {
   made.Window->SetHideDetails(true);
   made.Window->OpenInquiry(true, "");
   const std::string key = made.Window->ChosenKey();
-  if (!key.empty()) EditDesde->setText(QString::fromStdString(key));
+  if (!key.empty()) ui->EditDesde->setText(QString::fromStdString(key));
 }
 
 void TQuenzHistorizarBancosForm::EditDesdeChange() {
-  EditHasta->clear();
-  B_Iniciar015->setEnabled(false);
-  ListConcilia->setEnabled(false);
+  ui->EditHasta->clear();
+  ui->B_Iniciar015->setEnabled(false);
+  ui->ListConcilia->setEnabled(false);
 }
 
 void TQuenzHistorizarBancosForm::ListConciliaClickCheck(QListWidgetItem* Item) {
   // The first listed reconciliation always takes part.
-  if (ListConcilia->row(Item) == 0 && Item->checkState() != Qt::Checked) Item->setCheckState(Qt::Checked);
+  if (ui->ListConcilia->row(Item) == 0 && Item->checkState() != Qt::Checked) Item->setCheckState(Qt::Checked);
 }
 
 void TQuenzHistorizarBancosForm::MostrarProgreso(bool Visible, int Maximum, const std::string& Text) {
-  ShowHistoryProgress(PanelProgress, LabelMensaje, PBar, Visible, Maximum, Text);
+  ShowHistoryProgress(ui->PanelProgress, ui->LabelMensaje, ui->PBar, Visible, Maximum, Text);
 }
 
 void TQuenzHistorizarBancosForm::CargarConciliaciones() {
   const shell::TFolderSettings& folders = shell::FolderSettings();
   const std::string folder = folders.DirectorioBase + folders.DirectorioDatos;
-  if (!os::FileExists(os::NativePath(folder + "SConciliacion.DAT")) || EditDesde->text().isEmpty()) {
+  if (!os::FileExists(os::NativePath(folder + "SConciliacion.DAT")) || ui->EditDesde->text().isEmpty()) {
     ui::MessageDlg("No existen " + MenuTitleOf("Menu_Bancos", "&Bancos") + " seleccionados.",
                    ui::TMsgDlgType::mtConfirmation, ui::mbOK);
     return;
@@ -115,18 +108,18 @@ void TQuenzHistorizarBancosForm::CargarConciliaciones() {
     TQuenzHistorizarBancosForm& F;
     TTarvelTable& T;
     ~TCloseList() {
-      F.PanelProgress->hide();
+      F.ui->PanelProgress->hide();
       T.Close();
     }
   } close{*this, conciliacion};
-  const std::string bank = EditDesde->text().toStdString();
+  const std::string bank = ui->EditDesde->text().toStdString();
   conciliacion.SetRange({data::TVariant(bank)}, {data::TVariant(bank)});
   if (conciliacion.IsEmpty()) {
     ShowStandardMessage(9);
     return;
   }
-  ListConcilia->blockSignals(true);
-  ListConcilia->clear();
+  ui->ListConcilia->blockSignals(true);
+  ui->ListConcilia->clear();
   const int rows = conciliacion.RecordCount();
   if (rows > 10) MostrarProgreso(true, rows, "Leyendo...");
   for (conciliacion.First(); !conciliacion.Eof(); conciliacion.Next()) {
@@ -135,58 +128,59 @@ void TQuenzHistorizarBancosForm::CargarConciliaciones() {
           QString::fromStdString(PeriodItemText(conciliacion.FieldByName("FAC_FECHA")->AsString(),
                                                 conciliacion.FieldByName("FAC_DESCRIPCION")->AsString(),
                                                 conciliacion.FieldByName("FAC_NOOPERACION")->AsInteger())),
-          ListConcilia);
+          ui->ListConcilia);
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(Qt::Unchecked);
     }
-    PBar->setValue(std::min(PBar->value() + 1, PBar->maximum()));
+    ui->PBar->setValue(std::min(ui->PBar->value() + 1, ui->PBar->maximum()));
   }
-  ListConcilia->blockSignals(false);
-  if (ListConcilia->count() == 0) {
+  ui->ListConcilia->blockSignals(false);
+  if (ui->ListConcilia->count() == 0) {
     ShowStandardMessage(9);
     return;
   }
-  ListConcilia->setEnabled(true);
-  ListConcilia->item(0)->setCheckState(Qt::Checked);
-  PanelConcilia->move(PanelConcilia->x(), 8);
-  PanelConcilia->show();
+  ui->ListConcilia->setEnabled(true);
+  ui->ListConcilia->item(0)->setCheckState(Qt::Checked);
+  ui->PanelConcilia->move(ui->PanelConcilia->x(), 8);
+  ui->PanelConcilia->show();
 }
 
 std::vector<std::int64_t> TQuenzHistorizarBancosForm::Marcadas() const {
   std::vector<std::int64_t> numbers;
-  for (int i = 0; i < ListConcilia->count(); ++i)
-    if (ListConcilia->item(i)->checkState() == Qt::Checked)
-      numbers.push_back(PeriodNumberOf(ListConcilia->item(i)->text().toStdString()));
+  for (int i = 0; i < ui->ListConcilia->count(); ++i)
+    if (ui->ListConcilia->item(i)->checkState() == Qt::Checked)
+      numbers.push_back(PeriodNumberOf(ui->ListConcilia->item(i)->text().toStdString()));
   return numbers;
 }
 
 void TQuenzHistorizarBancosForm::B_Aceptar001Click() {
   std::vector<bool> checked;
-  for (int i = 0; i < ListConcilia->count(); ++i) checked.push_back(ListConcilia->item(i)->checkState() == Qt::Checked);
+  for (int i = 0; i < ui->ListConcilia->count(); ++i)
+    checked.push_back(ui->ListConcilia->item(i)->checkState() == Qt::Checked);
   if (!ConsecutiveChoice(checked)) {
     ui::MessageDlg(std::string("Es necesario que los períodos marcados sean consecutivos."),
                    ui::TMsgDlgType::mtConfirmation, ui::mbOK);
     return;
   }
-  PanelConcilia->hide();
+  ui->PanelConcilia->hide();
   QString text;
-  for (int i = 0; i < ListConcilia->count(); ++i)
-    if (checked[i]) text += ListConcilia->item(i)->text().left(10) + ",";
-  EditHasta->setText(text);
-  B_Iniciar015->setEnabled(!text.isEmpty());
+  for (int i = 0; i < ui->ListConcilia->count(); ++i)
+    if (checked[i]) text += ui->ListConcilia->item(i)->text().left(10) + ",";
+  ui->EditHasta->setText(text);
+  ui->B_Iniciar015->setEnabled(!text.isEmpty());
 }
 
 void TQuenzHistorizarBancosForm::B_Iniciar015Click() {
-  if (ui::MessageDlg("Pasar al historico las operaciones que corresponden al \r" + EditHasta->text().toStdString() +
+  if (ui::MessageDlg("Pasar al historico las operaciones que corresponden al \r" + ui->EditHasta->text().toStdString() +
                          ". Confirme su selección ?",
                      ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo | ui::mbCancel) != ui::mrYes)
     return;
   TBankHistory mover(*shell::SistemaFiles());
-  mover.Hooks = HistoryProgressHooks(TestHooks, PanelProgress, LabelMensaje, PBar);
-  if (!ShowMoveResult(*this, mover.Historizar(EditDesde->text().toStdString(), Marcadas()))) return;
-  ListConcilia->setEnabled(false);
-  EditHasta->clear();
-  B_Iniciar015->setEnabled(false);
+  mover.Hooks = HistoryProgressHooks(TestHooks, ui->PanelProgress, ui->LabelMensaje, ui->PBar);
+  if (!ShowMoveResult(*this, mover.Historizar(ui->EditDesde->text().toStdString(), Marcadas()))) return;
+  ui->ListConcilia->setEnabled(false);
+  ui->EditHasta->clear();
+  ui->B_Iniciar015->setEnabled(false);
 }
 
 }  // namespace tarvel::maintenance

@@ -11,19 +11,18 @@
 // Threads: main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/maintenance/core/HistoryMoves.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
-class QProgressBar;
-class QPushButton;
+
+namespace Ui {
+class TQuenzHistorizarBancosForm;
+}
 
 namespace tarvel::maintenance {
 
@@ -31,31 +30,27 @@ class TQuenzHistorizarBancosForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzHistorizarBancosForm(QWidget* owner);
+  ~TQuenzHistorizarBancosForm() override;
 
   // Both buttons by Tag: 0 SeleccionarBanco, 1 the periods.
   void DetalleCategoria006Click(int Tag);
   void SeleccionarBanco();
   void CargarConciliaciones();
-  void EditDesdeChange();
   void ListConciliaClickCheck(QListWidgetItem* Item);
   void B_Aceptar001Click();
   void B_Iniciar015Click();
   void MostrarProgreso(bool Visible, int Maximum, const std::string& Text);
   // The reconciliation numbers of the checked items.
   std::vector<std::int64_t> Marcadas() const;
-
-  QLineEdit *EditDesde = nullptr, *EditHasta = nullptr;
-  QPushButton *DetalleCategoria006 = nullptr, *DetalleAutorizados006 = nullptr, *B_Iniciar015 = nullptr,
-              *B_Cancelar002 = nullptr, *B_Aceptar001 = nullptr;
-  QFrame *PanelConcilia = nullptr, *PanelProgress = nullptr;
-  QListWidget* ListConcilia = nullptr;
-  QLabel* LabelMensaje = nullptr;
-  QProgressBar* PBar = nullptr;
   TMoveHooks TestHooks;
 
  protected:
   void FormShow() override;
   void FormCloseQuery(bool& CanClose) override;
+
+ private:
+  void EditDesdeChange();
+  std::unique_ptr<Ui::TQuenzHistorizarBancosForm> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -152,127 +152,42 @@ struct TQuenzImportarPreciosForm::TTables {
   }
 };
 
-TQuenzImportarPreciosForm::TQuenzImportarPreciosForm(QWidget* owner) : TEForm(owner) {
-  Ui::QuenzImportarPreciosForm r;
-  r.setupUi(this);
+TQuenzImportarPreciosForm::TQuenzImportarPreciosForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::QuenzImportarPreciosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  MainPage = r.MainPage;
-  MainTab = r.MainTab;
-  TabNovedades = r.TabNovedades;
-  TabFiltros = r.TabFiltros;
-  TabSeleccion = r.TabSeleccion;
-  TabAvanzados = r.TabAvanzados;
-  RadioTipo = r.RadioTipo;
-  B_Iniciar015 = r.B_Iniciar015;
-  B_Salir016 = r.B_Salir016;
-  B_Novedades018 = r.B_Novedades018;
-  GrupImportacion = r.GrupImportacion;
-  CheckDescripciones = r.CheckDescripciones;
-  GroupPrecios = r.GroupPrecios;
-  CheckPrecio = {r.CheckPrecio1, r.CheckPrecio2, r.CheckPrecio3, r.CheckPrecio4, r.CheckPrecio5, r.CheckPrecio6};
-  B_Filtros007 = r.B_Filtros007;
-  RadioSize = r.RadioSize;
-  CheckExp2 = r.CheckExp2;
-  CheckExp3 = r.CheckExp3;
-  CheckExp4 = r.CheckExp4;
-  CheckExp5 = r.CheckExp5;
-  Label_Oferta = r.Label_Oferta;
-  EditOferta = r.EditOferta;
-  B_Ofertas = r.B_Ofertas;
-  LComboOfertas = r.LComboOfertas;
-  CheckAllDatos = r.CheckAllDatos;
-  GroupDirectorio = r.GroupDirectorio;
-  EditDirectorio = r.EditDirectorio;
-  AttachSource006 = r.AttachSource006;
-  BorrarDestino = r.BorrarDestino;
-  Lista_Archivos = r.Lista_Archivos;
-  LabelItems = r.LabelItems;
-  ListItems = r.ListItems;
-  B_SalirN016 = r.B_SalirN016;
-  B_Imprimir004 = r.B_Imprimir004;
-  Label_Categorias = r.Label_Categorias;
-  Label_Proveedor = r.Label_Proveedor;
-  Label_Monedas = r.Label_Monedas;
-  Edit_Categorias = r.Edit_Categorias;
-  Edit_Proveedor = r.Edit_Proveedor;
-  B_Categorias = r.B_Categorias;
-  B_Proveedor = r.B_Proveedor;
-  B_Desde = r.B_Desde;
-  B_Hasta = r.B_Hasta;
-  Edit_SubCategoria = r.Edit_SubCategoria;
-  Edit_Modelo = r.Edit_Modelo;
-  Edit_Marca = r.Edit_Marca;
-  Edit_Unidad = r.Edit_Unidad;
-  Label_SubCategoria = r.Label_SubCategoria;
-  Label_Modelo = r.Label_Modelo;
-  Label_Marca = r.Label_Marca;
-  Label_Unidad = r.Label_Unidad;
-  Shape_SubCategoria = r.Shape_SubCategoria;
-  Shape_Modelo = r.Shape_Modelo;
-  Shape_Marca = r.Shape_Marca;
-  Shape_Unidad = r.Shape_Unidad;
-  GroupBoxTipo = r.GroupBoxTipo;
-  T1 = r.T1;
-  T2 = r.T2;
-  T3 = r.T3;
-  T4 = r.T4;
-  GroupRango = r.GroupRango;
-  Edit_Desde = r.Edit_Desde;
-  Edit_Hasta = r.Edit_Hasta;
-  RadioImpuestos = r.RadioImpuestos;
-  RadioExportar = r.RadioExportar;
-  GroupBoxActivos = r.GroupBoxActivos;
-  B_Seleccion026 = r.B_Seleccion026;
-  B_Avanzado025 = r.B_Avanzado025;
-  B_SalirFiltros016 = r.B_SalirFiltros016;
-  GroupMoneda = r.GroupMoneda;
-  DbMonedas = r.DbMonedas;
-  ListSelectiva = r.ListSelectiva;
-  PanelBackSel = r.PanelBackSel;
-  Label2 = r.Label2;
-  B_IniciarSel015 = r.B_IniciarSel015;
-  B_SalirSelec016 = r.B_SalirSelec016;
-  CheckClave = r.CheckClave;
-  Label_Contrasena = r.Label_Contrasena;
-  Label_Reconfirmar = r.Label_Reconfirmar;
-  EditContrasena = r.EditContrasena;
-  EditReconfirmar = r.EditReconfirmar;
-  EditDate = r.EditDate;
-  B_SalirAvanzado016 = r.B_SalirAvanzado016;
-  PanelBack = r.PanelBack;
-  k7Meter = r.k7Meter;
-  Label1 = r.Label1;
-  StatusBar = r.StatusBar;
-  PMeter = r.PMeter;
-  FStatusBar = StatusBar;
+  CheckPrecio = {ui->CheckPrecio1, ui->CheckPrecio2, ui->CheckPrecio3,
+                 ui->CheckPrecio4, ui->CheckPrecio5, ui->CheckPrecio6};
+  FStatusBar = ui->StatusBar;
 
   // Tags as the form gives them (the .ui's tag properties).
-  for (QPushButton* b : {B_Iniciar015, B_Salir016, B_Novedades018, B_SalirN016, B_Imprimir004, B_Filtros007,
-                         B_Seleccion026, B_Avanzado025, B_SalirFiltros016, B_IniciarSel015, B_SalirSelec016,
-                         B_SalirAvanzado016})
+  for (QPushButton* b : {ui->B_Iniciar015, ui->B_Salir016, ui->B_Novedades018, ui->B_SalirN016, ui->B_Imprimir004,
+                         ui->B_Filtros007, ui->B_Seleccion026, ui->B_Avanzado025, ui->B_SalirFiltros016,
+                         ui->B_IniciarSel015, ui->B_SalirSelec016, ui->B_SalirAvanzado016})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Iniciar015Click(ui::TagOf(b)); }); });
-  for (QPushButton* b : {B_Desde, B_Hasta, B_Categorias, B_Proveedor})
+  for (QPushButton* b : {ui->B_Desde, ui->B_Hasta, ui->B_Categorias, ui->B_Proveedor})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleDesde006Click(ui::TagOf(b)); }); });
-  connect(B_Ofertas, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_OfertasClick(); }); });
-  connect(AttachSource006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { AttachSource006Click(); }); });
-  for (QRadioButton* b : RadioTipo->findChildren<QRadioButton*>())
+  connect(ui->B_Ofertas, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_OfertasClick(); }); });
+  connect(ui->AttachSource006, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { AttachSource006Click(); }); });
+  for (QRadioButton* b : ui->RadioTipo->findChildren<QRadioButton*>())
     connect(b, &QRadioButton::clicked, this, [this] { RadioTipoClick(); });
-  for (QRadioButton* b : {CheckExp2, CheckExp3, CheckExp4, CheckExp5})
+  for (QRadioButton* b : {ui->CheckExp2, ui->CheckExp3, ui->CheckExp4, ui->CheckExp5})
     connect(b, &QRadioButton::clicked, this, [this] { CheckExpClick(); });
-  for (ui::TQuenzRadioGroup* g : {RadioExportar, GroupBoxActivos})
+  for (ui::TQuenzRadioGroup* g : {ui->RadioExportar, ui->GroupBoxActivos})
     for (QRadioButton* b : g->findChildren<QRadioButton*>())
       connect(b, &QRadioButton::clicked, this, [this] { RadioExportarClick(); });
-  connect(CheckClave, &QCheckBox::clicked, this, [this] { CheckClaveClick(); });
-  for (QLineEdit* e : {EditContrasena, EditReconfirmar, EditDirectorio})
+  connect(ui->CheckClave, &QCheckBox::clicked, this, [this] { CheckClaveClick(); });
+  for (QLineEdit* e : {ui->EditContrasena, ui->EditReconfirmar, ui->EditDirectorio})
     connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
       const int at = e->cursorPosition();
       e->setText(t.toUpper());
       e->setCursorPosition(at);
     });
 
-  ListItems->setItemDelegate(new TNodeRowDelegate(ListItems, false));
-  ListSelectiva->setItemDelegate(new TNodeRowDelegate(ListSelectiva, true));
-  connect(ListSelectiva, &QListWidget::itemClicked, this, [](QListWidgetItem* i) {
+  ui->ListItems->setItemDelegate(new TNodeRowDelegate(ui->ListItems, false));
+  ui->ListSelectiva->setItemDelegate(new TNodeRowDelegate(ui->ListSelectiva, true));
+  connect(ui->ListSelectiva, &QListWidget::itemClicked, this, [](QListWidgetItem* i) {
     if (i->flags() & Qt::ItemIsUserCheckable)
       i->setCheckState(i->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   });
@@ -284,8 +199,8 @@ TQuenzImportarPreciosForm::TQuenzImportarPreciosForm(QWidget* owner) : TEForm(ow
     ui::SetTag(a, tag);
     connect(a, &QAction::triggered, this, [this, tag = tag] { MarcarTodas1Click(tag); });
   }
-  connect(ListSelectiva, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { PopupSeleccion->popup(ListSelectiva->viewport()->mapToGlobal(p)); });
+  connect(ui->ListSelectiva, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupSeleccion->popup(ui->ListSelectiva->viewport()->mapToGlobal(p)); });
 }
 
 TQuenzImportarPreciosForm::~TQuenzImportarPreciosForm() = default;
@@ -306,12 +221,12 @@ void TQuenzImportarPreciosForm::FormDestroy() {
 
 void TQuenzImportarPreciosForm::FormCreate() {
   TEForm::FormCreate();
-  MainPage->tabBar()->hide();
-  MainPage->setCurrentWidget(MainTab);
-  RadioTipo->SetItemIndex(0);
-  RadioImpuestos->SetItemIndex(2);
-  RadioExportar->SetItemIndex(0);
-  GroupBoxActivos->SetItemIndex(2);
+  ui->MainPage->tabBar()->hide();
+  ui->MainPage->setCurrentWidget(ui->MainTab);
+  ui->RadioTipo->SetItemIndex(0);
+  ui->RadioImpuestos->SetItemIndex(2);
+  ui->RadioExportar->SetItemIndex(0);
+  ui->GroupBoxActivos->SetItemIndex(2);
   // The price levels' names as the company names them: read through the
   // system module's table when it is open and not being edited (refreshed
   // first, so that a change saved since shows), else through a table of the
@@ -347,7 +262,7 @@ void TQuenzImportarPreciosForm::FormCreate() {
 
 void TQuenzImportarPreciosForm::FormShow() {
   TEForm::FormShow();
-  // 1. The items window, prepared once and kept for this window's life.
+  // The items window, prepared once and kept for this window's life.
   FSavedInfoLayout = shell::InfoVentaLayout();
   shell::InfoVentaLayout() = "$";
   try {
@@ -358,21 +273,22 @@ void TQuenzImportarPreciosForm::FormShow() {
     FItemsWindow.Window = nullptr;
   }
   if (!FItemsWindow) shell::InfoVentaLayout() = FSavedInfoLayout;
-  // 2. The exchange folder.
+  // The exchange folder.
   ExchangeFolder = PriceLocalFolder();
-  EditDirectorio->setText(PriceQ(ExchangeFolder).toUpper());
-  // 3. Captions from the menus.
+  ui->EditDirectorio->setText(PriceQ(ExchangeFolder).toUpper());
+  // Captions from the menus.
   auto title = [](const char* Item, const char* Fallback) {
     return PriceQ(reports::MenuTitleOf(Item, Fallback)).trimmed() + QStringLiteral(" :");
   };
-  Label_Categorias->setText(title("Menu_Categorias", "Categorías"));
-  Label_Proveedor->setText(title("Menu_Proveedores", "Proveedores"));
-  Label_Monedas->setText(title("Menu_Monedas", "Monedas"));
-  // 4. The currency filter only with several currencies.
+  ui->Label_Categorias->setText(title("Menu_Categorias", "Categorías"));
+  ui->Label_Proveedor->setText(title("Menu_Proveedores", "Proveedores"));
+  ui->Label_Monedas->setText(title("Menu_Monedas", "Monedas"));
+  // The currency filter only with several currencies.
   const bool currencies = shell::SessionSettings().FlagMonedas && !shell::SessionSettings().MonedaDefecto.empty();
-  GroupMoneda->setVisible(currencies);
-  if (!currencies) GroupRango->resize(GroupRango->width(), GroupRango->height() + GroupMoneda->height() + 3);
-  // 5. The optional filters the items layout shows.
+  ui->GroupMoneda->setVisible(currencies);
+  if (!currencies)
+    ui->GroupRango->resize(ui->GroupRango->width(), ui->GroupRango->height() + ui->GroupMoneda->height() + 3);
+  // The optional filters the items layout shows.
   PlaceOptionalFilters();
 }
 
@@ -386,10 +302,10 @@ void TQuenzImportarPreciosForm::PlaceOptionalFilters() {
     QLabel* Label;
     QWidget* Shape;
     const char* Field;
-  } filters[] = {{Edit_SubCategoria, Label_SubCategoria, Shape_SubCategoria, "FI_SUBCATEGORIA"},
-                 {Edit_Modelo, Label_Modelo, Shape_Modelo, "FI_MODELO"},
-                 {Edit_Marca, Label_Marca, Shape_Marca, "FI_MARCA"},
-                 {Edit_Unidad, Label_Unidad, Shape_Unidad, "FI_UNIDAD"}};
+  } filters[] = {{ui->Edit_SubCategoria, ui->Label_SubCategoria, ui->Shape_SubCategoria, "FI_SUBCATEGORIA"},
+                 {ui->Edit_Modelo, ui->Label_Modelo, ui->Shape_Modelo, "FI_MODELO"},
+                 {ui->Edit_Marca, ui->Label_Marca, ui->Shape_Marca, "FI_MARCA"},
+                 {ui->Edit_Unidad, ui->Label_Unidad, ui->Shape_Unidad, "FI_UNIDAD"}};
   std::size_t next = 0;
   for (const TOptional& o : filters) {
     std::string title;
@@ -412,61 +328,63 @@ void TQuenzImportarPreciosForm::FormClose(ui::TCloseAction& Action) { TEForm::Fo
 
 // ---- switches
 
-void TQuenzImportarPreciosForm::ShowPage(QWidget* Page) { MainPage->setCurrentWidget(Page); }
+void TQuenzImportarPreciosForm::ShowPage(QWidget* Page) { ui->MainPage->setCurrentWidget(Page); }
 
 void TQuenzImportarPreciosForm::B_Iniciar015Click(int Tag) {
   switch (Tag) {
     case 0:
-      if (RadioTipo->ItemIndex() == 1) {
+      if (ui->RadioTipo->ItemIndex() == 1) {
         Importar();
       } else if (ValidarOpciones()) {
         Exportar();
       }
       break;
     case 1: Close(); break;
-    case 2: ShowPage(TabNovedades); break;
-    case 3: ShowPage(MainTab); break;
+    case 2: ShowPage(ui->TabNovedades); break;
+    case 3: ShowPage(ui->MainTab); break;
     case 4: ImprimirNovedades(); break;
-    case 5: ShowPage(TabFiltros); break;
-    case 6: ShowPage(TabSeleccion); break;
-    case 7: ShowPage(TabAvanzados); break;
+    case 5: ShowPage(ui->TabFiltros); break;
+    case 6: ShowPage(ui->TabSeleccion); break;
+    case 7: ShowPage(ui->TabAvanzados); break;
     case 8: LlenarSeleccion(); break;
     default: break;
   }
 }
 
 void TQuenzImportarPreciosForm::RadioTipoClick() {
-  const bool exporting = RadioTipo->ItemIndex() != 1;
-  for (QWidget* w : {static_cast<QWidget*>(RadioSize), static_cast<QWidget*>(GroupPrecios),
-                     static_cast<QWidget*>(B_Filtros007)})
+  const bool exporting = ui->RadioTipo->ItemIndex() != 1;
+  for (QWidget* w : {static_cast<QWidget*>(ui->RadioSize), static_cast<QWidget*>(ui->GroupPrecios),
+                     static_cast<QWidget*>(ui->B_Filtros007)})
     w->setEnabled(exporting);
-  GrupImportacion->setEnabled(!exporting);
-  CheckDescripciones->setEnabled(!exporting);
-  GroupDirectorio->setTitle(exporting ? QStringLiteral("Destino") : QStringLiteral("Origen"));
+  ui->GrupImportacion->setEnabled(!exporting);
+  ui->CheckDescripciones->setEnabled(!exporting);
+  ui->GroupDirectorio->setTitle(exporting ? QStringLiteral("Destino") : QStringLiteral("Origen"));
 }
 
 void TQuenzImportarPreciosForm::CheckExpClick() {
-  const bool offers = CheckExp5->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(Label_Oferta), static_cast<QWidget*>(EditOferta),
-                     static_cast<QWidget*>(B_Ofertas), static_cast<QWidget*>(LComboOfertas)})
+  const bool offers = ui->CheckExp5->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(ui->Label_Oferta), static_cast<QWidget*>(ui->EditOferta),
+                     static_cast<QWidget*>(ui->B_Ofertas), static_cast<QWidget*>(ui->LComboOfertas)})
     w->setEnabled(offers);
-  const bool presentations = CheckExp4->isChecked();
-  if (presentations) CheckAllDatos->setChecked(false);
-  CheckAllDatos->setEnabled(!presentations);
+  const bool presentations = ui->CheckExp4->isChecked();
+  if (presentations) ui->CheckAllDatos->setChecked(false);
+  ui->CheckAllDatos->setEnabled(!presentations);
 }
 
-void TQuenzImportarPreciosForm::RadioExportarClick() { B_Seleccion026->setEnabled(RadioExportar->ItemIndex() == 1); }
+void TQuenzImportarPreciosForm::RadioExportarClick() {
+  ui->B_Seleccion026->setEnabled(ui->RadioExportar->ItemIndex() == 1);
+}
 
 void TQuenzImportarPreciosForm::CheckClaveClick() {
-  const bool on = CheckClave->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(EditContrasena), static_cast<QWidget*>(EditReconfirmar),
-                     static_cast<QWidget*>(Label_Contrasena), static_cast<QWidget*>(Label_Reconfirmar)})
+  const bool on = ui->CheckClave->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(ui->EditContrasena), static_cast<QWidget*>(ui->EditReconfirmar),
+                     static_cast<QWidget*>(ui->Label_Contrasena), static_cast<QWidget*>(ui->Label_Reconfirmar)})
     w->setEnabled(on);
 }
 
 void TQuenzImportarPreciosForm::MarcarTodas1Click(int Tag) {
-  for (int i = 0; i < ListSelectiva->count(); ++i) {
-    QListWidgetItem* row = ListSelectiva->item(i);
+  for (int i = 0; i < ui->ListSelectiva->count(); ++i) {
+    QListWidgetItem* row = ui->ListSelectiva->item(i);
     if (!(row->flags() & Qt::ItemIsUserCheckable)) continue;
     const bool on = Tag == 1 ? true : Tag == 0 ? false : row->checkState() != Qt::Checked;
     row->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -474,16 +392,16 @@ void TQuenzImportarPreciosForm::MarcarTodas1Click(int Tag) {
 }
 
 int TQuenzImportarPreciosForm::ChosenKind() const {
-  if (CheckExp3->isChecked()) return kExchangePricesAndCosts;
-  if (CheckExp4->isChecked()) return kExchangePresentations;
-  if (CheckExp5->isChecked()) return kExchangeOffers;
+  if (ui->CheckExp3->isChecked()) return kExchangePricesAndCosts;
+  if (ui->CheckExp4->isChecked()) return kExchangePresentations;
+  if (ui->CheckExp5->isChecked()) return kExchangeOffers;
   return kExchangePrices;
 }
 
 std::vector<TNodoNovedad> TQuenzImportarPreciosForm::Novedades() const {
   std::vector<TNodoNovedad> rows;
-  for (int i = 0; i < ListItems->count(); ++i) {
-    const QStringList node = ListItems->item(i)->data(kNodeRole).toStringList();
+  for (int i = 0; i < ui->ListItems->count(); ++i) {
+    const QStringList node = ui->ListItems->item(i)->data(kNodeRole).toStringList();
     if (node.size() == 2) rows.push_back({PriceS(node[0]), PriceS(node[1])});
   }
   return rows;
@@ -528,28 +446,28 @@ bool TQuenzImportarPreciosForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TQuenzImportarPreciosForm::MostrarEspera(const QString& Text) {
-  Label1->setText(Text);
-  PanelBack->move((width() - PanelBack->width()) / 2, PanelBack->y());
-  k7Meter->setValue(0);
-  k7Meter->show();
-  PanelBack->show();
-  PanelBack->raise();
-  PanelBack->repaint();
+  ui->Label1->setText(Text);
+  ui->PanelBack->move((width() - ui->PanelBack->width()) / 2, ui->PanelBack->y());
+  ui->k7Meter->setValue(0);
+  ui->k7Meter->show();
+  ui->PanelBack->show();
+  ui->PanelBack->raise();
+  ui->PanelBack->repaint();
 }
 
 // ---- folder and pickers
 
 void TQuenzImportarPreciosForm::ElegirDirectorio() {
   const std::string chosen = ChooseExchangeFolder(this, PriceLocalFolder(), PriceLocalFolder());
-  EditDirectorio->setText(PriceQ(chosen).toUpper());
+  ui->EditDirectorio->setText(PriceQ(chosen).toUpper());
   if (chosen.empty()) {
-    BorrarDestino->hide();
+    ui->BorrarDestino->hide();
     ExchangeFolder = PriceLocalFolder();
   } else if (OnRemovableDrive(chosen)) {
-    BorrarDestino->show();
+    ui->BorrarDestino->show();
     ExchangeFolder = PriceLocalFolder();
   } else {
-    BorrarDestino->hide();
+    ui->BorrarDestino->hide();
     ExchangeFolder = WithBackslash(chosen);
   }
 }
@@ -577,10 +495,10 @@ void TQuenzImportarPreciosForm::ElegirProducto(QLineEdit* Edit) {
 void TQuenzImportarPreciosForm::DetalleDesde006Click(int Tag) {
   switch (Tag) {
     case 0:
-      ElegirProducto(Edit_Desde);
-      if (Edit_Hasta->text().isEmpty()) Edit_Hasta->setText(Edit_Desde->text());
+      ElegirProducto(ui->Edit_Desde);
+      if (ui->Edit_Hasta->text().isEmpty()) ui->Edit_Hasta->setText(ui->Edit_Desde->text());
       break;
-    case 1: ElegirProducto(Edit_Hasta); break;
+    case 1: ElegirProducto(ui->Edit_Hasta); break;
     case 2:
     case 3: {
       auto made = shell::MakeWindowAs<shell::IInquiryWindow>(
@@ -589,7 +507,7 @@ void TQuenzImportarPreciosForm::DetalleDesde006Click(int Tag) {
       made.Window->SetHideDetails(true);
       made.Window->OpenInquiry(true, "");
       const std::string key = made.Window->ChosenKey();
-      if (!key.empty()) (Tag == 2 ? Edit_Categorias : Edit_Proveedor)->setText(PriceQ(key));
+      if (!key.empty()) (Tag == 2 ? ui->Edit_Categorias : ui->Edit_Proveedor)->setText(PriceQ(key));
       break;
     }
     default: break;
@@ -601,8 +519,8 @@ void TQuenzImportarPreciosForm::DetalleDesde006Click(int Tag) {
 void TQuenzImportarPreciosForm::CargarOfertas() {
   if (OffersLoaded) return;
   OffersLoaded = true;
-  PMeter->setValue(0);
-  PMeter->show();
+  ui->PMeter->setValue(0);
+  ui->PMeter->show();
   std::set<std::string> names;
   try {
     TTarvelTable offers(nullptr);
@@ -614,7 +532,7 @@ void TQuenzImportarPreciosForm::CargarOfertas() {
       if (offers.FieldByName("FO_VISIBLE")->AsBoolean() && offers.FieldByName("FO_STATUS")->AsBoolean() &&
           offers.FieldByName("FO_TIPOPRECIO")->AsInteger() == 0)
         names.insert(offers.FieldByName("FO_DESCRIPCION")->AsString());
-      PMeter->setValue(++n * 100 / count);
+      ui->PMeter->setValue(++n * 100 / count);
       if (CancelarProceso()) {
         OffersLoaded = false;
         break;
@@ -622,44 +540,44 @@ void TQuenzImportarPreciosForm::CargarOfertas() {
     }
     offers.Close();
   } catch (...) {
-    PMeter->hide();
+    ui->PMeter->hide();
     OffersLoaded = false;
     throw;
   }
-  PMeter->hide();
+  ui->PMeter->hide();
   if (!OffersLoaded) return;
   if (names.empty()) {
     ui::MessageDlg(std::string("Archivo sin información."), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
-    B_Ofertas->setEnabled(false);
+    ui->B_Ofertas->setEnabled(false);
     return;
   }
-  LComboOfertas->clear();
-  for (const std::string& name : names) LComboOfertas->addItem(PriceQ(name));
-  LComboOfertas->setCurrentIndex(-1);
-  LComboOfertas->setGeometry(EditOferta->x(), EditOferta->y(), EditOferta->width() + B_Ofertas->width() + 4,
-                             EditOferta->height());
-  LComboOfertas->show();
-  EditOferta->hide();
-  B_Ofertas->hide();
+  ui->LComboOfertas->clear();
+  for (const std::string& name : names) ui->LComboOfertas->addItem(PriceQ(name));
+  ui->LComboOfertas->setCurrentIndex(-1);
+  ui->LComboOfertas->setGeometry(ui->EditOferta->x(), ui->EditOferta->y(),
+                                 ui->EditOferta->width() + ui->B_Ofertas->width() + 4, ui->EditOferta->height());
+  ui->LComboOfertas->show();
+  ui->EditOferta->hide();
+  ui->B_Ofertas->hide();
 }
 
 bool TQuenzImportarPreciosForm::ValidarOpciones() {
   std::string message;
   bool password = false;
-  if (CheckClave->isChecked() && PriceTrimmed(EditContrasena).empty()) {
+  if (ui->CheckClave->isChecked() && PriceTrimmed(ui->EditContrasena).empty()) {
     message = "Debe ingresar una clave.";
     password = true;
-  } else if (CheckClave->isChecked() && PriceTrimmed(EditContrasena) != PriceTrimmed(EditReconfirmar)) {
+  } else if (ui->CheckClave->isChecked() && PriceTrimmed(ui->EditContrasena) != PriceTrimmed(ui->EditReconfirmar)) {
     message = "Clave de confirmación no concuerda.";
     password = true;
-  } else if (CheckExp5->isChecked() && LComboOfertas->currentText().isEmpty()) {
+  } else if (ui->CheckExp5->isChecked() && ui->LComboOfertas->currentText().isEmpty()) {
     message = "Indique la oferta ha exportar.";
   }
   if (message.empty()) return true;
   ui::MessageDlg(message, ui::TMsgDlgType::mtWarning, ui::mbOK);
   if (password) {
-    ShowPage(TabAvanzados);
-    EditContrasena->setFocus();
+    ShowPage(ui->TabAvanzados);
+    ui->EditContrasena->setFocus();
   }
   return false;
 }
@@ -668,19 +586,21 @@ bool TQuenzImportarPreciosForm::ValidarOpciones() {
 
 TItemFilter TQuenzImportarPreciosForm::Filter() const {
   TItemFilter f;
-  f.Activos = GroupBoxActivos->ItemIndex();
-  f.Kinds = {T1->isChecked(), T2->isChecked(), T3->isChecked(), T4->isChecked()};
+  f.Activos = ui->GroupBoxActivos->ItemIndex();
+  f.Kinds = {ui->T1->isChecked(), ui->T2->isChecked(), ui->T3->isChecked(), ui->T4->isChecked()};
   f.MonedaDefecto = shell::SessionSettings().MonedaDefecto;
-  f.Moneda = DbMonedas->currentIndex();
-  f.Categoria = PriceS(Edit_Categorias->text());
-  f.Desde = PriceS(Edit_Desde->text());
-  f.Hasta = PriceS(Edit_Hasta->text());
-  f.Proveedor = PriceS(Edit_Proveedor->text());
-  const std::pair<QLineEdit*, const char*> optional[] = {
-      {Edit_SubCategoria, "FI_SUBCATEGORIA"}, {Edit_Modelo, "FI_MODELO"}, {Edit_Marca, "FI_MARCA"}, {Edit_Unidad, "FI_UNIDAD"}};
+  f.Moneda = ui->DbMonedas->currentIndex();
+  f.Categoria = PriceS(ui->Edit_Categorias->text());
+  f.Desde = PriceS(ui->Edit_Desde->text());
+  f.Hasta = PriceS(ui->Edit_Hasta->text());
+  f.Proveedor = PriceS(ui->Edit_Proveedor->text());
+  const std::pair<QLineEdit*, const char*> optional[] = {{ui->Edit_SubCategoria, "FI_SUBCATEGORIA"},
+                                                         {ui->Edit_Modelo, "FI_MODELO"},
+                                                         {ui->Edit_Marca, "FI_MARCA"},
+                                                         {ui->Edit_Unidad, "FI_UNIDAD"}};
   for (const auto& [edit, field] : optional)
     if (!edit->isHidden() && !edit->text().isEmpty()) f.Optional.emplace_back(field, PriceS(edit->text()));
-  f.Impuestos = RadioImpuestos->ItemIndex();
+  f.Impuestos = ui->RadioImpuestos->ItemIndex();
   f.Tax1Active = shell::CommonSettings().Tax1Active;
   f.Tax2Active = shell::DataSettings().ActivarImpuesto2;
   return f;
@@ -745,30 +665,30 @@ void TQuenzImportarPreciosForm::ScanRange(const std::function<void()>& Each) {
   for (items.First(); !items.Eof() && !Stop; items.Next()) {
     ++scanned;
     Each();
-    k7Meter->setValue(std::min(100, scanned * 100 / count));
+    ui->k7Meter->setValue(std::min(100, scanned * 100 / count));
     if (!Stop) Stop = CancelarProceso();
   }
 }
 
 void TQuenzImportarPreciosForm::LlenarSeleccion() {
-  PanelBackSel->setEnabled(false);
+  ui->PanelBackSel->setEnabled(false);
   struct TAtEnd {
     TQuenzImportarPreciosForm* F;
     ~TAtEnd() {
-      F->ListSelectiva->setUpdatesEnabled(true);
-      F->Label2->setText(QStringLiteral("Total registros : ") +
-                         QString::number(F->ListSelectiva->isEnabled() ? F->ListSelectiva->count() : 0));
-      F->Label2->show();
-      F->PanelBackSel->setEnabled(true);
-      F->PanelBack->hide();
+      F->ui->ListSelectiva->setUpdatesEnabled(true);
+      F->ui->Label2->setText(QStringLiteral("Total registros : ") +
+                             QString::number(F->ui->ListSelectiva->isEnabled() ? F->ui->ListSelectiva->count() : 0));
+      F->ui->Label2->show();
+      F->ui->PanelBackSel->setEnabled(true);
+      F->ui->PanelBack->hide();
       F->CloseTables();
     }
   } atEnd{this};
   OpenTables(false);
-  ListSelectiva->setUpdatesEnabled(false);
-  ListSelectiva->clear();
-  ListSelectiva->addItem(QString());
-  ListSelectiva->setEnabled(false);
+  ui->ListSelectiva->setUpdatesEnabled(false);
+  ui->ListSelectiva->clear();
+  ui->ListSelectiva->addItem(QString());
+  ui->ListSelectiva->setEnabled(false);
   Stop = false;
   Cancelled = false;
   MostrarEspera(QStringLiteral("Espere ..."));
@@ -777,18 +697,18 @@ void TQuenzImportarPreciosForm::LlenarSeleccion() {
     TItemFacts facts = FactsOfCurrentItem();
     if (!FiltroProducto(Filter(), facts, Stop)) return;
     if (first) {
-      ListSelectiva->clear();
+      ui->ListSelectiva->clear();
       first = false;
     }
-    if (ListSelectiva->count() > kSelectionLimit - 1) {
+    if (ui->ListSelectiva->count() > kSelectionLimit - 1) {
       Stop = true;
       return;
     }
-    auto* row = new QListWidgetItem(PriceQ(facts.Codigo), ListSelectiva);
+    auto* row = new QListWidgetItem(PriceQ(facts.Codigo), ui->ListSelectiva);
     PutNode(row, {facts.Codigo, FTables->Items->FieldByName("FI_DESCRIPCION")->AsString()});
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(Qt::Checked);
-    ListSelectiva->setEnabled(true);
+    ui->ListSelectiva->setEnabled(true);
   });
 }
 
@@ -833,7 +753,7 @@ void TQuenzImportarPreciosForm::Exportar() {
   Scanned = 0;
   Cancelled = false;
   Stop = false;
-  B_Iniciar015->setEnabled(false);
+  ui->B_Iniciar015->setEnabled(false);
   MostrarEspera(QStringLiteral("Espere ..."));
   std::ofstream out;
   std::string path;
@@ -844,12 +764,12 @@ void TQuenzImportarPreciosForm::Exportar() {
       if (Out.is_open()) Out.close();
       F->FWriter = nullptr;
       F->CloseTables();
-      F->PanelBack->hide();
+      F->ui->PanelBack->hide();
     }
   } atEnd{this, out};
   OpenTables(false);
   TExchangeHeader h;
-  h.AllData = CheckAllDatos->isChecked();
+  h.AllData = ui->CheckAllDatos->isChecked();
   h.Kind = ChosenKind();
   for (int n = 1; n <= 6; ++n) {
     QCheckBox* c = CheckPrecio[static_cast<std::size_t>(n - 1)];
@@ -857,8 +777,9 @@ void TQuenzImportarPreciosForm::Exportar() {
   }
   h.ItemRecordSize = FTables->Items->Handle()->RecordSize();
   h.OfferRecordSize = FTables->Offers->Handle()->RecordSize();
-  if (CheckClave->isChecked()) h.Password = EncodePassword(PriceS(EditContrasena->text()), PasswordOffset());
-  if (std::optional<double> date = EditDate->Date(); date && !EditDate->text().trimmed().isEmpty()) h.Validity = *date;
+  if (ui->CheckClave->isChecked()) h.Password = EncodePassword(PriceS(ui->EditContrasena->text()), PasswordOffset());
+  if (std::optional<double> date = ui->EditDate->Date(); date && !ui->EditDate->text().trimmed().isEmpty())
+    h.Validity = *date;
   // The folders may be relative to the current folder: the file is named
   // by its full path.
   path = ExchangeFilePath();
@@ -868,7 +789,7 @@ void TQuenzImportarPreciosForm::Exportar() {
   TExchangeWriter writer(out);
   FWriter = &writer;
   writer.WriteHeader(h);
-  if (RadioExportar->ItemIndex() == 1)
+  if (ui->RadioExportar->ItemIndex() == 1)
     ExportarSeleccion();
   else
     ExportarRango();
@@ -880,9 +801,9 @@ void TQuenzImportarPreciosForm::Exportar() {
       ui::MessageDlg("Proceso concluido con éxito.\rEl archivo de exportación es " + path,
                      ui::TMsgDlgType::mtConfirmation, ui::mbOK);
   }
-  for (QWidget* w : {static_cast<QWidget*>(B_Iniciar015), static_cast<QWidget*>(B_Filtros007),
-                     static_cast<QWidget*>(GroupDirectorio), static_cast<QWidget*>(RadioSize),
-                     static_cast<QWidget*>(GroupPrecios)})
+  for (QWidget* w : {static_cast<QWidget*>(ui->B_Iniciar015), static_cast<QWidget*>(ui->B_Filtros007),
+                     static_cast<QWidget*>(ui->GroupDirectorio), static_cast<QWidget*>(ui->RadioSize),
+                     static_cast<QWidget*>(ui->GroupPrecios)})
     w->setEnabled(Cancelled);
 }
 
@@ -896,18 +817,18 @@ void TQuenzImportarPreciosForm::ExportarRango() {
 }
 
 void TQuenzImportarPreciosForm::ExportarSeleccion() {
-  if (!ListSelectiva->isEnabled()) return;
-  const int rows = ListSelectiva->count();
+  if (!ui->ListSelectiva->isEnabled()) return;
+  const int rows = ui->ListSelectiva->count();
   FCheckedOnce = false;
   if (rows > 10) MostrarEspera(QStringLiteral("Espere ..."));
   TTarvelTable& items = *FTables->Items;
   for (int i = 0; i < rows; ++i) {
-    k7Meter->setValue(i * 100 / std::max(1, rows));
-    QListWidgetItem* row = ListSelectiva->item(i);
+    ui->k7Meter->setValue(i * 100 / std::max(1, rows));
+    QListWidgetItem* row = ui->ListSelectiva->item(i);
     if (row->checkState() == Qt::Checked && items.FindKey({data::TVariant(PriceS(row->text()))})) EscribirProducto();
     if (CancelarProceso()) break;
   }
-  PanelBack->hide();
+  ui->PanelBack->hide();
 }
 
 void TQuenzImportarPreciosForm::EscribirProducto() {
@@ -919,7 +840,7 @@ void TQuenzImportarPreciosForm::EscribirProducto() {
     EscribirOferta(code, description);
     return;
   }
-  if (CheckAllDatos->isChecked()) {
+  if (ui->CheckAllDatos->isChecked()) {
     const std::vector<std::uint8_t> image = RecordImage(items);
     FWriter->WriteRecord(image.data(), image.size());
   }
@@ -935,10 +856,10 @@ void TQuenzImportarPreciosForm::EscribirProducto() {
 void TQuenzImportarPreciosForm::EscribirOferta(const std::string& Code, const std::string& Description) {
   TTarvelTable& offers = *FTables->Offers;
   offers.SetIndexName("FO_KEYLOAD");
-  const std::string offer = PriceS(LComboOfertas->currentText());
+  const std::string offer = PriceS(ui->LComboOfertas->currentText());
   if (!offers.FindKey({data::TVariant(Code), data::TVariant(offer)})) return;
   if (!offers.FieldByName("FO_VISIBLE")->AsBoolean() || offers.FieldByName("FO_TIPOPRECIO")->AsInteger() != 0) return;
-  if (CheckAllDatos->isChecked()) {
+  if (ui->CheckAllDatos->isChecked()) {
     const std::vector<std::uint8_t> image = RecordImage(*FTables->Items);
     FWriter->WriteRecord(image.data(), image.size());
   }
@@ -971,18 +892,18 @@ void TQuenzImportarPreciosForm::EscribirPresentaciones(const std::string& Code, 
 }
 
 void TQuenzImportarPreciosForm::CopiarADiscos(std::string& FilePath) {
-  if (BorrarDestino->isHidden()) return;
+  if (ui->BorrarDestino->isHidden()) return;
   FilePath.clear();
   TCurrentFolderGuard kept(os::CurrentFolder());
-  Lista_Archivos->Point(WithBackslash(ExchangeFolder), "*.Exp");
-  Lista_Archivos->Reread();
+  ui->Lista_Archivos->Point(WithBackslash(ExchangeFolder), "*.Exp");
+  ui->Lista_Archivos->Reread();
   RunProgressWindow(
       this, CopyFilesWindow(),
       [&](TCopyFiles& copier) {
-        copier.BorrarDirDestino = BorrarDestino->isChecked();
+        copier.BorrarDirDestino = ui->BorrarDestino->isChecked();
         copier.TodosArchivos = true;
-        copier.DirDestino = PriceS(EditDirectorio->text());
-        copier.ArchivosOrigen = Lista_Archivos;
+        copier.DirDestino = PriceS(ui->EditDirectorio->text());
+        copier.ArchivosOrigen = ui->Lista_Archivos;
         copier.Identificacion = PriceTodayText();
         copier.DirTrabajo = WithBackslash(ExchangeFolder);
         copier.DirOrigen = WithBackslash(ExchangeFolder);
@@ -993,7 +914,7 @@ void TQuenzImportarPreciosForm::CopiarADiscos(std::string& FilePath) {
 // ---- import
 
 bool TQuenzImportarPreciosForm::VerificarOrigen() {
-  const std::string text = PriceS(EditDirectorio->text());
+  const std::string text = PriceS(ui->EditDirectorio->text());
   ExchangeFolder = WithBackslash(text);
   if (!os::FileExists(ExchangeFilePath())) {
     ui::MessageDlg(std::string("El archivo de importación no existe en el directorio especificado."),
@@ -1026,7 +947,7 @@ bool TQuenzImportarPreciosForm::VerificarArchivo() {
   const bool sound = in && ExchangeFileSound(in, FTables->Items->Handle()->RecordSize(),
                                                FTables->Offers->Handle()->RecordSize());
   MostrarEspera(QStringLiteral("Saliendo de  verificar integridad del archivo "));
-  PanelBack->hide();
+  ui->PanelBack->hide();
   return sound;
 }
 
@@ -1059,16 +980,18 @@ void TQuenzImportarPreciosForm::MarcarPrecios(const TExchangeHeader& Header) {
 void TQuenzImportarPreciosForm::Importar() {
   if (!VerificarOrigen()) return;
   std::vector<TNodoNovedad> none;
-  ListItems->clear();
+  ui->ListItems->clear();
   bool ended = false;
   struct TAtEnd {
     TQuenzImportarPreciosForm* F;
     bool& Ended;
     ~TAtEnd() {
       F->CloseTables();
-      F->PanelBack->hide();
-      F->B_Novedades018->setVisible(F->ListItems->count() > 0);
-      if (Ended) F->LabelItems->setText(QStringLiteral("Items sin Procesar : ") + QString::number(F->ListItems->count()));
+      F->ui->PanelBack->hide();
+      F->ui->B_Novedades018->setVisible(F->ui->ListItems->count() > 0);
+      if (Ended)
+        F->ui->LabelItems->setText(QStringLiteral("Items sin Procesar : ") +
+                                   QString::number(F->ui->ListItems->count()));
     }
   } atEnd{this, ended};
   OpenTables(true);
@@ -1085,21 +1008,21 @@ void TQuenzImportarPreciosForm::Importar() {
   TExchangeReader reader(in);
   if (!reader.ReadHeader()) return;
   const TExchangeHeader header = reader.Header();
-  for (QRadioButton* b : {CheckExp2, CheckExp3, CheckExp4, CheckExp5})
+  for (QRadioButton* b : {ui->CheckExp2, ui->CheckExp3, ui->CheckExp4, ui->CheckExp5})
     if (ui::TagOf(b) == header.Kind) b->setChecked(true);
-  CheckAllDatos->setChecked(header.AllData);
+  ui->CheckAllDatos->setChecked(header.AllData);
   MarcarPrecios(header);
   if (!PedirClave(header) || !VerificarVigencia(header)) return;
   TExchangeBlock block;
   while (reader.Next(block)) {
     ImportarBloque(header, block);
-    k7Meter->setValue(static_cast<int>(reader.BytesRead() * 100 / size));
+    ui->k7Meter->setValue(static_cast<int>(reader.BytesRead() * 100 / size));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   const std::int64_t blocks = reader.BlocksRead();
   if (header.AllData && header.Kind != kExchangePresentations) {
     FTables->Items->Close();
-    Label1->setText(QStringLiteral("Espere, Elaborando mantenimiento del archivo de inventario..."));
+    ui->Label1->setText(QStringLiteral("Espere, Elaborando mantenimiento del archivo de inventario..."));
     try {
       FTables->Items->RepairTable(false);
     } catch (const std::exception&) {
@@ -1107,14 +1030,14 @@ void TQuenzImportarPreciosForm::Importar() {
       // by every post already.
     }
   }
-  if (ListItems->count() == 0)
+  if (ui->ListItems->count() == 0)
     ui::MessageDlg("Proceso concluido con éxito. Fueron leídos " + std::to_string(blocks) + " registros.",
                    ui::TMsgDlgType::mtConfirmation, ui::mbOK);
   else
     ui::MessageDlg("Proceso concluido con éxito. Fueron leídos " + std::to_string(blocks) +
                        " registro(s).\rAlgunos productos no fueron procesados. Presione el botón de Novedades.",
                    ui::TMsgDlgType::mtWarning, ui::mbOK);
-  B_Iniciar015->setEnabled(false);
+  ui->B_Iniciar015->setEnabled(false);
   ended = true;
 }
 
@@ -1222,7 +1145,7 @@ void TQuenzImportarPreciosForm::FusionarCostosDe(const TExchangeHeader& Header, 
 }
 
 bool TQuenzImportarPreciosForm::CompararDescripcion(const std::string& Received) {
-  if (!CheckDescripciones->isChecked()) return true;
+  if (!ui->CheckDescripciones->isChecked()) return true;
   TTarvelTable& items = *FTables->Items;
   const std::string local = items.FieldByName("FI_DESCRIPCION")->AsString();
   const std::u32string received32 = QString::fromStdString(Received).toStdU32String();
@@ -1257,10 +1180,10 @@ void TQuenzImportarPreciosForm::ImportarOferta(const TExchangeBlock& Block) {
 }
 
 void TQuenzImportarPreciosForm::AgregarNovedad(const std::string& Code, const std::string& Description) {
-  for (int i = 0; i < ListItems->count(); ++i)
-    if (ListItems->item(i)->text().compare(PriceQ(Code), Qt::CaseInsensitive) == 0) return;
+  for (int i = 0; i < ui->ListItems->count(); ++i)
+    if (ui->ListItems->item(i)->text().compare(PriceQ(Code), Qt::CaseInsensitive) == 0) return;
   auto cut = [](const std::string& s) { return PriceS(PriceQ(s).left(255)); };
-  auto* row = new QListWidgetItem(PriceQ(cut(Code)), ListItems);
+  auto* row = new QListWidgetItem(PriceQ(cut(Code)), ui->ListItems);
   PutNode(row, {cut(Code), cut(Description)});
 }
 

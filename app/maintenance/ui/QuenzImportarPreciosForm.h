@@ -42,22 +42,17 @@
 #include "app/shell/ui/RecordServices.h"
 
 class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 class QWidget;
 
 namespace tarvel {
 class TTarvelTable;
 }
+namespace Ui {
+class QuenzImportarPreciosForm;
+}
+
 namespace tarvel::shell {
 class IInquiryWindow;
 class IKeptPicker;
@@ -84,67 +79,6 @@ class TQuenzImportarPreciosForm : public shell::TEForm {
   explicit TQuenzImportarPreciosForm(QWidget* owner);
   ~TQuenzImportarPreciosForm() override;
 
-  // ---- components
-  QTabWidget* MainPage = nullptr;
-  QWidget *MainTab = nullptr, *TabNovedades = nullptr, *TabFiltros = nullptr, *TabSeleccion = nullptr,
-          *TabAvanzados = nullptr;
-  ui::TQuenzRadioGroup* RadioTipo = nullptr;
-  QPushButton *B_Iniciar015 = nullptr, *B_Salir016 = nullptr, *B_Novedades018 = nullptr;
-  QGroupBox* GrupImportacion = nullptr;
-  QCheckBox* CheckDescripciones = nullptr;
-  QGroupBox* GroupPrecios = nullptr;
-  std::array<QCheckBox*, 6> CheckPrecio{};
-  QPushButton* B_Filtros007 = nullptr;
-  QGroupBox* RadioSize = nullptr;
-  QRadioButton *CheckExp2 = nullptr, *CheckExp3 = nullptr, *CheckExp4 = nullptr, *CheckExp5 = nullptr;
-  QLabel* Label_Oferta = nullptr;
-  QLineEdit* EditOferta = nullptr;
-  QPushButton* B_Ofertas = nullptr;
-  QComboBox* LComboOfertas = nullptr;
-  QCheckBox* CheckAllDatos = nullptr;
-  QGroupBox* GroupDirectorio = nullptr;
-  QLineEdit* EditDirectorio = nullptr;
-  QPushButton* AttachSource006 = nullptr;
-  QCheckBox* BorrarDestino = nullptr;
-  TFileListBox* Lista_Archivos = nullptr;
-  // TabNovedades
-  QLabel* LabelItems = nullptr;
-  QListWidget* ListItems = nullptr;
-  QPushButton *B_SalirN016 = nullptr, *B_Imprimir004 = nullptr;
-  // TabFiltros
-  QLabel *Label_Categorias = nullptr, *Label_Proveedor = nullptr, *Label_Monedas = nullptr;
-  QLineEdit *Edit_Categorias = nullptr, *Edit_Proveedor = nullptr;
-  QPushButton *B_Categorias = nullptr, *B_Proveedor = nullptr, *B_Desde = nullptr, *B_Hasta = nullptr;
-  QLineEdit *Edit_SubCategoria = nullptr, *Edit_Modelo = nullptr, *Edit_Marca = nullptr, *Edit_Unidad = nullptr;
-  QLabel *Label_SubCategoria = nullptr, *Label_Modelo = nullptr, *Label_Marca = nullptr, *Label_Unidad = nullptr;
-  QWidget *Shape_SubCategoria = nullptr, *Shape_Modelo = nullptr, *Shape_Marca = nullptr, *Shape_Unidad = nullptr;
-  QGroupBox* GroupBoxTipo = nullptr;
-  QCheckBox *T1 = nullptr, *T2 = nullptr, *T3 = nullptr, *T4 = nullptr;
-  QGroupBox* GroupRango = nullptr;
-  QLineEdit *Edit_Desde = nullptr, *Edit_Hasta = nullptr;
-  ui::TQuenzRadioGroup *RadioImpuestos = nullptr, *RadioExportar = nullptr, *GroupBoxActivos = nullptr;
-  QPushButton *B_Seleccion026 = nullptr, *B_Avanzado025 = nullptr, *B_SalirFiltros016 = nullptr;
-  QGroupBox* GroupMoneda = nullptr;
-  QComboBox* DbMonedas = nullptr;
-  // TabSeleccion
-  QListWidget* ListSelectiva = nullptr;
-  QMenu* PopupSeleccion = nullptr;
-  QWidget* PanelBackSel = nullptr;
-  QLabel* Label2 = nullptr;
-  QPushButton *B_IniciarSel015 = nullptr, *B_SalirSelec016 = nullptr;
-  // TabAvanzados
-  QCheckBox* CheckClave = nullptr;
-  QLabel *Label_Contrasena = nullptr, *Label_Reconfirmar = nullptr;
-  QLineEdit *EditContrasena = nullptr, *EditReconfirmar = nullptr;
-  ui::TQuenzDateEdit* EditDate = nullptr;
-  QPushButton* B_SalirAvanzado016 = nullptr;
-  // outside the pages
-  QWidget* PanelBack = nullptr;
-  QProgressBar* k7Meter = nullptr;
-  QLabel* Label1 = nullptr;
-  ui::TStatusBar* StatusBar = nullptr;
-  QProgressBar* PMeter = nullptr;
-
   // ---- state
   std::string ExchangeFolder;  // with a trailing "\"
   bool Cancelled = false, Stop = false, OffersLoaded = false, PickerPrepared = false;
@@ -163,7 +97,6 @@ class TQuenzImportarPreciosForm : public shell::TEForm {
   void B_OfertasClick() { CargarOfertas(); }
   void RadioExportarClick();
   void CheckClaveClick();
-  void DetalleDesde006Click(int Tag);
   void AttachSource006Click() { ElegirDirectorio(); }
   void MarcarTodas1Click(int Tag);
 
@@ -193,6 +126,7 @@ class TQuenzImportarPreciosForm : public shell::TEForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  void DetalleDesde006Click(int Tag);
   struct TTables;
   void ShowPage(QWidget* Page);
   void PlaceOptionalFilters();
@@ -237,6 +171,11 @@ class TQuenzImportarPreciosForm : public shell::TEForm {
   std::chrono::steady_clock::time_point FLastCheck;
   std::string FSavedFolder;
   TExchangeWriter* FWriter = nullptr;
+  std::unique_ptr<Ui::QuenzImportarPreciosForm> ui;
+  // The form's six price boxes, by price number less one.
+  std::array<QCheckBox*, 6> CheckPrecio{};
+  // The selective list's context menu, made here.
+  QMenu* PopupSeleccion = nullptr;
 };
 
 }  // namespace tarvel::maintenance

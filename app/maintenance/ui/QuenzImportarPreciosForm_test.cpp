@@ -114,7 +114,7 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
   bool Export(TQuenzImportarPreciosForm& f, bool Final = true) {
     if (Final) AnswerNextModal(ui::mrOk);
     ui::testing::ClearShownMessages();
-    f.B_Iniciar015Click(0);
+    ui::testing::ClickControl(f, "B_Iniciar015");
     for (const auto& m : ShownMessages())
       if (m.Text.contains(QStringLiteral("El archivo de exportación es "))) return true;
     return false;
@@ -122,10 +122,10 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
   // Answers: the messages answered OK after the answers queued already.
   void Import(TQuenzImportarPreciosForm& f, int Answers = 1) {
     for (int i = 0; i < Answers; ++i) AnswerNextModal(ui::mrOk);
-    f.RadioTipo->SetItemIndex(1);
+    ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioTipo")->SetItemIndex(1);
     f.RadioTipoClick();
     ui::testing::ClearShownMessages();
-    f.B_Iniciar015Click(0);
+    ui::testing::ClickControl(f, "B_Iniciar015");
   }
   // The rows of a data table, whole.
   std::vector<std::string> Rows(const std::string& BaseName, bool Suffixed) {
@@ -178,8 +178,9 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
   }
   std::vector<std::string> SelectionCodes(TQuenzImportarPreciosForm& f) {
     std::vector<std::string> codes;
-    if (!f.ListSelectiva->isEnabled()) return codes;
-    for (int i = 0; i < f.ListSelectiva->count(); ++i) codes.push_back(f.ListSelectiva->item(i)->text().toStdString());
+    if (!ui::testing::Find<QListWidget>(f, "ListSelectiva")->isEnabled()) return codes;
+    for (int i = 0; i < ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(); ++i)
+      codes.push_back(ui::testing::Find<QListWidget>(f, "ListSelectiva")->item(i)->text().toStdString());
     return codes;
   }
   std::vector<std::string> ItemCodes(const std::function<bool(TTarvelTable&)>& Which = nullptr) {
@@ -201,51 +202,55 @@ TEST_F(PriceExchangeWindow, PagesControlsAndCaptions) {
   TQuenzImportarPreciosForm& f = Open();
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Importación y Exportación"));
   EXPECT_EQ(f.Tag(), 140);
-  EXPECT_TRUE(f.MainPage->tabBar()->isHidden());
-  EXPECT_EQ(f.MainPage->currentWidget(), f.MainTab);
-  EXPECT_EQ(f.CheckPrecio[0]->text().trimmed(), QStringLiteral("Precio 1"));
-  EXPECT_TRUE(f.CheckExp2->isChecked());
-  EXPECT_TRUE(f.B_Novedades018->isHidden());
-  EXPECT_TRUE(f.BorrarDestino->isHidden());
-  EXPECT_EQ(f.GroupDirectorio->title(), QStringLiteral("Destino"));
-  EXPECT_FALSE(f.GrupImportacion->isEnabled());
-  EXPECT_EQ(f.EditDirectorio->text().toStdString(),
+  EXPECT_TRUE(ui::testing::Find<QTabWidget>(f, "MainPage")->tabBar()->isHidden());
+  EXPECT_EQ(ui::testing::Find<QTabWidget>(f, "MainPage")->currentWidget(), ui::testing::Find<QWidget>(f, "MainTab"));
+  EXPECT_EQ(ui::testing::Find<QCheckBox>(f, "CheckPrecio1")->text().trimmed(), QStringLiteral("Precio 1"));
+  EXPECT_TRUE(ui::testing::Find<QRadioButton>(f, "CheckExp2")->isChecked());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Novedades018")->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(f, "BorrarDestino")->isHidden());
+  EXPECT_EQ(ui::testing::Find<QGroupBox>(f, "GroupDirectorio")->title(), QStringLiteral("Destino"));
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(f, "GrupImportacion")->isEnabled());
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(f, "EditDirectorio")->text().toStdString(),
             QString::fromStdString(Base() + shell::FolderSettings().DirectorioLocal).toUpper().toStdString());
-  EXPECT_EQ(f.Label_Categorias->text().right(2), QStringLiteral(" :"));
-  EXPECT_FALSE(f.B_Seleccion026->isEnabled());
+  EXPECT_EQ(ui::testing::Find<QLabel>(f, "Label_Categorias")->text().right(2), QStringLiteral(" :"));
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Seleccion026")->isEnabled());
   // The buttons switch the pages.
   struct Case {
     int Tag;
     QWidget* Page;
-  } cases[] = {{5, f.TabFiltros}, {7, f.TabAvanzados}, {6, f.TabSeleccion}, {2, f.TabNovedades}, {3, f.MainTab}};
+  } cases[] = {{5, ui::testing::Find<QWidget>(f, "TabFiltros")},
+               {7, ui::testing::Find<QWidget>(f, "TabAvanzados")},
+               {6, ui::testing::Find<QWidget>(f, "TabSeleccion")},
+               {2, ui::testing::Find<QWidget>(f, "TabNovedades")},
+               {3, ui::testing::Find<QWidget>(f, "MainTab")}};
   for (const Case& c : cases) {
     f.B_Iniciar015Click(c.Tag);
-    EXPECT_EQ(f.MainPage->currentWidget(), c.Page) << c.Tag;
+    EXPECT_EQ(ui::testing::Find<QTabWidget>(f, "MainPage")->currentWidget(), c.Page) << c.Tag;
     ui::testing::SaveWindowPicture(f, QStringLiteral("TQuenzImportarPreciosForm_") + c.Page->objectName());
   }
   // The switches.
-  f.CheckAllDatos->setChecked(true);
-  f.CheckExp4->setChecked(true);
+  ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(true);
+  ui::testing::Find<QRadioButton>(f, "CheckExp4")->setChecked(true);
   f.CheckExpClick();
-  EXPECT_FALSE(f.CheckAllDatos->isChecked());
-  EXPECT_FALSE(f.CheckAllDatos->isEnabled());
-  EXPECT_FALSE(f.B_Ofertas->isEnabled());
-  f.CheckExp5->setChecked(true);
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Ofertas")->isEnabled());
+  ui::testing::Find<QRadioButton>(f, "CheckExp5")->setChecked(true);
   f.CheckExpClick();
-  EXPECT_TRUE(f.CheckAllDatos->isEnabled());
-  EXPECT_TRUE(f.B_Ofertas->isEnabled());
-  f.RadioTipo->SetItemIndex(1);
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Ofertas")->isEnabled());
+  ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioTipo")->SetItemIndex(1);
   f.RadioTipoClick();
-  EXPECT_EQ(f.GroupDirectorio->title(), QStringLiteral("Origen"));
-  EXPECT_TRUE(f.GrupImportacion->isEnabled());
-  EXPECT_FALSE(f.RadioSize->isEnabled());
-  f.RadioExportar->SetItemIndex(1);
+  EXPECT_EQ(ui::testing::Find<QGroupBox>(f, "GroupDirectorio")->title(), QStringLiteral("Origen"));
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(f, "GrupImportacion")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(f, "RadioSize")->isEnabled());
+  ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioExportar")->SetItemIndex(1);
   f.RadioExportarClick();
-  EXPECT_TRUE(f.B_Seleccion026->isEnabled());
-  EXPECT_FALSE(f.EditContrasena->isEnabled());
-  f.CheckClave->setChecked(true);
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Seleccion026")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QLineEdit>(f, "EditContrasena")->isEnabled());
+  ui::testing::Find<QCheckBox>(f, "CheckClave")->setChecked(true);
   f.CheckClaveClick();
-  EXPECT_TRUE(f.EditContrasena->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QLineEdit>(f, "EditContrasena")->isEnabled());
 }
 
 // The price levels' check boxes carry the names the system table holds when
@@ -283,8 +288,14 @@ TEST_F(PriceExchangeWindow, PriceLevelNamesComeFromTheSystemTable) {
     form.reset(ui::TForm::Create<TQuenzImportarPreciosForm>(nullptr));
     EXPECT_EQ(CursorOpenCount() - opens, c.Opens);
     for (int n = 0; n < 6; ++n) {
-      EXPECT_EQ(form->CheckPrecio[n]->isVisibleTo(form.get()), c.Shown[n] != nullptr) << n + 1;
-      if (c.Shown[n]) EXPECT_EQ(form->CheckPrecio[n]->text().trimmed().toStdString(), c.Shown[n]) << n + 1;
+      EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckPrecio" + QString::number(n + 1))->isVisibleTo(form.get()),
+                c.Shown[n] != nullptr)
+          << n + 1;
+      if (c.Shown[n])
+        EXPECT_EQ(
+            ui::testing::Find<QCheckBox>(*form, "CheckPrecio" + QString::number(n + 1))->text().trimmed().toStdString(),
+            c.Shown[n])
+            << n + 1;
     }
     EXPECT_EQ(sistema->F_CONFIGINIT->Active(), c.ModuleOpen);
     form.reset();
@@ -307,10 +318,11 @@ TEST_F(PriceExchangeWindow, ValidationStopsAtTheFirstFailingCheck) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Message);
-    f.CheckClave->setChecked(c.Clave);
-    f.EditContrasena->setText(QString::fromLatin1(c.Key));
-    f.EditReconfirmar->setText(QString::fromLatin1(c.Confirm));
-    (c.Offers ? f.CheckExp5 : f.CheckExp2)->setChecked(true);
+    ui::testing::Find<QCheckBox>(f, "CheckClave")->setChecked(c.Clave);
+    ui::testing::Find<QLineEdit>(f, "EditContrasena")->setText(QString::fromLatin1(c.Key));
+    ui::testing::Find<QLineEdit>(f, "EditReconfirmar")->setText(QString::fromLatin1(c.Confirm));
+    (c.Offers ? ui::testing::Find<QRadioButton>(f, "CheckExp5") : ui::testing::Find<QRadioButton>(f, "CheckExp2"))
+        ->setChecked(true);
     ui::testing::ClearShownMessages();
     if (*c.Message) AnswerNextModal(ui::mrOk);
     EXPECT_EQ(f.ValidarOpciones(), std::string(c.Message).empty());
@@ -333,26 +345,33 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
     std::vector<std::string> Codes;
   } cases[] = {
       {"everything", [](TQuenzImportarPreciosForm&) {}, all},
-      {"from L on", [](TQuenzImportarPreciosForm& f) { f.Edit_Desde->setText("l"); }, from("L")},
+      {"from L on", [](TQuenzImportarPreciosForm& f) { ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("l"); },
+       from("L")},
       {"ITEM002 to ITEM003",
        [](TQuenzImportarPreciosForm& f) {
-         f.Edit_Desde->setText("ITEM002");
-         f.Edit_Hasta->setText("item003");
+         ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM002");
+         ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("item003");
        },
        {"ITEM002", "ITEM003"}},
-      {"active only", [](TQuenzImportarPreciosForm& f) { f.GroupBoxActivos->SetItemIndex(0); },
+      {"active only",
+       [](TQuenzImportarPreciosForm& f) {
+         ui::testing::Find<ui::TQuenzRadioGroup>(f, "GroupBoxActivos")->SetItemIndex(0);
+       },
        ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_STATUS")->AsBoolean(); })},
-      {"inactive only", [](TQuenzImportarPreciosForm& f) { f.GroupBoxActivos->SetItemIndex(1); },
+      {"inactive only",
+       [](TQuenzImportarPreciosForm& f) {
+         ui::testing::Find<ui::TQuenzRadioGroup>(f, "GroupBoxActivos")->SetItemIndex(1);
+       },
        ItemCodes([](TTarvelTable& t) { return !t.FieldByName("FI_STATUS")->AsBoolean(); })},
-      {"category CAT02", [](TQuenzImportarPreciosForm& f) { f.Edit_Categorias->setText("cat02"); },
+      {"category CAT02",
+       [](TQuenzImportarPreciosForm& f) { ui::testing::Find<QLineEdit>(f, "Edit_Categorias")->setText("cat02"); },
        ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_CATEGORIA")->AsString() == "CAT02"; })},
-      {"no products",
-       [](TQuenzImportarPreciosForm& f) { f.T1->setChecked(false); },
+      {"no products", [](TQuenzImportarPreciosForm& f) { ui::testing::Find<QCheckBox>(f, "T1")->setChecked(false); },
        ItemCodes([](TTarvelTable& t) { return t.FieldByName("FI_CLASIFICACION")->AsInteger() != 0; })},
       {"exempt with tax 1 active",
        [](TQuenzImportarPreciosForm& f) {
          shell::CommonSettings().Tax1Active = true;
-         f.RadioImpuestos->SetItemIndex(0);
+         ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioImpuestos")->SetItemIndex(0);
        },
        ItemCodes([&fixed](TTarvelTable& t) {
          const std::string code = t.FieldByName("FI_CODIGO")->AsString();
@@ -360,7 +379,9 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
          const bool found = shell::ReadItemCosts(fixed, code, r.data());
          return !found || r[RC::Exento1] != 0;
        })},
-      {"nothing", [](TQuenzImportarPreciosForm& f) { f.Edit_Categorias->setText("NOHAY"); }, {}},
+      {"nothing",
+       [](TQuenzImportarPreciosForm& f) { ui::testing::Find<QLineEdit>(f, "Edit_Categorias")->setText("NOHAY"); },
+       {}},
   };
   fixed.Close();
   for (const Case& c : cases) {
@@ -370,11 +391,13 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
     c.Set(f);
     f.B_Iniciar015Click(8);
     EXPECT_EQ(SelectionCodes(f), c.Codes);
-    EXPECT_EQ(f.ListSelectiva->count(), c.Codes.empty() ? 1 : static_cast<int>(c.Codes.size()));
-    EXPECT_EQ(f.Label2->text().toStdString(), "Total registros : " + std::to_string(c.Codes.size()));
-    EXPECT_FALSE(f.Label2->isHidden());
-    EXPECT_TRUE(f.PanelBack->isHidden());
-    EXPECT_TRUE(f.PanelBackSel->isEnabled());
+    EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(),
+              c.Codes.empty() ? 1 : static_cast<int>(c.Codes.size()));
+    EXPECT_EQ(ui::testing::Find<QLabel>(f, "Label2")->text().toStdString(),
+              "Total registros : " + std::to_string(c.Codes.size()));
+    EXPECT_FALSE(ui::testing::Find<QLabel>(f, "Label2")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QWidget>(f, "PanelBack")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QWidget>(f, "PanelBackSel")->isEnabled());
   }
 }
 
@@ -406,39 +429,41 @@ TEST_F(PriceExchangeWindow, TheSelectiveListStopsAt32000Rows) {
     t.Close();
   }
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("Z");
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("Z");
   f.B_Iniciar015Click(8);
-  EXPECT_EQ(f.ListSelectiva->count(), 32000);
-  EXPECT_EQ(f.ListSelectiva->item(31999)->text(), QStringLiteral("Z31999"));
-  EXPECT_EQ(f.Label2->text(), QStringLiteral("Total registros : 32000"));
+  EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(), 32000);
+  EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->item(31999)->text(), QStringLiteral("Z31999"));
+  EXPECT_EQ(ui::testing::Find<QLabel>(f, "Label2")->text(), QStringLiteral("Total registros : 32000"));
 }
 
 TEST_F(PriceExchangeWindow, AKeyPressDuringAScanAnsweredYesCancelsIt) {
   TQuenzImportarPreciosForm& f = Open();
-  QCoreApplication::postEvent(f.ListSelectiva, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  QCoreApplication::postEvent(ui::testing::Find<QListWidget>(f, "ListSelectiva"),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
   AnswerNextModal(ui::mrYes);
   ui::testing::ClearShownMessages();
   f.B_Iniciar015Click(8);
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Cancelar operación. Confirme su selección ?"));
   EXPECT_TRUE(f.Cancelled);
-  EXPECT_EQ(f.ListSelectiva->count(), 1);  // the first item only
+  EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(), 1);  // the first item only
   // A cancelled export leaves the export enabled again and shows nothing.
-  QCoreApplication::postEvent(f.ListSelectiva, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+  QCoreApplication::postEvent(ui::testing::Find<QListWidget>(f, "ListSelectiva"),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
   AnswerNextModal(ui::mrYes);
   EXPECT_FALSE(Export(f, false));
   EXPECT_TRUE(f.Cancelled);
-  EXPECT_TRUE(f.B_Iniciar015->isEnabled());
-  EXPECT_TRUE(f.RadioSize->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Iniciar015")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(f, "RadioSize")->isEnabled());
 }
 
 TEST_F(PriceExchangeWindow, ExportOfSalePricesWritesACostBlockPerItem) {
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM001");
-  f.Edit_Hasta->setText("ITEM003");
-  f.CheckPrecio[1]->setChecked(false);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM001");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM003");
+  ui::testing::Find<QCheckBox>(f, "CheckPrecio2")->setChecked(false);
   ASSERT_TRUE(Export(f));
-  EXPECT_FALSE(f.B_Iniciar015->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Iniciar015")->isEnabled());
   const std::string file = ReadFile(LocalFile());
   ASSERT_EQ(file.size(), 600u + 3 * 2307u);
   TExchangeHeader h = DecodeHeader(reinterpret_cast<const std::uint8_t*>(file.data()));
@@ -464,13 +489,14 @@ TEST_F(PriceExchangeWindow, ExportHeaderTakesThePasswordAndTheDateOnlyWhenAsked)
   } cases[] = {{true, "", "ABC", 0}, {false, "+1", "", kToday + 1}};
   for (const Case& c : cases) {
     TQuenzImportarPreciosForm& f = Open();
-    f.Edit_Desde->setText("ITEM001");
-    f.Edit_Hasta->setText("ITEM001");
-    f.CheckClave->setChecked(true);
-    f.EditContrasena->setText("ABC");
-    f.EditReconfirmar->setText("ABC");
-    f.CheckClave->setChecked(c.Clave);
-    f.EditDate->setText(*c.Date ? QString::fromStdString(data::DateToStr(kToday + 1)) : QString());
+    ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM001");
+    ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM001");
+    ui::testing::Find<QCheckBox>(f, "CheckClave")->setChecked(true);
+    ui::testing::Find<QLineEdit>(f, "EditContrasena")->setText("ABC");
+    ui::testing::Find<QLineEdit>(f, "EditReconfirmar")->setText("ABC");
+    ui::testing::Find<QCheckBox>(f, "CheckClave")->setChecked(c.Clave);
+    ui::testing::Find<ui::TQuenzDateEdit>(f, "EditDate")
+        ->setText(*c.Date ? QString::fromStdString(data::DateToStr(kToday + 1)) : QString());
     ASSERT_TRUE(Export(f));
     const std::string file = ReadFile(LocalFile());
     const TExchangeHeader h = DecodeHeader(reinterpret_cast<const std::uint8_t*>(file.data()));
@@ -482,7 +508,7 @@ TEST_F(PriceExchangeWindow, ExportHeaderTakesThePasswordAndTheDateOnlyWhenAsked)
 
 TEST_F(PriceExchangeWindow, PresentationsAndOffersWriteOnlyTheItemsThatHaveThem) {
   struct Case {
-    QRadioButton* TQuenzImportarPreciosForm::*Kind;
+    const char* Kind;
     bool AllData;
     std::size_t Size;
     std::vector<std::string> Descriptions;
@@ -501,23 +527,23 @@ TEST_F(PriceExchangeWindow, PresentationsAndOffersWriteOnlyTheItemsThatHaveThem)
   (void)probe;
   const Case cases[] = {
       // ITEM002's two presentations (in description order); ITEM003 and ITEM004 have none.
-      {&TQuenzImportarPreciosForm::CheckExp4, false, 600 + 2 * (768 + offerSize),
+      {"CheckExp4", false, 600 + 2 * (768 + offerSize),
        {"Bulto de 24 unidades", "Caja de 6 unidades"}},
       // ITEM002 and ITEM003 have the offer, ITEM004 not: with their records.
-      {&TQuenzImportarPreciosForm::CheckExp5, true, 600 + 2 * (itemSize + 768 + offerSize),
+      {"CheckExp5", true, 600 + 2 * (itemSize + 768 + offerSize),
        {"Precio especial", "Precio especial"}},
   };
   for (const Case& c : cases) {
     TQuenzImportarPreciosForm& f = Open();
-    f.Edit_Desde->setText("ITEM002");
-    f.Edit_Hasta->setText("ITEM004");
-    (f.*c.Kind)->setChecked(true);
+    ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM002");
+    ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM004");
+    ui::testing::Find<QRadioButton>(f, c.Kind)->setChecked(true);
     f.CheckExpClick();
-    if (c.Kind == &TQuenzImportarPreciosForm::CheckExp5) {
+    if (std::string(c.Kind) == "CheckExp5") {
       f.B_OfertasClick();
-      f.LComboOfertas->setCurrentText(QStringLiteral("Precio especial"));
+      ui::testing::Find<QComboBox>(f, "LComboOfertas")->setCurrentText(QStringLiteral("Precio especial"));
     }
-    f.CheckAllDatos->setChecked(c.AllData);
+    ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(c.AllData);
     ASSERT_TRUE(Export(f));
     const std::string file = ReadFile(LocalFile());
     EXPECT_EQ(file.size(), c.Size);
@@ -533,19 +559,19 @@ TEST_F(PriceExchangeWindow, PresentationsAndOffersWriteOnlyTheItemsThatHaveThem)
 
 TEST_F(PriceExchangeWindow, ASelectiveExportWithTheListNeverFilledWritesTheHeaderOnly) {
   TQuenzImportarPreciosForm& f = Open();
-  f.RadioExportar->SetItemIndex(1);
+  ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioExportar")->SetItemIndex(1);
   ASSERT_TRUE(Export(f));
   EXPECT_EQ(ReadFile(LocalFile()).size(), 600u);
   // Filled and one row unchecked.
   TQuenzImportarPreciosForm& g = Open();
-  g.Edit_Desde->setText("ITEM001");
-  g.Edit_Hasta->setText("ITEM003");
-  g.RadioExportar->SetItemIndex(1);
+  ui::testing::Find<QLineEdit>(g, "Edit_Desde")->setText("ITEM001");
+  ui::testing::Find<QLineEdit>(g, "Edit_Hasta")->setText("ITEM003");
+  ui::testing::Find<ui::TQuenzRadioGroup>(g, "RadioExportar")->SetItemIndex(1);
   g.B_Iniciar015Click(8);
-  ASSERT_EQ(g.ListSelectiva->count(), 3);
+  ASSERT_EQ(ui::testing::Find<QListWidget>(g, "ListSelectiva")->count(), 3);
   g.MarcarTodas1Click(2);
   g.MarcarTodas1Click(2);
-  g.ListSelectiva->item(1)->setCheckState(Qt::Unchecked);
+  ui::testing::Find<QListWidget>(g, "ListSelectiva")->item(1)->setCheckState(Qt::Unchecked);
   ASSERT_TRUE(Export(g));
   EXPECT_EQ(ReadFile(LocalFile()).size(), 600u + 2 * 2307u);
 }
@@ -561,12 +587,12 @@ TEST_F(PriceExchangeWindow, ExportToDriveBCopiesTheFileToTheDiskWithoutTheFinalM
     return static_cast<int>(ui::mrOk);
   });
   f.AttachSource006Click();
-  EXPECT_EQ(f.EditDirectorio->text(), QStringLiteral("B:\\"));
-  EXPECT_FALSE(f.BorrarDestino->isHidden());
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(f, "EditDirectorio")->text(), QStringLiteral("B:\\"));
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "BorrarDestino")->isHidden());
   EXPECT_EQ(f.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
-  f.BorrarDestino->setChecked(false);
-  f.Edit_Desde->setText("ITEM001");
-  f.Edit_Hasta->setText("ITEM001");
+  ui::testing::Find<QCheckBox>(f, "BorrarDestino")->setChecked(false);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM001");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM001");
   AnswerProgressWindow();
   AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
   AnswerNextModal(ui::mrOk);  // "Duplicación de datos terminada."
@@ -578,7 +604,7 @@ TEST_F(PriceExchangeWindow, ExportToDriveBCopiesTheFileToTheDiskWithoutTheFinalM
   // that copy.
   fs::remove(LocalFile());
   TQuenzImportarPreciosForm& g = Open();
-  g.EditDirectorio->setText(QStringLiteral("B:\\"));
+  ui::testing::Find<QLineEdit>(g, "EditDirectorio")->setText(QStringLiteral("B:\\"));
   AnswerProgressWindow();
   AnswerNextModal(ui::mrOk);  // "Inserte disco No. 1 en la unidad B: ..."
   AnswerNextModal(ui::mrOk);  // "Recuperación de datos terminada."
@@ -589,8 +615,8 @@ TEST_F(PriceExchangeWindow, ExportToDriveBCopiesTheFileToTheDiskWithoutTheFinalM
   // A cancelled chooser empties the folder and brings back the local one.
   AnswerNextModal(ui::mrCancel);
   g.AttachSource006Click();
-  EXPECT_EQ(g.EditDirectorio->text(), QString());
-  EXPECT_TRUE(g.BorrarDestino->isHidden());
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(g, "EditDirectorio")->text(), QString());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(g, "BorrarDestino")->isHidden());
   EXPECT_EQ(g.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
 }
 
@@ -608,9 +634,9 @@ TEST_F(PriceExchangeWindow, SalePricesComeForTheChosenLevelsAndTheProfitsFollowT
   sent[RC::Exento1] = 1;
   WriteCosts("ITEM002", sent);
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM002");
-  f.Edit_Hasta->setText("ITEM002");
-  f.CheckPrecio[1]->setChecked(false);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM002");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM002");
+  ui::testing::Find<QCheckBox>(f, "CheckPrecio2")->setChecked(false);
   ASSERT_TRUE(Export(f));
   ASSERT_EQ(ReadFile(LocalFile()).size(), 600u + 2307u);
   // The receiver: its own average cost 150 and level 2 at 50.
@@ -631,10 +657,10 @@ TEST_F(PriceExchangeWindow, SalePricesComeForTheChosenLevelsAndTheProfitsFollowT
   EXPECT_EQ(shell::GetCurrency(after.data(), L2 + RN::SinImpuesto), 50 * kExchangeUnit);  // level 2 not sent
   EXPECT_EQ(shell::GetCurrency(after.data(), RC::CostoPromedio), 150 * kExchangeUnit);    // the costs stay
   EXPECT_EQ(after[RC::Exento1], 1);                                                         // taxes come
-  EXPECT_FALSE(g.CheckPrecio[1]->isChecked());
-  EXPECT_FALSE(g.B_Iniciar015->isEnabled());
-  EXPECT_TRUE(g.B_Novedades018->isHidden());
-  EXPECT_EQ(g.LabelItems->text(), QStringLiteral("Items sin Procesar : 0"));
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(g, "CheckPrecio2")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(g, "B_Iniciar015")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(g, "B_Novedades018")->isHidden());
+  EXPECT_EQ(ui::testing::Find<QLabel>(g, "LabelItems")->text(), QStringLiteral("Items sin Procesar : 0"));
 }
 
 TEST_F(PriceExchangeWindow, PricesAndCostsBringTheSendersCosts) {
@@ -643,9 +669,9 @@ TEST_F(PriceExchangeWindow, PricesAndCostsBringTheSendersCosts) {
   shell::SetCurrency(sent.data(), RC::CostoActual, 171 * kExchangeUnit);
   WriteCosts("ITEM003", sent);
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM003");
-  f.Edit_Hasta->setText("ITEM003");
-  f.CheckExp3->setChecked(true);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM003");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM003");
+  ui::testing::Find<QRadioButton>(f, "CheckExp3")->setChecked(true);
   ASSERT_TRUE(Export(f));
   shell::TRegCostosBuffer mine = sent;
   shell::SetCurrency(mine.data(), RC::CostoPromedio, 1 * kExchangeUnit);
@@ -659,8 +685,8 @@ TEST_F(PriceExchangeWindow, PricesAndCostsBringTheSendersCosts) {
 
 TEST_F(PriceExchangeWindow, DifferentDescriptionsBecomeNoveltiesOnceAndPrint) {
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM001");
-  f.Edit_Hasta->setText("ITEM003");
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM001");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM003");
   ASSERT_TRUE(Export(f));
   std::string described;
   // ITEM001 described otherwise; ITEM002's description longer here only
@@ -682,8 +708,8 @@ TEST_F(PriceExchangeWindow, DifferentDescriptionsBecomeNoveltiesOnceAndPrint) {
   EXPECT_EQ(rows[0].Codigo, "ITEM001");
   EXPECT_EQ(rows[0].Descripcion, "Otra cosa");
   EXPECT_EQ(rows[1].Codigo, "ITEM003");
-  EXPECT_FALSE(g.B_Novedades018->isHidden());
-  EXPECT_EQ(g.LabelItems->text(), QStringLiteral("Items sin Procesar : 2"));
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(g, "B_Novedades018")->isHidden());
+  EXPECT_EQ(ui::testing::Find<QLabel>(g, "LabelItems")->text(), QStringLiteral("Items sin Procesar : 2"));
   g.B_Iniciar015Click(2);
   ui::testing::SaveWindowPicture(g, QStringLiteral("TQuenzImportarPreciosForm_Novedades"));
 
@@ -704,9 +730,9 @@ TEST_F(PriceExchangeWindow, DifferentDescriptionsBecomeNoveltiesOnceAndPrint) {
 TEST_F(PriceExchangeWindow, FullRecordsCreateAMissingItemWithItsFixedRecordAndCategory) {
   EditItem("ITEM004", [](TTarvelTable& t) { t.FieldByName("FI_CATEGORIA")->SetAsString("NUEVA"); });
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM004");
-  f.Edit_Hasta->setText("ITEM004");
-  f.CheckAllDatos->setChecked(true);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM004");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM004");
+  ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(true);
   ASSERT_TRUE(Export(f));
   const shell::TRegCostosBuffer sent = Costs("ITEM004");
   const std::vector<std::string> itemsBefore = Rows("Sinventario", true);
@@ -749,12 +775,12 @@ TEST_F(PriceExchangeWindow, FullRecordsCreateAMissingItemWithItsFixedRecordAndCa
 TEST_F(PriceExchangeWindow, AnImportedItemArrivesWithEmptyBlobFieldsAndOffersCome) {
   // ITEM002's offer row, with the item's full record.
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM002");
-  f.Edit_Hasta->setText("ITEM002");
-  f.CheckExp5->setChecked(true);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM002");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM002");
+  ui::testing::Find<QRadioButton>(f, "CheckExp5")->setChecked(true);
   f.CheckExpClick();
   f.B_OfertasClick();
-  f.LComboOfertas->setCurrentText(QStringLiteral("Precio especial"));
+  ui::testing::Find<QComboBox>(f, "LComboOfertas")->setCurrentText(QStringLiteral("Precio especial"));
   ASSERT_TRUE(Export(f));
   // Locally the offer is another price.
   TTarvelTable offers(nullptr);
@@ -777,12 +803,12 @@ TEST_F(PriceExchangeWindow, AnImportedItemArrivesWithEmptyBlobFieldsAndOffersCom
 
 TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM001");
-  f.Edit_Hasta->setText("ITEM004");
-  f.CheckAllDatos->setChecked(true);
-  f.CheckClave->setChecked(true);
-  f.EditContrasena->setText("ABC");
-  f.EditReconfirmar->setText("ABC");
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM001");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM004");
+  ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(true);
+  ui::testing::Find<QCheckBox>(f, "CheckClave")->setChecked(true);
+  ui::testing::Find<QLineEdit>(f, "EditContrasena")->setText("ABC");
+  ui::testing::Find<QLineEdit>(f, "EditReconfirmar")->setText("ABC");
   ASSERT_TRUE(Export(f));
   const std::string whole = ReadFile(LocalFile());
   // Prices the import would change.
@@ -859,7 +885,7 @@ TEST_F(PriceExchangeWindow, FilesThatMustNotBeImportedChangeNothing) {
     EXPECT_EQ(ShownMessages().empty() ? std::string() : ShownMessages().back().Text.toStdString(), c.Message);
     EXPECT_EQ(allCosts(), fixedBefore);
     EXPECT_EQ(Rows("Sinventario", true), itemsBefore);
-    EXPECT_TRUE(g.B_Iniciar015->isEnabled());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(g, "B_Iniciar015")->isEnabled());
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
     ui::testing::ClearModalAnswers();
   }
@@ -1144,10 +1170,10 @@ TEST_F(PriceImportKillTest, AnImportKilledAtAnyWriteLeavesEachItemOldOrNewAndThe
   }
   EditItem("ITEM004", [](TTarvelTable& t) { t.FieldByName("FI_CATEGORIA")->SetAsString("NUEVA"); });
   TQuenzImportarPreciosForm& f = Open();
-  f.Edit_Desde->setText("ITEM001");
-  f.Edit_Hasta->setText("ITEM004");
-  f.CheckAllDatos->setChecked(true);
-  f.CheckExp3->setChecked(true);
+  ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM001");
+  ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM004");
+  ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(true);
+  ui::testing::Find<QRadioButton>(f, "CheckExp3")->setChecked(true);
   ASSERT_TRUE(Export(f));
   // Here: ITEM001 and ITEM002 at other prices and costs, ITEM003 and
   // ITEM004 missing (with their fixed records), no category NUEVA.

@@ -14,30 +14,19 @@
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "ui_TQuenzReindexForm.h"
 
 namespace tarvel::maintenance {
 
-TQuenzReindexForm::TQuenzReindexForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzReindexForm resource;
-  resource.setupUi(this);
+TQuenzReindexForm::TQuenzReindexForm(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TQuenzReindexForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  ListFiles = resource.ListFiles;
-  Marcar026 = resource.Marcar026;
-  Desmarcar010 = resource.Desmarcar010;
-  B_Iniciar015 = resource.B_Iniciar015;
-  B_Cancelar005 = resource.B_Cancelar005;
-  CheckOptimizar = resource.CheckOptimizar;
-  Check_Asociado = resource.Check_Asociado;
-  PanelBack = resource.PanelBack;
-  Mensaje_Uno = resource.Mensaje_Uno;
-  FileACopiar = resource.FileACopiar;
-  ProgressBarFiles = resource.ProgressBarFiles;
-  PanelBack->hide();
-  for (QPushButton* b : {Marcar026, Desmarcar010, B_Iniciar015, B_Cancelar005})
+  ui->PanelBack->hide();
+  for (QPushButton* b : {ui->Marcar026, ui->Desmarcar010, ui->B_Iniciar015, ui->B_Cancelar005})
     connect(b, &QPushButton::clicked, this,
-            [this, b] { shell::RunHandler([this, b] { Marcar026Click(b->property("tag").toInt()); }); });
+            [this, b] { shell::RunHandler([this, b] { Marcar026Click(ui::TagOf(b)); }); });
 }
 
 TQuenzReindexForm::~TQuenzReindexForm() = default;
@@ -46,15 +35,15 @@ void TQuenzReindexForm::CreateModo(std::uint8_t Mode) {
   FModo = Mode;
   if (FModo == 0) {
     LlenarGrupos();
-    for (int i = 0; i < ListFiles->count(); ++i) ListFiles->item(i)->setCheckState(Qt::Checked);
+    for (int i = 0; i < ui->ListFiles->count(); ++i) ui->ListFiles->item(i)->setCheckState(Qt::Checked);
   }
   FCatalogo = CrearCatalogo();
 }
 
 void TQuenzReindexForm::LlenarGrupos() {
-  ListFiles->clear();
+  ui->ListFiles->clear();
   for (const std::string& text : GroupListItems()) {
-    auto* item = new QListWidgetItem(QString::fromStdString(text), ListFiles);
+    auto* item = new QListWidgetItem(QString::fromStdString(text), ui->ListFiles);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Unchecked);
   }
@@ -62,14 +51,15 @@ void TQuenzReindexForm::LlenarGrupos() {
 
 void TQuenzReindexForm::FormShow() {
   TEForm::FormShow();
-  Check_Asociado->setVisible(shell::SessionSettings().ActivarCodigoUnico);
+  ui->Check_Asociado->setVisible(shell::SessionSettings().ActivarCodigoUnico);
 }
 
 void TQuenzReindexForm::Marcar026Click(int Tag) {
   switch (Tag) {
     case 0:
     case 1:
-      for (int i = 0; i < ListFiles->count(); ++i) ListFiles->item(i)->setCheckState(Tag == 0 ? Qt::Checked : Qt::Unchecked);
+      for (int i = 0; i < ui->ListFiles->count(); ++i)
+        ui->ListFiles->item(i)->setCheckState(Tag == 0 ? Qt::Checked : Qt::Unchecked);
       break;
     case 2: Iniciar(); break;
     case 3: Close(); break;
@@ -82,40 +72,40 @@ void TQuenzReindexForm::Iniciar() {
   TTableMaintenance maintenance(files, FCatalogo);
   maintenance.ReconnectDatabase();
   bool any = false;
-  for (int i = 0; i < ListFiles->count(); ++i) any = any || ListFiles->item(i)->checkState() == Qt::Checked;
+  for (int i = 0; i < ui->ListFiles->count(); ++i) any = any || ui->ListFiles->item(i)->checkState() == Qt::Checked;
   if (!any) {
     // The reconnection closed the system tables: they open again.
     files.SistemaOpenFiles();
     return;
   }
   FProcesados = 0;
-  maintenance.Optimizar = CheckOptimizar->isChecked();
+  maintenance.Optimizar = ui->CheckOptimizar->isChecked();
   maintenance.Hooks.OnTable = [this](const std::string& Title, int Count) {
-    Mensaje_Uno->setText(QString::fromStdString(Title));
-    FileACopiar->setText(QString::number(Count));
+    ui->Mensaje_Uno->setText(QString::fromStdString(Title));
+    ui->FileACopiar->setText(QString::number(Count));
     FProcesados = Count;
-    Mensaje_Uno->repaint();
-    FileACopiar->repaint();
+    ui->Mensaje_Uno->repaint();
+    ui->FileACopiar->repaint();
     QApplication::processEvents();
   };
   maintenance.Hooks.OnMessage = [this](const std::string& Text) {
-    Mensaje_Uno->setText(QString::fromStdString(Text));
-    Mensaje_Uno->repaint();
+    ui->Mensaje_Uno->setText(QString::fromStdString(Text));
+    ui->Mensaje_Uno->repaint();
   };
   maintenance.Hooks.OnProgressStart = [this](int Maximum) {
-    ProgressBarFiles->setMaximum(Maximum);
-    ProgressBarFiles->setValue(0);
+    ui->ProgressBarFiles->setMaximum(Maximum);
+    ui->ProgressBarFiles->setValue(0);
   };
   maintenance.Hooks.OnProgressStep = [this] {
-    ProgressBarFiles->setValue(std::min(ProgressBarFiles->value() + 1, ProgressBarFiles->maximum()));
+    ui->ProgressBarFiles->setValue(std::min(ui->ProgressBarFiles->value() + 1, ui->ProgressBarFiles->maximum()));
   };
-  PanelBack->show();
-  PanelBack->repaint();
+  ui->PanelBack->show();
+  ui->PanelBack->repaint();
   struct TAfterRun {
     TQuenzReindexForm& F;
     shell::TSistemaFiles& Files;
     ~TAfterRun() {
-      F.PanelBack->hide();
+      F.ui->PanelBack->hide();
       shell::DataSettings().AperturaExclusiva = false;
       try {
         Files.SistemaOpenFiles();
@@ -124,15 +114,15 @@ void TQuenzReindexForm::Iniciar() {
     }
   } after{*this, files};
   maintenance.MantenerGrupo(kGroupOtros);
-  for (int i = 0; i < ListFiles->count(); ++i) {
-    if (ListFiles->item(i)->checkState() != Qt::Checked) continue;
+  for (int i = 0; i < ui->ListFiles->count(); ++i) {
+    if (ui->ListFiles->item(i)->checkState() != Qt::Checked) continue;
     if (i == kSystemCheckItem) {
       TSystemCheck check(files);
       check.Hooks.OnTable = [this](const std::string& Name, int Records) {
-        ProgressBarFiles->setMaximum(std::max(Records, 0));
-        ProgressBarFiles->setValue(0);
-        Mensaje_Uno->setText(QString::fromStdString(Name));
-        Mensaje_Uno->repaint();
+        ui->ProgressBarFiles->setMaximum(std::max(Records, 0));
+        ui->ProgressBarFiles->setValue(0);
+        ui->Mensaje_Uno->setText(QString::fromStdString(Name));
+        ui->Mensaje_Uno->repaint();
       };
       check.Hooks.OnStep = maintenance.Hooks.OnProgressStep;
       check.ChequearSistema();
@@ -140,7 +130,7 @@ void TQuenzReindexForm::Iniciar() {
       maintenance.MantenerGrupo(i);
     }
   }
-  if (Check_Asociado->isChecked()) maintenance.ReconstruirCodigoUnico();
+  if (ui->Check_Asociado->isChecked()) maintenance.ReconstruirCodigoUnico();
   FProcesados = maintenance.Count();
   ui::MessageDlg(std::string("Operación concluida con éxito."), ui::TMsgDlgType::mtInformation, ui::mbOK);
 }

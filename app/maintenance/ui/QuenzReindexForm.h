@@ -21,12 +21,9 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/WindowContracts.h"
 
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
+namespace Ui {
+class TQuenzReindexForm;
+}
 
 namespace tarvel::maintenance {
 
@@ -40,19 +37,6 @@ class TQuenzReindexForm : public shell::TEForm, public shell::IModeWindow {
   void SetMode(int Mode) override { CreateModo(static_cast<std::uint8_t>(Mode)); }
   void CreateModo(std::uint8_t Mode);
 
-  // The buttons' one handler, by Tag: 0 check all, 1 uncheck all, 2 run,
-  // 3 close.
-  void Marcar026Click(int Tag);
-  // The run of "&Iniciar".
-  void Iniciar();
-
-  QListWidget* ListFiles = nullptr;
-  QPushButton *Marcar026 = nullptr, *Desmarcar010 = nullptr, *B_Iniciar015 = nullptr, *B_Cancelar005 = nullptr;
-  QCheckBox *CheckOptimizar = nullptr, *Check_Asociado = nullptr;
-  QFrame* PanelBack = nullptr;
-  QLabel *Mensaje_Uno = nullptr, *FileACopiar = nullptr;
-  QProgressBar* ProgressBarFiles = nullptr;
-
   std::uint8_t Modo() const { return FModo; }
   const std::vector<RegFileToClose>& Catalogo() const { return FCatalogo; }
   // Tables processed by the last run.
@@ -62,10 +46,17 @@ class TQuenzReindexForm : public shell::TEForm, public shell::IModeWindow {
   void FormShow() override;
 
  private:
+  // The buttons' one handler, by Tag: 0 check all, 1 uncheck all, 2 run,
+  // 3 close.
+  void Marcar026Click(int Tag);
+  // The run of "&Iniciar".
+  void Iniciar();
+
   void LlenarGrupos();
   std::uint8_t FModo = 0;
   int FProcesados = 0;
   std::vector<RegFileToClose> FCatalogo;
+  std::unique_ptr<Ui::TQuenzReindexForm> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -21,6 +21,7 @@
 #include "platform/os/DateTimeFormat.h"
 #include "app/maintenance/core/VoidedInquiry.h"
 #include "app/maintenance/ui/VoidingPicker.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
@@ -35,43 +36,28 @@ QString AnularText(const std::string& Text) { return QString::fromStdString(Text
 
 }  // namespace
 
-TQuenzUnitAnularForm::TQuenzUnitAnularForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::QuenzUnitAnularForm resource;
-  resource.setupUi(this);
+TQuenzUnitAnularForm::TQuenzUnitAnularForm(QWidget* owner)
+    : shell::TEForm(owner), ui(std::make_unique<Ui::QuenzUnitAnularForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  RadioTipo = resource.RadioTipo;
-  EditDocumento = resource.EditDocumento;
-  EditDate = resource.EditDate;
-  EditCliente = resource.EditCliente;
-  EditMonto = resource.EditMonto;
-  Edit_Autorizacion = resource.Edit_Autorizacion;
-  EditSerie = resource.EditSerie;
-  MemoDetalle = resource.MemoDetalle;
-  BInfo006 = resource.BInfo006;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Salir005 = resource.B_Salir005;
-  FrameSerie = resource.FrameSerie;
-  FrameAutorizacion = resource.FrameAutorizacion;
-  PanelAnular = resource.PanelAnular;
-  LabelSerie = resource.LabelSerie;
-  MeterAnular = resource.MeterAnular;
-  MeterStatus = resource.MeterStatus;
   // The kinds in two columns.
-  ui::SetRadioColumns(RadioTipo, 2);
-  LayOutVoidingKindRadio(*RadioTipo);
+  ui::SetRadioColumns(ui->RadioTipo, 2);
+  LayOutVoidingKindRadio(*ui->RadioTipo);
 
-  connect(RadioTipo, &QGroupBox::clicked, this, [this] { shell::RunHandler([this] { RadioTipoClick(); }); });
-  for (QObject* child : RadioTipo->children())
+  connect(ui->RadioTipo, &QGroupBox::clicked, this, [this] { shell::RunHandler([this] { RadioTipoClick(); }); });
+  for (QObject* child : ui->RadioTipo->children())
     if (auto* b = qobject_cast<QAbstractButton*>(child))
       connect(b, &QAbstractButton::toggled, this, [this](bool on) {
         if (on) shell::RunHandler([this] { RadioTipoClick(); });
       });
-  connect(EditSerie, &QComboBox::activated, this, [this](int) { shell::RunHandler([this] { LimpiarDocumento(); }); });
-  connect(EditDocumento, &QLineEdit::textEdited, this, [this](const QString&) { B_Aceptar001->setEnabled(false); });
-  connect(EditDocumento, &QLineEdit::editingFinished, this,
+  connect(ui->EditSerie, &QComboBox::activated, this,
+          [this](int) { shell::RunHandler([this] { LimpiarDocumento(); }); });
+  connect(ui->EditDocumento, &QLineEdit::textEdited, this,
+          [this](const QString&) { ui->B_Aceptar001->setEnabled(false); });
+  connect(ui->EditDocumento, &QLineEdit::editingFinished, this,
           [this] { shell::RunHandler([this] { EditDocumentoExit(); }); });
-  connect(BInfo006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfo006Click(); }); });
-  for (QPushButton* b : {B_Aceptar001, B_Salir005})
+  connect(ui->BInfo006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfo006Click(); }); });
+  for (QPushButton* b : {ui->B_Aceptar001, ui->B_Salir005})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Salir005Click(b); }); });
 }
 
@@ -82,7 +68,7 @@ void TQuenzUnitAnularForm::FormShow() {
   Prefijo = "FCC_";
   RecoverInterruptedVoiding();
   FillSeries();
-  FrameAutorizacion->setVisible(false);
+  ui->FrameAutorizacion->setVisible(false);
 }
 
 void TQuenzUnitAnularForm::FormClose(ui::TCloseAction& Action) {
@@ -92,37 +78,37 @@ void TQuenzUnitAnularForm::FormClose(ui::TCloseAction& Action) {
 }
 
 void TQuenzUnitAnularForm::FillSeries() {
-  EditSerie->clear();
-  EditSerie->addItem(QString::fromUtf8(kNoSeries));
+  ui->EditSerie->clear();
+  ui->EditSerie->addItem(QString::fromUtf8(kNoSeries));
   const std::vector<std::string> series = SeriesList();
   const bool inUse = !series.empty();
-  for (const std::string& s : series) EditSerie->addItem(AnularText(s));
-  LabelSerie->setVisible(inUse);
-  EditSerie->setVisible(inUse);
-  FrameSerie->setVisible(inUse);
-  if (inUse && shell::SessionUser().Activar3D) FrameSerie->setFrameShape(QFrame::NoFrame);
-  EditSerie->setCurrentIndex(0);
+  for (const std::string& s : series) ui->EditSerie->addItem(AnularText(s));
+  ui->LabelSerie->setVisible(inUse);
+  ui->EditSerie->setVisible(inUse);
+  ui->FrameSerie->setVisible(inUse);
+  if (inUse && shell::SessionUser().Activar3D) ui->FrameSerie->setFrameShape(QFrame::NoFrame);
+  ui->EditSerie->setCurrentIndex(0);
 }
 
-int TQuenzUnitAnularForm::Kind() const { return std::max(0, RadioTipo->ItemIndex()); }
+int TQuenzUnitAnularForm::Kind() const { return std::max(0, ui->RadioTipo->ItemIndex()); }
 
-bool TQuenzUnitAnularForm::SeriesInUse() const { return !EditSerie->isHidden() && EditSerie->isEnabled(); }
+bool TQuenzUnitAnularForm::SeriesInUse() const { return !ui->EditSerie->isHidden() && ui->EditSerie->isEnabled(); }
 
 void TQuenzUnitAnularForm::RadioTipoClick() {
   LimpiarDocumento();
   Prefijo = VoidLedgerPrefix(Kind());
-  EditSerie->setEnabled(IsSalesKind(Kind()));
+  ui->EditSerie->setEnabled(IsSalesKind(Kind()));
 }
 
 void TQuenzUnitAnularForm::LimpiarDocumento() {
-  EditDocumento->clear();
-  EditDate->clear();
-  EditCliente->clear();
-  EditMonto->setText(QStringLiteral("0,00"));
-  Edit_Autorizacion->clear();
+  ui->EditDocumento->clear();
+  ui->EditDate->clear();
+  ui->EditCliente->clear();
+  ui->EditMonto->setText(QStringLiteral("0,00"));
+  ui->Edit_Autorizacion->clear();
   FFound = 0;
-  B_Aceptar001->setEnabled(false);
-  EditDocumento->setFocus();
+  ui->B_Aceptar001->setEnabled(false);
+  ui->EditDocumento->setFocus();
 }
 
 void TQuenzUnitAnularForm::EditDocumentoExit() {
@@ -134,18 +120,18 @@ void TQuenzUnitAnularForm::EditDocumentoExit() {
     bool& Flag;
     ~TLookingDone() { Flag = false; }
   } done{FLooking};
-  std::string number = EditDocumento->text().toStdString();
+  std::string number = ui->EditDocumento->text().toStdString();
   if (number.empty()) return;
   if (IsSalesKind(Kind())) {
     number = ZeroFillDocument(number, shell::SessionSettings().LongitudDocumento);
-    EditDocumento->setText(AnularText(number));
+    ui->EditDocumento->setText(AnularText(number));
   }
   BuscarDocumento(number, 0);
 }
 
 void TQuenzUnitAnularForm::BuscarDocumento(const std::string& Number, std::int32_t Autoincrement) {
-  B_Aceptar001->setEnabled(false);
-  const TVoidSeries series{SeriesInUse(), EditSerie->currentText().toStdString()};
+  ui->B_Aceptar001->setEnabled(false);
+  const TVoidSeries series{SeriesInUse(), ui->EditSerie->currentText().toStdString()};
   const TFoundDocument found = maintenance::BuscarDocumento(Kind(), Number, Autoincrement, series);
   if (found.Autoincrement == 0) {
     ui::MessageDlg(QStringLiteral("Documento no encontrado."), ui::TMsgDlgType::mtInformation, ui::mbOK);
@@ -153,28 +139,28 @@ void TQuenzUnitAnularForm::BuscarDocumento(const std::string& Number, std::int32
     return;
   }
   FFound = found.Autoincrement;
-  EditDate->setText(AnularText(FormatDateTime("ddddd", found.Date)));
-  EditCliente->setText(AnularText(found.Client));
-  EditMonto->setText(AnularText(VoidedAmountText(shell::CurrToReal(found.Amount), 2)));
+  ui->EditDate->setText(AnularText(FormatDateTime("ddddd", found.Date)));
+  ui->EditCliente->setText(AnularText(found.Client));
+  ui->EditMonto->setText(AnularText(VoidedAmountText(shell::CurrToReal(found.Amount), 2)));
   if (SeriesInUse()) {
-    const QSignalBlocker quiet(EditSerie);
-    const int row = EditSerie->findText(AnularText(found.Series));
-    EditSerie->setCurrentIndex(found.Series.empty() || row < 0 ? 0 : row);
+    const QSignalBlocker quiet(ui->EditSerie);
+    const int row = ui->EditSerie->findText(AnularText(found.Series));
+    ui->EditSerie->setCurrentIndex(found.Series.empty() || row < 0 ? 0 : row);
   }
-  B_Aceptar001->setEnabled(true);
-  MemoDetalle->setFocus();
+  ui->B_Aceptar001->setEnabled(true);
+  ui->MemoDetalle->setFocus();
 }
 
 void TQuenzUnitAnularForm::BInfo006Click() {
   const auto picked = PickVoidingDocument(this, IsSalesKind(Kind()), VoidTypeCode(Kind()),
                                           {"Title_Transferencia", "Title_Ajuste", "Title_Pedidos"});
   if (!picked) return;
-  EditDocumento->setText(AnularText(picked->Document));
+  ui->EditDocumento->setText(AnularText(picked->Document));
   BuscarDocumento(picked->Document, picked->InternalNumber);
 }
 
 void TQuenzUnitAnularForm::B_Salir005Click(QPushButton* Sender) {
-  if (Sender->property("tag").toInt() == 1) {
+  if (ui::TagOf(Sender) == 1) {
     Close();
     return;
   }
@@ -188,11 +174,11 @@ void TQuenzUnitAnularForm::Confirm() {
   box.setTextValue(QStringLiteral("NO"));
   if (ui::RunDialogModal(box) != QDialog::Accepted) return;
   if (box.textValue().toUpper() != QStringLiteral("SI") || shell::SessionSettings().ModoEntrenamiento) return;
-  if (MemoDetalle->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed().isEmpty()) {
+  if (ui->MemoDetalle->toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed().isEmpty()) {
     ui::MessageDlg(QStringLiteral("Incluya el motivo de la anulación."), ui::TMsgDlgType::mtInformation, ui::mbOK);
     return;
   }
-  B_Aceptar001->setEnabled(false);
+  ui->B_Aceptar001->setEnabled(false);
   AnularDocumento();
 }
 
@@ -204,28 +190,28 @@ void TQuenzUnitAnularForm::AnularDocumento() {
   TVoidRequest request;
   request.Kind = Kind();
   request.Autoincrement = FFound;
-  request.Series = {SeriesInUse(), EditSerie->currentText().toStdString()};
-  for (const QString& line : MemoDetalle->toPlainText().split(QLatin1Char('\n')).mid(0, 7))
+  request.Series = {SeriesInUse(), ui->EditSerie->currentText().toStdString()};
+  for (const QString& line : ui->MemoDetalle->toPlainText().split(QLatin1Char('\n')).mid(0, 7))
     request.Reason.push_back(line.toStdString());
   request.Templates = &FTemplates;
   request.Progress = [this](int Done, int Total) {
     if (Done == 0) {
-      MeterAnular->setValue(0);
-      PanelAnular->move((width() - PanelAnular->width()) / 2, PanelAnular->y());
-      PanelAnular->setVisible(true);
+      ui->MeterAnular->setValue(0);
+      ui->PanelAnular->move((width() - ui->PanelAnular->width()) / 2, ui->PanelAnular->y());
+      ui->PanelAnular->setVisible(true);
       repaint();
     }
-    MeterAnular->setValue(Total > 0 ? Done * 100 / Total : 0);
+    ui->MeterAnular->setValue(Total > 0 ? Done * 100 / Total : 0);
   };
   // the check of the assembled lines, on the status bar's meter
   request.CheckProgress = [this](int Percent) {
-    MeterStatus->setVisible(Percent >= 0);
-    if (Percent >= 0) MeterStatus->setValue(Percent);
+    ui->MeterStatus->setVisible(Percent >= 0);
+    if (Percent >= 0) ui->MeterStatus->setValue(Percent);
   };
   struct THidePanel {
     QFrame* Panel;
     ~THidePanel() { Panel->setVisible(false); }
-  } hide{PanelAnular};
+  } hide{ui->PanelAnular};
   const TVoidResult result = VoidDocument(request);
   switch (result.Outcome) {
     case TVoidOutcome::Posted:

@@ -12,19 +12,18 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/maintenance/core/DocumentVoiding.h"
 #include "app/shell/ui/EForm.h"
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
+
+namespace Ui {
+class QuenzUnitAnularForm;
+}
 
 namespace tarvel::ui {
 class TQuenzRadioGroup;
@@ -40,9 +39,6 @@ class TQuenzUnitAnularForm : public shell::TEForm {
 
   // ---- handlers (public for the window's tests)
   void RadioTipoClick();
-  void EditDocumentoExit();
-  void BInfo006Click();
-  void B_Salir005Click(QPushButton* Sender);
   void LimpiarDocumento();
   // Looks the document up and shows it (Autoincrement below 1: by number).
   void BuscarDocumento(const std::string& Number, std::int32_t Autoincrement);
@@ -51,16 +47,6 @@ class TQuenzUnitAnularForm : public shell::TEForm {
   // The kind (RadioTipo's item) and the document found (0: none).
   int Kind() const;
   std::int32_t Found() const { return FFound; }
-
-  ui::TQuenzRadioGroup* RadioTipo = nullptr;
-  QLineEdit *EditDocumento = nullptr, *EditDate = nullptr, *EditCliente = nullptr, *EditMonto = nullptr,
-            *Edit_Autorizacion = nullptr;
-  QComboBox* EditSerie = nullptr;
-  QPlainTextEdit* MemoDetalle = nullptr;
-  QPushButton *BInfo006 = nullptr, *B_Aceptar001 = nullptr, *B_Salir005 = nullptr;
-  QFrame *FrameSerie = nullptr, *FrameAutorizacion = nullptr, *PanelAnular = nullptr;
-  QLabel* LabelSerie = nullptr;
-  QProgressBar *MeterAnular = nullptr, *MeterStatus = nullptr;
   std::string Prefijo = "FCC_";
 
  protected:
@@ -68,6 +54,9 @@ class TQuenzUnitAnularForm : public shell::TEForm {
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  void EditDocumentoExit();
+  void BInfo006Click();
+  void B_Salir005Click(QPushButton* Sender);
   void FillSeries();
   void Confirm();
   void AnularDocumento();
@@ -75,6 +64,7 @@ class TQuenzUnitAnularForm : public shell::TEForm {
   bool FTemplatesRead = false;
   bool FLooking = false;
   std::vector<TNodoContabilizado> FTemplates;
+  std::unique_ptr<Ui::QuenzUnitAnularForm> ui;
 };
 
 }  // namespace tarvel::maintenance

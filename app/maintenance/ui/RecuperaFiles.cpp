@@ -5,11 +5,12 @@
 
 namespace tarvel::maintenance {
 
-TRecuperaFiles::TRecuperaFiles(QWidget* owner) : TCopyProgressForm(owner) {
-  Ui::RecuperaFiles resource;
-  resource.setupUi(this);
+TRecuperaFiles::TRecuperaFiles(QWidget* owner) : TCopyProgressForm(owner), ui(std::make_unique<Ui::RecuperaFiles>()) {
+  ui->setupUi(this);
   BindControls();
 }
+
+TRecuperaFiles::~TRecuperaFiles() = default;
 
 void TRecuperaFiles::RunWork() {
   TDiskRestorer restorer(*this);

@@ -8,9 +8,14 @@
 // Threads: main thread only.
 
 #include <QPointer>
+#include <memory>
 #include <string>
 
 #include "app/maintenance/ui/CopyProgressForm.h"
+
+namespace Ui {
+class RecuperaFiles;
+}
 
 namespace tarvel::maintenance {
 
@@ -18,6 +23,7 @@ class TRecuperaFiles : public TCopyProgressForm {
   Q_OBJECT
  public:
   explicit TRecuperaFiles(QWidget* owner);
+  ~TRecuperaFiles() override;
 
   // ---- set by the caller before showing
   std::string Patron = "*.*";  // the price import sets "*.Exp"
@@ -30,6 +36,9 @@ class TRecuperaFiles : public TCopyProgressForm {
 
  protected:
   void RunWork() override;
+
+ private:
+  std::unique_ptr<Ui::RecuperaFiles> ui;
 };
 
 QPointer<TRecuperaFiles>& RecuperaFilesWindow();

@@ -12,22 +12,23 @@
 
 namespace tarvel::maintenance {
 
-TRecupera_Datos::TRecupera_Datos(QWidget* owner) : TBackupDialog(owner) {
-  Ui::Recupera_Datos resource;
-  resource.setupUi(this);
+TRecupera_Datos::TRecupera_Datos(QWidget* owner) : TBackupDialog(owner), ui(std::make_unique<Ui::Recupera_Datos>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BindControls();
 }
 
+TRecupera_Datos::~TRecupera_Datos() = default;
+
 void TRecupera_Datos::InitFolders() {
   const shell::TFolderSettings& folders = shell::FolderSettings();
-  SetUpperText(Directorio_Source, "A:\\");
-  SetUpperText(Directorio_Target, folders.DirectorioBase + folders.DirectorioDatos);
+  SetUpperText(ui->Directorio_Source, "A:\\");
+  SetUpperText(ui->Directorio_Target, folders.DirectorioBase + folders.DirectorioDatos);
 }
 
 void TRecupera_Datos::FolderEditExit(QLineEdit* Edit) {
   TBackupDialog::FolderEditExit(Edit);
-  if (Edit == Directorio_Target && IsDiskDrive(DriveLetterOf(Edit->text().toStdString())))
+  if (Edit == ui->Directorio_Target && IsDiskDrive(DriveLetterOf(Edit->text().toStdString())))
     throw shell::ErrorHandles("Los datos no pueden ser recuperados en la unidad especificada");
 }
 

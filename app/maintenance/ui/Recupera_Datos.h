@@ -7,7 +7,13 @@
 //
 // Threads: main thread only.
 
+#include <memory>
+
 #include "app/maintenance/ui/BackupDialog.h"
+
+namespace Ui {
+class Recupera_Datos;
+}
 
 namespace tarvel::maintenance {
 
@@ -15,6 +21,7 @@ class TRecupera_Datos : public TBackupDialog {
   Q_OBJECT
  public:
   explicit TRecupera_Datos(QWidget* owner);
+  ~TRecupera_Datos() override;
 
   // As the base; a target on A: or B: is refused with ErrorHandles "Los
   // datos no pueden ser recuperados en la unidad especificada".
@@ -30,6 +37,7 @@ class TRecupera_Datos : public TBackupDialog {
 
  private:
   bool FRecuperado = false;
+  std::unique_ptr<Ui::Recupera_Datos> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -15,63 +15,62 @@
 
 namespace tarvel::maintenance {
 
-TRespaldoDatos::TRespaldoDatos(QWidget* owner) : TBackupDialog(owner) {
-  Ui::RespaldoDatos resource;
-  resource.setupUi(this);
+TRespaldoDatos::TRespaldoDatos(QWidget* owner) : TBackupDialog(owner), ui(std::make_unique<Ui::RespaldoDatos>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BindControls();
-  AllFiles = resource.AllFiles;
-  BorrarDestino = resource.BorrarDestino;
-  Seleccion = resource.Seleccion;
-  Lista_Archivos = resource.Lista_Archivos;
-  Lista_Archivos->hide();
-  connect(AllFiles, &QCheckBox::clicked, this, [this] { AllFilesClick(); });
-  connect(BorrarDestino, &QCheckBox::clicked, this, [this] { shell::RunHandler([this] { BorrarDestinoClick(); }); });
-  connect(Seleccion, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { SeleccionClick(); }); });
+  ui->Lista_Archivos->hide();
+  connect(ui->AllFiles, &QCheckBox::clicked, this, [this] { AllFilesClick(); });
+  connect(ui->BorrarDestino, &QCheckBox::clicked, this,
+          [this] { shell::RunHandler([this] { BorrarDestinoClick(); }); });
+  connect(ui->Seleccion, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { SeleccionClick(); }); });
 }
+
+TRespaldoDatos::~TRespaldoDatos() = default;
 
 void TRespaldoDatos::InitFolders() {
   const shell::TFolderSettings& folders = shell::FolderSettings();
-  SetUpperText(Directorio_Source, folders.DirectorioBase + folders.DirectorioDatos);
-  SetUpperText(Directorio_Target, "A:\\");
+  SetUpperText(ui->Directorio_Source, folders.DirectorioBase + folders.DirectorioDatos);
+  SetUpperText(ui->Directorio_Target, "A:\\");
 }
 
-void TRespaldoDatos::AllFilesClick() { SetControlEnabled(Seleccion, !AllFiles->isChecked()); }
+void TRespaldoDatos::AllFilesClick() { SetControlEnabled(ui->Seleccion, !ui->AllFiles->isChecked()); }
 
 void TRespaldoDatos::BorrarDestinoClick() {
-  if (!BorrarDestino->isChecked()) return;
-  const int answer = ui::MessageDlg("Todos los archivos del directorio destino " + Directorio_Target->text().toStdString() +
-                                        " serán " + "borrados." + "\r" + "Confirme su selección.",
-                                    ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo);
-  BorrarDestino->setChecked(answer == ui::mrYes);
+  if (!ui->BorrarDestino->isChecked()) return;
+  const int answer =
+      ui::MessageDlg("Todos los archivos del directorio destino " + ui->Directorio_Target->text().toStdString() +
+                         " serán " + "borrados." + "\r" + "Confirme su selección.",
+                     ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo);
+  ui->BorrarDestino->setChecked(answer == ui::mrYes);
 }
 
 void TRespaldoDatos::SourceChosen(const std::string& Chosen) {
-  if (QString::fromStdString(Chosen).toUpper() != Directorio_Source->text()) {
-    AllFiles->setChecked(true);
+  if (QString::fromStdString(Chosen).toUpper() != ui->Directorio_Source->text()) {
+    ui->AllFiles->setChecked(true);
     AllFilesClick();
   }
 }
 
 void TRespaldoDatos::SeleccionClick() {
-  ChooseFiles(this, DirInicio(), Directorio_Source->text().toStdString(), *Lista_Archivos);
+  ChooseFiles(this, DirInicio(), ui->Directorio_Source->text().toStdString(), *ui->Lista_Archivos);
 }
 
 void TRespaldoDatos::Start(const std::string& Source, const std::string& Target, const std::string& Date) {
-  if (AllFiles->isChecked()) {
-    Lista_Archivos->Point(Source);
-    Lista_Archivos->Reread();
+  if (ui->AllFiles->isChecked()) {
+    ui->Lista_Archivos->Point(Source);
+    ui->Lista_Archivos->Reread();
   }
   // Our own tables there are copied whole, not half written.
   TOwnTablesClosed closed({Source});
   RunProgressWindow(
       this, CopyFilesWindow(),
       [&](TCopyFiles& copier) {
-        copier.TodosArchivos = AllFiles->isChecked();
-        copier.BorrarDirDestino = BorrarDestino->isChecked();
+        copier.TodosArchivos = ui->AllFiles->isChecked();
+        copier.BorrarDirDestino = ui->BorrarDestino->isChecked();
         copier.DirOrigen = Source;
         copier.DirDestino = Target;
-        copier.ArchivosOrigen = Lista_Archivos;
+        copier.ArchivosOrigen = ui->Lista_Archivos;
         copier.Identificacion = Date;
         copier.DirTrabajo = DirInicio();
       },

@@ -7,9 +7,13 @@
 //
 // Threads: main thread only.
 
+#include <memory>
+
 #include "app/maintenance/ui/BackupDialog.h"
 
-class QCheckBox;
+namespace Ui {
+class RespaldoDatos;
+}
 
 namespace tarvel::maintenance {
 
@@ -19,24 +23,21 @@ class TRespaldoDatos : public TBackupDialog {
   Q_OBJECT
  public:
   explicit TRespaldoDatos(QWidget* owner);
-
-  // ---- handlers (public for the window's tests)
-  void AllFilesClick();
-  // "Borrar Destino" checked: kept checked only when the user confirms.
-  void BorrarDestinoClick();
-  // "S&eleccionar": the files to back up.
-  void SeleccionClick();
-
-  QCheckBox* AllFiles = nullptr;
-  QCheckBox* BorrarDestino = nullptr;
-  QPushButton* Seleccion = nullptr;
-  TFileListBox* Lista_Archivos = nullptr;
+  ~TRespaldoDatos() override;
 
  protected:
   void InitFolders() override;
   bool ChooserOnlyWhenExists() const override { return true; }
   void SourceChosen(const std::string& Chosen) override;
   void Start(const std::string& Source, const std::string& Target, const std::string& Date) override;
+
+ private:
+  void AllFilesClick();
+  // "Borrar Destino" checked: kept checked only when the user confirms.
+  void BorrarDestinoClick();
+  // "S&eleccionar": the files to back up.
+  void SeleccionClick();
+  std::unique_ptr<Ui::RespaldoDatos> ui;
 };
 
 }  // namespace tarvel::maintenance

@@ -90,20 +90,20 @@ class VoucherTemplateWindows : public shell::testing::CompanyFixture {
   // A new template of Kind through the header panel.
   void NewTemplate(int Kind, const QString& Description) {
     w->ButtonClick(0);
-    ASSERT_TRUE(w->PanelCabecera->isVisible());
-    w->ComboTipo->setCurrentIndex(Kind);
-    w->EditDescripcion->setText(Description);
+    ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
+    ui::testing::Find<QComboBox>(*w, "ComboTipo")->setCurrentIndex(Kind);
+    ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->setText(Description);
     w->ButtonClick(7);
     ASSERT_TRUE(w->EditMode());
   }
   // A line through the line panel: the general account picked (empty: none).
   void AddLine(int Operation, int Accumulation, int Source, const std::string& Account, int Side) {
     w->ButtonClick(0);
-    ASSERT_TRUE(w->PanelLinea->isVisible());
-    w->ComboOperacion->setCurrentIndex(Operation);
-    w->ComboAcumulado->setCurrentIndex(Accumulation);
-    w->ComboOrigen->setCurrentIndex(Source);
-    w->ComboLado->setCurrentIndex(Side);
+    ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLinea")->isVisible());
+    ui::testing::Find<QComboBox>(*w, "ComboOperacion")->setCurrentIndex(Operation);
+    ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->setCurrentIndex(Accumulation);
+    ui::testing::Find<QComboBox>(*w, "ComboOrigen")->setCurrentIndex(Source);
+    ui::testing::Find<QComboBox>(*w, "ComboLado")->setCurrentIndex(Side);
     if (!Account.empty()) {
       TemplatePickerKey() = Account;
       AnswerNextModal(ui::mrOk);
@@ -113,7 +113,7 @@ class VoucherTemplateWindows : public shell::testing::CompanyFixture {
   }
   void Save() {
     w->ButtonClick(2);
-    ASSERT_TRUE(w->PanelCabecera->isVisible());
+    ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
     w->ButtonClick(12);
   }
 
@@ -124,29 +124,32 @@ class VoucherTemplateWindows : public shell::testing::CompanyFixture {
 
 TEST_F(VoucherTemplateWindows, ListModeAndTheHeaderPanel) {
   EXPECT_FALSE(w->EditMode());
-  EXPECT_TRUE(w->B_Incluir->isEnabled());
-  for (QPushButton* b : {w->B_Modificar, w->B_Eliminar, w->B_Imprimir, w->B_Grabar, w->B_Cancelar, w->B_Calcular})
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Incluir")->isEnabled());
+  for (QPushButton* b :
+       {ui::testing::Find<QPushButton>(*w, "B_Modificar"), ui::testing::Find<QPushButton>(*w, "B_Eliminar"),
+        ui::testing::Find<QPushButton>(*w, "B_Imprimir"), ui::testing::Find<QPushButton>(*w, "B_Grabar"),
+        ui::testing::Find<QPushButton>(*w, "B_Cancelar"), ui::testing::Find<QPushButton>(*w, "B_Calcular")})
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   EXPECT_EQ(w->CobranzaLabel(), "Gastos de Cobranza :");
   w->ButtonClick(0);
-  EXPECT_TRUE(w->PanelCabecera->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
   EXPECT_FALSE(w->MainMenu->isVisible());
-  EXPECT_FALSE(w->PanelBotones->isEnabled());
-  EXPECT_FALSE(w->B_AceptarCabecera->isEnabled());
-  EXPECT_TRUE(w->CheckActivo->isChecked());
-  EXPECT_FALSE(w->EditFecha->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QFrame>(*w, "PanelBotones")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_AceptarCabecera")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*w, "CheckActivo")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<ui::TQuenzDateEdit>(*w, "EditFecha")->isVisible());
   // The guard: the bottom bar's Tags do nothing while a panel shows.
   w->ButtonClick(13);
-  EXPECT_FALSE(w->PanelLista->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*w, "PanelLista")->isVisible());
   // Typed and pasted punctuation never stays.
-  w->EditDescripcion->setFocus();
-  QTest::keyClicks(w->EditDescripcion, QStringLiteral("Ventas, Contado."));
-  EXPECT_EQ(w->EditDescripcion->text(), QStringLiteral("Ventas Contado"));
-  w->EditDescripcion->setText(QStringLiteral("..\\x"));
-  EXPECT_EQ(w->EditDescripcion->text(), QStringLiteral("x"));
-  EXPECT_TRUE(w->B_AceptarCabecera->isEnabled());
-  w->EditPrefijo->setText(QStringLiteral("vc-1"));
-  EXPECT_EQ(w->EditPrefijo->text(), QStringLiteral("VC1"));
+  ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->setFocus();
+  QTest::keyClicks(ui::testing::Find<QLineEdit>(*w, "EditDescripcion"), QStringLiteral("Ventas, Contado."));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->text(), QStringLiteral("Ventas Contado"));
+  ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->setText(QStringLiteral("..\\x"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->text(), QStringLiteral("x"));
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_AceptarCabecera")->isEnabled());
+  ui::testing::Find<QLineEdit>(*w, "EditPrefijo")->setText(QStringLiteral("vc-1"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditPrefijo")->text(), QStringLiteral("VC1"));
   // The kind sets the payment filter, the petty-cash fields.
   struct Case {
     int Kind;
@@ -157,84 +160,88 @@ TEST_F(VoucherTemplateWindows, ListModeAndTheHeaderPanel) {
   for (const Case& c : {Case{0, false, "Contado", false}, Case{1, true, "Contado", false},
                         Case{4, true, "Egreso", false}, Case{5, false, "Contado", true}}) {
     SCOPED_TRACE(c.Kind);
-    w->ComboTipo->setCurrentIndex(c.Kind);
-    EXPECT_EQ(w->ComboTransaccion->isEnabled(), c.Filter);
-    EXPECT_EQ(w->ComboTransaccion->itemText(1).toStdString(), c.Second);
-    EXPECT_EQ(w->ComboCaja->isVisibleTo(w->PanelCabecera), c.Petty);
-    EXPECT_EQ(w->CheckDetallar->isEnabled(), !c.Petty);
+    ui::testing::Find<QComboBox>(*w, "ComboTipo")->setCurrentIndex(c.Kind);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(*w, "ComboTransaccion")->isEnabled(), c.Filter);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(*w, "ComboTransaccion")->itemText(1).toStdString(), c.Second);
+    EXPECT_EQ(
+        ui::testing::Find<QComboBox>(*w, "ComboCaja")->isVisibleTo(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")),
+        c.Petty);
+    EXPECT_EQ(ui::testing::Find<QCheckBox>(*w, "CheckDetallar")->isEnabled(), !c.Petty);
   }
-  EXPECT_EQ(w->ComboCaja->itemText(0), QStringLiteral("<Todas las cajas>"));
-  EXPECT_EQ(w->ComboCaja->itemText(1), QStringLiteral("Caja Principal"));
-  EXPECT_TRUE(w->CheckDetallar->isChecked());
-  w->ComboTipo->setCurrentIndex(2);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*w, "ComboCaja")->itemText(0), QStringLiteral("<Todas las cajas>"));
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*w, "ComboCaja")->itemText(1), QStringLiteral("Caja Principal"));
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*w, "CheckDetallar")->isChecked());
+  ui::testing::Find<QComboBox>(*w, "ComboTipo")->setCurrentIndex(2);
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm_cabecera"));
   w->ButtonClick(8);
-  EXPECT_FALSE(w->PanelCabecera->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
   EXPECT_TRUE(w->MainMenu->isVisible());
-  EXPECT_TRUE(w->PanelBotones->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QFrame>(*w, "PanelBotones")->isEnabled());
 }
 
 TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   NewTemplate(kComprobanteVentas, QStringLiteral("Ventas Prueba"));
-  EXPECT_FALSE(w->B_Grabar->isEnabled());
-  EXPECT_EQ(w->LabelTipo->text(), QStringLiteral("Tipo : Ventas"));
-  EXPECT_EQ(w->LabelStatus->text(), QStringLiteral("Status : Activo"));
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_Grabar")->isEnabled());
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelTipo")->text(), QStringLiteral("Tipo : Ventas"));
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelStatus")->text(), QStringLiteral("Status : Activo"));
 
   // "General" without an account cannot be accepted.
   w->ButtonClick(0);
-  EXPECT_FALSE(w->B_AceptarLinea->isEnabled());
-  EXPECT_FALSE(w->B_CuentaParticular->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_AceptarLinea")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_CuentaParticular")->isEnabled());
   // A group account is refused by the picker.
   TemplatePickerKey() = "401";
   AnswerNextModal(ui::mrOk);
   AnswerNextModal(ui::mrOk);
   w->CuentaGeneralClick();
   EXPECT_EQ(LastMessage(), "La Cuenta no es de movimiento.");
-  EXPECT_FALSE(w->B_AceptarLinea->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_AceptarLinea")->isEnabled());
   // An accumulation that cannot take the source is refused.
-  w->ComboAcumulado->setCurrentIndex(3);
-  w->ComboOrigen->setCurrentIndex(4);
+  ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->setCurrentIndex(3);
+  ui::testing::Find<QComboBox>(*w, "ComboOrigen")->setCurrentIndex(4);
   TemplatePickerKey() = "401001";
   AnswerNextModal(ui::mrOk);
   w->CuentaGeneralClick();
-  EXPECT_EQ(w->LabelCuentaDescripcion->text(), QStringLiteral("Ventas de Contado"));
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelCuentaDescripcion")->text(), QStringLiteral("Ventas de Contado"));
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm_linea"));
   AnswerNextModal(ui::mrOk);
   w->ButtonClick(9);
   EXPECT_EQ(LastMessage(), "No es posible acumular las operaciones de Descuento 1 x Inventario .");
-  EXPECT_TRUE(w->PanelLinea->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLinea")->isVisible());
   w->ButtonClick(10);
 
   AddLine(0, 0, 13, "101001", 0);
   AddLine(0, 0, 1, "401001", 1);
   AddLine(3, 0, 8, "201002", 1);
   ASSERT_EQ(w->Plantilla().Lineas.size(), 3u);
-  EXPECT_EQ(w->LabelTotalDebe->text(), QStringLiteral("Total Debe : 1"));
-  EXPECT_EQ(w->LabelTotalHaber->text(), QStringLiteral("Total Haber : 2"));
-  EXPECT_EQ(w->ListaLineas->topLevelItem(0)->text(0), QStringLiteral("1-01-001"));
-  EXPECT_EQ(w->ListaLineas->topLevelItem(1)->text(2),
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelTotalDebe")->text(), QStringLiteral("Total Debe : 1"));
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelTotalHaber")->text(), QStringLiteral("Total Haber : 2"));
+  EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaLineas")->topLevelItem(0)->text(0), QStringLiteral("1-01-001"));
+  EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaLineas")->topLevelItem(1)->text(2),
             QStringLiteral("Facturas , General, Ventas Gravables, Haber"));
 
   // A line by client type: each element its account, the one typed.
   w->ButtonClick(0);
-  w->ComboAcumulado->setCurrentIndex(7);  // "Tipo de Cliente": built-in list 2
-  w->ComboOrigen->setCurrentIndex(0);
-  EXPECT_TRUE(w->B_CuentaParticular->isEnabled());
+  ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->setCurrentIndex(7);  // "Tipo de Cliente": built-in list 2
+  ui::testing::Find<QComboBox>(*w, "ComboOrigen")->setCurrentIndex(0);
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_CuentaParticular")->isEnabled());
   AnswerNextModal([this](QWidget& window) {
     auto& d = static_cast<TQuenzConsolidaDetallesForm&>(window);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Detallando cuentas de Tipo de Cliente"));
-    EXPECT_EQ(d.LabelRegistros->text(), QStringLiteral("Registros : 4"));
+    EXPECT_EQ(ui::testing::Find<QLabel>(d, "LabelRegistros")->text(), QStringLiteral("Registros : 4"));
     const char* accounts[] = {"401001", "401002", "401001", "401002"};
     for (int row = 0; row < 4; ++row) {
-      d.ListaElementos->setCurrentItem(d.ListaElementos->topLevelItem(row));
-      QTest::keyClick(d.ListaElementos, Qt::Key_Return);
+      ui::testing::Find<QTreeWidget>(d, "ListaElementos")
+          ->setCurrentItem(ui::testing::Find<QTreeWidget>(d, "ListaElementos")->topLevelItem(row));
+      QTest::keyClick(ui::testing::Find<QTreeWidget>(d, "ListaElementos"), Qt::Key_Return);
       EXPECT_TRUE(d.EditorOpen());
       QTest::keyClicks(d.Editor, QString::fromLatin1(accounts[row]));
       QTest::keyClick(d.Editor, Qt::Key_Return);
       EXPECT_FALSE(d.EditorOpen());
     }
     // A group account typed leaves the element as it was.
-    d.ListaElementos->setCurrentItem(d.ListaElementos->topLevelItem(0));
+    ui::testing::Find<QTreeWidget>(d, "ListaElementos")
+        ->setCurrentItem(ui::testing::Find<QTreeWidget>(d, "ListaElementos")->topLevelItem(0));
     d.OpenEditor();
     d.Editor->setText(QStringLiteral("401"));
     AnswerNextModal(ui::mrOk);
@@ -247,13 +254,14 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
     QTest::keyClick(d.Editor, Qt::Key_Up);
     EXPECT_FALSE(d.EditorOpen());
     EXPECT_EQ(d.Elements()[0].Cuenta, "401001");
-    EXPECT_EQ(d.ListaElementos->topLevelItem(1)->text(1), QStringLiteral("4-01-002"));
+    EXPECT_EQ(ui::testing::Find<QTreeWidget>(d, "ListaElementos")->topLevelItem(1)->text(1),
+              QStringLiteral("4-01-002"));
     SavePicture(d, QStringLiteral("TQuenzConsolidaDetallesForm"));
     d.AceptarClick();
     return ui::mrNone;
   });
   w->CuentaParticularClick();
-  EXPECT_TRUE(w->B_AceptarLinea->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_AceptarLinea")->isEnabled());
   w->ButtonClick(9);
   ASSERT_EQ(w->Plantilla().Lineas.size(), 4u);
   const TNodoCuenta& multiple = w->Plantilla().Lineas[3];
@@ -265,51 +273,56 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
                                           {multiple.IdRenglon, "3", "401002"}}));
 
   // Changing only the side keeps the details.
-  w->ListaLineas->setCurrentItem(w->ListaLineas->topLevelItem(3));
+  ui::testing::Find<QTreeWidget>(*w, "ListaLineas")
+      ->setCurrentItem(ui::testing::Find<QTreeWidget>(*w, "ListaLineas")->topLevelItem(3));
   w->ButtonClick(13);
-  ASSERT_TRUE(w->PanelLinea->isVisible());
-  EXPECT_EQ(w->ComboAcumulado->currentIndex(), 7);
-  w->ComboLado->setCurrentIndex(1);
+  ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLinea")->isVisible());
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->currentIndex(), 7);
+  ui::testing::Find<QComboBox>(*w, "ComboLado")->setCurrentIndex(1);
   w->ButtonClick(9);
   EXPECT_EQ(w->Plantilla().Lineas[3].Lado, 1);
   EXPECT_EQ(w->Plantilla().Detalles.size(), 4u);
 
-  w->MemoDetalle->setPlainText(QStringLiteral("uno\ndos\ntres\ncuatro\ncinco\nseis"));
+  ui::testing::Find<QPlainTextEdit>(*w, "MemoDetalle")
+      ->setPlainText(QStringLiteral("uno\ndos\ntres\ncuatro\ncinco\nseis"));
   const TPlantillaComprobante before = w->Plantilla();
   Save();
   EXPECT_FALSE(w->EditMode());
-  EXPECT_TRUE(w->B_Modificar->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Modificar")->isEnabled());
 
   // Reopened through the list.
   w->ButtonClick(13);
-  ASSERT_TRUE(w->PanelLista->isVisible());
-  ASSERT_EQ(w->ListaComprobantes->topLevelItemCount(), 1);
-  EXPECT_EQ(w->ListaComprobantes->topLevelItem(0)->text(0), QStringLiteral("Ventas Prueba"));
-  EXPECT_EQ(w->ListaComprobantes->topLevelItem(0)->text(1), QStringLiteral("Ok"));
-  EXPECT_EQ(w->ListaComprobantes->topLevelItem(0)->text(2), QStringLiteral("Ventas"));
+  ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLista")->isVisible());
+  ASSERT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItemCount(), 1);
+  EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(0),
+            QStringLiteral("Ventas Prueba"));
+  EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(1), QStringLiteral("Ok"));
+  EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(2),
+            QStringLiteral("Ventas"));
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm_lista"));
   w->ButtonClick(14);
   ASSERT_TRUE(w->EditMode());
   EXPECT_TRUE(w->LoadedFromFile());
-  EXPECT_FALSE(w->EditDescripcion->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->isEnabled());
   EXPECT_EQ(w->Plantilla().Lineas, before.Lineas);
   EXPECT_EQ(w->Plantilla().Detalles, DetailsOfLine(before.Detalles, before.Lineas[3].IdRenglon));
-  EXPECT_EQ(w->MemoDetalle->toPlainText(), QStringLiteral("uno\ndos\ntres\ncuatro\ncinco"));
+  EXPECT_EQ(ui::testing::Find<QPlainTextEdit>(*w, "MemoDetalle")->toPlainText(),
+            QStringLiteral("uno\ndos\ntres\ncuatro\ncinco"));
   EXPECT_EQ(w->Plantilla().Cabecera.Descripcion, "Ventas Prueba");
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm"));
 
   // Deleting every line leaves "&Grabar" disabled.
   while (!w->Plantilla().Lineas.empty()) w->ButtonClick(4);
-  EXPECT_FALSE(w->B_Grabar->isEnabled());
-  EXPECT_FALSE(w->ListaLineas->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_Grabar")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QTreeWidget>(*w, "ListaLineas")->isEnabled());
   w->ButtonClick(3);
   EXPECT_FALSE(w->EditMode());
 }
 
 TEST_F(VoucherTemplateWindows, PettyCashDuplicatesImportAndDelete) {
   NewTemplate(kComprobanteCajaChica, QStringLiteral("Caja"));
-  EXPECT_TRUE(w->B_Grabar->isEnabled());
-  EXPECT_FALSE(w->B_Importar->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Grabar")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_Importar")->isVisible());
   AnswerNextModal(ui::mrOk);
   w->ButtonClick(0);
   EXPECT_EQ(LastMessage(),
@@ -324,7 +337,7 @@ TEST_F(VoucherTemplateWindows, PettyCashDuplicatesImportAndDelete) {
   AnswerNextModal(ui::mrOk);
   w->ButtonClick(12);
   EXPECT_EQ(LastMessage(), "Un comprobante con esta descripción ya existe.");
-  EXPECT_TRUE(w->PanelCabecera->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
   w->ButtonClick(8);
   w->ButtonClick(3);
 
@@ -338,23 +351,25 @@ TEST_F(VoucherTemplateWindows, PettyCashDuplicatesImportAndDelete) {
   other.Detalles = {{2, "A", "401001"}};
   SaveTemplate(Base() + "Empre001\\Data\\Otra.CON", other);
   NewTemplate(kComprobanteVentas, QStringLiteral("Nueva"));
-  EXPECT_TRUE(w->B_Importar->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Importar")->isVisible());
   w->ButtonClick(17);
-  ASSERT_TRUE(w->PanelLista->isVisible());
-  ASSERT_EQ(w->ListaComprobantes->topLevelItemCount(), 1);  // only the sales templates
+  ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLista")->isVisible());
+  ASSERT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItemCount(),
+            1);  // only the sales templates
   w->ButtonClick(14);
   EXPECT_EQ(w->Plantilla().Lineas.size(), 2u);
   EXPECT_EQ(w->Plantilla().Detalles.size(), 1u);
-  EXPECT_EQ(w->EditDescripcion->text(), QStringLiteral("Nueva"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->text(), QStringLiteral("Nueva"));
   AnswerNextModal(ui::mrYes);
   w->ButtonClick(3);
   EXPECT_EQ(LastMessage(), "Cancelar operación ");
 
   // The list shows every kind, sortable by a column's text; deleting asks.
   w->ButtonClick(4);
-  ASSERT_EQ(w->ListaComprobantes->topLevelItemCount(), 2);
+  ASSERT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItemCount(), 2);
   w->SortListBy(2);
-  EXPECT_EQ(w->ListaComprobantes->topLevelItem(0)->text(2), QStringLiteral("Caja Chica"));
+  EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(2),
+            QStringLiteral("Caja Chica"));
   AnswerNextModal(ui::mrYes);
   w->ButtonClick(14);
   EXPECT_EQ(LastMessage(), "Eliminar comprobante Caja");
