@@ -25,6 +25,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "app/QuenzSistema/windows/ProgramWalkGestures_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/Menus.h"
@@ -125,6 +126,8 @@ TActionList ActionsOfWindow(QWidget& window) {
     if (owner.isEmpty()) continue;
     AddMenu(*m, owner.toStdString(), out, menus);
   }
+  // A double click on a picture, a combo box's other choice.
+  for (auto& g : GesturesOfWindow(window)) out.push_back(std::move(g));
   // One entry per name (a control found twice keeps its first).
   std::set<std::string> names;
   TActionList unique;
@@ -153,7 +156,30 @@ void ListRows(QWidget& window) {
   auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
   if (!list || !list->ListItems) return;
   list->TextSearchKeyPress();
-  if (list->ListItems->count() > 0 && list->ListItems->currentRow() < 0) list->ListItems->setCurrentRow(0);
+  // A row the path chose ("row:<n>") stays chosen.
+  const int chosen = window.property("walkRow").toInt();
+  if (chosen > 0 && list->ListItems->count() > chosen)
+    list->ListItems->setCurrentRow(chosen);
+  else if (list->ListItems->count() > 0 && list->ListItems->currentRow() < 0)
+    list->ListItems->setCurrentRow(0);
+}
+
+// The rows of an information list a detail action is tried on when it
+// opens nothing for the first (a client without charges, a bank without
+// balances): the list's next rows, at most this many.
+constexpr int kOtherRows = 4;
+
+int ListedRows(QWidget& window) {
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  return list && list->ListItems ? list->ListItems->count() : 0;
+}
+
+// "row:<n>": the list's row n chosen, for the actions after it.
+void ChooseRow(QWidget& window, int row) {
+  window.setProperty("walkRow", row);
+  ListRows(window);
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  if (row == 0 && list && list->ListItems && list->ListItems->count() > 0) list->ListItems->setCurrentRow(0);
 }
 
 // Text matches Pattern, whose "*" stands for any run of characters.
@@ -360,6 +386,13 @@ bool TProgramWalker::Take(QWidget& Window, const std::string& Action) {
     run = [held] {
       if (held) held->trigger();
     };
+  } else if (Action.rfind("row:", 0) == 0) {
+    const int row = std::atoi(Action.c_str() + 4);
+    if (row <= 0 || row >= ListedRows(Window)) return false;
+    QPointer<QWidget> held(&Window);
+    run = [held, row] {
+      if (held) ChooseRow(*held, row);
+    };
   } else {
     for (auto& a : ActionsOfWindow(Window))
       if (a.first == Action) {
@@ -508,6 +541,25 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
       lost.push_back(actions[i]);
     }
     HandleShown(before, 0);
+    // A detail entry of a list that opened nothing for the first row
+    // (refused, or nothing to show for that record): the next rows, until
+    // one opens a window.
+    const bool detail = actions[i].rfind("menu:ToolMenu/", 0) == 0 || actions[i].rfind("menu:DetalleButton/", 0) == 0;
+    if (detail && FOpenedCount == opened)
+      for (int row = 1; row <= kOtherRows && FOpenedCount == opened; ++row) {
+        auto* open = qobject_cast<ui::TForm*>(self.data());
+        if (!self || !self->isVisible() || (open && open->ModalResult() != ui::mrNone)) break;
+        if (row >= ListedRows(*self)) break;
+        TWalkPath other = FPath;
+        other.push_back("row:" + std::to_string(row));
+        other.push_back(actions[i]);
+        Line("ACTION\t" + PathText(other));
+        FCurrent = other;
+        ChooseRow(*self, row);
+        const auto shown = ShownWindows();
+        if (Take(*self, actions[i])) HandleShown(shown, 0);
+      }
+    if (self && self->property("walkRow").toInt() != 0) ChooseRow(*self, 0);
     FProbing = false;
     FCurrent = FPath;
     auto* form = qobject_cast<ui::TForm*>(self.data());

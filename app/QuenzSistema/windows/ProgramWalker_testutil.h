@@ -13,7 +13,14 @@
 //                            context menu), <owner> the menu's or its
 //                            button's object name, <entry> the entry's
 //                            object name or text;
-//   "item:<name>"            (root steps only) the main menu's item.
+//   "item:<name>"            (root steps only) the main menu's item;
+//   "double:<name>", "choose:<name>"   a double click on a picture, a combo
+//                            box's next choice (ProgramWalkGestures_testutil.h);
+//   "row:<n>"                an information list's row n (from 0) chosen for
+//                            the actions after it: a "Detalle" entry that
+//                            opens nothing for the first row (a record
+//                            without what it shows) is tried on the next
+//                            rows, a few at most, until one opens a window.
 // An action that opens a window of a class not reached before makes a new
 // step: its path (the actions from the main window to it) is walked later,
 // from the start, so that a class is walked once per walk. A window class
