@@ -104,8 +104,14 @@ TEST_F(ProgramWalkGesturesTest, AnotherChoiceIsOfferedWhereAButtonIsDisabledAndE
   gestures["choose:ComboAcumulado"]();
   EXPECT_EQ(w.Combo->currentText(), QStringLiteral("Ventas"));
   EXPECT_TRUE(w.Detail->isEnabled());
-  // With every button enabled the choices are left alone.
+  // With every button enabled the choices are not offered, but a path
+  // that takes one still finds it.
   EXPECT_EQ(w.Gestures().count("choose:ComboAcumulado"), 0u);
+  auto again = GestureNamed(*w.Form, "choose:ComboAcumulado");
+  ASSERT_TRUE(again);
+  again();
+  EXPECT_EQ(w.Combo->currentText(), QStringLiteral("Compras"));
+  EXPECT_FALSE(GestureNamed(*w.Form, "choose:ComboOtro"));
   // The choice after the last is the first.
   TGestureWindow last;
   last.Combo->setCurrentIndex(2);

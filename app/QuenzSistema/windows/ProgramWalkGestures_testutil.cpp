@@ -45,9 +45,22 @@ void DoubleClick(ui::TImage& image) {
   QTest::mouseDClick(holder, Qt::LeftButton, Qt::NoModifier, image.geometry().center());
 }
 
+TGestureList Gestures(QWidget& Window, bool Every);
+
 }  // namespace
 
-TGestureList GesturesOfWindow(QWidget& Window) {
+TGestureList GesturesOfWindow(QWidget& Window) { return Gestures(Window, false); }
+
+std::function<void()> GestureNamed(QWidget& Window, const std::string& Action) {
+  if (Action.rfind("double:", 0) != 0 && Action.rfind("choose:", 0) != 0) return {};
+  for (auto& g : Gestures(Window, true))
+    if (g.first == Action) return std::move(g.second);
+  return {};
+}
+
+namespace {
+
+TGestureList Gestures(QWidget& Window, bool Every) {
   TGestureList out;
   for (ui::TImage* image : Window.findChildren<ui::TImage*>()) {
     if (!Usable(*image, Window) || !image->isEnabled()) continue;
@@ -59,7 +72,7 @@ TGestureList GesturesOfWindow(QWidget& Window) {
       if (held) DoubleClick(*held);
     });
   }
-  if (!ShowsADisabledButton(Window)) return out;
+  if (!Every && !ShowsADisabledButton(Window)) return out;
   for (QComboBox* combo : Window.findChildren<QComboBox*>()) {
     if (!Usable(*combo, Window) || !combo->isVisibleTo(&Window) || !combo->isEnabled() || combo->isEditable()) continue;
     if (combo->count() < 2) continue;
@@ -70,5 +83,7 @@ TGestureList GesturesOfWindow(QWidget& Window) {
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace tarvel::program::testing

@@ -27,5 +27,10 @@ using TGestureList = std::vector<std::pair<std::string, std::function<void()>>>;
 
 // The gestures Window offers, in the order of its controls.
 TGestureList GesturesOfWindow(QWidget& Window);
+// The gesture named Action ("double:..." or "choose:...") on Window's
+// control of that name, offered or not (a choice stays takeable after an
+// earlier action enabled every button); empty when there is no such
+// control.
+std::function<void()> GestureNamed(QWidget& Window, const std::string& Action);
 
 }  // namespace tarvel::program::testing

@@ -87,6 +87,8 @@ const std::vector<TWalkClass>& RemoteWalkClasses() {
       {"TQuenzDisplayHistoricoForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > menu:ToolMenu/Histórico de Movimientos > button:B_Iniciar001"},
       {"TQuenzInfoOperacionesComprasForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > menu:ToolMenu/Reportes de Compras > button:DetalleOperaciones006"},
       {"TQuenzInfoOperacionesVentasForm", "item:Menu_Anular > button:BInfo006"},
+      {"TImageLoadForm", "item:Sistema_Configuracion > double:LogoImage"},
+      {"TQuenzConsolidaDetallesForm", "item:Menu_ConfigComprobantes > button:B_Modificar > button:B_AceptarLista > button:B_Modificar > choose:ComboAcumulado > button:B_CuentaParticular"},
   };
   return table;
 }

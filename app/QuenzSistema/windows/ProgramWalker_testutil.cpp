@@ -393,6 +393,8 @@ bool TProgramWalker::Take(QWidget& Window, const std::string& Action) {
     run = [held, row] {
       if (held) ChooseRow(*held, row);
     };
+  } else if (auto gesture = GestureNamed(Window, Action)) {
+    run = std::move(gesture);
   } else {
     for (auto& a : ActionsOfWindow(Window))
       if (a.first == Action) {
