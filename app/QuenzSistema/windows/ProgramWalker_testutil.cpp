@@ -174,7 +174,22 @@ int ListedRows(QWidget& window) {
   return list && list->ListItems ? list->ListItems->count() : 0;
 }
 
-// "row:<n>": the list's row n chosen, for the actions after it.
+// The key of the list's row Row (empty when none), and the row of Key
+// among those listed (-1 when none): a path names a row by its record's
+// key, since earlier actions may have changed the list's order.
+std::string RowKey(QWidget& window, int row) {
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  if (!list || row < 0 || row >= ListedRows(window) || row >= static_cast<int>(list->RowKeys.size())) return {};
+  return list->RowKeys[static_cast<std::size_t>(row)];
+}
+
+int RowOfKey(QWidget& window, const std::string& key) {
+  for (int row = 0; row < ListedRows(window); ++row)
+    if (!key.empty() && RowKey(window, row) == key) return row;
+  return -1;
+}
+
+// The list's row chosen, for the actions after it.
 void ChooseRow(QWidget& window, int row) {
   window.setProperty("walkRow", row);
   ListRows(window);
@@ -387,21 +402,28 @@ bool TProgramWalker::Take(QWidget& Window, const std::string& Action) {
       if (held) held->trigger();
     };
   } else if (Action.rfind("row:", 0) == 0) {
-    const int row = std::atoi(Action.c_str() + 4);
-    if (row <= 0 || row >= ListedRows(Window)) return false;
-    QPointer<QWidget> held(&Window);
-    run = [held, row] {
-      if (held) ChooseRow(*held, row);
-    };
-  } else if (auto gesture = GestureNamed(Window, Action)) {
-    run = std::move(gesture);
+    // The row is chosen right before the next action, as when the walk
+    // first tried that action on it (the window's timers and the rows
+    // listed again in between would move the choice).
+    const int row = RowOfKey(Window, Action.substr(4));
+    if (row < 0) return false;
+    Window.setProperty("walkNextRow", row + 1);
+    return true;
   } else {
-    for (auto& a : ActionsOfWindow(Window))
-      if (a.first == Action) {
-        run = a.second;
-        break;
-      }
-    if (!run) return false;
+    if (const int row = Window.property("walkNextRow").toInt() - 1; row >= 0) {
+      Window.setProperty("walkNextRow", 0);
+      ChooseRow(Window, row);
+    }
+    if (auto gesture = GestureNamed(Window, Action)) {
+      run = std::move(gesture);
+    } else {
+      for (auto& a : ActionsOfWindow(Window))
+        if (a.first == Action) {
+          run = a.second;
+          break;
+        }
+      if (!run) return false;
+    }
   }
   try {
     run();
@@ -545,15 +567,17 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     HandleShown(before, 0);
     // A detail entry of a list that opened nothing for the first row
     // (refused, or nothing to show for that record): the next rows, until
-    // one opens a window.
+    // one opens a window; once per class and entry.
     const bool detail = actions[i].rfind("menu:ToolMenu/", 0) == 0 || actions[i].rfind("menu:DetalleButton/", 0) == 0;
-    if (detail && FOpenedCount == opened)
+    if (detail && FOpenedCount == opened && FRowsTried.insert(cls + "|" + actions[i]).second)
       for (int row = 1; row <= kOtherRows && FOpenedCount == opened; ++row) {
         auto* open = qobject_cast<ui::TForm*>(self.data());
         if (!self || !self->isVisible() || (open && open->ModalResult() != ui::mrNone)) break;
         if (row >= ListedRows(*self)) break;
+        const std::string key = RowKey(*self, row);
+        if (key.empty()) continue;
         TWalkPath other = FPath;
-        other.push_back("row:" + std::to_string(row));
+        other.push_back("row:" + key);
         other.push_back(actions[i]);
         Line("ACTION\t" + PathText(other));
         FCurrent = other;
