@@ -189,6 +189,11 @@ int RowOfKey(QWidget& window, const std::string& key) {
   return -1;
 }
 
+int CurrentRow(QWidget& window) {
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  return list && list->ListItems ? list->ListItems->currentRow() : -1;
+}
+
 // The list's row chosen, for the actions after it.
 void ChooseRow(QWidget& window, int row) {
   window.setProperty("walkRow", row);
@@ -533,6 +538,10 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
   QPointer<QWidget> self(&Window);
   const std::vector<std::string> actions = FActions.empty() ? ActionsOf(Window) : FActions;
   for (const std::string& a : actions) FClassActions[cls].insert(a);
+  // The list's first row as a fresh window lists it: a detail entry taken
+  // on another first row (an earlier action changed the order) names its
+  // row, so that its path replays on the same record.
+  const std::string firstKey = RowKey(Window, 0);
   std::vector<std::string> lost;
   for (std::size_t i = 0; i < actions.size(); ++i) {
     TWalkPath path = FPath;
@@ -555,6 +564,13 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     // An earlier action may have changed the list (a search by another
     // index): its rows again, the first chosen.
     if (i > 0) Prepare(Window);
+    const bool detail = actions[i].rfind("menu:ToolMenu/", 0) == 0 || actions[i].rfind("menu:DetalleButton/", 0) == 0;
+    if (const std::string key = detail ? RowKey(Window, CurrentRow(Window)) : std::string();
+        !key.empty() && !firstKey.empty() && key != firstKey) {
+      FCurrent = FPath;
+      FCurrent.push_back("row:" + key);
+      FCurrent.push_back(actions[i]);
+    }
     FProbing = true;
     const auto before = ShownWindows();
     const int opened = FOpenedCount;
@@ -568,7 +584,6 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     // A detail entry of a list that opened nothing for the first row
     // (refused, or nothing to show for that record): the next rows, until
     // one opens a window; once per class and entry.
-    const bool detail = actions[i].rfind("menu:ToolMenu/", 0) == 0 || actions[i].rfind("menu:DetalleButton/", 0) == 0;
     if (detail && FOpenedCount == opened && FRowsTried.insert(cls + "|" + actions[i]).second)
       for (int row = 1; row <= kOtherRows && FOpenedCount == opened; ++row) {
         auto* open = qobject_cast<ui::TForm*>(self.data());
