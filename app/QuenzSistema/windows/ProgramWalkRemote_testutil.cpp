@@ -88,6 +88,7 @@ const std::vector<TWalkClass>& RemoteWalkClasses() {
       {"TQuenzInfoOperacionesComprasForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > menu:ToolMenu/Reportes de Compras > button:DetalleOperaciones006"},
       {"TQuenzInfoOperacionesVentasForm", "item:Menu_Anular > button:BInfo006"},
       {"TImageLoadForm", "item:Sistema_Configuracion > double:LogoImage"},
+      {"TQuenzOfertasPromocionesForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Desde > row:ITEM001 > menu:ToolMenu/Ofertas"},
       {"TSustitutosForm", "item:Menu_Importar > button:B_Filtros007 > button:B_Desde > row:ITEM001 > menu:ToolMenu/Sustitutos"},
       {"TSelectMatriz", "item:Menu_Importar > button:B_Filtros007 > button:B_Categorias > row:CAT08 > menu:ToolMenu/Matrices"},
       {"TQuenzInfoProvInv", "item:Menu_Importar > button:B_Filtros007 > button:B_Proveedor > row:P001 > menu:ToolMenu/Artículos Comprados"},
