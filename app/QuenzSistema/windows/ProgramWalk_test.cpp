@@ -121,6 +121,8 @@ const std::vector<TExpectedMessage>& ExpectedMessages() {
        "the sales report filter's authorised-persons picker needs a client chosen first"},
       {"Actualizar controles de los documentos. Confirme su selección ?", false,
        "question: saving the control numbers changed in the list (answered No)"},
+      {"Las cuentas no han sido especificadas para cada uno de los renglones.Debe incluir una cuenta general.", false,
+       "the account detail of a voucher line accepted with an element without its account and no general account"},
       {"El costo de la transacción refleja el factor de cambio para el momento de la transacción", true,
        "the operation inquiries' notice, the first time the amounts are shown in the national currency"},
   };

@@ -25,6 +25,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "app/QuenzSistema/windows/ProgramWalkGestures_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/Menus.h"
@@ -125,6 +126,8 @@ TActionList ActionsOfWindow(QWidget& window) {
     if (owner.isEmpty()) continue;
     AddMenu(*m, owner.toStdString(), out, menus);
   }
+  // A double click on a picture, a combo box's other choice.
+  for (auto& g : GesturesOfWindow(window)) out.push_back(std::move(g));
   // One entry per name (a control found twice keeps its first).
   std::set<std::string> names;
   TActionList unique;
@@ -153,7 +156,50 @@ void ListRows(QWidget& window) {
   auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
   if (!list || !list->ListItems) return;
   list->TextSearchKeyPress();
-  if (list->ListItems->count() > 0 && list->ListItems->currentRow() < 0) list->ListItems->setCurrentRow(0);
+  // A row the path chose ("row:<n>") stays chosen.
+  const int chosen = window.property("walkRow").toInt();
+  if (chosen > 0 && list->ListItems->count() > chosen)
+    list->ListItems->setCurrentRow(chosen);
+  else if (list->ListItems->count() > 0 && list->ListItems->currentRow() < 0)
+    list->ListItems->setCurrentRow(0);
+}
+
+// The rows of an information list a detail action is tried on when it
+// opens nothing for the first (a client without charges, a bank without
+// balances): the list's next rows, at most this many.
+constexpr int kOtherRows = 4;
+
+int ListedRows(QWidget& window) {
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  return list && list->ListItems ? list->ListItems->count() : 0;
+}
+
+// The key of the list's row Row (empty when none), and the row of Key
+// among those listed (-1 when none): a path names a row by its record's
+// key, since earlier actions may have changed the list's order.
+std::string RowKey(QWidget& window, int row) {
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  if (!list || row < 0 || row >= ListedRows(window) || row >= static_cast<int>(list->RowKeys.size())) return {};
+  return list->RowKeys[static_cast<std::size_t>(row)];
+}
+
+int RowOfKey(QWidget& window, const std::string& key) {
+  for (int row = 0; row < ListedRows(window); ++row)
+    if (!key.empty() && RowKey(window, row) == key) return row;
+  return -1;
+}
+
+int CurrentRow(QWidget& window) {
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  return list && list->ListItems ? list->ListItems->currentRow() : -1;
+}
+
+// The list's row chosen, for the actions after it.
+void ChooseRow(QWidget& window, int row) {
+  window.setProperty("walkRow", row);
+  ListRows(window);
+  auto* list = dynamic_cast<records::TQuenzInfoForm*>(&window);
+  if (row == 0 && list && list->ListItems && list->ListItems->count() > 0) list->ListItems->setCurrentRow(0);
 }
 
 // Text matches Pattern, whose "*" stands for any run of characters.
@@ -360,13 +406,29 @@ bool TProgramWalker::Take(QWidget& Window, const std::string& Action) {
     run = [held] {
       if (held) held->trigger();
     };
+  } else if (Action.rfind("row:", 0) == 0) {
+    // The row is chosen right before the next action, as when the walk
+    // first tried that action on it (the window's timers and the rows
+    // listed again in between would move the choice).
+    const int row = RowOfKey(Window, Action.substr(4));
+    if (row < 0) return false;
+    Window.setProperty("walkNextRow", row + 1);
+    return true;
   } else {
-    for (auto& a : ActionsOfWindow(Window))
-      if (a.first == Action) {
-        run = a.second;
-        break;
-      }
-    if (!run) return false;
+    if (const int row = Window.property("walkNextRow").toInt() - 1; row >= 0) {
+      Window.setProperty("walkNextRow", 0);
+      ChooseRow(Window, row);
+    }
+    if (auto gesture = GestureNamed(Window, Action)) {
+      run = std::move(gesture);
+    } else {
+      for (auto& a : ActionsOfWindow(Window))
+        if (a.first == Action) {
+          run = a.second;
+          break;
+        }
+      if (!run) return false;
+    }
   }
   try {
     run();
@@ -476,6 +538,10 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
   QPointer<QWidget> self(&Window);
   const std::vector<std::string> actions = FActions.empty() ? ActionsOf(Window) : FActions;
   for (const std::string& a : actions) FClassActions[cls].insert(a);
+  // The list's first row as a fresh window lists it: a detail entry taken
+  // on another first row (an earlier action changed the order) names its
+  // row, so that its path replays on the same record.
+  const std::string firstKey = RowKey(Window, 0);
   std::vector<std::string> lost;
   for (std::size_t i = 0; i < actions.size(); ++i) {
     TWalkPath path = FPath;
@@ -498,6 +564,13 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
     // An earlier action may have changed the list (a search by another
     // index): its rows again, the first chosen.
     if (i > 0) Prepare(Window);
+    const bool detail = actions[i].rfind("menu:ToolMenu/", 0) == 0 || actions[i].rfind("menu:DetalleButton/", 0) == 0;
+    if (const std::string key = detail ? RowKey(Window, CurrentRow(Window)) : std::string();
+        !key.empty() && !firstKey.empty() && key != firstKey) {
+      FCurrent = FPath;
+      FCurrent.push_back("row:" + key);
+      FCurrent.push_back(actions[i]);
+    }
     FProbing = true;
     const auto before = ShownWindows();
     const int opened = FOpenedCount;
@@ -508,6 +581,26 @@ void TProgramWalker::VisitTarget(QWidget& Window) {
       lost.push_back(actions[i]);
     }
     HandleShown(before, 0);
+    // A detail entry of a list that opened nothing for the first row
+    // (refused, or nothing to show for that record): the next rows, until
+    // one opens a window; once per class and entry.
+    if (detail && FOpenedCount == opened && FRowsTried.insert(cls + "|" + actions[i]).second)
+      for (int row = 1; row <= kOtherRows && FOpenedCount == opened; ++row) {
+        auto* open = qobject_cast<ui::TForm*>(self.data());
+        if (!self || !self->isVisible() || (open && open->ModalResult() != ui::mrNone)) break;
+        if (row >= ListedRows(*self)) break;
+        const std::string key = RowKey(*self, row);
+        if (key.empty()) continue;
+        TWalkPath other = FPath;
+        other.push_back("row:" + key);
+        other.push_back(actions[i]);
+        Line("ACTION\t" + PathText(other));
+        FCurrent = other;
+        ChooseRow(*self, row);
+        const auto shown = ShownWindows();
+        if (Take(*self, actions[i])) HandleShown(shown, 0);
+      }
+    if (self && self->property("walkRow").toInt() != 0) ChooseRow(*self, 0);
     FProbing = false;
     FCurrent = FPath;
     auto* form = qobject_cast<ui::TForm*>(self.data());

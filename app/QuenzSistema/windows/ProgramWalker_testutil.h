@@ -13,7 +13,17 @@
 //                            context menu), <owner> the menu's or its
 //                            button's object name, <entry> the entry's
 //                            object name or text;
-//   "item:<name>"            (root steps only) the main menu's item.
+//   "item:<name>"            (root steps only) the main menu's item;
+//   "double:<name>", "choose:<name>"   a double click on a picture, a combo
+//                            box's next choice (ProgramWalkGestures_testutil.h);
+//   "row:<key>"              the information list's row of the record <key>
+//                            chosen for the action after it (rows are named
+//                            by key: earlier actions may have changed the
+//                            list's order): a "Detalle" entry that
+//                            opens nothing for the first row (a record
+//                            without what it shows) is tried on the next
+//                            rows, a few at most, until one opens a window
+//                            (once per class and entry).
 // An action that opens a window of a class not reached before makes a new
 // step: its path (the actions from the main window to it) is walked later,
 // from the start, so that a class is walked once per walk. A window class
@@ -226,6 +236,7 @@ class TProgramWalker {
   int FOpenedCount = 0;            // windows opened so far
   bool FInProbe = false;           // a probe's window is being looked at
   std::map<std::string, std::set<std::string>> FClassActions;  // actions each class offered
+  std::set<std::string> FRowsTried;  // "<class>|<action>" tried on a list's next rows
   bool FLoginFailed = false;
   std::function<void(QWidget&)> FUse;  // Open's use of the target
   void* FTimer = nullptr;

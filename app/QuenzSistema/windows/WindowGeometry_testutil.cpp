@@ -322,6 +322,8 @@ const std::map<std::string, std::string>& ScrolledWindows() {
 
 const std::map<std::string, std::string>& DeliberateOverlaps() {
   static const std::map<std::string, std::string> table = {
+      {"TImageLoadForm|ImageForm|LabelA",
+       "the picture editor's rotated \"I m a g e n\" placeholder lies over the empty picture until one is loaded"},
       {"TQuenzConsolidarForm|ListaLineas|PanelCabecera",
        "the voucher template window opens each of its panels centred over the line list"},
       {"TQuenzConsolidarForm|ListaLineas|PanelLinea",
