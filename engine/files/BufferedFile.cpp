@@ -138,8 +138,9 @@ std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* 
   {
     TEngineFileSection section(*this);
     // The first reads of an open are read (see kReadsBeforeViews).
-    const bool views = FReadsThisOpen >= kReadsBeforeViews;
-    if (!views) ++FReadsThisOpen;
+    const bool opened = FReadsThisOpen >= kReadsBeforeViews;
+    if (!opened) ++FReadsThisOpen;
+    const bool views = opened && FViewReads;
     // A header (the start of the file) comes from the file's shared view
     // of its first page where it has one: the header check that every
     // newly taken read lock makes then costs no read.

@@ -236,6 +236,12 @@ class TBufferedFile : public TEngineFile {
   // and clear it.
   TCommitJournal* Journal() const { return FJournal; }
   void SetJournal(TCommitJournal* Value) { FJournal = Value; }
+  // Whether ReadFileBlocks may take bytes from the file's shared view (true
+  // unless set): a reader of a few scattered ranges once per commit (the
+  // journal's before-images) reads them, which costs less than faulting
+  // their pages into the view.
+  bool ViewReads() const { return FViewReads; }
+  void SetViewReads(bool Value) { FViewReads = Value; }
   // Handed to the journal while one is set.
   void Flush() override;
 
@@ -554,6 +560,7 @@ class TBufferedFile : public TEngineFile {
   // ReadFileBlocks calls since the file was opened or created (counted up
   // to kReadsBeforeViews).
   std::int32_t FReadsThisOpen = 0;
+  bool FViewReads = true;
 
   TBuffer* FFirstBuffer = nullptr;  // head: most recently used
   TBuffer* FLastBuffer = nullptr;   // tail: least recently used

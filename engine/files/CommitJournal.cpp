@@ -476,6 +476,25 @@ void TCommitJournal::ListBeforeImages() {
   }
 }
 
+namespace {
+
+// Reads of File without its shared view while it lives.
+class TNoViewReads {
+ public:
+  explicit TNoViewReads(TBufferedFile& File) : FFile(File), FWas(File.ViewReads()) {
+    FFile.SetViewReads(false);
+  }
+  ~TNoViewReads() { FFile.SetViewReads(FWas); }
+  TNoViewReads(const TNoViewReads&) = delete;
+  TNoViewReads& operator=(const TNoViewReads&) = delete;
+
+ private:
+  TBufferedFile& FFile;
+  bool FWas;
+};
+
+}  // namespace
+
 bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
   // Pieces of about kPiece bytes go to the journal, in order.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -510,6 +529,11 @@ bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
   PutValue(out, files);
   for (TFileEntry& entry : FFiles) {
     if (!entry.SizeKnown) continue;
+    // The before-images are a few ranges per commit, mostly pages that
+    // this process wrote in the commit before: read, they cost a system
+    // call each; taken from the file's shared view, a fault for every page
+    // the view maps again.
+    TNoViewReads reads(*entry.File);
     PutText(out, NativeBaseName(entry.FileNative));
     PutValue(out, static_cast<std::uint8_t>(entry.StampFirst ? 1 : 0));
     PutValue(out, entry.OriginalSize);

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/os/FileOps.h"
 #include "platform/os/FileSystem.h"
@@ -158,7 +160,7 @@ TOSFile::TOSFile(TOSFile&& other) noexcept
       FViewLength(std::exchange(other.FViewLength, 0)),
       FViewFilled(std::exchange(other.FViewFilled, 0)),
       FViewReached(std::exchange(other.FViewReached, 0)),
-      FViewLastWindow(std::exchange(other.FViewLastWindow, -1)),
+      FViewWindows(std::move(other.FViewWindows)),
       FReadOnly(other.FReadOnly),
       FExclusive(other.FExclusive) {
   other.FPrivateName.clear();
@@ -176,7 +178,8 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
     FViewLength = std::exchange(other.FViewLength, 0);
     FViewFilled = std::exchange(other.FViewFilled, 0);
     FViewReached = std::exchange(other.FViewReached, 0);
-    FViewLastWindow = std::exchange(other.FViewLastWindow, -1);
+    FViewWindows = std::move(other.FViewWindows);
+    other.FViewWindows.clear();
     FPrivateName = std::exchange(other.FPrivateName, std::string());
   }
   return *this;
@@ -379,7 +382,7 @@ void TOSFile::Close() {
     FViewLength = 0;
     FViewFilled = 0;
     FViewReached = 0;
-    FViewLastWindow = -1;
+    FViewWindows.clear();
   }
   DropHeadView();
   DropView();
@@ -484,15 +487,30 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
     }
     FViewFilled = size;
   }
-  // A read within the window of the read before reaches nothing new.
+  // A read within windows reached since the pages were last given back
+  // reaches nothing new. (A view kept over a close comes back with its
+  // count and without its windows: they count again, which gives its pages
+  // back sooner, never later.)
   const std::int64_t first = offset / kViewWindowBytes, last = (end - 1) / kViewWindowBytes;
-  const std::int64_t reached = last - first + (first == FViewLastWindow ? 0 : 1);
-  FViewLastWindow = last;
+  try {
+    if (static_cast<std::size_t>(last) >= FViewWindows.size())
+      FViewWindows.resize(static_cast<std::size_t>(last) + 1, false);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::int64_t reached = 0;
+  for (std::int64_t w = first; w <= last; ++w) {
+    if (FViewWindows[static_cast<std::size_t>(w)]) continue;
+    FViewWindows[static_cast<std::size_t>(w)] = true;
+    ++reached;
+  }
   if (reached > 0) {
     FViewReached += reached * kViewWindowBytes;
     if (FViewReached > kViewHeldBytes) {
       TErrnoKeeper keep;
       FileSystem().ReleaseViewPages(FView, static_cast<std::size_t>(FViewLength));
+      std::fill(FViewWindows.begin(), FViewWindows.end(), false);
+      for (std::int64_t w = first; w <= last; ++w) FViewWindows[static_cast<std::size_t>(w)] = true;
       FViewReached = (last - first + 1) * kViewWindowBytes;
     }
   }
@@ -504,7 +522,7 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
 void TOSFile::DropView() {
   FViewFilled = 0;
   FViewReached = 0;
-  FViewLastWindow = -1;
+  FViewWindows.clear();
   if (FView == nullptr) return;
   TErrnoKeeper keep;
   FileSystem().Unmap(FView, static_cast<std::size_t>(FViewLength));

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarvel::os {
 
@@ -139,8 +140,10 @@ class TOSFile {
   // mapped into the process until the view goes, so that its memory would
   // grow with the file: once the reads have reached into kViewHeldBytes of
   // the view (counted in kViewWindowBytes windows, the most the system maps
-  // at one touch), the view's pages are given back (ReleaseViewPages) and
-  // the count starts again.
+  // at one touch, each window once however often it is read again), the
+  // view's pages are given back (ReleaseViewPages) and the count starts
+  // again. Reads that go back and forth between a few windows (an index
+  // and its records, looked up again and again) keep their pages.
   static constexpr std::int64_t kMaxViewRead = 16384;
   static constexpr std::int64_t kViewWindowBytes = 65536;
   static constexpr std::int64_t kViewHeldBytes = std::int64_t{32} << 20;
@@ -197,9 +200,9 @@ class TOSFile {
   std::int64_t FViewLength = 0;
   std::int64_t FViewFilled = 0;
   // The bytes of the windows the reads reached into since the view's pages
-  // were last given back, and the last window reached (-1: none).
+  // were last given back, and which windows those are (each counts once).
   std::int64_t FViewReached = 0;
-  std::int64_t FViewLastWindow = -1;
+  std::vector<bool> FViewWindows;
   bool FReadOnly = false;
   bool FExclusive = false;
 };

@@ -634,6 +634,57 @@ TEST_F(OSFileTest, APassThroughTheViewHoldsABoundedPartOfTheFile) {
   }
 }
 
+// Reads that go back and forth between a few windows of the view (an
+// index page and its records, looked up again and again) keep the view's
+// pages however often they come back: only windows not reached before
+// count towards kViewHeldBytes. A pass over more windows than that still
+// gives them back.
+TEST_F(OSFileTest, ReadsReturningToTheSameWindowsKeepTheViewsPages) {
+  constexpr std::int64_t kWindows = 12;
+  constexpr std::int64_t kHeldWindows = TOSFile::kViewHeldBytes / TOSFile::kViewWindowBytes;
+  {
+    std::string bytes(static_cast<std::size_t>(kWindows * TOSFile::kViewWindowBytes), '\0');
+    for (std::int64_t w = 0; w < kWindows; ++w)
+      bytes[static_cast<std::size_t>(w * TOSFile::kViewWindowBytes)] = static_cast<char>('a' + w);
+    TOSFile writer;
+    ASSERT_TRUE(writer.Open(Path(), false, false, false));
+    ASSERT_EQ(writer.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0),
+              static_cast<std::int64_t>(bytes.size()));
+  }
+  struct TCountingFileSystem : TFileSystem {
+    int Releases = 0;
+    int ReleaseViewPages(void* address, std::size_t length) override {
+      ++Releases;
+      return DefaultFileSystem().ReleaseViewPages(address, length);
+    }
+  } counting;
+  TInstalled installed(&counting);
+  TOSFile reader;
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  struct TCase {
+    const char* Name;
+    std::vector<std::int64_t> Windows;  // read in turn, over and over
+  };
+  for (const TCase& c : {TCase{"two windows", {0, 9}}, TCase{"three windows", {3, 11, 7}},
+                         TCase{"a read across two windows and one more", {4, 10}}}) {
+    SCOPED_TRACE(c.Name);
+    const int before = counting.Releases;
+    for (std::int64_t round = 0; round < 2 * kHeldWindows; ++round) {
+      for (const std::int64_t w : c.Windows) {
+        char b = 0;
+        ASSERT_TRUE(reader.ReadView(&b, 1, w * TOSFile::kViewWindowBytes));
+        ASSERT_EQ(b, static_cast<char>('a' + w));
+      }
+      if (c.Windows.size() == 2 && c.Windows[0] == 4) {
+        char across[2] = {};
+        ASSERT_TRUE(reader.ReadView(across, 2, 5 * TOSFile::kViewWindowBytes - 1));
+        ASSERT_EQ(across[1], 'f');
+      }
+    }
+    EXPECT_EQ(counting.Releases, before);
+  }
+}
+
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
   TOSFile f;
   ASSERT_TRUE(f.Open(Path(), false, false, false));
