@@ -4,7 +4,7 @@
 // its steps.
 
 #include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 
 int main(int argc, char** argv) {

@@ -322,9 +322,9 @@ TEST_F(DemoReportWindowsTest, TheMovementHistoryListsTheRecordsLinesAndItsPrinto
       }
       const std::size_t lines = h.Nodos.size();
       EXPECT_GT(lines, 0u);
-      EXPECT_TRUE(h.LabelTotal->text() == QString::number(lines) ||
-                  h.LabelTotal->text().endsWith("/" + QString::number(lines)))
-          << h.LabelTotal->text().toStdString();
+      EXPECT_TRUE(ui::testing::Find<QLabel>(h, "LabelTotal")->text() == QString::number(lines) ||
+                  ui::testing::Find<QLabel>(h, "LabelTotal")->text().endsWith("/" + QString::number(lines)))
+          << ui::testing::Find<QLabel>(h, "LabelTotal")->text().toStdString();
       ui::TFormPtr<TQuenzPrintHistoricoForm> print(ui::TForm::Create<TQuenzPrintHistoricoForm>(&h));
       auto printer = ui::TPrinters::MakePrinter("Historico");
       print->PrintOn(h, *printer);

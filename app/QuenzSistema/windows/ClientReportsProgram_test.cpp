@@ -46,9 +46,9 @@ class ClientReportsProgramTest : public testing::ProgramWindowsFixture {
         opened = true;
         EXPECT_EQ(form->FGrupoReporte, 1);
         EXPECT_EQ(form->windowTitle().toStdString(), Caption);
-        EXPECT_EQ(form->EditDesde->text().toStdString(), Key);
-        EXPECT_FALSE(form->EditDesde->isEnabled());
-        EXPECT_FALSE(form->CheckConsolida->isEnabled());
+        EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), Key);
+        EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form, "EditDesde")->isEnabled());
+        EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->isEnabled());
         EXPECT_TRUE(reports::QuenzFiltroClientesForm());
         ui::testing::SaveWindowPicture(shown, QString::fromStdString("QuenzSistema_reporte_" + Key));
         return ui::mrCancel;

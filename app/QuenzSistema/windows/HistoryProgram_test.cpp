@@ -89,7 +89,7 @@ TEST_F(HistoryProgramTest, TheClientsWindowShowsAClientsHistory) {
       if (!dialog) return ui::mrCancel;
       EXPECT_EQ(dialog->TipoHistorico, 2);
       EXPECT_EQ(dialog->CodigoBase, "CL0001");
-      dialog->FechaDesde->setText("01/01/2008");
+      ui::testing::Find<QLineEdit>(*dialog, "FechaDesde")->setText("01/01/2008");
       ui::testing::SaveWindowPicture(w, "QuenzSistema_historico_cliente");
       ui::testing::AnswerNextModal([&](QWidget& h) {
         auto* display = dynamic_cast<reports::TQuenzDisplayHistoricoForm*>(&h);
@@ -116,9 +116,9 @@ TEST_F(HistoryProgramTest, AChosenPeriodSwitchesTheInformationWindowsTables) {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* chooser = dynamic_cast<reports::TQuenzActiveMesesForm*>(&w);
       if (!chooser) return ui::mrCancel;
-      EXPECT_EQ(chooser->FileList->count(), 2);
+      EXPECT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*chooser, "FileList")->count(), 2);
       ui::testing::SaveWindowPicture(w, "QuenzSistema_periodos");
-      chooser->B_Aceptar001->click();
+      ui::testing::ClickControl(*chooser, "B_Aceptar001");
       return ui::mrNone;
     });
     list.SelectHistoryPeriod(nullptr);

@@ -163,7 +163,7 @@ TEST_F(ProgramServicesTest, TheInventoryReportsOpenAsTheListsOpenThemAndRunTheir
     made.Window->SetOpenedFromList(true);
     AnswerNextModal([&](QWidget& w) {
       auto& form = dynamic_cast<reports::TQuenzSelectReportesInvForm&>(w);
-      EXPECT_EQ(form.EditDesde->text(), QStringLiteral("ITEM002"));
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(form, "EditDesde")->text(), QStringLiteral("ITEM002"));
       SavePicture(form, QStringLiteral("QuenzSistema_reporte_inventario"));
       AnswerNextModal(ui::mrCancel);  // the preview
       form.B_Pantalla003->click();
@@ -196,7 +196,7 @@ TEST_F(ProgramServicesTest, TheBankReportsOpenFromTheBankAccountsListAndRunTheir
     testing::SelectRow(accounts, shell::kDemoAccount20);
     AnswerNextModal([&](QWidget& r) {
       auto& form = dynamic_cast<reports::TQuenzSelectReportesBancosForm&>(r);
-      range = form.EditDesde->text().toStdString();
+      range = ui::testing::Find<QLineEdit>(form, "EditDesde")->text().toStdString();
       SavePicture(form, QStringLiteral("QuenzSistema_reporte_bancos"));
       AnswerNextModal(ui::mrCancel);  // the preview
       form.B_Pantalla003->click();
@@ -244,7 +244,7 @@ TEST_F(ProgramServicesTest, TheSalesReportsOpenAsAClientAndACardOpenThem) {
         SavePicture(filter, QString::fromUtf8(o.Picture) + "_filtro");
         return ui::mrOk;
       });
-      form.B_Filtros007->click();
+      ui::testing::ClickControl(form, "B_Filtros007");
       AnswerNextModal(ui::mrCancel);  // the preview
       form.B_Pantalla003->click();
       return ui::mrCancel;

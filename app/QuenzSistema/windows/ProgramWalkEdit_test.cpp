@@ -27,7 +27,7 @@
 #include "app/QuenzSistema/windows/ProgramWalkEdit_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
 #include "app/QuenzSistema/windows/WalkCompany_testutil.h"
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 #include "app/shell/ui/ProgramStartup.h"
 #include "app/shell/ui/QuenzSistemaMenuForm.h"
 #include "platform/ui/ApplicationObject.h"

@@ -32,7 +32,7 @@
 #include "app/QuenzSistema/windows/ProgramWalkRemote_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWalker_testutil.h"
 #include "app/QuenzSistema/windows/WalkCompany_testutil.h"
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/CompanyRecord.h"

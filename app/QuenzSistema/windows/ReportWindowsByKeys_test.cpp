@@ -168,10 +168,10 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     EXPECT_EQ(form->Filtro()->EditProveedor->text().toStdString(), supplier);
     // The dates by keys, Enter moving from one box to the next; pending
     // documents too: tab to the box, Space checks it.
-    ASSERT_NO_FATAL_FAILURE(RunKeys(*form, {{form->FechaDesde, "14/06/2010", Qt::Key_Return, form->FechaHasta},
+    ASSERT_NO_FATAL_FAILURE(RunKeys(*form, {{ui::testing::Find<QLineEdit>(*form, "FechaDesde"), "14/06/2010", Qt::Key_Return, ui::testing::Find<QLineEdit>(*form, "FechaHasta")},
                                             {nullptr, "16/06/2010"},
-                                            {form->CheckPendientes, {}, Qt::Key_Space}}));
-    EXPECT_TRUE(form->CheckPendientes->isChecked());
+                                            {ui::testing::Find<QCheckBox>(*form, "CheckPendientes"), {}, Qt::Key_Space}}));
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckPendientes")->isChecked());
     // "&Preliminar" by Space on the button: the preview of report 3.
     std::vector<std::uint8_t> block =
         PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_compras_por_teclado_preliminar", "K7DLL04", 3);
@@ -201,11 +201,11 @@ TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
     auto* form = dynamic_cast<reports::TQuenzSelectReportesClientesForm*>(&w);
     ASSERT_NE(form, nullptr) << w.metaObject()->className();
     SavePicture(*form, "QuenzSistema_estado_cuenta_por_teclado");
-    EXPECT_EQ(form->EditDesde->text().toStdString(), client);
-    EXPECT_FALSE(form->EditDesde->isEnabled()) << "the range is the client's";
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), client);
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form, "EditDesde")->isEnabled()) << "the range is the client's";
     // A box of the options by Tab and Space.
     QCheckBox* box = nullptr;
-    for (QCheckBox* b : {form->CheckPagos, form->CheckAutorizados, form->CheckCargosAutomaticos})
+    for (QCheckBox* b : {ui::testing::Find<QCheckBox>(*form, "CheckPagos"), ui::testing::Find<QCheckBox>(*form, "CheckAutorizados"), ui::testing::Find<QCheckBox>(*form, "CheckCargosAutomaticos")})
       if (!box && b->isVisibleTo(form) && b->isEnabled()) box = b;
     ASSERT_NE(box, nullptr);
     const bool was = box->isChecked();

@@ -325,7 +325,7 @@ TEST_F(ParametersTest, ScaleSeriesAndPeriodButtonsAndTheirStoredValues) {
   AnswerNextModal([](QWidget& w) {
     auto& m = static_cast<reports::TQuenzModEst&>(w);
     EXPECT_EQ(m.Caption(), "Descripción de Períodos");
-    EXPECT_EQ(m.MainPages->tabText(0), "Año 2026");
+    EXPECT_EQ(ui::testing::Find<QTabWidget>(m, "MainPages")->tabText(0), "Año 2026");
     m.LabelEdits[0]->setText("Ene-26");
     ui::testing::SaveWindowPicture(m, "QuenzModEst_labels");
     return ui::mrOk;

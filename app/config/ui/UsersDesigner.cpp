@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "app/reports/core/ReportBlock.h"
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "platform/suite/RegDllData.h"
 

@@ -17,7 +17,7 @@ int BankReportNumber(const TBankReportChoices& C) { return C.OrdenFecha ? kBankB
 void FillBankBlock(suite::TRegDllData& B, const TSessionBlockValues& V, const TBankReportChoices& C) {
   namespace K = BankBlock;
   namespace L = suite::RegDllDataLayout;
-  // 2, 3. The common part; the history folder among the folders.
+  // The common part; the history folder among the folders.
   TCommonPartOptions options;
   options.Extra = kExtraAccounting | kExtraFiscalPeriod;
   WriteCommonPart(B, V, options);
@@ -26,7 +26,7 @@ void FillBankBlock(suite::TRegDllData& B, const TSessionBlockValues& V, const TB
   B.WriteBool(L::SumarFleteImp1Ventas, V.SumarFleteImp1Ventas);
   B.WriteBool(L::Impuesto2Porcentaje, V.Impuesto2Porcentaje);
   B.WriteBool(L::SumarFleteImp2Ventas, V.SumarFleteImp2Ventas);
-  // 4. Title, orders, range, status, currency, options, export name.
+  // Title, orders, range, status, currency, options, export name.
   B.WriteText(L::TituloReporte, C.Caption);
   B.WriteText(K::TituloCodigo, C.TituloCodigo);
   B.WriteText(K::TituloNombre, C.TituloNombre);
@@ -43,7 +43,7 @@ void FillBankBlock(suite::TRegDllData& B, const TSessionBlockValues& V, const TB
   B.WriteBool(K::Expresar, C.Expresar);
   B.WriteBool(K::Herramienta9, C.Herramienta9);
   B.WriteText(L::ExportFileName, ExportNamePart(C.ExportName));
-  // 5. The filter and the options.
+  // The filter and the options.
   B.WriteText(K::Tipos, CheckDigits(C.Tipos));
   B.WriteText(K::FechaDesde, C.FechaDesde);
   B.WriteText(K::FechaHasta, C.FechaHasta);
@@ -72,7 +72,6 @@ void FillBankBlock(suite::TRegDllData& B, const TSessionBlockValues& V, const TB
     B.WriteText(K::TipoTexto, C.TipoTexto);
   }
   B.WriteText(K::Categoria, C.Categoria);
-  // 6.
   B.WriteText(K::OrdenFecha, C.OrdenFecha ? "1" : "0");
   B.WriteText(K::Conciliacion, "0");
   B.WriteText(K::Separados, CheckDigits(C.Separados));
@@ -84,7 +83,7 @@ void FillBankBlock(suite::TRegDllData& B, const TSessionBlockValues& V, const TB
     B.WriteText(K::ClasificacionCodigo, C.ClasificacionCodigo);
     B.WriteText(K::ClasificacionNombre, C.ClasificacionNombre);
   }
-  // 7. The fixed zeros and empty slots.
+  // The fixed zeros and empty slots.
   for (std::size_t at : {K::Vacio10780, K::Vacio11036, K::Vacio13346, K::Vacio14882, K::Vacio15650, K::Vacio15906,
                          K::Vacio17186, K::Vacio19246, K::Vacio19502, K::Vacio19758, K::Vacio20526, K::Vacio21294,
                          K::Vacio21550})

@@ -127,16 +127,13 @@ std::string ArmarWhere(const THistoryCriteria& c, int DateMode) {
     w += condition;
   };
   const bool partyKind = c.TipoHistorico == 1 || c.TipoHistorico == 2;
-  // 1 to 3.
   if (!c.CodigoBase.empty())
     join("(" + std::string(partyKind ? "FDI_CLIENTEPROVEEDOR" : "FDI_CODIGO") + "=" + SqlLiteral(c.CodigoBase) + ") ");
   if (HistoryAllDigits(c.CodigoUsuarioConsulta)) join("(FDI_USER= " + c.CodigoUsuarioConsulta + " ) ");
   if (!c.CodigoCentro.empty()) join("(FDI_CTOCOSTOSTR=" + SqlLiteral(c.CodigoCentro) + ") ");
-  // 4.
   const bool blank = std::all_of(w.begin(), w.end(), [](char ch) { return ch == ' '; });
   if (!blank) w += " AND ";
   w += "(FDI_STATUS in (" + ListText(c.ListaEstados) + "))";
-  // 5 to 8.
   w += " AND ((" + TypeCondition(c.ListaInventario) + ")";
   std::string purchase;
   if (!c.CodigoProveedor.empty())
@@ -150,7 +147,6 @@ std::string ArmarWhere(const THistoryCriteria& c, int DateMode) {
   w += " OR (" + TypeCondition(c.ListaVentas) + sale + ")";
   w += ")";
   w += " AND (FDI_VISIBLE=TRUE)";
-  // 9.
   if (DateMode == 0)
     w += " AND (FDI_FECHAOPERACION BETWEEN :FechaInic AND :FechaFin ) ";
   else if (DateMode == 1)

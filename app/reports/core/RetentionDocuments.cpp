@@ -1,9 +1,9 @@
 #include "app/reports/core/RetentionDocuments.h"
 
-#include <QString>
 #include <memory>
 #include <utility>
 
+#include "app/records/core/TextRules.h"
 #include "app/shell/core/Utf8.h"
 #include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
@@ -16,9 +16,7 @@ namespace tarvel::reports {
 
 namespace {
 
-std::string RetentionUpper(const std::string& Text) {
-  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())).toUpper().toStdString();
-}
+std::string RetentionUpper(const std::string& Text) { return records::UpperText(Text); }
 
 std::string RetentionText(TTarvelTable& Table, const std::string& Name) {
   data::TField* f = Table.FindField(Name);
@@ -101,21 +99,21 @@ bool TRetentionDocuments::RetencionIncluida(const std::string& Codigo) const {
 bool TRetentionDocuments::RegistroValido(TTarvelTable& Master) const {
   const TRetentionDocumentChoices& c = FChoices;
   const std::string p = c.Clientes ? "FC_" : "FP_";
-  // 1. The range, in upper case.
+  // The range, in upper case.
   const std::string key = RetentionUpper(RetentionText(Master, p + (c.Orden == 1 ? "DESCRIPCION" : "CODIGO")));
   if (!c.Desde.empty() && key < RetentionUpper(c.Desde)) return false;
   if (!c.Hasta.empty() && key > RetentionUpper(c.Hasta)) return false;
-  // 2. The status.
+  // The status.
   // A table without the status field holds active records only.
   data::TField* status = Master.FindField(p + "STATUS");
   const bool active = !status || status->AsBoolean();
   if (active ? c.Activos == 1 : c.Activos == 0) return false;
   if (!c.Clientes) return true;
-  // 3. Zone, seller and collector.
+  // Zone, seller and collector.
   if (!TextoCoincide(c.Zona, RetentionText(Master, "FC_ZONA"))) return false;
   if (!TextoCoincide(c.Vendedor, RetentionText(Master, "FC_VENDEDOR"))) return false;
   if (!TextoCoincide(c.Cobrador, RetentionText(Master, "FC_COBRADOR"))) return false;
-  // 4. The birth date (or its month).
+  // The birth date (or its month).
   if (shell::Utf8::Trim(c.FechaNacimiento).empty()) return true;
   data::TField* born = Master.FindField("FC_FECHANACIMIENTO");
   if (!born || born->IsNull() || born->AsDateTime() <= 0) return false;
@@ -134,10 +132,10 @@ bool TRetentionDocuments::RegistroValido(TTarvelTable& Master) const {
 bool TRetentionDocuments::RetencionValida(TTarvelTable& Fila) const {
   const TRetentionDocumentChoices& c = FChoices;
   const std::string p = c.Clientes ? "FCC_" : "FCP_";
-  // 1. An amount.
+  // An amount.
   data::TField* amount = Fila.FindField(p + "MONTORETENCION");
   if (!amount || amount->AsCurrency() <= 0) return false;
-  // 2. The emission date, or the supplier's book date when asked and set.
+  // The emission date, or the supplier's book date when asked and set.
   data::TField* date = Fila.FindField(p + "FECHAEMISION");
   if (!c.Clientes && c.UsarFechaLibro)
     if (data::TField* book = Fila.FindField("FCP_FECHALIBRO"); book && !book->IsNull() && book->AsDateTime() > 0)
@@ -145,31 +143,31 @@ bool TRetentionDocuments::RetencionValida(TTarvelTable& Fila) const {
   const TDateTime day = date && !date->IsNull() ? date->AsDateTime() : 0;
   if (c.FechaDesde != 0 && day < c.FechaDesde) return false;
   if (c.FechaHasta != 0 && day > c.FechaHasta) return false;
-  // 3. The classification (kept as the code's text).
+  // The classification (kept as the code's text).
   if (c.ConClasificacion &&
       shell::Utf8::Trim(RetentionText(Fila, p + "TIPOOPERACION")) != std::to_string(c.Clasificacion))
     return false;
-  // 4. The user.
+  // The user.
   if (c.ConUsuario) {
     data::TField* user = Fila.FindField(p + "USUARIO");
     const std::string code = user && !user->IsNull() ? std::to_string(user->AsInteger()) : std::string("0");
     if (!TextoCoincide(c.CodigoUsuario, code)) return false;
   }
-  // 5. The currency.
+  // The currency.
   if (c.ConMoneda) {
     data::TField* currency = Fila.FindField(p + "MONEDA");
     if (!currency || currency->AsInteger() != c.Moneda) return false;
   }
-  // 6. Seller and collector: both against the row's seller.
+  // Seller and collector: both against the row's seller.
   if (c.Clientes) {
     const std::string seller = RetentionText(Fila, "FCC_NROVENDEDOR");
     if (!TextoCoincide(c.Vendedor, seller) || !TextoCoincide(c.Cobrador, seller)) return false;
   }
-  // 7. The row class against "Tipo de Retención".
+  // The row class against "Tipo de Retención".
   data::TField* ordinary = Fila.FindField(p + "ESRETENCION");
   const bool isOrdinary = ordinary && ordinary->AsBoolean();
   if (isOrdinary ? c.ComboRetenciones == 2 : c.ComboRetenciones == 1) return false;
-  // 8. The authorised person.
+  // The authorised person.
   if (c.Clientes && c.ConAutorizado && c.CodigoAutorizado != RetentionText(Fila, "FCC_CODAUTORIZADO")) return false;
   return true;
 }

@@ -136,13 +136,13 @@ TEST_F(HistoryWindowsTest, ChooserListsThePeriodsInNumberOrder) {
   ui::TFormPtr<TQuenzActiveMesesForm> chooser(ui::TForm::Create<TQuenzActiveMesesForm>(nullptr));
   ASSERT_TRUE(chooser->LoadPeriodos());
   std::vector<std::string> labels;
-  for (int row = 0; row < chooser->FileList->count(); ++row) labels.push_back(chooser->PeriodoDeFila(row)->Periodo);
+  for (int row = 0; row < ui::testing::Find<ui::TQuenzListFocus>(*chooser, "FileList")->count(); ++row) labels.push_back(chooser->PeriodoDeFila(row)->Periodo);
   EXPECT_EQ(labels, (std::vector<std::string>{"Año 2009", "Año 2006", "Año 2010"}));
   ui::testing::AnswerNextModal([&](QWidget& w) {
-    EXPECT_EQ(chooser->FileList->currentRow(), 2);
-    EXPECT_TRUE(chooser->B_Aceptar001->isEnabled());
+    EXPECT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*chooser, "FileList")->currentRow(), 2);
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*chooser, "B_Aceptar001")->isEnabled());
     ui::testing::SaveWindowPicture(w, "TQuenzActiveMesesForm");
-    chooser->B_Aceptar001->click();
+    ui::testing::ClickControl(*chooser, "B_Aceptar001");
     return ui::mrNone;
   });
   chooser->SetFlag(1);
@@ -157,8 +157,8 @@ TEST_F(HistoryWindowsTest, ChooserListsThePeriodsInNumberOrder) {
   std::filesystem::create_directories(folder.Path() + "/Vacio/PERIODO_5");
   ui::TFormPtr<TQuenzActiveMesesForm> empty(ui::TForm::Create<TQuenzActiveMesesForm>(nullptr));
   EXPECT_FALSE(empty->LoadPeriodos());
-  EXPECT_FALSE(empty->FileList->isEnabled());
-  EXPECT_EQ(empty->FileList->count(), 1);
+  EXPECT_FALSE(ui::testing::Find<ui::TQuenzListFocus>(*empty, "FileList")->isEnabled());
+  EXPECT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*empty, "FileList")->count(), 1);
   ui::testing::AnswerNextModal(ui::mrCancel);
   empty->ShowModal();
   EXPECT_EQ(empty->ChosenFolder(), "");
@@ -185,11 +185,11 @@ TEST_F(HistoryWindowsTest, DialogRowsBoxesAndSavedStates) {
   for (const auto& c : cases) {
     auto d = Dialog(c.Kind, "ITEM002");
     ui::testing::AnswerNextModal([&](QWidget& w) {
-      EXPECT_EQ(!d->EditCliente->isHidden(), c.Client) << c.Kind;
-      EXPECT_EQ(!d->EditVendedor->isHidden(), c.Seller) << c.Kind;
-      EXPECT_FALSE(d->EditProveedor->isHidden());
-      EXPECT_FALSE(d->EditUsuario->isHidden());
-      EXPECT_TRUE(d->Edit_CentroDeCosto->isHidden()) << "no accounting package";
+      EXPECT_EQ(!ui::testing::Find<QLineEdit>(*d, "EditCliente")->isHidden(), c.Client) << c.Kind;
+      EXPECT_EQ(!ui::testing::Find<QLineEdit>(*d, "EditVendedor")->isHidden(), c.Seller) << c.Kind;
+      EXPECT_FALSE(ui::testing::Find<QLineEdit>(*d, "EditProveedor")->isHidden());
+      EXPECT_FALSE(ui::testing::Find<QLineEdit>(*d, "EditUsuario")->isHidden());
+      EXPECT_TRUE(ui::testing::Find<QLineEdit>(*d, "Edit_CentroDeCosto")->isHidden()) << "no accounting package";
       EXPECT_EQ(!d->Boxes.Group(THistoryGroup::Compras)->isHidden(), c.Purchases) << c.Kind;
       EXPECT_EQ(!d->Boxes.Group(THistoryGroup::Ventas)->isHidden(), c.Sales) << c.Kind;
       EXPECT_EQ(!d->Boxes.Group(THistoryGroup::Inventario)->isHidden(), c.Inventory) << c.Kind;
@@ -197,8 +197,8 @@ TEST_F(HistoryWindowsTest, DialogRowsBoxesAndSavedStates) {
       ui::testing::SaveWindowPicture(w, c.Picture);
       if (c.Kind == 0) {
         d->ButtonClick(1);
-        EXPECT_TRUE(d->B_Filtrar007->isHidden());
-        EXPECT_FALSE(d->B_Atras007->isHidden());
+        EXPECT_TRUE(ui::testing::Find<QPushButton>(*d, "B_Filtrar007")->isHidden());
+        EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "B_Atras007")->isHidden());
         // Every box shown lies inside its group and shows its whole caption.
         for (THistoryGroup g : {THistoryGroup::Ventas, THistoryGroup::Compras, THistoryGroup::Inventario,
                                 THistoryGroup::Status}) {
@@ -215,7 +215,7 @@ TEST_F(HistoryWindowsTest, DialogRowsBoxesAndSavedStates) {
         }
         ui::testing::SaveWindowPicture(w, "TQuenzConsultaHistoricoForm_operaciones");
         d->ButtonClick(3);
-        EXPECT_FALSE(d->B_Filtrar007->isHidden());
+        EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "B_Filtrar007")->isHidden());
       }
       return ui::mrCancel;
     });
@@ -240,11 +240,11 @@ TEST_F(HistoryWindowsTest, DialogCriteriaAndTheAdministratorsMenuItem) {
     EXPECT_EQ(d->SystemMenu().HasCommand(350), std::string(user) == "1") << user;
   }
   auto d = Dialog(0, "ITEM002");
-  d->FechaDesde->setText("01/02/2010");
-  d->FechaHasta->setText("31/03/2010");
-  d->EditCliente->setText("O'NEIL");
+  ui::testing::Find<QLineEdit>(*d, "FechaDesde")->setText("01/02/2010");
+  ui::testing::Find<QLineEdit>(*d, "FechaHasta")->setText("31/03/2010");
+  ui::testing::Find<QLineEdit>(*d, "EditCliente")->setText("O'NEIL");
   d->CodigoUsuario = "5";
-  d->EditUsuario->setText("Administrador");
+  ui::testing::Find<QLineEdit>(*d, "EditUsuario")->setText("Administrador");
   THistoryCriteria c = d->Criteria();
   EXPECT_EQ(c.ConsultaDesde, HistoryTestDate(2010, 2, 1));
   EXPECT_EQ(c.ConsultaHasta, HistoryTestDate(2010, 3, 31));
@@ -253,9 +253,9 @@ TEST_F(HistoryWindowsTest, DialogCriteriaAndTheAdministratorsMenuItem) {
   EXPECT_EQ(c.ListaEstados, MakeCodeList({1}));
   EXPECT_NE(ArmarWhere(c, 0).find("(FDI_CLIENTEPROVEEDOR='O''NEIL')"), std::string::npos);
   d->Show();
-  d->EditUsuario->setFocus();
-  QTest::keyClick(d->EditUsuario, Qt::Key_Backspace);
-  EXPECT_EQ(d->EditUsuario->text(), "");
+  ui::testing::Find<QLineEdit>(*d, "EditUsuario")->setFocus();
+  QTest::keyClick(ui::testing::Find<QLineEdit>(*d, "EditUsuario"), Qt::Key_Backspace);
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "EditUsuario")->text(), "");
   EXPECT_EQ(d->Criteria().CodigoUsuarioConsulta, "");
   d->Close();
 }
@@ -268,32 +268,32 @@ TEST_F(HistoryWindowsTest, ConfigurationWindowColumnsAndFile) {
   config->CargarConfiguracion();
   EXPECT_EQ(config->Columnas().size(), 8u);
   EXPECT_EQ(config->Orientacion(), 1);
-  EXPECT_EQ(config->Edit_Font->value(), 8);
+  EXPECT_EQ(ui::testing::Find<QSpinBox>(*config, "Edit_Font")->value(), 8);
   // A file of four lines: the eight default columns.
   folder.WriteFile("Metrics/Historico2.k7", "10\r\nArial\r\n0\r\n0000000000000000000\r\n");
   config->CargarConfiguracion();
   EXPECT_EQ(config->Columnas(), DefaultHistoryColumns(HistoryCatalogue(2, THistoryCaptions{})));
   EXPECT_EQ(config->Orientacion(), 0);
-  EXPECT_EQ(config->Edit_Font->value(), 10);
+  EXPECT_EQ(ui::testing::Find<QSpinBox>(*config, "Edit_Font")->value(), 10);
   EXPECT_EQ(config->Boxes.States(), "0000000000000000000");
 
   ui::testing::AnswerNextModal([&](QWidget& w) {
-    config->ListItems->clear();
+    ui::testing::Find<QListWidget>(*config, "ListItems")->clear();
     // "Cantidad" dragged twice is added once; "Fecha" moves to the top.
     for (const char* title : {"12050Cantidad", "12050Cantidad", "02070Fecha"}) {
-      config->ListaDisponibles->setCurrentItem(
-          config->ListaDisponibles->findItems(QString::fromLatin1(title), Qt::MatchExactly).value(0));
+      ui::testing::Find<QListWidget>(*config, "ListaDisponibles")->setCurrentItem(
+          ui::testing::Find<QListWidget>(*config, "ListaDisponibles")->findItems(QString::fromLatin1(title), Qt::MatchExactly).value(0));
       config->DropOnItems(false, -1);
     }
-    config->ListItems->setCurrentRow(1);
+    ui::testing::Find<QListWidget>(*config, "ListItems")->setCurrentRow(1);
     config->DropOnItems(true, 0);
     EXPECT_EQ(config->Columnas(), (std::vector<std::string>{"02070Fecha", "12050Cantidad"}));
-    config->Edit_Font->setValue(9);
-    config->SelectFont->setCurrentText("Arial");
-    config->RadioVertical->setChecked(true);
+    ui::testing::Find<QSpinBox>(*config, "Edit_Font")->setValue(9);
+    ui::testing::Find<QComboBox>(*config, "SelectFont")->setCurrentText("Arial");
+    ui::testing::Find<QRadioButton>(*config, "RadioVertical")->setChecked(true);
     config->Boxes.Box("CheckPedidos")->setChecked(true);
     ui::testing::SaveWindowPicture(w, "TQuenzConfigHistoricoForm");
-    config->B_Grabar011->click();
+    ui::testing::ClickControl(*config, "B_Grabar011");
     return ui::mrNone;
   });
   config->ShowModal();
@@ -309,7 +309,7 @@ TEST_F(HistoryWindowsTest, WindowLoadsPageByPageAcrossThePeriods) {
                             "ITEM002", "P0001", 1, 10, 0}});
   ui::testing::TTestClock clock;
   auto d = Dialog(0, "ITEM002");
-  d->FechaDesde->setText("01/01/2008");
+  ui::testing::Find<QLineEdit>(*d, "FechaDesde")->setText("01/01/2008");
   d->Boxes.SetStates("1111111111111111111");
   ui::testing::AnswerNextModal([&](QWidget& w) {
     auto& h = *d->Display();
@@ -319,11 +319,11 @@ TEST_F(HistoryWindowsTest, WindowLoadsPageByPageAcrossThePeriods) {
     EXPECT_EQ(h.height(), static_cast<int>(screen.height() * 0.9));
     EXPECT_EQ(h.TitulosHeader->SectionCount(), 8);
     EXPECT_EQ(h.TitulosHeader->SectionText(1), "Tipo Documento");
-    EXPECT_EQ(h.LabelTotal->text(), "0");
+    EXPECT_EQ(ui::testing::Find<QLabel>(h, "LabelTotal")->text(), "0");
     h.FilasPorCarga = 3;
     clock.Advance(250);
     EXPECT_EQ(Documents(h), (std::vector<std::string>{"CA-1", "F-2", "F-1"}));
-    EXPECT_EQ(h.LabelTotal->text(), "3");  // counted before the first row is selected
+    EXPECT_EQ(ui::testing::Find<QLabel>(h, "LabelTotal")->text(), "3");  // counted before the first row is selected
     EXPECT_EQ(h.ListaProductos->currentRow(), 0);
     EXPECT_EQ(TextoCelda(12, h.Nodos[1], h.Formatos, false).Texto, "2.50");
     EXPECT_EQ(TextoCelda(12, h.Nodos[2], h.Formatos, false).Texto, "3");
@@ -334,7 +334,7 @@ TEST_F(HistoryWindowsTest, WindowLoadsPageByPageAcrossThePeriods) {
     }
     EXPECT_EQ(Documents(h), (std::vector<std::string>{"CA-1", "F-2", "F-1", "C-1", "AJ-2009", "CA-2009", "NE-2009",
                                                       "F-2009", "DC-2009"}));
-    EXPECT_EQ(h.LabelTotal->text(), "9/9");
+    EXPECT_EQ(ui::testing::Find<QLabel>(h, "LabelTotal")->text(), "9/9");
     EXPECT_EQ(h.Walk().PrefijoConsulta, "HIST_");
     // The book date of a purchase once "Fecha" was clicked.
     const int fecha = h.ColumnaFecha;
@@ -376,8 +376,8 @@ TEST_F(HistoryWindowsTest, Printout) {
   ui::testing::TTestClock clock;
   auto d = Dialog(2, "CL0001");
   // A range inside the current period.
-  d->FechaDesde->setText("01/03/2010");
-  d->FechaHasta->setText("31/03/2010");
+  ui::testing::Find<QLineEdit>(*d, "FechaDesde")->setText("01/03/2010");
+  ui::testing::Find<QLineEdit>(*d, "FechaHasta")->setText("31/03/2010");
   ui::testing::AnswerNextModal([&](QWidget&) {
     auto& h = *d->Display();
     clock.Advance(250);
@@ -418,7 +418,7 @@ TEST_F(HistoryWindowsTest, Printout) {
     EXPECT_EQ(h.Walk().Periodos.has_value(), hadList);
     EXPECT_EQ(h.Walk().PeriodoActual, period);
     // "Vertical" prints portrait.
-    h.Configuracion()->RadioVertical->setChecked(true);
+    ui::testing::Find<QRadioButton>(*h.Configuracion(), "RadioVertical")->setChecked(true);
     ui::TFormPtr<TQuenzPrintHistoricoForm> portrait(ui::TForm::Create<TQuenzPrintHistoricoForm>(&h));
     portrait->PrintOn(h, *ui::TPrinters::MakePrinter("Historico vertical"));
     EXPECT_EQ(portrait->Report()->Page.Orientation, ui::TQROrientation::Portrait);
@@ -464,8 +464,8 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
   // The movement history window of the client, Act running while it shows.
   auto history = [&](const std::function<void(TQuenzDisplayHistoricoForm&)>& Act) {
     auto d = Dialog(2, "CL0001");
-    d->FechaDesde->setText("01/03/2010");
-    d->FechaHasta->setText("31/03/2010");
+    ui::testing::Find<QLineEdit>(*d, "FechaDesde")->setText("01/03/2010");
+    ui::testing::Find<QLineEdit>(*d, "FechaHasta")->setText("31/03/2010");
     ui::testing::AnswerNextModal([&](QWidget&) {
       clock.Advance(250);
       Act(*d->Display());
@@ -516,7 +516,7 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
        [&] {
          history([&](TQuenzDisplayHistoricoForm& h) {
            answerPrintDialog();
-           h.B_Imprimir004->click();
+           ui::testing::ClickControl(h, "B_Imprimir004");
          });
        },
        historyWords},
@@ -550,7 +550,7 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
            // In front of the modal window, which owns it, and working: its
            // page text is there at once, and it takes the keys.
            EXPECT_EQ(preview->parentWidget(), &w);
-           EXPECT_EQ(preview->HeaderControl1->SectionText(TPreview_Form::hsPage), "Pág. 1/1");
+           EXPECT_EQ(ui::testing::Find<ui::THeaderControl>(*preview, "HeaderControl1")->SectionText(TPreview_Form::hsPage), "Pág. 1/1");
            preview->activateWindow();
            EXPECT_TRUE(QTest::qWaitForWindowActive(preview.data(), 2000))
                << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")

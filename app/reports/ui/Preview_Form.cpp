@@ -34,12 +34,9 @@ QPointer<TPreview_Form>& Preview_Form() {
   return form;
 }
 
-TPreview_Form::TPreview_Form(QWidget* owner) : ui::TForm(owner) {
-  Ui::TPreview_Form resource;
-  resource.setupUi(this);
+TPreview_Form::TPreview_Form(QWidget* owner) : ui::TForm(owner), ui(std::make_unique<Ui::TPreview_Form>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  QRPreview1 = resource.QRPreview1;
-  HeaderControl1 = resource.HeaderControl1;
   const struct {
     const char* Text;
     int Width;
@@ -47,9 +44,9 @@ TPreview_Form::TPreview_Form(QWidget* owner) : ui::TForm(owner) {
                          {"", 90},                 {"+Página", 70}, {"- Página", 70}, {"Inicio", 60},
                          {"Final", 60},            {"Salir", 60}};
   for (int i = 0; i < hsCount; ++i)
-    HeaderControl1->AddSection(QString::fromUtf8(sections[i].Text), sections[i].Width, i != hsPage);
-  HeaderControl1->OnSectionClick = [this](int s) { HeaderControl1SectionClick(s); };
-  connect(QRPreview1, &ui::TQRPreview::PageMousePressed, this, [this](Qt::MouseButton b) {
+    ui->HeaderControl1->AddSection(QString::fromUtf8(sections[i].Text), sections[i].Width, i != hsPage);
+  ui->HeaderControl1->OnSectionClick = [this](int s) { HeaderControl1SectionClick(s); };
+  connect(ui->QRPreview1, &ui::TQRPreview::PageMousePressed, this, [this](Qt::MouseButton b) {
     if (b == Qt::LeftButton) ZoomIn();
     if (b == Qt::RightButton) ZoomOut();
     RefreshTexts();
@@ -63,7 +60,7 @@ TPreview_Form::~TPreview_Form() {
 
 void TPreview_Form::SetReport(std::shared_ptr<ui::TQuickRep> Report) {
   FReport = std::move(Report);
-  QRPreview1->SetReport(FReport.get());
+  ui->QRPreview1->SetReport(FReport.get());
 }
 
 int TPreview_Form::PageCount() const { return FReport ? FReport->PageCount() : 0; }
@@ -86,52 +83,52 @@ void TPreview_Form::FormActivate() {
 void TPreview_Form::FirstActivation() {
   if (FActivated) return;
   FActivated = true;
-  QRPreview1->SetPageNumber(1);
-  if (LastPreviewZoom() != 0) QRPreview1->SetZoom(LastPreviewZoom());
+  ui->QRPreview1->SetPageNumber(1);
+  if (LastPreviewZoom() != 0) ui->QRPreview1->SetZoom(LastPreviewZoom());
   SpreadSections();
 }
 
 // The sections together span the screen's width: the difference is spread
 // evenly, the remainder goes to the last section.
 void TPreview_Form::SpreadSections() {
-  const int n = HeaderControl1->SectionCount();
+  const int n = ui->HeaderControl1->SectionCount();
   if (n == 0) return;
   int total = 0;
-  for (int i = 0; i < n; ++i) total += HeaderControl1->SectionWidth(i);
+  for (int i = 0; i < n; ++i) total += ui->HeaderControl1->SectionWidth(i);
   const int diff = ui::ScreenWidth() - total;
   const int each = diff / n;
   const int rest = diff - each * n;
   for (int i = 0; i < n; ++i)
-    HeaderControl1->SetSectionWidth(i, HeaderControl1->SectionWidth(i) + each + (i == n - 1 ? rest : 0));
+    ui->HeaderControl1->SetSectionWidth(i, ui->HeaderControl1->SectionWidth(i) + each + (i == n - 1 ? rest : 0));
 }
 
 void TPreview_Form::RefreshTexts() {
-  HeaderControl1->SetSectionText(hsZoom, QString::number(QRPreview1->Zoom()) + QStringLiteral(" %"));
-  HeaderControl1->SetSectionText(
-      hsPage, QStringLiteral("Pág. %1/%2").arg(QRPreview1->PageNumber()).arg(PageCount()));
+  ui->HeaderControl1->SetSectionText(hsZoom, QString::number(ui->QRPreview1->Zoom()) + QStringLiteral(" %"));
+  ui->HeaderControl1->SetSectionText(
+      hsPage, QStringLiteral("Pág. %1/%2").arg(ui->QRPreview1->PageNumber()).arg(PageCount()));
 }
 
 void TPreview_Form::ZoomIn() {
-  if (QRPreview1->Zoom() <= kZoomInLimit) QRPreview1->SetZoom(QRPreview1->Zoom() + kZoomStep);
+  if (ui->QRPreview1->Zoom() <= kZoomInLimit) ui->QRPreview1->SetZoom(ui->QRPreview1->Zoom() + kZoomStep);
 }
 
 void TPreview_Form::ZoomOut() {
-  if (QRPreview1->Zoom() >= kZoomOutLimit) QRPreview1->SetZoom(QRPreview1->Zoom() - kZoomStep);
+  if (ui->QRPreview1->Zoom() >= kZoomOutLimit) ui->QRPreview1->SetZoom(ui->QRPreview1->Zoom() - kZoomStep);
 }
 
 void TPreview_Form::HeaderControl1SectionClick(int Section) {
   QPointer<TPreview_Form> self(this);
   switch (Section) {
     case hsPrint: PrintReport(); break;
-    case hsZoom: QRPreview1->ZoomToFit(); break;
+    case hsZoom: ui->QRPreview1->ZoomToFit(); break;
     case hsZoomIn: ZoomIn(); break;
     case hsZoomOut: ZoomOut(); break;
-    case hsNextPage: QRPreview1->SetPageNumber(QRPreview1->PageNumber() + 1); break;
+    case hsNextPage: ui->QRPreview1->SetPageNumber(ui->QRPreview1->PageNumber() + 1); break;
     case hsPriorPage:
-      if (QRPreview1->PageNumber() > 1) QRPreview1->SetPageNumber(QRPreview1->PageNumber() - 1);
+      if (ui->QRPreview1->PageNumber() > 1) ui->QRPreview1->SetPageNumber(ui->QRPreview1->PageNumber() - 1);
       break;
-    case hsFirst: QRPreview1->SetPageNumber(1); break;
-    case hsLast: QRPreview1->SetPageNumber(PageCount()); break;
+    case hsFirst: ui->QRPreview1->SetPageNumber(1); break;
+    case hsLast: ui->QRPreview1->SetPageNumber(PageCount()); break;
     case hsClose: Close(); break;
     default: break;
   }
@@ -140,29 +137,29 @@ void TPreview_Form::HeaderControl1SectionClick(int Section) {
 
 void TPreview_Form::FormKeyDown(int& key, ui::TShiftState shift) {
   QPointer<TPreview_Form> self(this);
-  const int page = QRPreview1->PageNumber();
+  const int page = ui->QRPreview1->PageNumber();
   switch (key) {
     case ui::VK_ESCAPE:
     case 'S': Close(); break;
     case ui::VK_PRIOR:
-      if (page > 1) QRPreview1->SetPageNumber(page - 1);
+      if (page > 1) ui->QRPreview1->SetPageNumber(page - 1);
       break;
-    case ui::VK_NEXT: QRPreview1->SetPageNumber(page + 1); break;
-    case ui::VK_END: QRPreview1->SetPageNumber(PageCount()); break;
-    case ui::VK_HOME: QRPreview1->SetPageNumber(1); break;
-    case ui::VK_LEFT: QRPreview1->ScrollStep(-1, 0); break;
-    case ui::VK_RIGHT: QRPreview1->ScrollStep(1, 0); break;
+    case ui::VK_NEXT: ui->QRPreview1->SetPageNumber(page + 1); break;
+    case ui::VK_END: ui->QRPreview1->SetPageNumber(PageCount()); break;
+    case ui::VK_HOME: ui->QRPreview1->SetPageNumber(1); break;
+    case ui::VK_LEFT: ui->QRPreview1->ScrollStep(-1, 0); break;
+    case ui::VK_RIGHT: ui->QRPreview1->ScrollStep(1, 0); break;
     case ui::VK_UP:
       if (shift & ui::ssAlt)
-        QRPreview1->ScrollToTop();
+        ui->QRPreview1->ScrollToTop();
       else
-        QRPreview1->ScrollStep(0, -1);
+        ui->QRPreview1->ScrollStep(0, -1);
       break;
     case ui::VK_DOWN:
       if (shift & ui::ssAlt)
-        QRPreview1->ScrollToBottom();
+        ui->QRPreview1->ScrollToBottom();
       else
-        QRPreview1->ScrollStep(0, 1);
+        ui->QRPreview1->ScrollStep(0, 1);
       break;
     case 'D':
       if (!FCalendar && shell::ShellDialogs().Calendar) FCalendar = shell::ShellDialogs().Calendar(this);
@@ -224,8 +221,8 @@ void TPreview_Form::PrintReport() {
 }
 
 void TPreview_Form::FormClose(ui::TCloseAction& action) {
-  LastPreviewZoom() = QRPreview1->Zoom();
-  QRPreview1->SetReport(nullptr);
+  LastPreviewZoom() = ui->QRPreview1->Zoom();
+  ui->QRPreview1->SetReport(nullptr);
   FReport.reset();
   action = ui::TCloseAction::caFree;
 }

@@ -43,9 +43,11 @@
 
 #include "platform/ui/Form.h"
 
+namespace Ui {
+class TPreview_Form;
+}
+
 namespace tarvel::ui {
-class THeaderControl;
-class TQRPreview;
 class TQuickRep;
 }  // namespace tarvel::ui
 
@@ -64,9 +66,6 @@ class TPreview_Form : public ui::TForm {
 
   explicit TPreview_Form(QWidget* owner);
   ~TPreview_Form() override;
-
-  ui::TQRPreview* QRPreview1 = nullptr;
-  ui::THeaderControl* HeaderControl1 = nullptr;
 
   // The report to show and print (laid out already).
   void SetReport(std::shared_ptr<ui::TQuickRep> Report);
@@ -87,6 +86,7 @@ class TPreview_Form : public ui::TForm {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  std::unique_ptr<Ui::TPreview_Form> ui;
   void FirstActivation();
   void SpreadSections();
   std::shared_ptr<ui::TQuickRep> FReport;

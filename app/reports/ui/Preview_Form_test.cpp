@@ -72,7 +72,7 @@ class PreviewFormTest : public ::testing::Test {
     ASSERT_EQ(report->PageCount(), 3);
     form = ShowPreview(report, QStringLiteral("Generando reportes, espere ..."));
     form->DeliverActivate();
-    form->QRPreview1->setFocus();
+    ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->setFocus();
   }
   void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     // The control with the window's focus (offscreen, no window is the
@@ -81,15 +81,15 @@ class PreviewFormTest : public ::testing::Test {
     QTest::keyClick(target, k, m);
   }
   void Click(int section) {
-    QTest::mouseClick(form->HeaderControl1->viewport(), Qt::LeftButton, {},
-                      form->HeaderControl1->SectionCentre(section));
+    QTest::mouseClick(ui::testing::Find<ui::THeaderControl>(*form, "HeaderControl1")->viewport(), Qt::LeftButton, {},
+                      ui::testing::Find<ui::THeaderControl>(*form, "HeaderControl1")->SectionCentre(section));
   }
   void Mouse(Qt::MouseButton b) {
-    QTest::mouseClick(form->QRPreview1->widget(), b, {}, QPoint(20, 20));
+    QTest::mouseClick(ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->widget(), b, {}, QPoint(20, 20));
   }
-  int Zoom() const { return form->QRPreview1->Zoom(); }
-  int Page() const { return form->QRPreview1->PageNumber(); }
-  QString Text(int section) const { return form->HeaderControl1->SectionText(section); }
+  int Zoom() const { return ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->Zoom(); }
+  int Page() const { return ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->PageNumber(); }
+  QString Text(int section) const { return ui::testing::Find<ui::THeaderControl>(*form, "HeaderControl1")->SectionText(section); }
 
   os::testing::TTestFolder dir;
   int jobs = 0;
@@ -107,7 +107,7 @@ TEST_F(PreviewFormTest, OpensAtPageOneWithTheRealCountAndSectionsAcrossTheScreen
   EXPECT_EQ(Text(H::hsPage), "Pág. 1/3");
   EXPECT_EQ(Text(H::hsClose), "Salir");
   int total = 0;
-  for (int i = 0; i < H::hsCount; ++i) total += form->HeaderControl1->SectionWidth(i);
+  for (int i = 0; i < H::hsCount; ++i) total += ui::testing::Find<ui::THeaderControl>(*form, "HeaderControl1")->SectionWidth(i);
   EXPECT_EQ(total, ui::ScreenWidth());
   EXPECT_EQ(Preview_Form(), form);
   ui::testing::SaveWindowPicture(*form, QStringLiteral("TPreview_Form"));
@@ -161,14 +161,14 @@ TEST_F(PreviewFormTest, KeysClicksAndMouseMoveThePagesAndTheZoomWithinTheirLimit
     EXPECT_EQ(Text(H::hsZoom), QString::number(s.Zoom) + " %") << s.What;
     EXPECT_EQ(Text(H::hsPage), QStringLiteral("Pág. %1/3").arg(s.Page)) << s.What;
   }
-  EXPECT_EQ(form->QRPreview1->PagePicture().width(), qRound(report->PaperSizePx(55).width()));
+  EXPECT_EQ(ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->PagePicture().width(), qRound(report->PaperSizePx(55).width()));
 }
 
 TEST_F(PreviewFormTest, ZoomSectionFitsTheWholePage) {
   Open();
   Click(H::hsZoom);
   const QSizeF paper = report->PaperSizePx(100);
-  const QSize area = form->QRPreview1->viewport()->size();
+  const QSize area = ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->viewport()->size();
   const int fit = static_cast<int>(std::min(area.width() / paper.width(), area.height() / paper.height()) * 100);
   EXPECT_EQ(Zoom(), fit);
   EXPECT_NE(fit, 100);
@@ -177,9 +177,9 @@ TEST_F(PreviewFormTest, ZoomSectionFitsTheWholePage) {
 
 TEST_F(PreviewFormTest, ArrowsScrollOneStepAndAltArrowsToTheEnds) {
   Open();
-  form->QRPreview1->SetZoom(200);
-  auto* v = form->QRPreview1->verticalScrollBar();
-  auto* h = form->QRPreview1->horizontalScrollBar();
+  ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->SetZoom(200);
+  auto* v = ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->verticalScrollBar();
+  auto* h = ui::testing::Find<ui::TQRPreview>(*form, "QRPreview1")->horizontalScrollBar();
   ASSERT_GT(v->maximum(), 0);
   Key(Qt::Key_Down);
   EXPECT_EQ(v->value(), v->singleStep());
@@ -338,7 +338,7 @@ TEST_F(PreviewFormTest, PrintingShowsTheProgressWindowPageByPageAndClosesItAfter
       if (windows.size() != 1) return;
       auto* p = windows[0];
       seen.push_back({p->isVisible(), bool(p->windowFlags() & Qt::WindowStaysOnTopHint), p->FPuedeCerrar,
-                      form->isEnabled(), p->ProgressBar1->value()});
+                      form->isEnabled(), ui::testing::Find<QProgressBar>(*p, "ProgressBar1")->value()});
       if (done == 2 && !c.Fails) ui::testing::SaveWindowPicture(*p, QStringLiteral("TQuenzReportesProgressForm_printing"));
     };
     bool progressAtMessage = true;
@@ -388,9 +388,9 @@ TEST(QuenzReportesProgressFormTest, ClosesOnlyOnceItsOwnerAllowsIt) {
   EXPECT_EQ(w->Caption(), "Espere procesando ....");
   EXPECT_EQ(w->size(), QSize(457, 51));
   EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(w->ProgressBar1->maximum(), 100);
-  EXPECT_EQ(w->LabelCaption->text(), "Leyendo ...");
-  EXPECT_EQ(w->LabelTrans->text(), "Leyendo Transacciones");
+  EXPECT_EQ(ui::testing::Find<QProgressBar>(*w, "ProgressBar1")->maximum(), 100);
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelCaption")->text(), "Leyendo ...");
+  EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelTrans")->text(), "Leyendo Transacciones");
   w->Show();
   ui::testing::SaveWindowPicture(*w, QStringLiteral("TQuenzReportesProgressForm"));
   w->Close();

@@ -1,7 +1,5 @@
 #include "app/reports/ui/PrintProgress.h"
 
-#include <QProgressBar>
-
 namespace tarvel::reports {
 
 TPrintProgress::TPrintProgress(ui::TQuickRep& Report, QWidget* Owner)
@@ -10,7 +8,7 @@ TPrintProgress::TPrintProgress(ui::TQuickRep& Report, QWidget* Owner)
   FForm->repaint();
   FReport.OnProgress = [this](int done, int count) {
     if (FForm && count > 0) {
-      FForm->ProgressBar1->setValue(done * 100 / count);
+      FForm->ShowProgress(done * 100 / count);
       FForm->repaint();
     }
     if (FSaved) FSaved(done, count);

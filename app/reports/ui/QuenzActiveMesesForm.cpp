@@ -19,30 +19,25 @@ namespace {
 std::string ChooserDate(double Value) { return FormatDateTime("ddddd", Value); }
 }  // namespace
 
-TQuenzActiveMesesForm::TQuenzActiveMesesForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzActiveMesesForm r;
-  r.setupUi(this);
+TQuenzActiveMesesForm::TQuenzActiveMesesForm(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzActiveMesesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
-  TitulosHeader = r.TitulosHeader;
-  FileList = r.FileList;
-  B_Aceptar001 = r.B_Aceptar001;
-  B_Cancelar002 = r.B_Cancelar002;
-  TitulosHeader->AddSection("Periodo", 80, false);
-  TitulosHeader->AddSection("Fechas del Periodo", 160, false);
-  TitulosHeader->AddSection("Directorio Datos", 363, false);
-  TitulosHeader->setSectionsMovable(false);
-  TitulosHeader->setSectionResizeMode(QHeaderView::Fixed);
-  FileList->setItemDelegate(new THistoryRowDelegate(FileList, 15, [this](QPainter& p, const QRect& rect, int row, bool selected) {
+  ui->TitulosHeader->AddSection("Periodo", 80, false);
+  ui->TitulosHeader->AddSection("Fechas del Periodo", 160, false);
+  ui->TitulosHeader->AddSection("Directorio Datos", 363, false);
+  ui->TitulosHeader->setSectionsMovable(false);
+  ui->TitulosHeader->setSectionResizeMode(QHeaderView::Fixed);
+  ui->FileList->setItemDelegate(new THistoryRowDelegate(ui->FileList, 15, [this](QPainter& p, const QRect& rect, int row, bool selected) {
     const TNodoHistorico* node = PeriodoDeFila(row);
     FillHistoryRow(p, rect, selected && node != nullptr);
-    DrawHistoryColumnLines(p, *TitulosHeader, rect.top(), rect.bottom());
+    DrawHistoryColumnLines(p, *ui->TitulosHeader, rect.top(), rect.bottom());
     if (!node) return;
     const std::string texts[] = {node->Periodo, "Del : " + ChooserDate(node->Desde) + " Al " + ChooserDate(node->Hasta),
                                  node->Carpeta};
     int left = 0;
     for (int i = 0; i < 3; ++i) {
-      const int width = TitulosHeader->SectionWidth(i);
+      const int width = ui->TitulosHeader->SectionWidth(i);
       const QRect cell(left + 2, rect.top(), width - 3, rect.height());
       p.save();
       p.setClipRect(cell);
@@ -51,15 +46,15 @@ TQuenzActiveMesesForm::TQuenzActiveMesesForm(QWidget* owner) : shell::TEForm(own
       left += width;
     }
   }));
-  FileList->addItem(QStringLiteral("A"));
-  FileList->setEnabled(false);
-  connect(FileList, &QListWidget::itemClicked, this, [this] { B_Aceptar001->setEnabled(true); });
-  connect(FileList, &QListWidget::itemDoubleClicked, this, [this] { shell::RunHandler([this] { Aceptar(); }); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] {
+  ui->FileList->addItem(QStringLiteral("A"));
+  ui->FileList->setEnabled(false);
+  connect(ui->FileList, &QListWidget::itemClicked, this, [this] { ui->B_Aceptar001->setEnabled(true); });
+  connect(ui->FileList, &QListWidget::itemDoubleClicked, this, [this] { shell::RunHandler([this] { Aceptar(); }); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] {
     Aceptar();
     SetModalResult(ui::mrOk);
   });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
 }
 
 TQuenzActiveMesesForm::~TQuenzActiveMesesForm() = default;
@@ -77,28 +72,28 @@ bool TQuenzActiveMesesForm::LoadPeriodos() {
     std::optional<TNodoHistorico> node = ReadResumen(folder);
     if (!node) continue;
     if (!found) {
-      FileList->clear();
-      FileList->setEnabled(true);
-      FileList->setSortingEnabled(true);
+      ui->FileList->clear();
+      ui->FileList->setEnabled(true);
+      ui->FileList->setSortingEnabled(true);
     }
     found = true;
     auto* item = new QListWidgetItem(ToQ(PeriodoSortKey(folder)));
     item->setData(Qt::UserRole, static_cast<int>(FPeriodos.size()));
     FPeriodos.push_back(std::move(*node));
-    FileList->addItem(item);
+    ui->FileList->addItem(item);
   }
   return found;
 }
 
 const TNodoHistorico* TQuenzActiveMesesForm::PeriodoDeFila(int Row) const {
-  const QListWidgetItem* item = FileList->item(Row);
+  const QListWidgetItem* item = ui->FileList->item(Row);
   if (!item || !item->data(Qt::UserRole).isValid()) return nullptr;
   const int i = item->data(Qt::UserRole).toInt();
   return i >= 0 && i < static_cast<int>(FPeriodos.size()) ? &FPeriodos[i] : nullptr;
 }
 
 void TQuenzActiveMesesForm::Aceptar() {
-  const TNodoHistorico* node = PeriodoDeFila(FileList->currentRow());
+  const TNodoHistorico* node = PeriodoDeFila(ui->FileList->currentRow());
   if (!node) return;
   PeriodoDirectorio = node->Carpeta;
   PeriodoTexto = " del " + ChooserDate(node->Desde) + " al " + ChooserDate(node->Hasta);
@@ -106,10 +101,10 @@ void TQuenzActiveMesesForm::Aceptar() {
 
 void TQuenzActiveMesesForm::FormShow() {
   shell::TEForm::FormShow();
-  if (FileList->count() == 0 || !PeriodoDeFila(0)) return;
-  FileList->setCurrentRow(FileList->count() - 1);
-  B_Aceptar001->setEnabled(true);
-  FocusWithHint(B_Aceptar001);
+  if (ui->FileList->count() == 0 || !PeriodoDeFila(0)) return;
+  ui->FileList->setCurrentRow(ui->FileList->count() - 1);
+  ui->B_Aceptar001->setEnabled(true);
+  FocusWithHint(ui->B_Aceptar001);
 }
 
 }  // namespace tarvel::reports

@@ -18,6 +18,7 @@
 // Failures: a damaged summary raises EInOutError out of LoadPeriodos.
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,9 @@
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/RecordServices.h"
 
-class QPushButton;
-
-namespace tarvel::ui {
-class THeaderControl;
-class TQuenzListFocus;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzActiveMesesForm;
+}
 
 namespace tarvel::reports {
 
@@ -39,11 +37,6 @@ class TQuenzActiveMesesForm : public shell::TEForm, public shell::IPeriodChooser
  public:
   explicit TQuenzActiveMesesForm(QWidget* owner);
   ~TQuenzActiveMesesForm() override;
-
-  ui::THeaderControl* TitulosHeader = nullptr;
-  ui::TQuenzListFocus* FileList = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
 
   std::string PeriodoDirectorio, PeriodoTexto;
   int Flag = 0;
@@ -65,6 +58,7 @@ class TQuenzActiveMesesForm : public shell::TEForm, public shell::IPeriodChooser
   void FormShow() override;
 
  private:
+  std::unique_ptr<Ui::TQuenzActiveMesesForm> ui;
   std::vector<TNodoHistorico> FPeriodos;  // by row's data index
 };
 

@@ -47,45 +47,34 @@ THistoryCaptions ConfigCaptions() {
 
 }  // namespace
 
-TQuenzConfigHistoricoForm::TQuenzConfigHistoricoForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzConfigHistoricoForm r;
-  r.setupUi(this);
+TQuenzConfigHistoricoForm::TQuenzConfigHistoricoForm(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzConfigHistoricoForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
-  PageControl = r.PageControl;
-  ListaDisponibles = r.ListaDisponibles;
-  ListItems = r.ListItems;
-  RadioOrientation = r.RadioOrientation;
-  RadioHorizontal = r.RadioHorizontal;
-  RadioVertical = r.RadioVertical;
-  Edit_Font = r.Edit_Font;
-  SelectFont = r.SelectFont;
-  B_Grabar011 = r.B_Grabar011;
-  B_Cancelar002 = r.B_Cancelar002;
   Boxes.Bind(*this);
-  SelectFont->addItems(QFontDatabase::families());
-  Edit_Font->setValue(8);
-  SelectFont->setCurrentText(QStringLiteral("MS Serif"));
-  ConfigListRows(ListaDisponibles);
-  ConfigListRows(ListItems);
-  for (QListWidget* list : {ListaDisponibles, ListItems}) {
+  ui->SelectFont->addItems(QFontDatabase::families());
+  ui->Edit_Font->setValue(8);
+  ui->SelectFont->setCurrentText(QStringLiteral("MS Serif"));
+  ConfigListRows(ui->ListaDisponibles);
+  ConfigListRows(ui->ListItems);
+  for (QListWidget* list : {ui->ListaDisponibles, ui->ListItems}) {
     list->setDragEnabled(true);
     list->setDragDropMode(QAbstractItemView::DragDrop);
     list->setDefaultDropAction(Qt::CopyAction);
   }
-  ListaDisponibles->setAcceptDrops(false);
-  ListItems->setAcceptDrops(true);
-  ListItems->viewport()->installEventFilter(this);
+  ui->ListaDisponibles->setAcceptDrops(false);
+  ui->ListItems->setAcceptDrops(true);
+  ui->ListItems->viewport()->installEventFilter(this);
   MenuField = new QMenu(this);
   MenuField->setObjectName("MenuField");
   QAction* erase = MenuField->addAction("&Borrar");
-  ListItems->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ListItems, &QWidget::customContextMenuRequested, this, [this, erase](const QPoint& at) {
-    erase->setEnabled(ListItems->currentRow() >= 0);
-    if (MenuField->exec(ListItems->viewport()->mapToGlobal(at)) == erase) Borrar();
+  ui->ListItems->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->ListItems, &QWidget::customContextMenuRequested, this, [this, erase](const QPoint& at) {
+    erase->setEnabled(ui->ListItems->currentRow() >= 0);
+    if (MenuField->exec(ui->ListItems->viewport()->mapToGlobal(at)) == erase) Borrar();
   });
-  connect(B_Grabar011, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { Grabar(); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  connect(ui->B_Grabar011, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { Grabar(); }); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
 }
 
 TQuenzConfigHistoricoForm::~TQuenzConfigHistoricoForm() = default;
@@ -95,20 +84,18 @@ std::string TQuenzConfigHistoricoForm::FileName() const {
 }
 
 void TQuenzConfigHistoricoForm::CargarConfiguracion() {
-  // 1, 2.
-  Edit_Font->setValue(8);
-  SelectFont->setCurrentText(QStringLiteral("MS Serif"));
+  ui->Edit_Font->setValue(8);
+  ui->SelectFont->setCurrentText(QStringLiteral("MS Serif"));
   const std::vector<std::string> catalogue = HistoryCatalogue(TipoHistorico, ConfigCaptions());
-  ListaDisponibles->clear();
-  for (const std::string& row : catalogue) ListaDisponibles->addItem(ToQ(row));
-  // 3.
+  ui->ListaDisponibles->clear();
+  for (const std::string& row : catalogue) ui->ListaDisponibles->addItem(ToQ(row));
   const THistoryConfig config = ReadHistoryConfig(FileName(), catalogue);
-  Edit_Font->setValue(static_cast<int>(config.FontSize));
-  SelectFont->setCurrentText(ToQ(config.FontName));
-  (config.Orientation == 0 ? RadioHorizontal : RadioVertical)->setChecked(true);
+  ui->Edit_Font->setValue(static_cast<int>(config.FontSize));
+  ui->SelectFont->setCurrentText(ToQ(config.FontName));
+  (config.Orientation == 0 ? ui->RadioHorizontal : ui->RadioVertical)->setChecked(true);
   if (!config.Boxes.empty()) Boxes.SetStates(config.Boxes);
-  ListItems->clear();
-  for (const std::string& row : config.Columns) ListItems->addItem(ToQ(row));
+  ui->ListItems->clear();
+  for (const std::string& row : config.Columns) ui->ListItems->addItem(ToQ(row));
 }
 
 void TQuenzConfigHistoricoForm::FormShow() {
@@ -124,16 +111,16 @@ void TQuenzConfigHistoricoForm::FormShow() {
 
 std::vector<std::string> TQuenzConfigHistoricoForm::Columnas() const {
   std::vector<std::string> rows;
-  for (int i = 0; i < ListItems->count(); ++i) rows.push_back(ListItems->item(i)->text().toStdString());
+  for (int i = 0; i < ui->ListItems->count(); ++i) rows.push_back(ui->ListItems->item(i)->text().toStdString());
   return rows;
 }
 
-int TQuenzConfigHistoricoForm::Orientacion() const { return RadioHorizontal->isChecked() ? 0 : 1; }
+int TQuenzConfigHistoricoForm::Orientacion() const { return ui->RadioHorizontal->isChecked() ? 0 : 1; }
 
 THistoryConfig TQuenzConfigHistoricoForm::Configuracion() const {
   THistoryConfig c;
-  c.FontSize = Edit_Font->value();
-  c.FontName = SelectFont->currentText().toStdString();
+  c.FontSize = ui->Edit_Font->value();
+  c.FontName = ui->SelectFont->currentText().toStdString();
   c.Orientation = Orientacion();
   c.Boxes = Boxes.States();
   c.Columns = Columnas();
@@ -142,22 +129,22 @@ THistoryConfig TQuenzConfigHistoricoForm::Configuracion() const {
 
 void TQuenzConfigHistoricoForm::DropOnItems(bool FromItems, int DropRow) {
   if (!FromItems) {
-    const QListWidgetItem* chosen = ListaDisponibles->currentItem();
+    const QListWidgetItem* chosen = ui->ListaDisponibles->currentItem();
     if (!chosen) return;
-    if (!ListItems->findItems(chosen->text(), Qt::MatchExactly).isEmpty()) return;
-    ListItems->addItem(chosen->text());
+    if (!ui->ListItems->findItems(chosen->text(), Qt::MatchExactly).isEmpty()) return;
+    ui->ListItems->addItem(chosen->text());
     return;
   }
-  const int from = ListItems->currentRow();
-  if (from < 0 || DropRow < 0 || DropRow >= ListItems->count() || DropRow == from) return;
-  QListWidgetItem* moved = ListItems->takeItem(from);
-  ListItems->insertItem(DropRow, moved);
-  ListItems->setCurrentRow(DropRow);
+  const int from = ui->ListItems->currentRow();
+  if (from < 0 || DropRow < 0 || DropRow >= ui->ListItems->count() || DropRow == from) return;
+  QListWidgetItem* moved = ui->ListItems->takeItem(from);
+  ui->ListItems->insertItem(DropRow, moved);
+  ui->ListItems->setCurrentRow(DropRow);
 }
 
 void TQuenzConfigHistoricoForm::Borrar() {
-  const int row = ListItems->currentRow();
-  if (row >= 0) delete ListItems->takeItem(row);
+  const int row = ui->ListItems->currentRow();
+  if (row >= 0) delete ui->ListItems->takeItem(row);
 }
 
 void TQuenzConfigHistoricoForm::Grabar() {
@@ -170,15 +157,15 @@ void TQuenzConfigHistoricoForm::Grabar() {
 }
 
 bool TQuenzConfigHistoricoForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (ListItems && Watched == ListItems->viewport()) {
+  if (ui->ListItems && Watched == ui->ListItems->viewport()) {
     if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
       static_cast<QDropEvent*>(Event)->acceptProposedAction();
       return true;
     }
     if (Event->type() == QEvent::Drop) {
       auto* drop = static_cast<QDropEvent*>(Event);
-      const QModelIndex at = ListItems->indexAt(drop->position().toPoint());
-      DropOnItems(drop->source() == ListItems, at.isValid() ? at.row() : -1);
+      const QModelIndex at = ui->ListItems->indexAt(drop->position().toPoint());
+      DropOnItems(drop->source() == ui->ListItems, at.isValid() ? at.row() : -1);
       drop->setDropAction(Qt::IgnoreAction);
       drop->accept();
       return true;

@@ -14,20 +14,18 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 
 #include "app/reports/core/MovementHistory.h"
 #include "app/reports/ui/HistoryGroups.h"
 #include "app/shell/ui/EForm.h"
 
-class QComboBox;
-class QListWidget;
 class QMenu;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QGroupBox;
-class QTabWidget;
+
+namespace Ui {
+class TQuenzConfigHistoricoForm;
+}
 
 namespace tarvel::reports {
 
@@ -42,13 +40,6 @@ class TQuenzConfigHistoricoForm : public shell::TEForm {
   int TipoHistorico = 0;
   std::string NombreArchivo;
 
-  QTabWidget* PageControl = nullptr;
-  QListWidget *ListaDisponibles = nullptr, *ListItems = nullptr;
-  QGroupBox* RadioOrientation = nullptr;
-  QRadioButton *RadioHorizontal = nullptr, *RadioVertical = nullptr;
-  QSpinBox* Edit_Font = nullptr;
-  QComboBox* SelectFont = nullptr;
-  QPushButton *B_Grabar011 = nullptr, *B_Cancelar002 = nullptr;
   QMenu* MenuField = nullptr;
   THistoryGroupBoxes Boxes;
 
@@ -70,6 +61,7 @@ class TQuenzConfigHistoricoForm : public shell::TEForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzConfigHistoricoForm> ui;
   std::string FileName() const;
 };
 

@@ -55,62 +55,29 @@ double HistoryDateOf(const QLineEdit* Edit) {
 
 }  // namespace
 
-TQuenzConsultaHistoricoForm::TQuenzConsultaHistoricoForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzConsultaHistoricoForm r;
-  r.setupUi(this);
+TQuenzConsultaHistoricoForm::TQuenzConsultaHistoricoForm(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzConsultaHistoricoForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
-  MainPage = r.MainPage;
-  TabBasico = r.TabBasico;
-  TabOperaciones = r.TabOperaciones;
-  FechaDesde = r.FechaDesde;
-  FechaHasta = r.FechaHasta;
-  EditCliente = r.EditCliente;
-  EditProveedor = r.EditProveedor;
-  EditVendedor = r.EditVendedor;
-  EditUsuario = r.EditUsuario;
-  Edit_CentroDeCosto = r.Edit_CentroDeCosto;
-  LEditCliente = r.LEditCliente;
-  LEditProveedor = r.LEditProveedor;
-  LEditVendedor = r.LEditVendedor;
-  LEditUsuario = r.LEditUsuario;
-  LEdit_CentroDeCosto = r.LEdit_CentroDeCosto;
-  ShapeCliente = r.ShapeCliente;
-  ShapeProveedor = r.ShapeProveedor;
-  ShapeVendedor = r.ShapeVendedor;
-  ShapeUsuario = r.ShapeUsuario;
-  ShapeCentroDeCosto = r.ShapeCentroDeCosto;
-  DetallarCliente006 = r.DetallarCliente006;
-  DetallarProveedor006 = r.DetallarProveedor006;
-  DetalleVendedor006 = r.DetalleVendedor006;
-  DetalleUsuarios006 = r.DetalleUsuarios006;
-  BInfoCentro_006 = r.BInfoCentro_006;
-  B_Iniciar001 = r.B_Iniciar001;
-  B_Filtrar007 = r.B_Filtrar007;
-  B_Salir005 = r.B_Salir005;
-  B_Atras007 = r.B_Atras007;
-  for (ui::TShape* shape : {ShapeCliente, ShapeProveedor, ShapeVendedor, ShapeUsuario, ShapeCentroDeCosto}) shape->lower();
+  for (ui::TShape* shape : {ui->ShapeCliente, ui->ShapeProveedor, ui->ShapeVendedor, ui->ShapeUsuario, ui->ShapeCentroDeCosto}) shape->lower();
   Boxes.Bind(*this);
-  // 1, 2.
-  MainPage->tabBar()->hide();
-  MainPage->setCurrentWidget(TabBasico);
-  FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
-  FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
-  // 3.
-  B_Atras007->move(B_Filtrar007->pos());
-  B_Atras007->hide();
-  LEditCliente->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes")));
-  LEditProveedor->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
-  LEditVendedor->setText(ToQ(MenuTitleOf("Menu_Vendedores", "&Vendedores")));
-  // 4, 5.
+  ui->MainPage->tabBar()->hide();
+  ui->MainPage->setCurrentWidget(ui->TabBasico);
+  ui->FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+  ui->FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+  ui->B_Atras007->move(ui->B_Filtrar007->pos());
+  ui->B_Atras007->hide();
+  ui->LEditCliente->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes")));
+  ui->LEditProveedor->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
+  ui->LEditVendedor->setText(ToQ(MenuTitleOf("Menu_Vendedores", "&Vendedores")));
   LayOutGroups();
 
-  for (QPushButton* b : {B_Iniciar001, B_Filtrar007, B_Salir005, B_Atras007})
+  for (QPushButton* b : {ui->B_Iniciar001, ui->B_Filtrar007, ui->B_Salir005, ui->B_Atras007})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { ButtonClick(ui::TagOf(b)); }); });
-  for (QPushButton* b : {DetallarCliente006, DetallarProveedor006, DetalleVendedor006, DetalleUsuarios006, BInfoCentro_006})
+  for (QPushButton* b : {ui->DetallarCliente006, ui->DetallarProveedor006, ui->DetalleVendedor006, ui->DetalleUsuarios006, ui->BInfoCentro_006})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { PickerClick(ui::TagOf(b)); }); });
-  EditUsuario->installEventFilter(this);
-  Edit_CentroDeCosto->installEventFilter(this);
+  ui->EditUsuario->installEventFilter(this);
+  ui->Edit_CentroDeCosto->installEventFilter(this);
 }
 
 TQuenzConsultaHistoricoForm::~TQuenzConsultaHistoricoForm() = default;
@@ -192,12 +159,12 @@ void TQuenzConsultaHistoricoForm::LayOutRows(bool ShowClient, bool ShowSeller) {
     QPushButton* Button;
     bool Shown;
   };
-  const TRow rows[] = {{EditCliente, LEditCliente, ShapeCliente, DetallarCliente006, ShowClient},
-                       {EditProveedor, LEditProveedor, ShapeProveedor, DetallarProveedor006, true},
-                       {EditVendedor, LEditVendedor, ShapeVendedor, DetalleVendedor006, ShowSeller},
-                       {EditUsuario, LEditUsuario, ShapeUsuario, DetalleUsuarios006, true},
-                       {Edit_CentroDeCosto, LEdit_CentroDeCosto, ShapeCentroDeCosto, BInfoCentro_006, centres}};
-  int top = EditCliente->y();
+  const TRow rows[] = {{ui->EditCliente, ui->LEditCliente, ui->ShapeCliente, ui->DetallarCliente006, ShowClient},
+                       {ui->EditProveedor, ui->LEditProveedor, ui->ShapeProveedor, ui->DetallarProveedor006, true},
+                       {ui->EditVendedor, ui->LEditVendedor, ui->ShapeVendedor, ui->DetalleVendedor006, ShowSeller},
+                       {ui->EditUsuario, ui->LEditUsuario, ui->ShapeUsuario, ui->DetalleUsuarios006, true},
+                       {ui->Edit_CentroDeCosto, ui->LEdit_CentroDeCosto, ui->ShapeCentroDeCosto, ui->BInfoCentro_006, centres}};
+  int top = ui->EditCliente->y();
   for (const TRow& r : rows) {
     r.Edit->move(r.Edit->x(), top);
     r.Label->move(r.Label->x(), top + 2);
@@ -215,19 +182,19 @@ void TQuenzConsultaHistoricoForm::FormShow() {
   const bool centres = ContabilidadInstalada();
   switch (TipoHistorico) {
     case 0:
-      for (QWidget* w : {static_cast<QWidget*>(Edit_CentroDeCosto), static_cast<QWidget*>(LEdit_CentroDeCosto),
-                         static_cast<QWidget*>(BInfoCentro_006), static_cast<QWidget*>(ShapeCentroDeCosto)})
-        w->setVisible(centres && (w != ShapeCentroDeCosto || !shell::SessionUser().Activar3D));
+      for (QWidget* w : {static_cast<QWidget*>(ui->Edit_CentroDeCosto), static_cast<QWidget*>(ui->LEdit_CentroDeCosto),
+                         static_cast<QWidget*>(ui->BInfoCentro_006), static_cast<QWidget*>(ui->ShapeCentroDeCosto)})
+        w->setVisible(centres && (w != ui->ShapeCentroDeCosto || !shell::SessionUser().Activar3D));
       break;
     case 1:
       Boxes.SupplierKind();
-      LEditProveedor->setText(ToQ(MenuTitleOf("MainMenu_Inventario", "&Inventario")));
+      ui->LEditProveedor->setText(ToQ(MenuTitleOf("MainMenu_Inventario", "&Inventario")));
       LayOutRows(false, false);
       break;
     case 2:
       Boxes.Group(THistoryGroup::Compras)->hide();
       Boxes.Group(THistoryGroup::Inventario)->hide();
-      LEditProveedor->setText(ToQ(MenuTitleOf("MainMenu_Inventario", "&Inventario")));
+      ui->LEditProveedor->setText(ToQ(MenuTitleOf("MainMenu_Inventario", "&Inventario")));
       LayOutRows(false, true);
       break;
     default: break;
@@ -256,14 +223,14 @@ void TQuenzConsultaHistoricoForm::ButtonClick(int Tag) {
   switch (Tag) {
     case 0: Buscar(); break;
     case 1:
-      MainPage->setCurrentWidget(TabOperaciones);
-      B_Filtrar007->hide();
-      B_Atras007->show();
+      ui->MainPage->setCurrentWidget(ui->TabOperaciones);
+      ui->B_Filtrar007->hide();
+      ui->B_Atras007->show();
       break;
     case 3:
-      MainPage->setCurrentWidget(TabBasico);
-      B_Atras007->hide();
-      B_Filtrar007->show();
+      ui->MainPage->setCurrentWidget(ui->TabBasico);
+      ui->B_Atras007->hide();
+      ui->B_Filtrar007->show();
       break;
     case 2: Close(); break;
     default: break;
@@ -281,10 +248,10 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
     if (!key.empty()) Edit->setText(ToQ(key));
   };
   switch (Tag) {
-    case 0: inquire(shell::kClientsWindowClass, EditCliente, false); break;
+    case 0: inquire(shell::kClientsWindowClass, ui->EditCliente, false); break;
     case 1:
       if (TipoHistorico == 0) {
-        inquire(shell::kSuppliersWindowClass, EditProveedor, true);
+        inquire(shell::kSuppliersWindowClass, ui->EditProveedor, true);
       } else {
         if (!FItemsPicker) {
           auto made = shell::MakeWindowAs<shell::IKeptPicker>(shell::kItemsWindowClass, this);
@@ -300,15 +267,15 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
           return;
         }
         const std::string key = dynamic_cast<shell::IKeptPicker*>(FItemsPicker.data())->ShowKept();
-        if (!key.empty()) EditProveedor->setText(ToQ(key));
+        if (!key.empty()) ui->EditProveedor->setText(ToQ(key));
       }
       break;
-    case 2: inquire(shell::kSellersWindowClass, EditVendedor, false); break;
+    case 2: inquire(shell::kSellersWindowClass, ui->EditVendedor, false); break;
     case 3: {
-      EditUsuario->clear();
+      ui->EditUsuario->clear();
       const std::optional<TPickedUser> user = PickReportUser(this);
       if (!user) return;
-      EditUsuario->setText(ToQ(user->Nombre));
+      ui->EditUsuario->setText(ToQ(user->Nombre));
       CodigoUsuario = user->Code;
       break;
     }
@@ -316,7 +283,7 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
       const std::optional<TPickedCentre> centre = PickCostCentre(this);
       if (!centre) return;
       CodigoCentro = centre->Code;
-      Edit_CentroDeCosto->setText(ToQ(centre->Code + "-" + centre->Descripcion));
+      ui->Edit_CentroDeCosto->setText(ToQ(centre->Code + "-" + centre->Descripcion));
       break;
     }
     default: break;
@@ -325,7 +292,7 @@ void TQuenzConsultaHistoricoForm::PickerClick(int Tag) {
 
 bool TQuenzConsultaHistoricoForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Backspace &&
-      (Watched == EditUsuario || Watched == Edit_CentroDeCosto)) {
+      (Watched == ui->EditUsuario || Watched == ui->Edit_CentroDeCosto)) {
     static_cast<QLineEdit*>(Watched)->clear();
     return true;
   }
@@ -336,15 +303,15 @@ THistoryCriteria TQuenzConsultaHistoricoForm::Criteria() const {
   THistoryCriteria c;
   c.TipoHistorico = TipoHistorico;
   c.CodigoBase = CodigoBase;
-  c.ConsultaDesde = HistoryDateOf(FechaDesde);
-  c.ConsultaHasta = HistoryDateOf(FechaHasta);
-  c.CodigoCliente = EditCliente->text().toStdString();
-  c.CodigoProveedor = EditProveedor->text().toStdString();
-  c.CodigoVendedor = EditVendedor->text().toStdString();
-  if (!EditUsuario->text().isEmpty()) c.CodigoUsuarioConsulta = CodigoUsuario;
-  if (!Edit_CentroDeCosto->text().isEmpty()) {
+  c.ConsultaDesde = HistoryDateOf(ui->FechaDesde);
+  c.ConsultaHasta = HistoryDateOf(ui->FechaHasta);
+  c.CodigoCliente = ui->EditCliente->text().toStdString();
+  c.CodigoProveedor = ui->EditProveedor->text().toStdString();
+  c.CodigoVendedor = ui->EditVendedor->text().toStdString();
+  if (!ui->EditUsuario->text().isEmpty()) c.CodigoUsuarioConsulta = CodigoUsuario;
+  if (!ui->Edit_CentroDeCosto->text().isEmpty()) {
     c.CodigoCentro = CodigoCentro;
-    c.TextoCentro = Edit_CentroDeCosto->text().toStdString();
+    c.TextoCentro = ui->Edit_CentroDeCosto->text().toStdString();
   }
   c.ListaInventario = Boxes.Codes(THistoryGroup::Inventario);
   c.ListaCompras = Boxes.Codes(THistoryGroup::Compras);
@@ -362,7 +329,7 @@ void TQuenzConsultaHistoricoForm::Buscar() {
   // The cost centres, when their row is shown, and the operation headers.
   auto centres = std::make_unique<TTarvelTable>(nullptr);
   auto headers = std::make_unique<TTarvelTable>(nullptr);
-  if (!Edit_CentroDeCosto->isHidden() && ContabilidadInstalada()) {
+  if (!ui->Edit_CentroDeCosto->isHidden() && ContabilidadInstalada()) {
     centres->SetTableName(AccountingFile("k7CCostos"));
     centres->Open();
   }

@@ -27,19 +27,11 @@
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/EForm.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QWidget;
 
-namespace tarvel {
-class TTarvelTable;
+namespace Ui {
+class TQuenzConsultaHistoricoForm;
 }
-
-namespace tarvel::ui {
-class TPageControl;
-class TShape;
-}  // namespace tarvel::ui
 
 namespace tarvel::reports {
 
@@ -59,18 +51,6 @@ class TQuenzConsultaHistoricoForm : public shell::TEForm, public shell::IMovemen
   std::string CodigoBase;
   std::string CodigoUsuario, CodigoCentro;
 
-  ui::TPageControl* MainPage = nullptr;
-  QWidget *TabBasico = nullptr, *TabOperaciones = nullptr;
-  QLineEdit *FechaDesde = nullptr, *FechaHasta = nullptr;
-  QLineEdit *EditCliente = nullptr, *EditProveedor = nullptr, *EditVendedor = nullptr, *EditUsuario = nullptr,
-            *Edit_CentroDeCosto = nullptr;
-  QLabel *LEditCliente = nullptr, *LEditProveedor = nullptr, *LEditVendedor = nullptr, *LEditUsuario = nullptr,
-         *LEdit_CentroDeCosto = nullptr;
-  ui::TShape *ShapeCliente = nullptr, *ShapeProveedor = nullptr, *ShapeVendedor = nullptr, *ShapeUsuario = nullptr,
-             *ShapeCentroDeCosto = nullptr;
-  QPushButton *DetallarCliente006 = nullptr, *DetallarProveedor006 = nullptr, *DetalleVendedor006 = nullptr,
-              *DetalleUsuarios006 = nullptr, *BInfoCentro_006 = nullptr;
-  QPushButton *B_Iniciar001 = nullptr, *B_Filtrar007 = nullptr, *B_Salir005 = nullptr, *B_Atras007 = nullptr;
   THistoryGroupBoxes Boxes;
 
   // Whether the accounting package's accounts table exists.
@@ -93,6 +73,7 @@ class TQuenzConsultaHistoricoForm : public shell::TEForm, public shell::IMovemen
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzConsultaHistoricoForm> ui;
   void LayOutGroups();
   void LayOutRows(bool ShowClient, bool ShowSeller);
   QPointer<TQuenzDisplayHistoricoForm> FDisplay;

@@ -45,26 +45,17 @@ double HistorySessionDate(const std::string& Text, double Default) {
 
 }  // namespace
 
-TQuenzDisplayHistoricoForm::TQuenzDisplayHistoricoForm(QWidget* owner) : shell::TEForm(owner) {
-  Ui::TQuenzDisplayHistoricoForm r;
-  r.setupUi(this);
+TQuenzDisplayHistoricoForm::TQuenzDisplayHistoricoForm(QWidget* owner) : shell::TEForm(owner), ui(std::make_unique<Ui::TQuenzDisplayHistoricoForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  BackScroll = r.BackScroll;
-  PanelBack = r.PanelBack;
-  LabelTotal = r.LabelTotal;
-  B_Anterior032 = r.B_Anterior032;
-  B_Siguiente033 = r.B_Siguiente033;
-  B_Imprimir004 = r.B_Imprimir004;
-  B_Salir016 = r.B_Salir016;
-  fcStatusBar1 = r.fcStatusBar1;
-  fcStatusBar1->AddPanel(400);
-  k7Meter = new QProgressBar(fcStatusBar1);
+  ui->fcStatusBar1->AddPanel(400);
+  k7Meter = new QProgressBar(ui->fcStatusBar1);
   k7Meter->setObjectName("k7Meter");
   k7Meter->setRange(0, 100);
   k7Meter->setMaximumWidth(200);
-  fcStatusBar1->addPermanentWidget(k7Meter);
+  ui->fcStatusBar1->addPermanentWidget(k7Meter);
   k7Meter->hide();
-  QWidget* content = BackScroll->Content();
+  QWidget* content = ui->BackScroll->Content();
   TitulosHeader = new ui::THeaderControl(content);
   TitulosHeader->setObjectName("TitulosHeader");
   TitulosHeader->setGeometry(0, 0, 100, 20);
@@ -82,7 +73,7 @@ TQuenzDisplayHistoricoForm::TQuenzDisplayHistoricoForm(QWidget* owner) : shell::
   TimerSQL->SetInterval(250);
   TimerSQL->OnTimer = [this] { shell::RunHandler([this] { TimerSQLTimer(); }); };
   SetKeyPreview(true);
-  for (QPushButton* b : {B_Anterior032, B_Siguiente033, B_Imprimir004, B_Salir016})
+  for (QPushButton* b : {ui->B_Anterior032, ui->B_Siguiente033, ui->B_Imprimir004, ui->B_Salir016})
     connect(b, &QPushButton::clicked, this, [this, b] { ButtonClick(ui::TagOf(b)); });
   TitulosHeader->OnSectionClick = [this](int section) { HeaderClick(section); };
   connect(TitulosHeader, &QHeaderView::sectionResized, this, [this] { ListaProductos->viewport()->update(); });
@@ -120,15 +111,15 @@ THistoryTables TQuenzDisplayHistoricoForm::Tables() const {
 }
 
 void TQuenzDisplayHistoricoForm::LayOutParts() {
-  const int status = fcStatusBar1->height() > 0 ? fcStatusBar1->height() : 22;
-  const int panel = PanelBack->height();
-  fcStatusBar1->setGeometry(0, height() - status, width(), status);
-  PanelBack->setGeometry(0, height() - status - panel, width(), panel);
-  LabelTotal->move(PanelBack->width() - LabelTotal->width() - 8, LabelTotal->y());
-  BackScroll->setGeometry(0, 0, width(), height() - status - panel);
-  const int listHeight = std::max(kHistoryRowHeight, BackScroll->height() - 20 - 4);
+  const int status = ui->fcStatusBar1->height() > 0 ? ui->fcStatusBar1->height() : 22;
+  const int panel = ui->PanelBack->height();
+  ui->fcStatusBar1->setGeometry(0, height() - status, width(), status);
+  ui->PanelBack->setGeometry(0, height() - status - panel, width(), panel);
+  ui->LabelTotal->move(ui->PanelBack->width() - ui->LabelTotal->width() - 8, ui->LabelTotal->y());
+  ui->BackScroll->setGeometry(0, 0, width(), height() - status - panel);
+  const int listHeight = std::max(kHistoryRowHeight, ui->BackScroll->height() - 20 - 4);
   ListaProductos->resize(ListaProductos->width(), listHeight);
-  BackScroll->SetVertRange(20 + listHeight);
+  ui->BackScroll->SetVertRange(20 + listHeight);
 }
 
 void TQuenzDisplayHistoricoForm::resizeEvent(QResizeEvent* event) {
@@ -137,14 +128,12 @@ void TQuenzDisplayHistoricoForm::resizeEvent(QResizeEvent* event) {
 }
 
 void TQuenzDisplayHistoricoForm::FormShow() {
-  // 1.
   shell::TEForm::FormShow();
   if (FStarted) return;
   FStarted = true;
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int screenHeight = screen ? screen->geometry().height() : 600;
   resize(width(), static_cast<int>(screenHeight * 0.9));
-  // 2.
   OpenLookupTables();
   FWalk = std::make_unique<THistoryWalk>(Criteria);
   FWalk->BeforeStatement = [this] {
@@ -152,7 +141,7 @@ void TQuenzDisplayHistoricoForm::FormShow() {
     k7Meter->show();
   };
   FWalk->OnListingPeriods = [this](bool Loading) {
-    fcStatusBar1->SetPanelText(0, Loading ? QStringLiteral("Espere cargando históricos ...") : QString());
+    ui->fcStatusBar1->SetPanelText(0, Loading ? QStringLiteral("Espere cargando históricos ...") : QString());
   };
   FFiller = std::make_unique<THistoryNodeFiller>(Tables(), Criteria.TipoHistorico);
   Formatos = MakeHistoryFormats(shell::CommonSettings().DefaultAmountDecimals,
@@ -160,7 +149,6 @@ void TQuenzDisplayHistoricoForm::FormShow() {
   LayOutParts();
   FilasPorCarga = std::max(1, static_cast<int>(std::lround(static_cast<double>(ListaProductos->height()) /
                                                           kHistoryRowHeight)));
-  // 3.
   FConfig = ui::TForm::Create<TQuenzConfigHistoricoForm>(this);
   FConfig->TipoHistorico = Criteria.TipoHistorico;
   FConfig->NombreArchivo = HistoryConfigName(Criteria.TipoHistorico);
@@ -177,11 +165,10 @@ void TQuenzDisplayHistoricoForm::FormShow() {
   TitulosHeader->setMinimumSectionSize(50);
   TitulosHeader->resize(total, 20);
   ListaProductos->resize(total, ListaProductos->height());
-  BackScroll->SetHorzRange(total);
+  ui->BackScroll->SetHorzRange(total);
   // As wide as the columns, within the screen (frame included).
   if (screen)
     resize(std::min(total + 25, screen->availableGeometry().width() - (frameGeometry().width() - width())), height());
-  // 4.
   FFiller->ClearCache();
   FWalk->CrearConsultas();
   TimerSQL->SetEnabled(true);
@@ -225,7 +212,7 @@ int TQuenzDisplayHistoricoForm::PageRows() const {
 }
 
 void TQuenzDisplayHistoricoForm::ButtonClick(int Tag) {
-  PanelBack->setEnabled(false);
+  ui->PanelBack->setEnabled(false);
   shell::RunHandler([this, Tag] {
     const int last = ListaProductos->count() - 1;
     const int row = ListaProductos->currentRow();
@@ -244,7 +231,7 @@ void TQuenzDisplayHistoricoForm::ButtonClick(int Tag) {
       default: break;
     }
   });
-  PanelBack->setEnabled(true);
+  ui->PanelBack->setEnabled(true);
   UpdateTotal();
   FocusWithHint(ListaProductos);
 }
@@ -259,7 +246,7 @@ void TQuenzDisplayHistoricoForm::HeaderClick(int Section) {
 void TQuenzDisplayHistoricoForm::UpdateTotal() {
   const int rows = ListaProductos->isEnabled() ? ListaProductos->count() : 0;
   const int row = ListaProductos->currentRow();
-  LabelTotal->setText(row < 0 || !ListaProductos->isEnabled() ? QString::number(rows)
+  ui->LabelTotal->setText(row < 0 || !ListaProductos->isEnabled() ? QString::number(rows)
                                                                : QString::number(row + 1) + "/" + QString::number(rows));
 }
 
@@ -275,13 +262,13 @@ void TQuenzDisplayHistoricoForm::FormKeyDown(int& key, ui::TShiftState shift) {
       break;
     case ui::VK_LEFT:
     case ui::VK_RIGHT: {
-      const int max = std::max(0, BackScroll->HorzRange() - BackScroll->viewport()->width());
-      int at = BackScroll->HorzPosition();
+      const int max = std::max(0, ui->BackScroll->HorzRange() - ui->BackScroll->viewport()->width());
+      int at = ui->BackScroll->HorzPosition();
       if (shift & ui::ssCtrl)
         at = key == ui::VK_LEFT ? 0 : max;
       else
         at = std::clamp(at + (key == ui::VK_LEFT ? -10 : 10), 0, max);
-      BackScroll->SetHorzPosition(at);
+      ui->BackScroll->SetHorzPosition(at);
       key = 0;
       break;
     }
@@ -314,7 +301,7 @@ void TQuenzDisplayHistoricoForm::PaintRow(QPainter& p, const QRect& rect, int Ro
 }
 
 void TQuenzDisplayHistoricoForm::DoPrintCommand() {
-  if (!B_Imprimir004->isHidden() && B_Imprimir004->isEnabled() && PanelBack->isEnabled()) ButtonClick(2);
+  if (!ui->B_Imprimir004->isHidden() && ui->B_Imprimir004->isEnabled() && ui->PanelBack->isEnabled()) ButtonClick(2);
 }
 
 void TQuenzDisplayHistoricoForm::Imprimir() {

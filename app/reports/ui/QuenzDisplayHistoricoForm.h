@@ -26,11 +26,11 @@
 #include "app/reports/core/HistoryWalk.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
-class QLabel;
-class QListWidget;
 class QProgressBar;
-class QPushButton;
+
+namespace Ui {
+class TQuenzDisplayHistoricoForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
@@ -39,8 +39,6 @@ class TTarvelTable;
 namespace tarvel::ui {
 class THeaderControl;
 class TQuenzList;
-class TScrollBox;
-class TStatusBar;
 class TTimer;
 }  // namespace tarvel::ui
 
@@ -59,13 +57,8 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
   // the dialog; the other look-up tables are the window's own.
   void SetTables(TTarvelTable* Centros, TTarvelTable* Operaciones);
 
-  ui::TScrollBox* BackScroll = nullptr;
   ui::THeaderControl* TitulosHeader = nullptr;
   ui::TQuenzList* ListaProductos = nullptr;
-  QFrame* PanelBack = nullptr;
-  QLabel* LabelTotal = nullptr;
-  QPushButton *B_Anterior032 = nullptr, *B_Siguiente033 = nullptr, *B_Imprimir004 = nullptr, *B_Salir016 = nullptr;
-  ui::TStatusBar* fcStatusBar1 = nullptr;
   QProgressBar* k7Meter = nullptr;
   ui::TTimer* TimerSQL = nullptr;
 
@@ -103,6 +96,7 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzDisplayHistoricoForm> ui;
   void PaintRow(QPainter& Painter, const QRect& Rect, int Row, bool Selected);
   void LayOutParts();
   void OpenLookupTables();

@@ -89,7 +89,7 @@ TQuenzEstad::TQuenzEstad(QWidget* owner) : TEForm(owner) {
   setObjectName(QStringLiteral("QuenzEstad"));
   SetCaption(QStringLiteral("Estadísticas de ...."));
   ui::SetTag(this, 36);
-  setProperty("HelpContext", 1660);
+  SetHelpContext(1660);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -440,7 +440,7 @@ void TQuenzEstad::TitulosSectionClick(int Section) {
   for (int m = 0; m < 12; ++m)
     if (auto* label = editor->findChild<QLabel*>(QStringLiteral("LabelPeriodo") + QString::number(m + 1)))
       label->setText(ToQ(s.EtiquetasEstadistica[static_cast<std::size_t>(m)]));
-  editor->LabelPeriodoActual->setText(ToQ(s.NombrePeriodo));
+  editor->SetCurrentPeriod(ToQ(s.NombrePeriodo));
   const TColumnFormat f = Format(Section);
   editor->FDecimales = static_cast<std::uint8_t>(f.EditorDecimals);
   editor->FEntero = FCantidadEntera && f.Quantity;

@@ -115,16 +115,13 @@ int TQuenzFiltrarTransaccionesForm::StatusIndex() const {
 double TQuenzFiltrarTransaccionesForm::Monto() const { return static_cast<double>(EditMonto->InitText()) / 10000.0; }
 
 void TQuenzFiltrarTransaccionesForm::SetupByOwner() {
-  // 1.
   Edit_Desde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
   Edit_Hasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
   SetControlVisible(B_Cancelar002, false);
   B_Iniciar015->setText("&Aceptar");
   B_Iniciar015->move((width() - B_Iniciar015->width()) / 2, B_Iniciar015->y());
-  // 2.
   const shell::TPolicyFlags& second = shell::UserModuleGlobals().BancosAvanzadas;
   ArrangeRows(second[4], second[5]);
-  // 3.
   if (!ComboOperacion->isHidden()) BindClasificaciones();
 }
 
@@ -234,13 +231,12 @@ void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
 }
 
 bool TQuenzFiltrarTransaccionesForm::AccountingPicker(int Tag) {
-  // 1, 2 (the mask is loaded by the pick).
+  // The accounting pickers when the package is there (the mask is loaded
+  // by the pick).
   if (!shell::SistemaFiles() || !shell::AccountingInstalled()) return false;
-  // 3.
   const shell::TPolicyFlags& first = shell::UserModuleGlobals().BancosBasicas;
   if (Tag == 0 ? first[28] : first[29]) return false;
   TTarvelTable* table = Tag == 0 ? shell::BancosFiles()->DbCuentasContab : shell::BancosFiles()->DbAuxiliarContab;
-  // 4.
   const TAccountingPick pick = PickFromAccounting(this, table, Tag == 0 ? "k7CCuentas" : "k7CAuxiliares",
                                                   Tag == 0 ? "Información de cuentas" : "Información de Terceros",
                                                   Tag == 0);

@@ -163,13 +163,12 @@ TQuenzFiltroClientesForm* TQuenzFiltroClientesForm::CreateFiltro(QWidget* Owner,
 }
 
 void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
-  // 1.
   FSoloEgresos = Kind == kSupplierInvoices;
   FSinTransacciones = Kind == kClientGeneral || Kind == kClientLabels;
   FEsProveedor = static_cast<std::uint8_t>(EsProveedor);
   FGrupoReporte = static_cast<std::uint8_t>(Kind);
   const bool clients = EsProveedor == 0;
-  // 2, 6. The client list's titles and tool item.
+  // The client list's titles and tool item.
   TClientFilterData data;
   data.EsProveedor = !clients;
   data.Kind = Kind;
@@ -196,7 +195,7 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   const shell::TUserModuleGlobals& modules = shell::UserModuleGlobals();
   data.PermisoCentro = (clients ? modules.CxCAvanzadas : modules.CxPAvanzadas)[kClientCostCentrePolicy];
   data.Contabilidad = shell::AccountingInstalled();
-  // 3. The rows and their labels.
+  // The rows and their labels.
   const shell::TSessionSettings& s = shell::SessionSettings();
   L_Autorizado->setText(ToQ(ClientFilterRowCaption(ClientFilterName(s.NameAutorizados, "Autorizados"))));
   L_Vendedor->setText(ToQ(ClientFilterRowCaption(MenuTitleOf("Menu_Vendedores", "&Vendedores"))));
@@ -204,19 +203,14 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   L_Zonas->setText(ToQ(ClientFilterRowCaption(MenuTitleOf("Menu_Zonas", "&Zonas"))));
   if (!FTituloFechaNacimiento.empty()) L_Fecha->setText(ToQ(ClientFilterRowCaption(FTituloFechaNacimiento)));
   LayOutRows(ClientFilterRows(data));
-  // 4.
   const std::string entity =
       clients ? MenuTitleOf("Menu_Clientes", "C&lientes") : MenuTitleOf("Menu_Proveedores", "&Proveedores");
   SetCaption(ToQ("Fitro Operaciones de " + entity));
-  // 5.
   if (Kind == kClientPending || Kind == kClientAging || Kind == kClientAgingMovements)
     PanelFechas->setTitle("Vencimiento del documento");
-  // 7.
   PanelVencimientos->move(PanelVencimientos->x(), (height() - PanelVencimientos->height()) / 2);
-  // 8.
   B_Filtro025->setVisible(Kind == kClientAging || Kind == kClientRetentions);
   if (!B_Filtro025->isHidden()) B_Aceptar001->move(B_Filtro025->x() - 10 - B_Aceptar001->width(), B_Aceptar001->y());
-  // 9.
   if (Kind == kSupplierInvoices) {
     ComboOrden->setItemText(1, ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
     ComboOrden->setItemText(2, L_Clasificacion->text());
@@ -292,13 +286,11 @@ void TQuenzFiltroClientesForm::LayOutRows(const std::array<bool, kClientFilterRo
 
 void TQuenzFiltroClientesForm::AjustarTransacciones(int Kind, int Entidad) {
   const bool adelantosVisible = !CheckAdelantos->isHidden();
-  // 1.
   for (QCheckBox* b : {CheckFacturas, CheckChequesDevueltos, CheckGiros}) b->hide();
   const QPoint facturas = CheckFacturas->pos(), cheques = CheckChequesDevueltos->pos(),
                debito = CheckNotasDebito->pos(), giros = CheckGiros->pos();
   CheckPagos->move(facturas);
   CheckAdelantos->move(cheques);
-  // 2.
   if (Entidad == 0) {
     CheckNotasCredito->hide();
     CheckAbonoApartados->hide();
@@ -308,7 +300,6 @@ void TQuenzFiltroClientesForm::AjustarTransacciones(int Kind, int Entidad) {
     CheckNotasCredito->move(debito);
     CheckAbonoApartados->move(giros);
   }
-  // 3.
   CheckAdelantos->setVisible(adelantosVisible && Kind != kClientRetentions);
   CheckAbonoApartados->setVisible(!CheckAdelantos->isHidden() && Kind != kClientRetentions && FEsProveedor == 0);
 }

@@ -164,7 +164,6 @@ void TQuenzFiltroOperacionesForm::LayOut() {
         {CheckClienteEntrega, "Menu_NotasdeEntrega", "&Notas de Entrega"},
         {CheckApartados, "Menu_Apartados", "&Apartados"}}},
   };
-  // 1.
   int groupLeft = GroupInventario->x();
   bool anyShown = false;
   for (const TGroup& g : groups) {
@@ -193,12 +192,10 @@ void TQuenzFiltroOperacionesForm::LayOut() {
       g.Group->hide();
     }
   }
-  // 2.
   if (!anyShown) {
     GroupStatus->move(GroupStatus->x(), GroupInventario->y());
     resize(width(), height() - GroupInventario->height());
   }
-  // 3.
   const bool flat = shell::SessionSettings().MostrarSombras;
   const bool classifications = ComboOperacion->count() > 0;
   int cursor = GroupStatus->y() + GroupStatus->height() + 10;
@@ -226,16 +223,13 @@ void TQuenzFiltroOperacionesForm::LayOut() {
   const bool taxes = shell::CommonSettings().Tax1Active || shell::DataSettings().ActivarImpuesto2;
   CheckImpuestos->setVisible(taxes);
   if (taxes) place(CheckImpuestos, nullptr, nullptr, 3);
-  // 4.
   CheckDestino->move(CheckDestino->x(), cursor);
   CheckMonedas->move(CheckMonedas->x(), cursor + CheckDestino->height() + 3);
   B_Aceptar001->move(B_Aceptar001->x(), height() - B_Aceptar001->height() - 8);
-  // 5, 6.
   L_Clientes->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes")));
   CheckDestino->setText(ToQ("Activar el " + MenuTitleOf("Menu_Depositos", "&Depositos") +
                           " destino para las operaciones de " +
                           MenuTitleOf("TransferenciasOption", "&Transferencias")));
-  // 7.
   const bool user = !shell::SessionUser().UserCode.empty();
   for (QWidget* w : {static_cast<QWidget*>(EditUsuario), static_cast<QWidget*>(LEditUsuario),
                      static_cast<QWidget*>(DetalleUsuarios006)})
@@ -250,17 +244,13 @@ void TQuenzFiltroOperacionesForm::FormShow() {
     FLaidOut = true;
     LayOut();
   }
-  // 8.
   TEForm::FormShow();
-  // 9.
   CheckDestino->setVisible(FConDestino && !CheckTransferencias->isHidden());
   CheckDestino->setEnabled(CheckTransferencias->isChecked());
-  // 10.
   const bool currencies = shell::SessionSettings().FlagMonedas;
   CheckMonedas->setVisible(currencies && FConMoneda);
   CheckMonedas->move(CheckMonedas->x(),
                      CheckDestino->isHidden() ? CheckDestino->y() : CheckDestino->y() + CheckDestino->height() + 3);
-  // 11.
   if (ComboOperacion->isHidden()) {
     L_Clasificacion->hide();
     ShapeClasificacion->hide();
@@ -270,7 +260,6 @@ void TQuenzFiltroOperacionesForm::FormShow() {
                                : shell::SessionSettings().NameClasificacion;
   L_Clasificacion->setText(ToQ(name));
   CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(name)));
-  // 12.
   const bool accounting = shell::AccountingInstalled();
   const bool centres = FConCentrosCosto && accounting;
   for (QWidget* w : {static_cast<QWidget*>(Edit_CentroDeCosto), static_cast<QWidget*>(LEdit_CentroDeCosto),

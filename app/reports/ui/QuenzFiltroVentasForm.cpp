@@ -162,7 +162,7 @@ TQuenzFiltroVentasForm* TQuenzFiltroVentasForm::CreateFiltro(bool IsCompras, int
 
 void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   const TSetupReads reads;  // the window's when it builds the filter
-  // 1. Captions.
+  // Captions.
   const std::string clients = MenuTitleOf("Menu_Clientes", "C&lientes");
   const std::string suppliers = MenuTitleOf("Menu_Proveedores", "&Proveedores");
   CheckDepositos->setText(ToQ(MenuTitleOf("Menu_Depositos", "&Depositos")));
@@ -177,7 +177,7 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   L_Clasificacion->setText(ToQ(name));
   AgruparClasifica->setText(ToQ(shell::StripTrailingColon(name)));
   CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(name)));
-  // 2. Flags.
+  // Flags.
   FEsCompras = IsCompras;
   const TFilterKindFlags flags = FilterKindFlags(IsCompras, Kind);
   FPermiteSeries = flags.PermiteSeries;
@@ -186,7 +186,7 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   FOcultarAgrupar = flags.OcultarAgrupar;
   FOcultarZonas = flags.OcultarZonas;
   FOcultarAutorizados = flags.OcultarAutorizados;
-  // 3. Rows.
+  // Rows.
   TFilterData data;
   data.Clientes = TableHasRecords("Sclientes");
   data.Autorizados = TableHasRecords("Sautorizados");
@@ -220,7 +220,7 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   for (std::size_t i = 0; i <= kRowTarjetas; ++i)
     Rows()[i].Label->setText(ToQ(SalesFilterRowCaption(Rows()[i].Label->text().toStdString())));
   LayOutRows(layout);
-  // 4. Side.
+  // Side.
   if (IsCompras) {
     ComboCriterio->clear();
     for (const char* item : {"Sin Ordenar", "Monto Compras", "Descuentos Compras", "Saldo Pendiente", "No.Operaciones"})
@@ -336,16 +336,13 @@ std::int32_t TQuenzFiltroVentasForm::ClasificacionCodigo() const {
 }
 
 void TQuenzFiltroVentasForm::PrepareForShow(bool CurrencyVisible) {
-  // 1.
   CheckMonedas->setVisible(CurrencyVisible);
-  // 2.
   const bool list = ComboOperacion->isEnabled();
   ComboOperacion->setVisible(list);
   if (QFrame* shape = findChild<QFrame*>("ShapeClasificacion")) shape->setVisible(list && shell::SessionSettings().MostrarSombras);
   for (QWidget* w : {static_cast<QWidget*>(L_Clasificacion), static_cast<QWidget*>(CheckClasificacion),
                      static_cast<QWidget*>(AgruparClasifica)})
     w->setVisible(list);
-  // 3.
   const int secondColumn = CheckDetallado->x() + CheckDetallado->width() + 10;
   if (list) {
     CheckMonedas->move(AgruparClasifica->x(), AgruparClasifica->y() + AgruparClasifica->height() + 4);

@@ -12,19 +12,17 @@
 //
 // Threads: main thread only.
 
+#include <memory>
 #include <string>
 
 #include "app/shell/ui/EForm.h"
 #include "platform/suite/MarginsFile.h"
 
-class QCheckBox;
-class QComboBox;
 class QPushButton;
 
-namespace tarvel::ui {
-class TQuenzNumberEdit;
-class TQuenzRadioGroup;
-}  // namespace tarvel::ui
+namespace Ui {
+class TQuenzMetricsMargenesForm;
+}
 
 namespace tarvel::reports {
 
@@ -36,22 +34,11 @@ class TQuenzMetricsMargenesForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzMetricsMargenesForm(QWidget* owner);
+  ~TQuenzMetricsMargenesForm() override;
 
   std::uint8_t FGrupo = 0;
   suite::TMarginsValues FDefecto;  // the defaults
   suite::TMarginsValues FActual;   // the current values (HideLogo: the hide-logo flag)
-
-  ui::TQuenzNumberEdit* Edit_Superior = nullptr;
-  ui::TQuenzNumberEdit* Edit_Izquierdo = nullptr;
-  ui::TQuenzNumberEdit* Edit_Derecho = nullptr;
-  ui::TQuenzNumberEdit* Edit_Inferior = nullptr;
-  ui::TQuenzNumberEdit* Edit_Font = nullptr;
-  QComboBox* SelectFont = nullptr;
-  QCheckBox* CheckLogo = nullptr;
-  ui::TQuenzRadioGroup* RadioGroup1 = nullptr;
-  QPushButton* B_Grabar011 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
-  QPushButton* B_Defecto = nullptr;
 
   // The Metrics folder path text the files are read from and written to
   // (FolderSettings().DirectorioMetrics).
@@ -68,6 +55,7 @@ class TQuenzMetricsMargenesForm : public shell::TEForm {
   void FormShow() override;
 
  private:
+  std::unique_ptr<Ui::TQuenzMetricsMargenesForm> ui;
   void ShowValues(const suite::TMarginsValues& values);
 };
 

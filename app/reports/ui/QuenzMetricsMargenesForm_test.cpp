@@ -66,8 +66,8 @@ class MarginsDialogTest : public shell::testing::CompanyFixture {
     TShown shown;
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& d = static_cast<TQuenzMetricsMargenesForm&>(w);
-      shown = {Value(d.Edit_Superior), Value(d.Edit_Izquierdo), Value(d.Edit_Derecho), Value(d.Edit_Inferior),
-               Value(d.Edit_Font),     d.SelectFont->currentText(), d.CheckLogo->isChecked(), d.RadioGroup1->ItemIndex()};
+      shown = {Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Superior")), Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Izquierdo")), Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Derecho")), Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Inferior")),
+               Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Font")),     ui::testing::Find<QComboBox>(d, "SelectFont")->currentText(), ui::testing::Find<QCheckBox>(d, "CheckLogo")->isChecked(), ui::testing::Find<ui::TQuenzRadioGroup>(d, "RadioGroup1")->ItemIndex()};
       return then ? then(d) : ui::mrCancel;
     });
     QWidget owner;
@@ -115,14 +115,14 @@ TEST_F(MarginsDialogTest, ShowsTheGroupFileElseTheGeneralFileElseDefaults) {
 TEST_F(MarginsDialogTest, SaveForAllReportsWritesTheGeneralFileOnly) {
   Write("Margenes4.k7", "1\r\n1\r\n1\r\n1\r\n12\r\nSans\r\n0\r\n");
   Show(4, [](TQuenzMetricsMargenesForm& d) {
-    d.Edit_Superior->SetInitText(5000);
-    d.Edit_Izquierdo->SetInitText(10000);
-    d.Edit_Derecho->SetInitText(12500);
-    d.Edit_Inferior->SetInitText(20000);
-    d.Edit_Font->SetInitText(80000);
-    d.CheckLogo->setChecked(true);
-    d.RadioGroup1->SetItemIndex(0);
-    QTest::mouseClick(d.B_Grabar011, Qt::LeftButton);
+    ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Superior")->SetInitText(5000);
+    ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Izquierdo")->SetInitText(10000);
+    ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Derecho")->SetInitText(12500);
+    ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Inferior")->SetInitText(20000);
+    ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Font")->SetInitText(80000);
+    ui::testing::Find<QCheckBox>(d, "CheckLogo")->setChecked(true);
+    ui::testing::Find<ui::TQuenzRadioGroup>(d, "RadioGroup1")->SetItemIndex(0);
+    ui::testing::ClickControl(d, "B_Grabar011");
     return d.ModalResult();
   });
   EXPECT_EQ(Read("Margenes.k7"), "0.5\r\n1\r\n1.25\r\n2\r\n8\r\nSans\r\n1\r\n");
@@ -133,20 +133,20 @@ TEST_F(MarginsDialogTest, SaveForAllReportsWritesTheGeneralFileOnly) {
 
 TEST_F(MarginsDialogTest, SaveForTheGroupAndCancelAndDefaults) {
   Show(6, [](TQuenzMetricsMargenesForm& d) {
-    d.Edit_Superior->SetInitText(15000);
-    QTest::mouseClick(d.B_Cancelar002, Qt::LeftButton);
+    ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Superior")->SetInitText(15000);
+    ui::testing::ClickControl(d, "B_Cancelar002");
     return d.ModalResult();
   });
   EXPECT_FALSE(std::filesystem::exists("Metrics/Margenes6.k7")) << "cancel writes nothing";
   Write("Margenes6.k7", "1\r\n1\r\n1\r\n1\r\n12\r\nSans\r\n1\r\n");
   Show(6, [](TQuenzMetricsMargenesForm& d) {
-    QTest::mouseClick(d.B_Defecto, Qt::LeftButton);
-    EXPECT_EQ(Value(d.Edit_Superior), 0.25);
-    EXPECT_EQ(Value(d.Edit_Font), 6);
-    EXPECT_EQ(d.SelectFont->currentText(), QStringLiteral("MS Serif"));
-    EXPECT_FALSE(d.CheckLogo->isChecked());
+    ui::testing::ClickControl(d, "B_Defecto");
+    EXPECT_EQ(Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Superior")), 0.25);
+    EXPECT_EQ(Value(ui::testing::Find<ui::TQuenzNumberEdit>(d, "Edit_Font")), 6);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(d, "SelectFont")->currentText(), QStringLiteral("MS Serif"));
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(d, "CheckLogo")->isChecked());
     EXPECT_EQ(Read("Margenes6.k7"), "1\r\n1\r\n1\r\n1\r\n12\r\nSans\r\n1\r\n") << "defaults write nothing";
-    QTest::mouseClick(d.B_Grabar011, Qt::LeftButton);
+    ui::testing::ClickControl(d, "B_Grabar011");
     return d.ModalResult();
   });
   EXPECT_EQ(Read("Margenes6.k7"), "0.25\r\n0.25\r\n0.25\r\n0.25\r\n6\r\nMS Serif\r\n0\r\n");
@@ -157,7 +157,7 @@ TEST_F(MarginsDialogTest, FailedSaveShowsItsMessageAndStaysOpen) {
     d.FMetrics = "NoExiste\\";
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    QTest::mouseClick(d.B_Grabar011, Qt::LeftButton);
+    ui::testing::ClickControl(d, "B_Grabar011");
     EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
     if (!ui::testing::ShownMessages().empty()) {
       EXPECT_EQ(ui::testing::ShownMessages()[0].Text, QStringLiteral("La configuración no puede ser grabada."));

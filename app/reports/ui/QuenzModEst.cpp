@@ -15,40 +15,33 @@
 
 namespace tarvel::reports {
 
-TQuenzModEst::TQuenzModEst(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzModEst resource;
-  resource.setupUi(this);
+TQuenzModEst::TQuenzModEst(QWidget* owner) : TEForm(owner), ui(std::make_unique<Ui::TQuenzModEst>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  MainPages = resource.MainPages;
-  Tab2003 = resource.Tab2003;
-  Tab2002 = resource.Tab2002;
-  Tab2001 = resource.Tab2001;
-  PanelBack = resource.PanelBack;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Cancelar002 = resource.B_Cancelar002;
-  LabelPeriodoActual = resource.LabelPeriodoActual;
-  Shape12 = resource.Shape12;
-  Shape13 = resource.Shape13;
-  NumberEdits = {resource.Enero, resource.Febrero, resource.Marzo,      resource.Abril,
-                 resource.Mayo,  resource.Junio,   resource.Julio,      resource.Agosto,
-                 resource.Septiembre, resource.Octubre, resource.Noviembre, resource.Diciembre,
-                 resource.MesActual};
-  LabelEdits = {resource.LabelEnero,  resource.LabelFebrero,   resource.LabelMarzo,    resource.LabelAbril,
-                resource.LabelMayo,   resource.LabelJunio,     resource.LabelJulio,    resource.LabelAgosto,
-                resource.LabelSeptiembre, resource.LabelOctubre, resource.LabelNoviembre, resource.LabelDiciembre};
+  NumberEdits = {ui->Enero, ui->Febrero, ui->Marzo,      ui->Abril,
+                 ui->Mayo,  ui->Junio,   ui->Julio,      ui->Agosto,
+                 ui->Septiembre, ui->Octubre, ui->Noviembre, ui->Diciembre,
+                 ui->MesActual};
+  LabelEdits = {ui->LabelEnero,  ui->LabelFebrero,   ui->LabelMarzo,    ui->LabelAbril,
+                ui->LabelMayo,   ui->LabelJunio,     ui->LabelJulio,    ui->LabelAgosto,
+                ui->LabelSeptiembre, ui->LabelOctubre, ui->LabelNoviembre, ui->LabelDiciembre};
   // The three pages' tabs hidden; Tab2003 active.
-  MainPages->setCurrentWidget(Tab2003);
-  if (auto* bar = MainPages->findChild<QTabBar*>()) bar->setVisible(false);
-  FActivePage = Tab2003;
-  connect(MainPages, &QTabWidget::currentChanged, this, [this] {
+  ui->MainPages->setCurrentWidget(ui->Tab2003);
+  if (auto* bar = ui->MainPages->findChild<QTabBar*>()) bar->setVisible(false);
+  FActivePage = ui->Tab2003;
+  connect(ui->MainPages, &QTabWidget::currentChanged, this, [this] {
     // The page left is stored before the new page's labels are shown.
     StoreLabels();
-    FActivePage = MainPages->currentWidget();
+    FActivePage = ui->MainPages->currentWidget();
     MainPagesChange();
   });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Cancelar002, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrCancel); });
 }
+
+TQuenzModEst::~TQuenzModEst() = default;
+
+void TQuenzModEst::SetCurrentPeriod(const QString& Name) { ui->LabelPeriodoActual->setText(Name); }
 
 int TQuenzModEst::PageTag(QWidget* Page) const { return Page ? ui::TagOf(Page) : 0; }
 
@@ -73,7 +66,7 @@ void TQuenzModEst::LoadLabels(int Offset) {
     e->move(116, e->y());
     e->setText(text);
     e->setVisible(true);
-    if (auto* label = PanelBack->findChild<QLabel*>(QStringLiteral("LabelPeriodo") + QString::number(tag)))
+    if (auto* label = ui->PanelBack->findChild<QLabel*>(QStringLiteral("LabelPeriodo") + QString::number(tag)))
       label->setText(text);
   }
 }
@@ -89,11 +82,11 @@ void TQuenzModEst::SaveLabels() {
 }
 
 void TQuenzModEst::MainPagesChange() {
-  QWidget* page = MainPages->currentWidget();
+  QWidget* page = ui->MainPages->currentWidget();
   if (!page) return;
-  PanelBack->setParent(page);
-  PanelBack->move(4, 4);
-  PanelBack->setVisible(true);
+  ui->PanelBack->setParent(page);
+  ui->PanelBack->move(4, 4);
+  ui->PanelBack->setVisible(true);
   LoadLabels(PageTag(page));
 }
 
@@ -101,18 +94,18 @@ void TQuenzModEst::PrepareLabels(const TLabelTable& Table) {
   FEtiquetas = Table;
   SetCaption(QStringLiteral("Descripción de Períodos"));
   LoadLabels(24);
-  Shape13->move(Shape13->x(), Shape12->y());
+  ui->Shape13->move(ui->Shape13->x(), ui->Shape12->y());
 }
 
 void TQuenzModEst::ShowYears(const std::array<std::string, 3>& Captions) {
-  QWidget* pages[3] = {Tab2003, Tab2002, Tab2001};
+  QWidget* pages[3] = {ui->Tab2003, ui->Tab2002, ui->Tab2001};
   for (int i = 0; i < 3; ++i) {
-    const int index = MainPages->indexOf(pages[i]);
-    MainPages->setTabText(index, QString::fromStdString(Captions[static_cast<std::size_t>(i)]));
+    const int index = ui->MainPages->indexOf(pages[i]);
+    ui->MainPages->setTabText(index, QString::fromStdString(Captions[static_cast<std::size_t>(i)]));
   }
-  if (auto* bar = MainPages->findChild<QTabBar*>()) bar->setVisible(true);
-  if (MainPages->currentWidget() != Tab2003) {
-    MainPages->setCurrentWidget(Tab2003);  // stores the page left and loads this one
+  if (auto* bar = ui->MainPages->findChild<QTabBar*>()) bar->setVisible(true);
+  if (ui->MainPages->currentWidget() != ui->Tab2003) {
+    ui->MainPages->setCurrentWidget(ui->Tab2003);  // stores the page left and loads this one
   } else {
     MainPagesChange();
   }

@@ -30,21 +30,20 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/ui/EForm.h"
 
-class QFrame;
-class QLabel;
-class QPushButton;
-class QTabWidget;
+namespace Ui {
+class TQuenzModEst;
+}
 
 namespace tarvel::ui {
 class TQuenzEdit;
 class TQuenzNumberEdit;
-class TShape;
 }  // namespace tarvel::ui
 
 namespace tarvel::reports {
@@ -56,22 +55,16 @@ class TQuenzModEst : public shell::TEForm {
   static constexpr int kLabelMaxChars = 40;
 
   explicit TQuenzModEst(QWidget* owner);
+  ~TQuenzModEst() override;
+
+  // The name of the current period, shown above the pages.
+  void SetCurrentPeriod(const QString& Name);
 
   // Value mode's settings (read when the window is shown).
   std::uint8_t FDecimales = 2;
   bool FEntero = false;
   TLabelTable FEtiquetas{};
 
-  QTabWidget* MainPages = nullptr;
-  QWidget* Tab2003 = nullptr;
-  QWidget* Tab2002 = nullptr;
-  QWidget* Tab2001 = nullptr;
-  QFrame* PanelBack = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
-  QLabel* LabelPeriodoActual = nullptr;
-  ui::TShape* Shape12 = nullptr;
-  ui::TShape* Shape13 = nullptr;
   std::vector<ui::TQuenzNumberEdit*> NumberEdits;  // Enero .. Diciembre, MesActual
   std::vector<ui::TQuenzEdit*> LabelEdits;         // LabelEnero .. LabelDiciembre
 
@@ -98,6 +91,7 @@ class TQuenzModEst : public shell::TEForm {
   void FormShow() override;
 
  private:
+  std::unique_ptr<Ui::TQuenzModEst> ui;
   int PageTag(QWidget* Page) const;
   QWidget* FActivePage = nullptr;
 };

@@ -39,8 +39,8 @@ class PeriodEditorTest : public ::testing::Test {
 
 TEST_F(PeriodEditorTest, LabelModeShowsTheNewestYearFirst) {
   EXPECT_EQ(form->Caption(), "Descripción de Períodos");
-  EXPECT_EQ(form->MainPages->currentWidget(), form->Tab2003);
-  EXPECT_EQ(form->MainPages->tabText(2), "Año 2024");
+  EXPECT_EQ(ui::testing::Find<QTabWidget>(*form, "MainPages")->currentWidget(), ui::testing::Find<QWidget>(*form, "Tab2003"));
+  EXPECT_EQ(ui::testing::Find<QTabWidget>(*form, "MainPages")->tabText(2), "Año 2024");
   EXPECT_EQ(form->LabelEdits[0]->text(), "Ene-26");
   EXPECT_EQ(form->findChild<QLabel*>("LabelPeriodo1")->text(), "Ene-26");
   EXPECT_FALSE(form->NumberEdits[0]->isVisibleTo(form.get()));
@@ -53,8 +53,8 @@ TEST_F(PeriodEditorTest, LabelModeShowsTheNewestYearFirst) {
 
 TEST_F(PeriodEditorTest, APageChangeStoresThePageLeftAndOnlyOkReachesTheSession) {
   form->LabelEdits[1]->setText("Feb-26");
-  form->MainPages->setCurrentWidget(form->Tab2001);
-  EXPECT_EQ(form->PanelBack->parentWidget(), form->Tab2001);
+  ui::testing::Find<QTabWidget>(*form, "MainPages")->setCurrentWidget(ui::testing::Find<QWidget>(*form, "Tab2001"));
+  EXPECT_EQ(ui::testing::Find<QFrame>(*form, "PanelBack")->parentWidget(), ui::testing::Find<QWidget>(*form, "Tab2001"));
   EXPECT_EQ(form->LabelEdits[0]->text(), "Ene-24");
   EXPECT_EQ(form->Label(25), "Feb-26");
   EXPECT_EQ(shell::PeriodLabel(shell::SessionSettings().DescripcionPeriodos, 25), shell::PeriodLabel(FSaved, 25));

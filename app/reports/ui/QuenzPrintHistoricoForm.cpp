@@ -161,11 +161,8 @@ void TQuenzPrintHistoricoForm::PrintOn(TQuenzDisplayHistoricoForm& Display, QPri
 }
 
 void TQuenzPrintHistoricoForm::BeforePrint() {
-  // 1.
   Impresas = 0;
-  // 2.
   FillReportTitleBlock(FTitleBlock);
-  // 3.
   auto party = [](const char* Item, const char* Fallback, const std::string& Code, const std::string& Name) {
     return Code.empty() ? std::string() : MenuTitleOf(Item, Fallback) + ": " + Code + "-" + Name;
   };
@@ -193,7 +190,6 @@ void TQuenzPrintHistoricoForm::BeforePrint() {
     if (!lines[i].empty()) top += labels[i]->Height + 2;
   }
   const double height = top;
-  // 4, 5.
   QFont font(ToQ(FontName));
   font.setPointSize(FontSize);
   // Column titles: navy on the form's silver, or black on white without
@@ -228,13 +224,11 @@ void TQuenzPrintHistoricoForm::BeforePrint() {
               {"QRSysData2", 200}, {"PageField", 200}};
   for (const auto& e : ends)
     if (ui::TQRElement* element = FReport->FindElement(QString::fromLatin1(e.Name))) element->Left = right - e.FromEnd;
-  // 6.
   const shell::TFolderSettings& f = shell::FolderSettings();
   TDateTime inicio = 0, fin = 0;
   if (!TryStrToDate(shell::SessionSettings().FechaInicioPeriodo, inicio, GetFormatSettings())) inicio = -693593;
   if (!TryStrToDate(shell::SessionSettings().FechaFinPeriodo, fin, GetFormatSettings())) fin = 2958465;
   FWalk->Start(f.DirectorioDatos, inicio, fin);
-  // 7.
   SetReportLogo(FLogo, *ImageTitulo, *CompanyName, *TelefonosCompany, Direccion2Company, Direccion1Company);
 }
 

@@ -9,7 +9,6 @@
 #include "app/reports/ui/Preview_Form.h"
 #include "app/reports/ui/QuenzEstad.h"
 #include "app/reports/ui/ReportLogo.h"
-#include "app/reports/ui/ReportWindows.h"
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/data/DataSettings.h"
@@ -204,17 +203,6 @@ void TQuenzReportes::DetailBand1BeforePrint(bool& PrintBand) {
 
 void TQuenzReportes::CustomPreview() {
   FPreview = ShowPreview(FReport, QStringLiteral("Generando reportes, espere ..."));
-}
-
-void RegisterReportWindows() {
-  shell::RegisterWindowOf<TQuenzReportes, shell::IRecordPrintout>(shell::kRecordPrintoutClass);
-  shell::RegisterWindowOf<TQuenzEstad, shell::IStatisticsWindow>(shell::kStatisticsWindowClass);
-  RegisterHistoryWindows();
-  RegisterInventoryReportWindows();
-  RegisterBankReportWindows();
-  RegisterSalesReportWindows();
-  RegisterPurchaseReportWindows();
-  RegisterClientReportWindows();
 }
 
 }  // namespace tarvel::reports

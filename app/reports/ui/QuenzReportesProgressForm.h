@@ -4,10 +4,13 @@
 // bars (0 to 100). A pop-up, always on top, fixed at 457 x 51. It refuses
 // to close until its owner sets FPuedeCerrar.
 
+#include <memory>
+
 #include "app/shell/ui/EForm.h"
 
-class QLabel;
-class QProgressBar;
+namespace Ui {
+class TQuenzReportesProgressForm;
+}
 
 namespace tarvel::reports {
 
@@ -15,16 +18,19 @@ class TQuenzReportesProgressForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzReportesProgressForm(QWidget* owner);
+  ~TQuenzReportesProgressForm() override;
 
-  QLabel* LabelCaption = nullptr;
-  QLabel* LabelTrans = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;
-  QProgressBar* ProgressBar2 = nullptr;
+  // The first bar at Percent (0 to 100).
+  void ShowProgress(int Percent);
+
   // Set by the owner when the window may close.
   bool FPuedeCerrar = false;
 
  protected:
   void FormCloseQuery(bool& canClose) override;
+
+ private:
+  std::unique_ptr<Ui::TQuenzReportesProgressForm> ui;
 };
 
 }  // namespace tarvel::reports

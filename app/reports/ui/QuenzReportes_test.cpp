@@ -146,7 +146,7 @@ TEST_F(QuenzReportesTest, AClientPrintsEachCaptionAndValueAndItsPdfHoldsThem) {
   for (const auto& [caption, height] : printed)
     EXPECT_EQ(height, caption == "Notas: " ? 58 : 24) << caption.toStdString();
   Preview_Form()->DeliverActivate();
-  EXPECT_EQ(Preview_Form()->HeaderControl1->SectionText(TPreview_Form::hsPage), "Pág. 1/1");
+  EXPECT_EQ(ui::testing::Find<ui::THeaderControl>(*Preview_Form(), "HeaderControl1")->SectionText(TPreview_Form::hsPage), "Pág. 1/1");
   ui::testing::SaveWindowPicture(*Preview_Form(), QStringLiteral("RecordPrintoutPreview"));
 
   // Printed on the PDF-file printer from the preview.
@@ -234,7 +234,7 @@ TEST_F(QuenzReportesTest, ThePreviewOutlivesThePrintoutThatMadeIt) {
   printout.Form.reset();
   ASSERT_TRUE(Preview_Form());
   EXPECT_EQ(Preview_Form()->PageCount(), 1);
-  EXPECT_FALSE(Preview_Form()->QRPreview1 == nullptr);
+  EXPECT_FALSE(ui::testing::Find<ui::TQRPreview>(*Preview_Form(), "QRPreview1") == nullptr);
   Preview_Form()->HeaderControl1SectionClick(TPreview_Form::hsLast);
   Preview_Form()->RefreshTexts();
 }

@@ -16,7 +16,6 @@
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
 #include "app/reports/ui/ReportText.h"
-#include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/SetupReads.h"
 #include "app/shell/data/AccountingInstalled.h"
 #include "app/shell/core/CommonRoutines.h"
@@ -41,43 +40,31 @@
 namespace tarvel::reports {
 
 
-TQuenzSelectReportesBancosForm::TQuenzSelectReportesBancosForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
-  Ui::TQuenzSelectReportesBancosForm r;
-  r.setupUi(this);
+TQuenzSelectReportesBancosForm::TQuenzSelectReportesBancosForm(QWidget* owner) : TQuenzSelectReportesForm(owner), ui(std::make_unique<Ui::TQuenzSelectReportesBancosForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   SetTag(3);
-  GroupBoxOrder = r.GroupBoxOrder, GroupBoxActivos = r.GroupBoxActivos, GroupMonedas = r.GroupMonedas;
-  GroupVencidas = r.GroupVencidas, GroupBoxFechas = r.GroupBoxFechas;
-  Orden_Codigo = r.Orden_Codigo, Orden_Nombre = r.Orden_Nombre, Orden_Fecha = r.Orden_Fecha;
-  R1 = r.R1, R2 = r.R2, R3 = r.R3, Vencidas0 = r.Vencidas0, Vencidas1 = r.Vencidas1;
-  LabelMoneda = r.LabelMoneda, LabelTipo = r.LabelTipo, LabelCategoria = r.LabelCategoria;
-  ComboMonedas = r.ComboMonedas, ComboTipo = r.ComboTipo;
-  CheckMoneda = r.CheckMoneda, CheckExpresar = r.CheckExpresar, CheckFactorCambio = r.CheckFactorCambio;
-  PanelDesde = r.PanelDesde, ShapeTipo = r.ShapeTipo, ShapeCategoria = r.ShapeCategoria;
-  EditDesde = r.EditDesde, EditHasta = r.EditHasta, EditCategoria = r.EditCategoria;
-  DetalleCategoria006 = r.DetalleCategoria006, DetalleAutorizados006 = r.DetalleAutorizados006;
-  B_Filtros007 = r.B_Filtros007;
-  CheckDetalle = r.CheckDetalle, CheckConceptos = r.CheckConceptos, CheckConvenios = r.CheckConvenios;
-  CheckPagos = r.CheckPagos;
-  Edit_FechaDesde = r.Edit_FechaDesde, Edit_FechaHasta = r.Edit_FechaHasta;
-  for (QFrame* shape : {ShapeTipo, ShapeCategoria}) shape->lower();
-  BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
-  for (QRadioButton* b : {Orden_Codigo, Orden_Nombre, Orden_Fecha})
+  for (QFrame* shape : {ui->ShapeTipo, ui->ShapeCategoria}) shape->lower();
+  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
+  for (QRadioButton* b : {ui->Orden_Codigo, ui->Orden_Nombre, ui->Orden_Fecha})
     connect(b, &QRadioButton::clicked, this, [this, b] { Orden_CodigoClick(b); });
-  for (QRadioButton* b : {Vencidas0, Vencidas1})
+  for (QRadioButton* b : {ui->Vencidas0, ui->Vencidas1})
     connect(b, &QRadioButton::clicked, this, [this] { GroupVencidasClick(); });
-  connect(CheckMoneda, &QCheckBox::clicked, this, [this] { CheckMonedaClick(); });
-  connect(CheckExpresar, &QCheckBox::clicked, this, [this] { CheckExpresarClick(); });
-  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+  connect(ui->CheckMoneda, &QCheckBox::clicked, this, [this] {
+    CurrencyBoxClick(ui->CheckMoneda, ui->CheckExpresar);
+    CheckExpresarClick();
+  });
+  connect(ui->CheckExpresar, &QCheckBox::clicked, this, [this] { CheckExpresarClick(); });
+  for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this,
             [this, b] { shell::RunHandler([this, b] { DetalleAutorizados006Click(b); }); });
-  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
+  connect(ui->ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
     FLookupDropped = true;
-    ComboMonedas->update();
+    ui->ComboMonedas->update();
   });
-  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
-  connect(B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
+  connect(ui->ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
+  connect(ui->B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
 }
 
 TQuenzSelectReportesBancosForm::~TQuenzSelectReportesBancosForm() = default;
@@ -87,7 +74,7 @@ TReportFrameSettings TQuenzSelectReportesBancosForm::Settings() const {
   s.Library = kBankLibrary;
   TBankReportChoices run;
   run.Kind = FGrupoReporte == 0 ? kBankTransactionsReport : FGrupoReporte;
-  run.OrdenFecha = !Orden_Fecha->isHidden() && Orden_Fecha->isChecked();
+  run.OrdenFecha = !ui->Orden_Fecha->isHidden() && ui->Orden_Fecha->isChecked();
   s.Report = BankReportNumber(run);
   s.MarginsGroup = 8;
   s.NameMaxLength = 15;
@@ -112,10 +99,8 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
   // proper waits for CreateReporte.
   if (FGrupoReporte == 0) return;
   const TSetupReads reads;  // each table and layout read once
-  // 1.
-  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
-  shell::BancosFiles()->BancosOpenFiles();
-  // 2. The bank accounts list's titles and detail menu, read from its
+  FModuleTables.Open({TModuleTables::TModule::Sistema, TModuleTables::TModule::Bancos});
+  // The bank accounts list's titles and detail menu, read from its
   // layout; the list itself is made at the first bank pick (MakeBancosList).
   FPreviousBancos = records::TQuenzInfoBancosForm::Instance();
   FBancosExistia = !FPreviousBancos.isNull();
@@ -127,7 +112,7 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
     FTituloStatus = banks.FieldTitle("FB_STATUS");
     FBancosHerramienta9 = banks.HasToolItem(9);
   }
-  // 3. The beneficiaries' or the concepts' titles, from their list's layout.
+  // The beneficiaries' or the concepts' titles, from their list's layout.
   const bool flat = shell::SessionSettings().MostrarSombras;
   if (FGrupoReporte == kBankTransactionsReport) {
     const records::TListLayout list = records::TListLayout::Read(records::kBeneficiariesListClass);
@@ -138,40 +123,38 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
     FTituloConceptoCodigo = list.FieldTitle("FBC_CODIGO");
     FTituloConcepto = list.FieldTitle("FBC_DESCRIPCION");
     const std::string categoria = list.FieldTitle("FBC_CATEGORIA");
-    LabelCategoria->setText(ToQ(categoria));
-    LabelCategoria->setVisible(!categoria.empty());
-    EditCategoria->setVisible(!categoria.empty());
-    ShapeCategoria->setVisible(!categoria.empty() && flat);
+    ui->LabelCategoria->setText(ToQ(categoria));
+    ui->LabelCategoria->setVisible(!categoria.empty());
+    ui->EditCategoria->setVisible(!categoria.empty());
+    ui->ShapeCategoria->setVisible(!categoria.empty() && flat);
     const std::string tipo = list.FieldTitle("FBC_TIPOCONCEPTO");
-    LabelTipo->setText(ToQ(tipo));
-    LabelTipo->setVisible(!tipo.empty());
-    ComboTipo->setVisible(!tipo.empty());
-    ShapeTipo->setVisible(!tipo.empty() && flat);
+    ui->LabelTipo->setText(ToQ(tipo));
+    ui->LabelTipo->setVisible(!tipo.empty());
+    ui->ComboTipo->setVisible(!tipo.empty());
+    ui->ShapeTipo->setVisible(!tipo.empty() && flat);
     if (!tipo.empty()) {
-      ComboTipo->setEnabled(false);
+      ui->ComboTipo->setEnabled(false);
       for (const records::TLayoutControl& c : list.Controls())
         if (c.Values.FieldName == "FBC_TIPOCONCEPTO" && c.Kind == records::ckChoiceList) {
-          for (const std::string& item : c.Elements) ComboTipo->addItem(ToQ(item));
-          ComboTipo->addItem("<Todas>");
-          ComboTipo->setCurrentIndex(ComboTipo->count() - 1);
-          ComboTipo->setEnabled(true);
+          for (const std::string& item : c.Elements) ui->ComboTipo->addItem(ToQ(item));
+          ui->ComboTipo->addItem("<Todas>");
+          ui->ComboTipo->setCurrentIndex(ui->ComboTipo->count() - 1);
+          ui->ComboTipo->setEnabled(true);
           break;
         }
     }
   }
-  // 4, 5.
-  if (!FTituloCuenta.empty()) Orden_Codigo->setText(ToQ(FTituloCuenta));
-  if (!FTituloBanco.empty()) Orden_Nombre->setText(ToQ(FTituloBanco));
-  GroupBoxActivos->setTitle(ToQ(FTituloStatus));
-  GroupBoxActivos->setVisible(!FTituloStatus.empty());
-  // 6.
+  if (!FTituloCuenta.empty()) ui->Orden_Codigo->setText(ToQ(FTituloCuenta));
+  if (!FTituloBanco.empty()) ui->Orden_Nombre->setText(ToQ(FTituloBanco));
+  ui->GroupBoxActivos->setTitle(ToQ(FTituloStatus));
+  ui->GroupBoxActivos->setVisible(!FTituloStatus.empty());
   const bool concepts = FGrupoReporte == kBankConceptsReport;
   // Without the type and category rows (kind 1) the boxes take the panel's width.
   if (!concepts)
-    for (QCheckBox* box : {CheckDetalle, CheckConceptos}) box->resize(PanelDesde->width() - 2 * box->x(), box->height());
-  int top = CheckDetalle->y(), removed = 0;
-  for (const auto& [box, shown] : {std::pair{CheckDetalle, true}, std::pair{CheckConceptos, true},
-                                   std::pair{CheckConvenios, concepts}, std::pair{CheckPagos, concepts}}) {
+    for (QCheckBox* box : {ui->CheckDetalle, ui->CheckConceptos}) box->resize(ui->PanelDesde->width() - 2 * box->x(), box->height());
+  int top = ui->CheckDetalle->y(), removed = 0;
+  for (const auto& [box, shown] : {std::pair{ui->CheckDetalle, true}, std::pair{ui->CheckConceptos, true},
+                                   std::pair{ui->CheckConvenios, concepts}, std::pair{ui->CheckPagos, concepts}}) {
     box->setVisible(shown);
     if (shown) {
       box->move(box->x(), top);
@@ -180,111 +163,74 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
       removed += box->height() + 4;
     }
   }
-  PanelDesde->resize(PanelDesde->width(), PanelDesde->height() - removed);
-  // 7.
+  ui->PanelDesde->resize(ui->PanelDesde->width(), ui->PanelDesde->height() - removed);
   const bool currencies = shell::SessionSettings().FlagMonedas && !concepts;
-  GroupMonedas->setVisible(currencies);
+  ui->GroupMonedas->setVisible(currencies);
   if (!currencies) {
-    removed += GroupMonedas->height();
-    PanelDesde->move(PanelDesde->x(), GroupMonedas->y());
+    removed += ui->GroupMonedas->height();
+    ui->PanelDesde->move(ui->PanelDesde->x(), ui->GroupMonedas->y());
   }
   PanelBack->resize(PanelBack->width(), PanelBack->height() - removed);
   resize(width(), height() - removed);
-  CheckFactorCambio->hide();
-  // 8.
+  ui->CheckFactorCambio->hide();
   if (!concepts) {
-    CheckExpresar->setText("Expresar todos los montos en moneda local");
+    ui->CheckExpresar->setText("Expresar todos los montos en moneda local");
     SetCaption(ToQ(records::TQuenzInfoGroupForm::MenuTitle("MenuR_BancosTransacciones", "&Transacciones", true)));
     SetHelpContext(53500);
-    Orden_Fecha->show();
+    ui->Orden_Fecha->show();
     SetupFilter();
   } else {
     SetCaption(ToQ(records::TQuenzInfoGroupForm::MenuTitle("MenuR_BancosConceptos", "Transacciones por Conceptos",
                                                             true)));
     SetHelpContext(54000);
     SetupFilter();
-    CheckConceptos->setText("Detallar Transacciones");
-    CheckDetalle->setText("Agrupar por Categoria");
-    CheckDetalle->setChecked(true);
-    if (!FTituloConceptoCodigo.empty()) Orden_Codigo->setText(ToQ(FTituloConceptoCodigo));
-    if (!FTituloConcepto.empty()) Orden_Nombre->setText(ToQ(FTituloConcepto));
-    GroupBoxFechas->show();
-    Edit_FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
-    Edit_FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
-    CheckConvenios->hide();
-    CheckPagos->hide();
+    ui->CheckConceptos->setText("Detallar Transacciones");
+    ui->CheckDetalle->setText("Agrupar por Categoria");
+    ui->CheckDetalle->setChecked(true);
+    if (!FTituloConceptoCodigo.empty()) ui->Orden_Codigo->setText(ToQ(FTituloConceptoCodigo));
+    if (!FTituloConcepto.empty()) ui->Orden_Nombre->setText(ToQ(FTituloConcepto));
+    ui->GroupBoxFechas->show();
+    ui->Edit_FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+    ui->Edit_FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+    ui->CheckConvenios->hide();
+    ui->CheckPagos->hide();
     // Accounting mode.
     FModoContable = !shell::UserModuleGlobals().BancosBasicas[28] && shell::AccountingInstalled();
     if (FModoContable) {
-      CheckDetalle->hide();
-      CheckConceptos->move(CheckConceptos->x(), CheckDetalle->y());
+      ui->CheckDetalle->hide();
+      ui->CheckConceptos->move(ui->CheckConceptos->x(), ui->CheckDetalle->y());
       // The category's label goes with its box.
-      for (QWidget* w : std::initializer_list<QWidget*>{ComboTipo, LabelTipo, ShapeTipo, EditCategoria, ShapeCategoria,
-                                                        LabelCategoria})
+      for (QWidget* w : std::initializer_list<QWidget*>{ui->ComboTipo, ui->LabelTipo, ui->ShapeTipo, ui->EditCategoria, ui->ShapeCategoria,
+                                                        ui->LabelCategoria})
         w->hide();
     }
   }
-  // 9.
-  const bool mayPrint = shell::SessionUser().HidePrinter;
-  SetControlVisible(B_Impresora004, mayPrint);
-  SetControlEnabled(B_Impresora004, !shell::SessionSettings().ForcePreview);
-  SetControlVisible(B_Filtros007, !concepts);
-  SetControlVisible(B_Exportar019, mayPrint);
-  int buttonTop = B_Impresora004->y();
-  for (QPushButton* b : {B_Impresora004, B_Filtros007, B_Exportar019, B_Salir005}) {
-    if (b->isHidden()) continue;
-    b->move(b->x(), buttonTop);
-    buttonTop += b->height() + 5;
-  }
+  TQuenzSelectReportesForm::SetupReportWindow();
+  SetControlVisible(ui->B_Filtros007, !concepts);
+  StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
   const int below = B_Salir005->y() + B_Salir005->height() + 10;
-  GroupBoxFechas->move(GroupBoxFechas->x(), below);
-  GroupVencidas->move(GroupVencidas->x(), below);
-  // 10.
+  ui->GroupBoxFechas->move(ui->GroupBoxFechas->x(), below);
+  ui->GroupVencidas->move(ui->GroupVencidas->x(), below);
   EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
-  // 11.
-  BindMonedas();
+  BindMonedas(ui->ComboMonedas, TNoCurrency::EditText);
 }
 
 void TQuenzSelectReportesBancosForm::SetupFilter() {
   Filtro = ui::TForm::Create<TQuenzFiltrarTransaccionesForm>(this);
   Filtro->SetupByOwner();
-  GroupVencidas->setVisible(FGrupoReporte == kBankTransactionsReport);
-  Vencidas0->setText(ToQ(MenuTitleOf("Menu_Bancos", "&Bancos")));
-  Vencidas1->setText(ToQ(MenuTitleOf("Menu_Beneficiarios", "B&eneficiarios")));
-}
-
-void TQuenzSelectReportesBancosForm::BindMonedas() {
-  ComboMonedas->clear();
-  FMonedaCodigos.clear();
-  TTarvelTable table(nullptr);
-  try {
-    shell::OpenDataTable(&table, "Smoneda");
-    table.SetIndexName("FM_KEYDESCRIPCION");
-    for (table.First(); !table.Eof(); table.Next()) {
-      ComboMonedas->addItem(ToQ(table.FieldByName("FM_DESCRIPCION")->AsString()));
-      FMonedaCodigos.push_back(table.FieldByName("FM_CODE")->AsString());
-    }
-    table.Close();
-  } catch (...) {
-  }
-  ComboMonedas->setMaxVisibleItems(12);
-  if (FMonedaCodigos.empty()) {
-    ComboMonedas->setEditable(true);
-    ComboMonedas->setEditText("Archivo sin información");
-    ComboMonedas->setEnabled(false);
-  } else {
-    ComboMonedas->setCurrentIndex(0);
-  }
+  ui->GroupVencidas->setVisible(FGrupoReporte == kBankTransactionsReport);
+  ui->Vencidas0->setText(ToQ(MenuTitleOf("Menu_Bancos", "&Bancos")));
+  ui->Vencidas1->setText(ToQ(MenuTitleOf("Menu_Beneficiarios", "B&eneficiarios")));
 }
 
 void TQuenzSelectReportesBancosForm::FormShow() {
   TQuenzSelectReportesForm::FormShow();
-  for (QWidget* w : std::initializer_list<QWidget*>{EditDesde, EditHasta, DetalleCategoria006, DetalleAutorizados006})
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->EditDesde, ui->EditHasta, ui->DetalleCategoria006, ui->DetalleAutorizados006})
     w->setEnabled(true);
   if (FShownOnce) return;
   FShownOnce = true;
-  EditDesde->clear();
-  EditHasta->clear();
+  ui->EditDesde->clear();
+  ui->EditHasta->clear();
   if (!FPresetCode.empty()) {
     if (FGrupoReporte == kBankTransactionsReport && !FBeneficiaryMode)
       FInfoCuenta = FPresetCode;
@@ -293,11 +239,11 @@ void TQuenzSelectReportesBancosForm::FormShow() {
   }
   if (!FInfoCuenta.empty() || !FInfoCodigo.empty()) {
     if (!FInfoCodigo.empty() && FGrupoReporte == kBankTransactionsReport) {
-      Vencidas1->setChecked(true);
+      ui->Vencidas1->setChecked(true);
       GroupVencidasClick();
     }
-    EditDesde->setText(ToQ(FInfoCuenta + FInfoCodigo));
-    EditHasta->setText(ToQ(FInfoCuenta + FInfoCodigo));
+    ui->EditDesde->setText(ToQ(FInfoCuenta + FInfoCodigo));
+    ui->EditHasta->setText(ToQ(FInfoCuenta + FInfoCodigo));
   }
 }
 
@@ -311,10 +257,8 @@ void TQuenzSelectReportesBancosForm::FormClose(ui::TCloseAction& Action) {
   }
   records::TQuenzInfoBancosForm::Instance() = FPreviousBancos;
   if (Filtro) delete Filtro.data();
-  if (!FDesdeInfo) {
-    shell::BancosFiles()->BancosCloseFiles();
-    if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaCloseFiles();
-  }
+  if (FDesdeInfo) FModuleTables.Keep();
+  FModuleTables.Close();
   TQuenzSelectReportesForm::FormClose(Action);
 }
 
@@ -323,37 +267,31 @@ void TQuenzSelectReportesBancosForm::Orden_CodigoClick(QObject* Sender) {
 }
 
 void TQuenzSelectReportesBancosForm::GroupVencidasClick() {
-  EditDesde->clear();
-  EditHasta->clear();
-  CheckConceptos->setEnabled(true);
-  const bool banks = Vencidas0->isChecked();
+  ui->EditDesde->clear();
+  ui->EditHasta->clear();
+  ui->CheckConceptos->setEnabled(true);
+  const bool banks = ui->Vencidas0->isChecked();
   const std::string code = banks ? FTituloCuenta : FTituloBeneficiarioCodigo;
   const std::string name = banks ? FTituloBanco : FTituloBeneficiario;
-  if (!code.empty()) Orden_Codigo->setText(ToQ(code));
-  if (!name.empty()) Orden_Nombre->setText(ToQ(name));
-}
-
-void TQuenzSelectReportesBancosForm::CheckMonedaClick() {
-  CheckExpresar->setEnabled(CheckMoneda->isChecked());
-  if (!CheckExpresar->isEnabled()) CheckExpresar->setChecked(true);
-  CheckExpresarClick();
+  if (!code.empty()) ui->Orden_Codigo->setText(ToQ(code));
+  if (!name.empty()) ui->Orden_Nombre->setText(ToQ(name));
 }
 
 void TQuenzSelectReportesBancosForm::CheckExpresarClick() {
-  CheckFactorCambio->setEnabled(CheckMoneda->isChecked() && CheckExpresar->isChecked());
-  CheckFactorCambio->setChecked(false);
+  ui->CheckFactorCambio->setEnabled(ui->CheckMoneda->isChecked() && ui->CheckExpresar->isChecked());
+  ui->CheckFactorCambio->setChecked(false);
 }
 
 void TQuenzSelectReportesBancosForm::DetalleAutorizados006Click(QObject* Sender) {
   const int tag = ui::TagOf(Sender);
-  QLineEdit* box = tag == 0 ? EditDesde : EditHasta;
+  QLineEdit* box = tag == 0 ? ui->EditDesde : ui->EditHasta;
   std::string text;
   if (FGrupoReporte == kBankConceptsReport)
     text = FModoContable ? PickAccount() : PickListed(false);
   else
-    text = Vencidas0->isChecked() ? PickBank() : PickListed(true);
+    text = ui->Vencidas0->isChecked() ? PickBank() : PickListed(true);
   if (!text.empty()) box->setText(ToQ(text));
-  if (tag == 0 && EditHasta->text().isEmpty()) EditHasta->setText(EditDesde->text());
+  if (tag == 0 && ui->EditHasta->text().isEmpty()) ui->EditHasta->setText(ui->EditDesde->text());
 }
 
 bool TQuenzSelectReportesBancosForm::MakeBancosList() {
@@ -443,41 +381,40 @@ TBankReportChoices TQuenzSelectReportesBancosForm::Choices() const {
   c.Caption = Caption().toStdString();
   c.Kind = FGrupoReporte;
   c.Orden = FOrdenReporte;
-  c.OrdenFecha = !Orden_Fecha->isHidden() && Orden_Fecha->isChecked();
-  c.Agrupado = Vencidas1->isChecked() ? 1 : 0;
-  c.TituloCodigo = CaptionTitle(Orden_Codigo->text());
-  c.TituloNombre = CaptionTitle(Orden_Nombre->text());
+  c.OrdenFecha = !ui->Orden_Fecha->isHidden() && ui->Orden_Fecha->isChecked();
+  c.Agrupado = ui->Vencidas1->isChecked() ? 1 : 0;
+  c.TituloCodigo = CaptionTitle(ui->Orden_Codigo->text());
+  c.TituloNombre = CaptionTitle(ui->Orden_Nombre->text());
   c.TituloStatus = FTituloStatus;
   c.TituloTelefonos = FTituloTelefonos;
-  c.CaptionMoneda = GroupMonedas->isHidden() ? std::string() : LabelMoneda->text().toStdString();
-  c.Desde = text(EditDesde);
-  c.Hasta = text(EditHasta);
-  c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
-  const int currency = ComboMonedas->currentIndex();
-  c.MonedaActiva = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
+  c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LabelMoneda->text().toStdString();
+  c.Desde = text(ui->EditDesde);
+  c.Hasta = text(ui->EditHasta);
+  c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
+  c.MonedaActiva = ui->CheckMoneda->isChecked() && CurrencyChosen();
   if (c.MonedaActiva) {
-    c.Moneda = ComboMonedas->currentText().toStdString();
-    c.MonedaCodigo = std::atoi(FMonedaCodigos[currency].c_str());
+    c.Moneda = ui->ComboMonedas->currentText().toStdString();
+    c.MonedaCodigo = ChosenCurrency();
   }
-  c.Expresar = CheckExpresar->isChecked();
+  c.Expresar = ui->CheckExpresar->isChecked();
   c.Herramienta9 = FBancosHerramienta9;
-  c.Conceptos = CheckConceptos->isChecked();
-  c.Detalle = CheckDetalle->isChecked();
-  const int type = ComboTipo->currentIndex();
-  c.ConTipo = ComboTipo->isEnabled() && !ComboTipo->isHidden() && type >= 0 && type < ComboTipo->count() - 1;
+  c.Conceptos = ui->CheckConceptos->isChecked();
+  c.Detalle = ui->CheckDetalle->isChecked();
+  const int type = ui->ComboTipo->currentIndex();
+  c.ConTipo = ui->ComboTipo->isEnabled() && !ui->ComboTipo->isHidden() && type >= 0 && type < ui->ComboTipo->count() - 1;
   if (c.ConTipo) {
     c.TipoIndice = type;
-    c.TipoTexto = ComboTipo->currentText().toStdString();
+    c.TipoTexto = ui->ComboTipo->currentText().toStdString();
   }
-  c.Categoria = text(EditCategoria);
+  c.Categoria = text(ui->EditCategoria);
   c.DirectorioHistoria = shell::FolderSettings().DirectorioHistoria;
   const shell::TPolicyFlags& first = shell::UserModuleGlobals().BancosBasicas;
   c.Separados = {first[28], first[29]};
   const auto kinds = f.KindBoxes();
   for (std::size_t i = 0; i < kinds.size(); ++i) c.Tipos[i] = kinds[i]->isChecked();
   const bool concepts = FGrupoReporte == kBankConceptsReport;
-  c.FechaDesde = text(concepts ? static_cast<QLineEdit*>(Edit_FechaDesde) : f.Edit_Desde);
-  c.FechaHasta = text(concepts ? static_cast<QLineEdit*>(Edit_FechaHasta) : f.Edit_Hasta);
+  c.FechaDesde = text(concepts ? static_cast<QLineEdit*>(ui->Edit_FechaDesde) : f.Edit_Desde);
+  c.FechaHasta = text(concepts ? static_cast<QLineEdit*>(ui->Edit_FechaHasta) : f.Edit_Hasta);
   c.UsuarioTexto = text(f.ActualUser);
   c.UsuarioCodigo = f.FCodigoUsuario;
   c.Status = f.StatusIndex();
@@ -502,10 +439,6 @@ TBankReportChoices TQuenzSelectReportesBancosForm::Choices() const {
 void TQuenzSelectReportesBancosForm::FillReportBlock(std::uint8_t* Block) {
   suite::TRegDllData block(Block);
   FillBankBlock(block, CurrentSessionValues(), Choices());
-}
-
-void RegisterBankReportWindows() {
-  shell::RegisterWindowOf<TQuenzSelectReportesBancosForm, shell::IBankReportSelection>(shell::kBankReportsClass);
 }
 
 }  // namespace tarvel::reports

@@ -26,6 +26,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,20 +34,10 @@
 #include "app/reports/ui/QuenzSelectReportesForm.h"
 #include "app/shell/ui/RecordServices.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
+namespace Ui {
+class TQuenzSelectReportesBancosForm;
+}
 
-namespace tarvel {
-class TTarvelTable;
-}
-namespace tarvel::ui {
-class TQuenzDateEdit;
-}
 namespace tarvel::records {
 class TQuenzInfoBancosForm;
 }
@@ -60,19 +51,6 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
  public:
   explicit TQuenzSelectReportesBancosForm(QWidget* owner);
   ~TQuenzSelectReportesBancosForm() override;
-
-  QGroupBox *GroupBoxOrder = nullptr, *GroupBoxActivos = nullptr, *GroupMonedas = nullptr, *GroupVencidas = nullptr,
-            *GroupBoxFechas = nullptr;
-  QRadioButton *Orden_Codigo = nullptr, *Orden_Nombre = nullptr, *Orden_Fecha = nullptr;
-  QRadioButton *R1 = nullptr, *R2 = nullptr, *R3 = nullptr, *Vencidas0 = nullptr, *Vencidas1 = nullptr;
-  QLabel *LabelMoneda = nullptr, *LabelTipo = nullptr, *LabelCategoria = nullptr;
-  QComboBox *ComboMonedas = nullptr, *ComboTipo = nullptr;
-  QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *CheckFactorCambio = nullptr;
-  QFrame *PanelDesde = nullptr, *ShapeTipo = nullptr, *ShapeCategoria = nullptr;
-  QLineEdit *EditDesde = nullptr, *EditHasta = nullptr, *EditCategoria = nullptr;
-  QPushButton *DetalleCategoria006 = nullptr, *DetalleAutorizados006 = nullptr, *B_Filtros007 = nullptr;
-  QCheckBox *CheckDetalle = nullptr, *CheckConceptos = nullptr, *CheckConvenios = nullptr, *CheckPagos = nullptr;
-  ui::TQuenzDateEdit *Edit_FechaDesde = nullptr, *Edit_FechaHasta = nullptr;
 
   std::uint8_t FGrupoReporte = 0;
   std::uint8_t FOrdenReporte = 0;
@@ -96,14 +74,11 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
 
   void Orden_CodigoClick(QObject* Sender);
   void GroupVencidasClick();
-  void CheckMonedaClick();
   void CheckExpresarClick();
   void DetalleAutorizados006Click(QObject* Sender);
   void B_Filtros007Click();
   // What the block carries.
   TBankReportChoices Choices() const;
-  // The currency codes of ComboMonedas' items.
-  std::vector<std::string> FMonedaCodigos;
 
  protected:
   TReportFrameSettings Settings() const override;
@@ -115,16 +90,17 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzSelectReportesBancosForm> ui;
   void SetupFilter();
   // Makes the bank accounts list (once) and puts it in the program-wide
   // variable; false when it cannot be made.
   bool MakeBancosList();
-  void BindMonedas();
   // The pickers; each returns the text for the box (empty: nothing).
   std::string PickBank();
   std::string PickListed(bool Beneficiaries);
   std::string PickAccount();
   std::string FPresetCode;
+  TModuleTables FModuleTables;
   bool FBeneficiaryMode = false;
   bool FShownOnce = false;
   QPointer<records::TQuenzInfoBancosForm> FPreviousBancos;

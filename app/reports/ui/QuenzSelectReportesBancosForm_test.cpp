@@ -26,6 +26,7 @@
 #include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
 #include "app/shell/core/UserModuleOptions.h"
+#include "app/shell/data/BancosFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/DemoCommissions.h"
 #include "app/shell/data/TableLayouts.h"
@@ -135,6 +136,38 @@ class BankReportTest : public testing::SelectReportsFixture {
   shell::TUserModuleGlobals FModules;
   shell::TFolderSettings FFolders;
 };
+
+// The bank and system tables: those the window found open stay open for the
+// window that works with them, those it opened close with it; opened from
+// the bank list it leaves them open.
+TEST_F(BankReportTest, TheWindowClosesOnlyTheTablesItOpened) {
+  struct TCase {
+    const char* Name;
+    bool OpenBefore;
+    std::string Code;  // from the bank list
+    bool WantOpenAfter;
+  } cases[] = {
+      {"found open", true, "", true},
+      {"found closed", false, "", false},
+      {"found closed, from the list", false, shell::kDemoAccount20, true},
+  };
+  shell::TBancosFiles* bancos = shell::BancosFiles();
+  ASSERT_NE(bancos, nullptr);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.OpenBefore)
+      bancos->BancosOpenFiles();
+    else
+      bancos->BancosCloseFiles();
+    {
+      auto form = Make(kBankTransactionsReport, c.Code);
+      EXPECT_TRUE(bancos->FB_BANCO->Active());
+      form->Close();
+    }
+    EXPECT_EQ(bancos->FB_BANCO->Active(), c.WantOpenAfter);
+    EXPECT_EQ(bancos->FM_MONEDAS->Active(), c.WantOpenAfter);
+  }
+}
 
 // ---- the transaction filter ----
 
@@ -313,11 +346,11 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
 TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
   {
     auto form = Make(1, shell::kDemoAccount20);
-    EXPECT_EQ(form->EditDesde->text().toStdString(), shell::kDemoAccount20);
-    EXPECT_EQ(form->EditHasta->text().toStdString(), shell::kDemoAccount20);
-    EXPECT_TRUE(form->Vencidas0->isChecked());
-    EXPECT_TRUE(form->GroupVencidas->isVisible());
-    EXPECT_TRUE(form->Orden_Fecha->isVisible());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), shell::kDemoAccount20);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text().toStdString(), shell::kDemoAccount20);
+    EXPECT_TRUE(ui::testing::Find<QRadioButton>(*form, "Vencidas0")->isChecked());
+    EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupVencidas")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QRadioButton>(*form, "Orden_Fecha")->isVisible());
     EXPECT_EQ(form->Caption(), "TRANSACCIONES ");
     EXPECT_EQ(form->HelpContext(), 53500);
     SavePicture(*form, "bank-report-from-account");
@@ -331,25 +364,25 @@ TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
   }
   {
     auto form = Make(1, "B1", true);
-    EXPECT_TRUE(form->Vencidas1->isChecked());
-    EXPECT_EQ(form->EditDesde->text(), "B1");
-    EXPECT_EQ(form->EditHasta->text(), "B1");
-    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), form->FTituloBeneficiarioCodigo);
-    EXPECT_EQ(form->Orden_Nombre->text().toStdString(), form->FTituloBeneficiario);
+    EXPECT_TRUE(ui::testing::Find<QRadioButton>(*form, "Vencidas1")->isChecked());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "B1");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "B1");
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Codigo")->text().toStdString(), form->FTituloBeneficiarioCodigo);
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Nombre")->text().toStdString(), form->FTituloBeneficiario);
     EXPECT_FALSE(form->FTituloBeneficiarioCodigo.empty());
     SavePicture(*form, "bank-report-from-beneficiary");
   }
   {
     auto form = Make(3, "NOM");
-    EXPECT_EQ(form->EditDesde->text(), "NOM");
-    EXPECT_EQ(form->EditHasta->text(), "NOM");
-    EXPECT_FALSE(form->GroupVencidas->isVisible());
-    EXPECT_FALSE(form->B_Filtros007->isVisible());
-    EXPECT_TRUE(form->GroupBoxFechas->isVisible());
-    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), form->FTituloConceptoCodigo);
-    EXPECT_EQ(form->CheckDetalle->text(), "Agrupar por Categoria");
-    EXPECT_TRUE(form->CheckDetalle->isChecked());
-    EXPECT_EQ(form->CheckConceptos->text(), "Detallar Transacciones");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "NOM");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "NOM");
+    EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupVencidas")->isVisible());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Filtros007")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupBoxFechas")->isVisible());
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Codigo")->text().toStdString(), form->FTituloConceptoCodigo);
+    EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckDetalle")->text(), "Agrupar por Categoria");
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckDetalle")->isChecked());
+    EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckConceptos")->text(), "Detallar Transacciones");
     EXPECT_EQ(form->HelpContext(), 54000);
     SavePicture(*form, "bank-report-from-concept");
     form->B_Pantalla003Click(form->B_Impresora004);
@@ -362,7 +395,7 @@ TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
 TEST_F(BankReportTest, EndToEndFromTheBeneficiariesList) {
   AddRow("Sbeneficiario", {{"FBB_CODIGO", "B1"}, {"FBB_DESCRIPCION", "Luz Eléctrica"}});
   shell::RegisterWindow(shell::kBankReportsClass, nullptr);
-  RegisterBankReportWindows();
+  RegisterReportWindows();
   ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
       ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(nullptr));
   records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
@@ -375,8 +408,8 @@ TEST_F(BankReportTest, EndToEndFromTheBeneficiariesList) {
       if (l.RowKeys[i] == "B1") l.ListItems->setCurrentRow(i);
     ui::testing::AnswerNextModal([&](QWidget& r) {
       auto& report = static_cast<BankForm&>(r);
-      desde = report.EditDesde->text().toStdString();
-      agrupado = report.Vencidas1->isChecked() ? "1" : "0";
+      desde = ui::testing::Find<QLineEdit>(report, "EditDesde")->text().toStdString();
+      agrupado = ui::testing::Find<QRadioButton>(report, "Vencidas1")->isChecked() ? "1" : "0";
       return ui::mrCancel;
     });
     QAction item;
@@ -393,21 +426,21 @@ TEST_F(BankReportTest, EndToEndFromTheBeneficiariesList) {
 TEST_F(BankReportTest, OrdersGroupingAndButtons) {
   auto form = Make(1, shell::kDemoAccount20);
   // The date order sends report 5 with order byte 0.
-  form->Orden_Nombre->click();
-  form->Orden_Fecha->click();
+  ui::testing::ClickControl(*form, "Orden_Nombre");
+  ui::testing::ClickControl(*form, "Orden_Fecha");
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(Calls().back().Arguments[1], 5u);
   EXPECT_EQ(LastByte(BankBlock::Orden), 0);
   EXPECT_EQ(LastText(BankBlock::OrdenFecha), "1");
-  form->Orden_Nombre->click();
+  ui::testing::ClickControl(*form, "Orden_Nombre");
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(Calls().back().Arguments[1], 1u);
   EXPECT_EQ(LastByte(BankBlock::Orden), 1);
   EXPECT_EQ(LastText(BankBlock::IndexName), "FB_KEYNOMBRE");
   // "Agrupado por" empties the range.
-  form->Vencidas1->click();
-  EXPECT_EQ(form->EditDesde->text(), "");
-  EXPECT_EQ(form->EditHasta->text(), "");
+  ui::testing::ClickControl(*form, "Vencidas1");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "");
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(LastText(BankBlock::IndexName), "FBB_KEYDESCRIPCION");
 }
@@ -425,24 +458,24 @@ TEST_F(BankReportTest, PrintingOptionsAndCurrenciesShapeTheWindow) {
     heights[i] = form->height();
     EXPECT_EQ(form->B_Impresora004->isVisible(), cases[i].MayPrint) << cases[i].Name;
     EXPECT_EQ(form->B_Exportar019->isVisible(), cases[i].MayPrint) << cases[i].Name;
-    EXPECT_EQ(form->GroupMonedas->isVisible(), cases[i].Currencies) << cases[i].Name;
+    EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupMonedas")->isVisible(), cases[i].Currencies) << cases[i].Name;
     if (!cases[i].MayPrint) {
-      EXPECT_EQ(form->B_Filtros007->y(), 8 + 33) << "Fi&ltrar takes the printer's place";
+      EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "B_Filtros007")->y(), 8 + 33) << "Fi&ltrar takes the printer's place";
       SavePicture(*form, "bank-report-without-printer-and-currencies");
     }
   }
   auto form = Make(1);
-  EXPECT_EQ(heights[0] - heights[1], form->GroupMonedas->height());
+  EXPECT_EQ(heights[0] - heights[1], ui::testing::Find<QGroupBox>(*form, "GroupMonedas")->height());
 }
 
 TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
   MakeBankAccounting();
   auto form = Make(3);
   EXPECT_TRUE(form->FModoContable);
-  EXPECT_TRUE(form->CheckDetalle->isHidden());
-  EXPECT_EQ(form->CheckConceptos->y(), form->CheckDetalle->y());
-  for (QWidget* w : {static_cast<QWidget*>(form->ComboTipo), static_cast<QWidget*>(form->LabelTipo),
-                     static_cast<QWidget*>(form->EditCategoria)})
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckDetalle")->isHidden());
+  EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckConceptos")->y(), ui::testing::Find<QCheckBox>(*form, "CheckDetalle")->y());
+  for (QWidget* w : {static_cast<QWidget*>(ui::testing::Find<QComboBox>(*form, "ComboTipo")), static_cast<QWidget*>(ui::testing::Find<QLabel>(*form, "LabelTipo")),
+                     static_cast<QWidget*>(ui::testing::Find<QLineEdit>(*form, "EditCategoria"))})
     EXPECT_TRUE(w->isHidden());
   QString title;
   ui::testing::AnswerNextModal([&title](QWidget& w) {
@@ -455,16 +488,16 @@ TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
     list.ListItemsDblClick();
     return ui::mrOk;
   });
-  form->DetalleAutorizados006Click(form->DetalleCategoria006);
+  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
   EXPECT_EQ(title, "Información de cuentas");
-  EXPECT_EQ(form->EditDesde->text(), "101002");
-  EXPECT_EQ(form->EditHasta->text(), "101002");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "101002");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "101002");
   SavePicture(*form, "bank-report-accounts");
   // The report lists the account's transactions (their concept is the account).
   if (!ui::testing::HavePdfToText()) return;
   AddTransaction({shell::kDemoAccount20, 2, "DP-901", 10.00, 4, "101002"});
   AddTransaction({shell::kDemoAccount20, 2, "DP-902", 20.00, 5, "101001"});
-  form->CheckConceptos->setChecked(true);
+  ui::testing::Find<QCheckBox>(*form, "CheckConceptos")->setChecked(true);
   const QString text = PrintedText(*form);
   EXPECT_TRUE(ui::testing::HasWords(text, "101002 Banco Unión")) << text.toStdString();
   EXPECT_TRUE(text.contains("DP-901"));
@@ -535,7 +568,7 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
     f.Edit_Desde->setText("01/01/2026");
     f.Edit_Hasta->setText("31/12/2026");
   });
-  form->Orden_Fecha->click();
+  ui::testing::ClickControl(*form, "Orden_Fecha");
   const QString book = PrintedText(*form);
   ASSERT_FALSE(book.isEmpty());
   suite::Currency balance = 0, opening = 0;
@@ -588,7 +621,7 @@ TEST_F(BankReportTest, ConceptsReportGroupsByCategoryWithTheirTransactions) {
   AddTransaction({shell::kDemoAccount20, 1, "ND-503", 12.50, 5, "COM"});
   AddTransaction({shell::kDemoAccount25, 3, "NC-504", 40.00, 6, "VEN"});
   auto form = Make(3);
-  form->CheckConceptos->setChecked(true);
+  ui::testing::Find<QCheckBox>(*form, "CheckConceptos")->setChecked(true);
   const QString text = PrintedText(*form);
   ASSERT_FALSE(text.isEmpty());
   const int gastos = text.indexOf("GASTOS / COM"), ingresos = text.indexOf("INGRESOS / VEN");
@@ -666,26 +699,26 @@ TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPi
         {form->FTituloTelefonos, "FB_TELEFONOS"},     {form->FTituloStatus, "FB_STATUS"},
         {form->FTituloBeneficiarioCodigo, "FBB_CODIGO"}, {form->FTituloBeneficiario, "FBB_DESCRIPCION"}};
     for (const auto& [value, field] : kept) EXPECT_EQ(value, titles[field]) << field;
-    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), titles["FB_NOCUENTA"]);
-    EXPECT_EQ(form->GroupBoxActivos->title().toStdString(), titles["FB_STATUS"]);
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Codigo")->text().toStdString(), titles["FB_NOCUENTA"]);
+    EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->title().toStdString(), titles["FB_STATUS"]);
     EXPECT_EQ(form->Choices().Herramienta9, tool9);
-    form->Vencidas1->click();
-    EXPECT_EQ(form->Orden_Codigo->text().toStdString(), titles["FBB_CODIGO"]);
-    EXPECT_EQ(form->Orden_Nombre->text().toStdString(), titles["FBB_DESCRIPCION"]);
+    ui::testing::ClickControl(*form, "Vencidas1");
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Codigo")->text().toStdString(), titles["FBB_CODIGO"]);
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Nombre")->text().toStdString(), titles["FBB_DESCRIPCION"]);
   }
   {
     auto form = Make(3);
     EXPECT_EQ(form->FTituloConceptoCodigo, titles["FBC_CODIGO"]);
-    EXPECT_EQ(form->Orden_Nombre->text().toStdString(), titles["FBC_DESCRIPCION"]);
-    EXPECT_EQ(form->LabelCategoria->text().toStdString(), titles["FBC_CATEGORIA"]);
-    EXPECT_EQ(form->LabelTipo->text().toStdString(), titles["FBC_TIPOCONCEPTO"]);
+    EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Nombre")->text().toStdString(), titles["FBC_DESCRIPCION"]);
+    EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelCategoria")->text().toStdString(), titles["FBC_CATEGORIA"]);
+    EXPECT_EQ(ui::testing::Find<QLabel>(*form, "LabelTipo")->text().toStdString(), titles["FBC_TIPOCONCEPTO"]);
     std::vector<std::string> items;
-    for (int i = 0; i < form->ComboTipo->count(); ++i) items.push_back(form->ComboTipo->itemText(i).toStdString());
+    for (int i = 0; i < ui::testing::Find<QComboBox>(*form, "ComboTipo")->count(); ++i) items.push_back(ui::testing::Find<QComboBox>(*form, "ComboTipo")->itemText(i).toStdString());
     std::vector<std::string> expected = types;
     expected.push_back("<Todas>");
     EXPECT_EQ(items, expected);
-    EXPECT_TRUE(form->ComboTipo->isEnabled());
-    EXPECT_EQ(form->ComboTipo->currentIndex(), form->ComboTipo->count() - 1);
+    EXPECT_TRUE(ui::testing::Find<QComboBox>(*form, "ComboTipo")->isEnabled());
+    EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboTipo")->currentIndex(), ui::testing::Find<QComboBox>(*form, "ComboTipo")->count() - 1);
   }
   // The accounts list: none until the first bank pick, then the window's
   // own, in the program-wide variable until the window closes.
@@ -694,16 +727,16 @@ TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPi
   auto form = Make(1);
   EXPECT_TRUE(form->BancosList.isNull());
   EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), outside.get());
-  form->Orden_Codigo->click();
+  ui::testing::ClickControl(*form, "Orden_Codigo");
   records::testing::AnswerByChoosing(shell::kDemoAccount20, "bank-report-banks");
-  form->DetalleAutorizados006Click(form->DetalleCategoria006);
-  EXPECT_EQ(form->EditDesde->text().toStdString(), shell::kDemoAccount20);
+  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), shell::kDemoAccount20);
   ASSERT_FALSE(form->BancosList.isNull());
   const QPointer<records::TQuenzInfoBancosForm> made = form->BancosList;
   EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), made);
   records::testing::AnswerByChoosing(shell::kDemoAccount25, "bank-report-banks-again");
-  form->DetalleAutorizados006Click(form->DetalleAutorizados006);
-  EXPECT_EQ(form->EditHasta->text().toStdString(), shell::kDemoAccount25);
+  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text().toStdString(), shell::kDemoAccount25);
   EXPECT_EQ(form->BancosList, made);
   form->close();
   ui::testing::ProcessEvents();

@@ -10,7 +10,6 @@
 #include "app/reports/core/ReportBlock.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzSelectReportesInvForm.h"
-#include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/data/InventarioFiles.h"
@@ -26,34 +25,14 @@
 namespace tarvel::reports {
 
 TQuenzSelectReportesCategoriaForm::TQuenzSelectReportesCategoriaForm(QWidget* owner)
-    : TQuenzSelectReportesForm(owner) {
-  Ui::TQuenzSelectReportesCategoriaForm resource;
-  resource.setupUi(this);
+    : TQuenzSelectReportesForm(owner), ui(std::make_unique<Ui::TQuenzSelectReportesCategoriaForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   SetTag(1);
   SetHelpContext(12000);
-  PanelDesde = resource.PanelDesde;
-  EditDesde = resource.EditDesde;
-  EditHasta = resource.EditHasta;
-  DetalleCategoria006 = resource.DetalleCategoria006;
-  DetalleAutorizados006 = resource.DetalleAutorizados006;
-  CheckConsolidado = resource.CheckConsolidado;
-  GroupBoxOrder = resource.GroupBoxOrder;
-  Orden_Codigo = resource.Orden_Codigo;
-  Orden_Nombre = resource.Orden_Nombre;
-  GroupBoxTipo = resource.GroupBoxTipo;
-  T1 = resource.T1;
-  T2 = resource.T2;
-  T3 = resource.T3;
-  T4 = resource.T4;
-  GroupBoxActivos = resource.GroupBoxActivos;
-  R1 = resource.R1;
-  R2 = resource.R2;
-  R3 = resource.R3;
-  PanelBotones = resource.PanelBotones;
-  BindFrame(resource.PanelBack, resource.B_Pantalla003, resource.B_Impresora004, resource.B_Exportar019,
-            resource.B_Salir005);
-  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019,
+            ui->B_Salir005);
+  for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(b); }); });
 }
 
@@ -75,47 +54,33 @@ void TQuenzSelectReportesCategoriaForm::SetOpenedFromList(bool FromList) { FDesd
 
 void TQuenzSelectReportesCategoriaForm::SetupReportWindow() {
   const TSetupReads reads;  // each table and layout read once
-  // 1.
-  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) {
-    FSistemaOpenedHere = !sistema->F_CONFIGINIT->Active();
-    sistema->SistemaOpenFiles();
-  }
-  if (shell::TInventarioFiles* inventario = shell::InventarioFiles()) {
-    FInventarioOpenedHere = !inventario->FI_INVENTARIOS->Active();
-    inventario->InventarioOpenFiles();
-  }
-  // 2. The category list, prepared for its layout captions.
+  FModuleTables.Open({TModuleTables::TModule::Sistema, TModuleTables::TModule::Inventario});
+  // The category list, prepared for its layout captions.
   CategoryPicker = TKeptInfoList::Make(shell::kCategoriesWindowClass, this);
   auto caption = [this](const char* Field) {
     return CategoryPicker ? CategoryPicker->FieldTitle(Field) : std::string();
   };
-  // 3.
-  if (const std::string c = caption("FD_CODIGO"); !c.empty()) Orden_Codigo->setText(QString::fromStdString(c));
-  if (const std::string c = caption("FD_DESCRIPCION"); !c.empty()) Orden_Nombre->setText(QString::fromStdString(c));
-  // 4.
+  if (const std::string c = caption("FD_CODIGO"); !c.empty()) ui->Orden_Codigo->setText(QString::fromStdString(c));
+  if (const std::string c = caption("FD_DESCRIPCION"); !c.empty()) ui->Orden_Nombre->setText(QString::fromStdString(c));
   FLayoutStatus = caption("FD_STATUS");
-  GroupBoxActivos->setTitle(QString::fromStdString(FLayoutStatus));
-  GroupBoxActivos->setVisible(!FLayoutStatus.empty());
-  if (FLayoutStatus.empty()) GroupBoxTipo->setGeometry(GroupBoxActivos->x(), GroupBoxTipo->y(), GroupBoxOrder->width(),
-                                                      GroupBoxTipo->height());
-  // 5.
+  ui->GroupBoxActivos->setTitle(QString::fromStdString(FLayoutStatus));
+  ui->GroupBoxActivos->setVisible(!FLayoutStatus.empty());
+  if (FLayoutStatus.empty()) ui->GroupBoxTipo->setGeometry(ui->GroupBoxActivos->x(), ui->GroupBoxTipo->y(), ui->GroupBoxOrder->width(),
+                                                      ui->GroupBoxTipo->height());
   FLayoutTipo = caption("FD_CLASIFICACION");
-  GroupBoxTipo->setTitle(QString::fromStdString(FLayoutTipo));
-  GroupBoxTipo->setVisible(!FLayoutTipo.empty());
-  // 6.
+  ui->GroupBoxTipo->setTitle(QString::fromStdString(FLayoutTipo));
+  ui->GroupBoxTipo->setVisible(!FLayoutTipo.empty());
   if (FLayoutStatus.empty() && FLayoutTipo.empty()) {
-    PanelDesde->move(PanelDesde->x(), GroupBoxActivos->y());
-    Shorten(GroupBoxActivos->height());
+    ui->PanelDesde->move(ui->PanelDesde->x(), ui->GroupBoxActivos->y());
+    Shorten(ui->GroupBoxActivos->height());
   }
-  // 7, 8.
   SetCaption(QString::fromStdString(MenuTitleOf("Menu_Categorias", "De&partamentos")));
   EditName->setText(QString::fromStdString(shell::TrimChars(Caption().toStdString(), true, 0)));
-  // 9.
   TQuenzSelectReportesForm::SetupReportWindow();
 }
 
 void TQuenzSelectReportesCategoriaForm::Shorten(int Height) {
-  PanelBotones->move(PanelBotones->x(), PanelBotones->y() - Height);
+  ui->PanelBotones->move(ui->PanelBotones->x(), ui->PanelBotones->y() - Height);
   PanelBack->resize(PanelBack->width(), PanelBack->height() - Height);
   resize(width(), height() - Height);
 }
@@ -123,30 +88,27 @@ void TQuenzSelectReportesCategoriaForm::Shorten(int Height) {
 void TQuenzSelectReportesCategoriaForm::FormShow() {
   if (FDesdeInfo && !FListLayoutDone) {
     FListLayoutDone = true;
-    CheckConsolidado->setChecked(true);
-    CheckConsolidado->hide();
-    PanelDesde->hide();
-    Shorten(PanelDesde->height());
+    ui->CheckConsolidado->setChecked(true);
+    ui->CheckConsolidado->hide();
+    ui->PanelDesde->hide();
+    Shorten(ui->PanelDesde->height());
   }
   TQuenzSelectReportesForm::FormShow();
 }
 
 void TQuenzSelectReportesCategoriaForm::FormClose(ui::TCloseAction& Action) {
   CategoryPicker.reset();
-  if (!FDesdeInfo) {
-    if (FInventarioOpenedHere && shell::InventarioFiles()) shell::InventarioFiles()->InventarioCloseFiles();
-    if (FSistemaOpenedHere && shell::SistemaFiles()) shell::SistemaFiles()->SistemaCloseFiles();
-    FInventarioOpenedHere = FSistemaOpenedHere = false;
-  }
+  if (FDesdeInfo) FModuleTables.Keep();
+  FModuleTables.Close();
   TQuenzSelectReportesForm::FormClose(Action);
 }
 
 void TQuenzSelectReportesCategoriaForm::DetalleCategoria006Click(QObject* Sender) {
   if (ui::TagOf(Sender) == 0) {
     // The upper bound follows a picked lower bound only.
-    if (PickInto(EditDesde) && EditHasta->text().isEmpty()) EditHasta->setText(EditDesde->text());
+    if (PickInto(ui->EditDesde) && ui->EditHasta->text().isEmpty()) ui->EditHasta->setText(ui->EditDesde->text());
   } else {
-    PickInto(EditHasta);
+    PickInto(ui->EditHasta);
   }
 }
 
@@ -154,7 +116,7 @@ bool TQuenzSelectReportesCategoriaForm::PickInto(QLineEdit* Edit) {
   if (!CategoryPicker) return false;
   const std::string key = CategoryPicker->Pick();
   if (key.empty()) return false;
-  if (!Orden_Nombre->isChecked()) {
+  if (!ui->Orden_Nombre->isChecked()) {
     Edit->setText(QString::fromStdString(key));
     return true;
   }
@@ -167,19 +129,19 @@ bool TQuenzSelectReportesCategoriaForm::PickInto(QLineEdit* Edit) {
   return true;
 }
 
-std::int32_t TQuenzSelectReportesCategoriaForm::RunFlag() const { return CheckConsolidado->isChecked() ? 1 : 0; }
+std::int32_t TQuenzSelectReportesCategoriaForm::RunFlag() const { return ui->CheckConsolidado->isChecked() ? 1 : 0; }
 
 TCategoryReportChoices TQuenzSelectReportesCategoriaForm::Choices() const {
   TCategoryReportChoices c;
   c.ExportName = EditName->text().toStdString();
   c.Title = MenuTitleOf("Menu_Categorias", "De&partamentos");
-  c.PorDescripcion = Orden_Nombre->isChecked();
-  c.Desde = EditDesde->text().toStdString();
-  c.Hasta = EditHasta->text().toStdString();
-  c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
-  c.Tipos = {T1->isChecked(), T2->isChecked(), T3->isChecked(), T4->isChecked()};
-  c.TituloCodigo = CaptionTitle(Orden_Codigo->text());
-  c.TituloDescripcion = CaptionTitle(Orden_Nombre->text());
+  c.PorDescripcion = ui->Orden_Nombre->isChecked();
+  c.Desde = ui->EditDesde->text().toStdString();
+  c.Hasta = ui->EditHasta->text().toStdString();
+  c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
+  c.Tipos = {ui->T1->isChecked(), ui->T2->isChecked(), ui->T3->isChecked(), ui->T4->isChecked()};
+  c.TituloCodigo = CaptionTitle(ui->Orden_Codigo->text());
+  c.TituloDescripcion = CaptionTitle(ui->Orden_Nombre->text());
   c.TituloStatus = shell::MenuCaptionToTitle(FLayoutStatus, false, U'&');
   c.TituloTipo = shell::MenuCaptionToTitle(FLayoutTipo, false, U'&');
   return c;
@@ -190,14 +152,6 @@ void TQuenzSelectReportesCategoriaForm::FillReportBlock(std::uint8_t* Block) {
   FillCategoryBlock(block, CurrentSessionValues(), Choices());
 }
 
-}  // namespace tarvel::reports
-
-namespace tarvel::reports {
-void RegisterInventoryReportWindows() {
-  shell::RegisterWindowOf<TQuenzSelectReportesCategoriaForm, shell::ICategoryReportSelection>(
-      shell::kCategoryReportsClass);
-  shell::RegisterWindowOf<TQuenzSelectReportesInvForm, shell::IInventoryReportSelection>(shell::kInventoryReportsClass);
-}
 }  // namespace tarvel::reports
 
 #include "moc_QuenzSelectReportesCategoriaForm.cpp"

@@ -27,11 +27,11 @@
 #include "app/reports/ui/QuenzSelectReportesForm.h"
 #include "app/shell/ui/InventoryReportWindows.h"
 
-class QCheckBox;
-class QFrame;
-class QGroupBox;
 class QLineEdit;
-class QRadioButton;
+
+namespace Ui {
+class TQuenzSelectReportesCategoriaForm;
+}
 
 namespace tarvel::reports {
 
@@ -42,26 +42,6 @@ class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, publi
  public:
   explicit TQuenzSelectReportesCategoriaForm(QWidget* owner);
   ~TQuenzSelectReportesCategoriaForm() override;
-
-  QFrame* PanelDesde = nullptr;
-  QLineEdit* EditDesde = nullptr;
-  QLineEdit* EditHasta = nullptr;
-  QPushButton* DetalleCategoria006 = nullptr;
-  QPushButton* DetalleAutorizados006 = nullptr;
-  QCheckBox* CheckConsolidado = nullptr;
-  QGroupBox* GroupBoxOrder = nullptr;
-  QRadioButton* Orden_Codigo = nullptr;
-  QRadioButton* Orden_Nombre = nullptr;
-  QGroupBox* GroupBoxTipo = nullptr;
-  QCheckBox* T1 = nullptr;
-  QCheckBox* T2 = nullptr;
-  QCheckBox* T3 = nullptr;
-  QCheckBox* T4 = nullptr;
-  QGroupBox* GroupBoxActivos = nullptr;
-  QRadioButton* R1 = nullptr;
-  QRadioButton* R2 = nullptr;
-  QRadioButton* R3 = nullptr;
-  QWidget* PanelBotones = nullptr;
 
   bool FDesdeInfo = false;  // opened from the categories list
   std::unique_ptr<TKeptInfoList> CategoryPicker;
@@ -84,13 +64,14 @@ class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, publi
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzSelectReportesCategoriaForm> ui;
   // True when a category was chosen.
   bool PickInto(QLineEdit* Edit);
   // Moves the bottom row up and shortens the window by Height.
   void Shorten(int Height);
 
   std::string FLayoutStatus, FLayoutTipo;
-  bool FSistemaOpenedHere = false, FInventarioOpenedHere = false;
+  TModuleTables FModuleTables;
   bool FListLayoutDone = false;
 };
 

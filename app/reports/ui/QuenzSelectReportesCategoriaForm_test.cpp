@@ -78,14 +78,14 @@ TEST_F(CategoryReportTest, SetUpFromTheLayoutAndTheMenu) {
   auto form = Make();
   EXPECT_EQ(form->Caption(), "Departamentos ");
   EXPECT_EQ(form->EditName->text(), "Departamentos");
-  EXPECT_TRUE(form->GroupBoxActivos->isVisible());
-  EXPECT_TRUE(form->GroupBoxTipo->isVisible());
-  EXPECT_EQ(form->GroupBoxActivos->title(), "Activo ");
-  EXPECT_EQ(form->GroupBoxTipo->title(), "Clasificacion ");
-  EXPECT_EQ(form->Orden_Codigo->text(), "Código ");
-  EXPECT_TRUE(form->PanelDesde->isVisible());
-  EXPECT_TRUE(form->CheckConsolidado->isVisible());
-  EXPECT_FALSE(form->CheckConsolidado->isChecked());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->isVisible());
+  EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->title(), "Activo ");
+  EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->title(), "Clasificacion ");
+  EXPECT_EQ(ui::testing::Find<QRadioButton>(*form, "Orden_Codigo")->text(), "Código ");
+  EXPECT_TRUE(ui::testing::Find<QFrame>(*form, "PanelDesde")->isVisible());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckConsolidado")->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckConsolidado")->isChecked());
   EXPECT_EQ(form->HelpContext(), 12000);
   EXPECT_TRUE(shell::WindowFulfils(shell::kCategoryReportsClass, typeid(shell::ICategoryReportSelection)));
   SavePicture(*form, "TQuenzSelectReportesCategoriaForm");
@@ -99,10 +99,10 @@ TEST_F(CategoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxesAndShortensT
   });
   WriteText(FormsFolder() + "SCUSER001.SYS", {shell::DemoLayoutText(0, layout)});
   auto form = Make();
-  EXPECT_FALSE(form->GroupBoxActivos->isVisible());
-  EXPECT_FALSE(form->GroupBoxTipo->isVisible());
-  EXPECT_EQ(form->PanelDesde->y(), form->GroupBoxActivos->y());
-  EXPECT_EQ(form->height(), full - form->GroupBoxActivos->height());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->isVisible());
+  EXPECT_EQ(ui::testing::Find<QFrame>(*form, "PanelDesde")->y(), ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->y());
+  EXPECT_EQ(form->height(), full - ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->height());
   SavePicture(*form, "TQuenzSelectReportesCategoriaForm-sinfiltros");
 }
 
@@ -111,10 +111,10 @@ TEST_F(CategoryReportTest, FromTheCategoriesList) {
   inventario->InventarioOpenFiles();
   {
     auto form = Make(true);
-    EXPECT_FALSE(form->PanelDesde->isVisible());
-    EXPECT_FALSE(form->CheckConsolidado->isVisible());
-    EXPECT_TRUE(form->CheckConsolidado->isChecked());
-    EXPECT_EQ(form->height(), full - form->PanelDesde->height());
+    EXPECT_FALSE(ui::testing::Find<QFrame>(*form, "PanelDesde")->isVisible());
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckConsolidado")->isVisible());
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckConsolidado")->isChecked());
+    EXPECT_EQ(form->height(), full - ui::testing::Find<QFrame>(*form, "PanelDesde")->height());
     SavePicture(*form, "TQuenzSelectReportesCategoriaForm-lista");
     ui::testing::AnswerNextModal(ui::mrCancel);
     form->B_Pantalla003Click(form->B_Pantalla003);
@@ -141,23 +141,23 @@ TEST_F(CategoryReportTest, TablesOpenedHereCloseWithTheWindow) {
 TEST_F(CategoryReportTest, PickingTheBounds) {
   auto form = Make();
   records::testing::AnswerByChoosing("CAT02", "CategoryReportPicker");
-  form->DetalleCategoria006Click(form->DetalleCategoria006);
-  EXPECT_EQ(form->EditDesde->text(), "CAT02");
-  EXPECT_EQ(form->EditHasta->text(), "CAT02");
+  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "CAT02");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CAT02");
   Choose("CAT01");
-  form->DetalleCategoria006Click(form->DetalleCategoria006);
-  EXPECT_EQ(form->EditDesde->text(), "CAT01");
-  EXPECT_EQ(form->EditHasta->text(), "CAT02") << "a filled upper bound stays";
+  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "CAT01");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CAT02") << "a filled upper bound stays";
   Choose("CAT11");
-  form->DetalleCategoria006Click(form->DetalleAutorizados006);
-  EXPECT_EQ(form->EditHasta->text(), "CAT11");
+  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CAT11");
   // Description order: the bounds hold descriptions, the block the index.
-  form->Orden_Nombre->setChecked(true);
+  ui::testing::Find<QRadioButton>(*form, "Orden_Nombre")->setChecked(true);
   Choose("CAT03");
-  form->DetalleCategoria006Click(form->DetalleAutorizados006);
-  EXPECT_EQ(form->EditHasta->text(), "Papelería");
+  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "Papelería");
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
-  form->EditDesde->setText("Alimentos");
+  ui::testing::Find<QLineEdit>(*form, "EditDesde")->setText("Alimentos");
   ui::testing::AnswerNextModal(ui::mrCancel);
   form->B_Pantalla003Click(form->B_Pantalla003);
   ASSERT_EQ(Calls().size(), 1u);
@@ -176,11 +176,11 @@ TEST_F(CategoryReportTest, AnEmptyCategoryTableLeavesTheEditsAlone) {
     t.Close();
   }
   auto form = Make();
-  form->EditDesde->setText("X");
+  ui::testing::Find<QLineEdit>(*form, "EditDesde")->setText("X");
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->DetalleCategoria006Click(form->DetalleCategoria006);
-  EXPECT_EQ(form->EditDesde->text(), "X");
-  EXPECT_EQ(form->EditHasta->text(), "");
+  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "X");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
 }
@@ -200,16 +200,16 @@ TEST_F(CategoryReportTest, ThePrintedReportHoldsTheRowsADirectScanSelects) {
   };
   for (const auto& c : cases) {
     auto form = Make();
-    form->R1->setChecked(c.Active);
-    form->R2->setChecked(c.Inactive);
-    form->R3->setChecked(c.All);
-    QCheckBox* kinds[] = {form->T1, form->T2, form->T3, form->T4};
+    ui::testing::Find<QRadioButton>(*form, "R1")->setChecked(c.Active);
+    ui::testing::Find<QRadioButton>(*form, "R2")->setChecked(c.Inactive);
+    ui::testing::Find<QRadioButton>(*form, "R3")->setChecked(c.All);
+    QCheckBox* kinds[] = {ui::testing::Find<QCheckBox>(*form, "T1"), ui::testing::Find<QCheckBox>(*form, "T2"), ui::testing::Find<QCheckBox>(*form, "T3"), ui::testing::Find<QCheckBox>(*form, "T4")};
     std::vector<int> wanted;
     for (int k = 0; k < 4; ++k) {
       kinds[k]->setChecked(c.Kinds[k]);
       if (c.Kinds[k]) wanted.push_back(k);
     }
-    form->CheckConsolidado->setChecked(c.Consolidated);
+    ui::testing::Find<QCheckBox>(*form, "CheckConsolidado")->setChecked(c.Consolidated);
     form->B_Pantalla003Click(form->B_Impresora004);
     const QString pdf = ui::TPrinters::LastPdfFile();
     ASSERT_FALSE(pdf.isEmpty()) << c.Name;

@@ -18,7 +18,6 @@
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroClientesForm.h"
 #include "app/reports/ui/ReportPickers.h"
-#include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -79,51 +78,35 @@ std::string ClientWindowText(const QLineEdit* e) { return e->text().toStdString(
 
 }  // namespace
 
-TQuenzSelectReportesClientesForm::TQuenzSelectReportesClientesForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
-  Ui::TQuenzSelectReportesClientesForm r;
-  r.setupUi(this);
+TQuenzSelectReportesClientesForm::TQuenzSelectReportesClientesForm(QWidget* owner) : TQuenzSelectReportesForm(owner), ui(std::make_unique<Ui::TQuenzSelectReportesClientesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   SetTag(3);
-  GroupBoxOrder = r.GroupBoxOrder, GroupBoxActivos = r.GroupBoxActivos, GroupMonedas = r.GroupMonedas;
-  GroupVencidas = r.GroupVencidas, PanelEtiquetas = r.PanelEtiquetas;
-  Orden_Codigo = r.Orden_Codigo, Orden_Nombre = r.Orden_Nombre, R1 = r.R1, R2 = r.R2, R3 = r.R3;
-  Vencidas0 = r.Vencidas0, Vencidas1 = r.Vencidas1;
-  LabelMoneda = r.LabelMoneda, Label_Retenciones = r.Label_Retenciones, Label_Tipo = r.Label_Tipo;
-  ComboMonedas = r.ComboMonedas, ComboRetenciones = r.ComboRetenciones, Edit_Tipo = r.Edit_Tipo;
-  EditFormatos = r.EditFormatos;
-  CheckMoneda = r.CheckMoneda, CheckExpresar = r.CheckExpresar, CheckFactorCambio = r.CheckFactorCambio;
-  PanelDesde = r.PanelDesde, EditDesde = r.EditDesde, EditHasta = r.EditHasta;
-  DetalleCategoria006 = r.DetalleCategoria006, DetalleAutorizados006 = r.DetalleAutorizados006;
-  B_Filtros007 = r.B_Filtros007;
-  CheckAutorizados = r.CheckAutorizados, CheckAutorizadosAlone = r.CheckAutorizadosAlone;
-  CheckCargosAutomaticos = r.CheckCargosAutomaticos, CheckConvenios = r.CheckConvenios, CheckPagos = r.CheckPagos;
-  CheckConsolida = r.CheckConsolida, CheckSaldoAnterior = r.CheckSaldoAnterior, CheckCargos = r.CheckCargos;
-  CheckHeader = r.CheckHeader, Edit_DiasCantidad = r.Edit_DiasCantidad;
-  BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
-  for (QRadioButton* b : {Orden_Codigo, Orden_Nombre})
+  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
+  for (QRadioButton* b : {ui->Orden_Codigo, ui->Orden_Nombre})
     connect(b, &QRadioButton::clicked, this, [this, b] { Orden_CodigoClick(b); });
-  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+  for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this,
             [this, b] { shell::RunHandler([this, b] { DetalleAutorizados006Click(b); }); });
-  connect(B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
-  for (QCheckBox* b : {CheckPagos, CheckConsolida}) connect(b, &QCheckBox::clicked, this, [this] { CheckPagosClick(); });
-  connect(CheckMoneda, &QCheckBox::clicked, this, [this] { CheckMonedaClick(); });
-  connect(CheckAutorizadosAlone, &QCheckBox::clicked, this, [this] { CheckAutorizadosAloneClick(); });
-  connect(Edit_Tipo, &QComboBox::currentIndexChanged, this, [this](int i) { Edit_TipoChange(i); });
-  for (QLineEdit* e : {EditDesde, EditHasta})
+  connect(ui->B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
+  for (QCheckBox* b : {ui->CheckPagos, ui->CheckConsolida}) connect(b, &QCheckBox::clicked, this, [this] { CheckPagosClick(); });
+  connect(ui->CheckMoneda, &QCheckBox::clicked, this, [this] { CurrencyBoxClick(ui->CheckMoneda, ui->CheckExpresar); });
+  connect(ui->CheckAutorizadosAlone, &QCheckBox::clicked, this, [this] { CheckAutorizadosAloneClick(); });
+  connect(ui->Edit_Tipo, &QComboBox::currentIndexChanged, this, [this](int i) { Edit_TipoChange(i); });
+  for (QLineEdit* e : {ui->EditDesde, ui->EditHasta})
     connect(e, &QLineEdit::textEdited, this, [this] {
       if (TQuenzFiltroClientesForm* f = Filtro()) {
         f->FCodigoAutorizado.clear();
         f->EditAutorizado->clear();
       }
     });
-  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
+  connect(ui->ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
     FLookupDropped = true;
-    ComboMonedas->update();
+    ui->ComboMonedas->update();
   });
-  connect(r.ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
-  Edit_DiasCantidad->installEventFilter(this);
+  connect(ui->ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
+  ui->Edit_DiasCantidad->installEventFilter(this);
   EditName->setMaxLength(15);
   EditName->setText("ReporteClie");
 }
@@ -145,9 +128,9 @@ TReportFrameSettings TQuenzSelectReportesClientesForm::Settings() const {
 
 int TQuenzSelectReportesClientesForm::ReportNumber() const {
   // A consolidated run drops the detail of the movements first.
-  const bool pagos = CheckPagos->isChecked() && !CheckConsolida->isChecked();
-  const int tipo = Edit_Tipo->isHidden() ? -1 : Edit_Tipo->currentIndex();
-  return ClientReportNumber(FGrupoReporte, pagos, tipo, CheckAutorizadosAlone->isChecked());
+  const bool pagos = ui->CheckPagos->isChecked() && !ui->CheckConsolida->isChecked();
+  const int tipo = ui->Edit_Tipo->isHidden() ? -1 : ui->Edit_Tipo->currentIndex();
+  return ClientReportNumber(FGrupoReporte, pagos, tipo, ui->CheckAutorizadosAlone->isChecked());
 }
 
 void TQuenzSelectReportesClientesForm::CreateReporte(int ReportKind, int Entity) {
@@ -172,26 +155,17 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   const TSetupReads reads;  // each table and layout read once
   const bool clients = FEsCliente == 1;
   const int kind = FGrupoReporte;
-  CheckPagos->setVisible(kind == kClientAging);
-  // 1.
-  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
-  if (shell::TClientesFiles* c = shell::ClientesFiles()) {
-    FClientesAbiertos = c->FC_CLIENTE->Active();
-    if (!FClientesAbiertos) c->ClientesOpenFiles(false);
-  }
-  if (shell::TProveedoresFiles* p = shell::ProveedoresFiles()) {
-    FProveedoresAbiertos = p->FP_PROVEEDOR->Active();
-    if (!FProveedoresAbiertos) p->ProveedoresOpenFiles(false);
-  }
-  // 2.
+  ui->CheckPagos->setVisible(kind == kClientAging);
+  TModuleTables::OpenShared({TModuleTables::TModule::Sistema});
+  FModuleTables.Open({TModuleTables::TModule::Clientes, TModuleTables::TModule::Proveedores});
   const char* listClass = clients ? shell::kClientsWindowClass : shell::kSuppliersWindowClass;
   const std::string P = clients ? "FC_" : "FP_";
   bool tool11 = false, tool12 = false, tool13 = false;
   if (const auto list = ReadListLayout(listClass, this)) {
     auto title = [&list](const std::string& Field) { return list->FieldTitle(Field); };
     const std::string code = title(P + "CODIGO"), name = title(P + "DESCRIPCION");
-    if (!code.empty()) Orden_Codigo->setText(ToQ(code));
-    if (!name.empty()) Orden_Nombre->setText(ToQ(name));
+    if (!code.empty()) ui->Orden_Codigo->setText(ToQ(code));
+    if (!name.empty()) ui->Orden_Nombre->setText(ToQ(name));
     FTituloStatus = title(P + "STATUS");
     FTituloDireccion = title(P + "DIRECCION1");
     FTituloTelefono = title(P + "TELEFONO");
@@ -213,37 +187,32 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   const bool currencies = shell::SessionSettings().FlagMonedas;
   int grown = 0;
   if (kind == kClientRetentions && !currencies) grown = clients ? 60 : 80;
-  PanelDesde->resize(PanelDesde->width(), PanelDesde->height() + grown);
-  // 3.
-  GroupBoxActivos->setTitle(ToQ(FTituloStatus));
-  GroupBoxActivos->setVisible(!FTituloStatus.empty());
-  // 4.
+  ui->PanelDesde->resize(ui->PanelDesde->width(), ui->PanelDesde->height() + grown);
+  ui->GroupBoxActivos->setTitle(ToQ(FTituloStatus));
+  ui->GroupBoxActivos->setVisible(!FTituloStatus.empty());
   const shell::TSessionSettings& s = shell::SessionSettings();
   const std::string autorizados = s.NameAutorizados.empty() ? std::string("Autorizados") : s.NameAutorizados;
-  CheckAutorizados->setText(ToQ("Detallar " + autorizados));
-  CheckAutorizadosAlone->setText(ToQ("Elaborar reporte de " + autorizados + " sin detallar " +
+  ui->CheckAutorizados->setText(ToQ("Detallar " + autorizados));
+  ui->CheckAutorizadosAlone->setText(ToQ("Elaborar reporte de " + autorizados + " sin detallar " +
                                      records::TQuenzInfoGroupForm::MenuTitle("Menu_Clientes", "C&lientes", true)));
-  // 5.
   const bool withPersons = clients && TableHasRecords("Sautorizados") && tool12;
   const bool charges = clients && TableHasRecords("Scargosfijos");
   const bool movements = kind >= kClientStatement && kind <= kClientPayments;
-  CheckAutorizados->setVisible(withPersons && kind != kClientLabels);
-  CheckAutorizadosAlone->setVisible(withPersons && kind == kClientGeneral);
-  CheckCargosAutomaticos->setVisible(movements || (charges && tool11));
-  CheckConvenios->setVisible(movements || (clients && TableHasRecords("Sconvenios") && tool13));
-  CheckConsolida->setVisible(kind == kClientAging);
-  CheckSaldoAnterior->setVisible(kind == kClientStatement);
-  CheckCargos->setVisible(kind == kClientAging && charges);
-  CheckHeader->setVisible(kind >= kClientStatement && kind <= kClientAging);
-  // 7. The filter (its note captions: step 8).
+  ui->CheckAutorizados->setVisible(withPersons && kind != kClientLabels);
+  ui->CheckAutorizadosAlone->setVisible(withPersons && kind == kClientGeneral);
+  ui->CheckCargosAutomaticos->setVisible(movements || (charges && tool11));
+  ui->CheckConvenios->setVisible(movements || (clients && TableHasRecords("Sconvenios") && tool13));
+  ui->CheckConsolida->setVisible(kind == kClientAging);
+  ui->CheckSaldoAnterior->setVisible(kind == kClientStatement);
+  ui->CheckCargos->setVisible(kind == kClientAging && charges);
+  ui->CheckHeader->setVisible(kind >= kClientStatement && kind <= kClientAging);
+  // The filter (its note captions follow).
   if (QuenzFiltroClientesForm()) delete QuenzFiltroClientesForm().data();
   QuenzFiltroClientesForm() = TQuenzFiltroClientesForm::CreateFiltro(this, 1 - FEsCliente, kind);
   TQuenzFiltroClientesForm* f = Filtro();
   f->BindClasificaciones();
-  // 8.
   f->CheckNotasDebito->setText(ToQ(clients ? s.NameNDCliente : s.NameNCProveedor));
   f->CheckNotasCredito->setText(ToQ(clients ? s.NameNCCliente : s.NameNDProveedor));
-  // 9.
   const TClientReportEntry& entry = kClientReportCatalogue[clients ? 0 : 1][kind];
   if (entry.Item)
     SetCaption(ToQ(records::TQuenzInfoGroupForm::MenuTitle(entry.Item, entry.Caption, kind != kClientLabels)));
@@ -252,34 +221,34 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   QCheckBox* pendingNote = clients ? f->CheckNotasCredito : f->CheckNotasDebito;
   switch (kind) {
     case kClientStatement:
-      CheckCargosAutomaticos->setText(ToQ(eachPage));
-      CheckConvenios->setText("Incluir el detalle completo del documento");
+      ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
+      ui->CheckConvenios->setText("Incluir el detalle completo del documento");
       break;
     case kClientPending:
-      CheckCargosAutomaticos->setText(ToQ(eachPage));
-      CheckConvenios->setText("Incluir el detalle completo del documento");
+      ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
+      ui->CheckConvenios->setText("Incluir el detalle completo del documento");
       pendingNote->setText(pendingNote->text() + " (Pendientes)");
       f->CheckPagos->setChecked(false);
       f->CheckPagos->setEnabled(false);
       break;
     case kClientAging:
-      CheckCargosAutomaticos->setText(ToQ(eachPage));
-      CheckConvenios->setText("Incluir el detalle del documento");
-      CheckPagos->setText("Incluir detalle de los movimientos");
-      CheckPagos->setChecked(true);
-      GroupVencidas->show();
+      ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
+      ui->CheckConvenios->setText("Incluir el detalle del documento");
+      ui->CheckPagos->setText("Incluir detalle de los movimientos");
+      ui->CheckPagos->setChecked(true);
+      ui->GroupVencidas->show();
       pendingNote->setText(pendingNote->text() + " (Pendientes)");
       for (QCheckBox* b : {f->CheckPagos, f->CheckAdelantos, f->CheckAbonoApartados}) b->hide();
       f->ArchivoVencimientos(1);
       break;
     case kClientPayments:
-      CheckCargosAutomaticos->setText(ToQ(eachPage));
-      CheckConvenios->setText(clients ? "Incluir el detalle completo del documento" : "Incluir el detalle del documento");
+      ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
+      ui->CheckConvenios->setText(clients ? "Incluir el detalle completo del documento" : "Incluir el detalle del documento");
       f->AjustarTransacciones(kClientPayments, clients ? 1 : 0);
       break;
     case kClientRetentions:
-      CheckCargosAutomaticos->setText(ToQ(eachPage));
-      CheckConvenios->setText(clients ? "Incluir el detalle completo del documento" : "Incluir el detalle del documento");
+      ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
+      ui->CheckConvenios->setText(clients ? "Incluir el detalle completo del documento" : "Incluir el detalle del documento");
       f->AjustarTransacciones(kClientRetentions, clients ? 1 : 0);
       f->FSinGrupoTransacciones = true;
       PrepareRetentionRows();
@@ -291,58 +260,47 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
       }
       break;
     case kClientLabels: {
-      PanelEtiquetas->show();
+      ui->PanelEtiquetas->show();
       shell::LoadPrintFormats(false, 22, 0, FFormatosRetencion, false);
       for (const auto& format : FFormatosRetencion) {
         std::string name = format->Name;
         const std::size_t slash = name.find_last_of('\\');
         if (slash != std::string::npos) name = name.substr(slash + 1);
-        EditFormatos->addItem(ToQ(name));
+        ui->EditFormatos->addItem(ToQ(name));
       }
-      EditFormatos->setEnabled(!FFormatosRetencion.empty());
-      if (!FFormatosRetencion.empty()) EditFormatos->setCurrentIndex(0);
-      CheckCargosAutomaticos->hide();
-      CheckConvenios->hide();
+      ui->EditFormatos->setEnabled(!FFormatosRetencion.empty());
+      if (!FFormatosRetencion.empty()) ui->EditFormatos->setCurrentIndex(0);
+      ui->CheckCargosAutomaticos->hide();
+      ui->CheckConvenios->hide();
       if (AsciiSel->count() > 0) AsciiSel->removeItem(AsciiSel->count() - 1);
       break;
     }
     case kSupplierInvoices:
-      GroupBoxOrder->hide();
-      GroupBoxActivos->hide();
-      PanelDesde->move(PanelDesde->x(), GroupBoxOrder->y());
-      CheckCargosAutomaticos->setText(ToQ(eachPage));
-      CheckConvenios->setText("Incluir el detalle del documento");
+      ui->GroupBoxOrder->hide();
+      ui->GroupBoxActivos->hide();
+      ui->PanelDesde->move(ui->PanelDesde->x(), ui->GroupBoxOrder->y());
+      ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
+      ui->CheckConvenios->setText("Incluir el detalle del documento");
       f->AjustarTransacciones(kSupplierInvoices, 0);
       break;
     default: break;
   }
-  // 5 (stacking) and 6.
   StackOptions();
   const bool groupShown =
       kind == kClientLabels || (kind >= kClientStatement && kind <= kClientRetentions && currencies);
-  GroupMonedas->setVisible(groupShown);
-  if (GroupMonedas->isHidden()) PanelDesde->move(PanelDesde->x(), PanelDesde->y() - GroupMonedas->height() - 6);
-  if (kind == kClientAging && groupShown) GroupMonedas->resize(GroupMonedas->width(), GroupMonedas->height());
-  if (kind == kClientLabels) PanelEtiquetas->move(PanelEtiquetas->x(), PanelDesde->y() + PanelDesde->height() + 6);
-  // 10.
+  ui->GroupMonedas->setVisible(groupShown);
+  if (ui->GroupMonedas->isHidden()) ui->PanelDesde->move(ui->PanelDesde->x(), ui->PanelDesde->y() - ui->GroupMonedas->height() - 6);
+  if (kind == kClientAging && groupShown) ui->GroupMonedas->resize(ui->GroupMonedas->width(), ui->GroupMonedas->height());
+  if (kind == kClientLabels) ui->PanelEtiquetas->move(ui->PanelEtiquetas->x(), ui->PanelDesde->y() + ui->PanelDesde->height() + 6);
   EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
-  // 11.
   TQuenzSelectReportesForm::SetupReportWindow();
-  SetControlVisible(B_Filtros007, !(kind == kClientGeneral && !clients));
-  int top = B_Impresora004->y();
-  const int first = top;
-  for (QPushButton* b : {B_Impresora004, B_Filtros007, B_Exportar019, B_Salir005}) {
-    if (b->isHidden()) continue;
-    b->move(b->x(), top);
-    top += b->height() + 5;
-  }
-  GroupVencidas->move(GroupVencidas->x(), top + 5);
-  (void)first;
-  if (kind == kClientRetentions && PanelDesde->isAncestorOf(Label_Retenciones) == false && GroupMonedas->isHidden() &&
+  SetControlVisible(ui->B_Filtros007, !(kind == kClientGeneral && !clients));
+  const int top = StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
+  ui->GroupVencidas->move(ui->GroupVencidas->x(), top + 5);
+  if (kind == kClientRetentions && ui->PanelDesde->isAncestorOf(ui->Label_Retenciones) == false && ui->GroupMonedas->isHidden() &&
       !clients)
     PrepareRetentionRows();
-  // 12.
-  FMonedaCodigos = BindCurrencyCombo(ComboMonedas);
+  BindMonedas(ui->ComboMonedas);
   // The window ends 10 pixels below its lowest shown control.
   int bottom = 0;
   for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -352,11 +310,11 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
 }
 
 void TQuenzSelectReportesClientesForm::StackOptions() {
-  int top = CheckAutorizados->y(), removed = 0;
+  int top = ui->CheckAutorizados->y(), removed = 0;
   const std::pair<QCheckBox*, bool> boxes[] = {
-      {CheckAutorizados, true}, {CheckAutorizadosAlone, false}, {CheckCargosAutomaticos, true},
-      {CheckConvenios, true},   {CheckPagos, true},             {CheckConsolida, false},
-      {CheckSaldoAnterior, false}, {CheckCargos, false},        {CheckHeader, false}};
+      {ui->CheckAutorizados, true}, {ui->CheckAutorizadosAlone, false}, {ui->CheckCargosAutomaticos, true},
+      {ui->CheckConvenios, true},   {ui->CheckPagos, true},             {ui->CheckConsolida, false},
+      {ui->CheckSaldoAnterior, false}, {ui->CheckCargos, false},        {ui->CheckHeader, false}};
   for (const auto& [box, shrinks] : boxes) {
     if (box->isHidden()) {
       if (shrinks) removed += box->height() + 4;
@@ -368,51 +326,51 @@ void TQuenzSelectReportesClientesForm::StackOptions() {
   // The panel ends below its last box (the hidden ones that do not shrink
   // it leave no gap here either).
   int needed = top + 4;
-  for (QWidget* w : {static_cast<QWidget*>(Label_Retenciones), static_cast<QWidget*>(Edit_Tipo)})
-    if (PanelDesde->isAncestorOf(w) && !w->isHidden()) needed = std::max(needed, w->y() + w->height() + 6);
-  PanelDesde->resize(PanelDesde->width(), std::max(needed, EditHasta->y() + EditHasta->height() + 8));
+  for (QWidget* w : {static_cast<QWidget*>(ui->Label_Retenciones), static_cast<QWidget*>(ui->Edit_Tipo)})
+    if (ui->PanelDesde->isAncestorOf(w) && !w->isHidden()) needed = std::max(needed, w->y() + w->height() + 6);
+  ui->PanelDesde->resize(ui->PanelDesde->width(), std::max(needed, ui->EditHasta->y() + ui->EditHasta->height() + 8));
   FRemoved = removed;
 }
 
 void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
   const bool clients = FEsCliente == 1;
-  ComboRetenciones->clear();
-  ComboRetenciones->addItem("Todas las Retenciones");
-  ComboRetenciones->addItem("Retenciones Ordinarias");
-  ComboRetenciones->addItem(ToQ("Retenciones de " + shell::SessionSettings().NombreImpuesto1));
-  ComboRetenciones->setCurrentIndex(0);
-  Edit_Tipo->blockSignals(true);
-  Edit_Tipo->clear();
-  Edit_Tipo->addItem(ToQ("Retenciones x " + EntityCaption()));
-  Edit_Tipo->addItem(QString::fromUtf8("Retenciones del período"));
-  Edit_Tipo->addItem(QString::fromUtf8("Formato de Retención"));
+  ui->ComboRetenciones->clear();
+  ui->ComboRetenciones->addItem("Todas las Retenciones");
+  ui->ComboRetenciones->addItem("Retenciones Ordinarias");
+  ui->ComboRetenciones->addItem(ToQ("Retenciones de " + shell::SessionSettings().NombreImpuesto1));
+  ui->ComboRetenciones->setCurrentIndex(0);
+  ui->Edit_Tipo->blockSignals(true);
+  ui->Edit_Tipo->clear();
+  ui->Edit_Tipo->addItem(ToQ("Retenciones x " + EntityCaption()));
+  ui->Edit_Tipo->addItem(QString::fromUtf8("Retenciones del período"));
+  ui->Edit_Tipo->addItem(QString::fromUtf8("Formato de Retención"));
   if (!clients) {
-    Edit_Tipo->addItem("Libro Auxiliar de Retenciones");
-    Edit_Tipo->addItem("Formato XML de I.S.L.R.");
+    ui->Edit_Tipo->addItem("Libro Auxiliar de Retenciones");
+    ui->Edit_Tipo->addItem("Formato XML de I.S.L.R.");
   }
-  Edit_Tipo->setCurrentIndex(0);
-  Edit_Tipo->blockSignals(false);
+  ui->Edit_Tipo->setCurrentIndex(0);
+  ui->Edit_Tipo->blockSignals(false);
   const bool typeRow = clients || shell::SessionSettings().ContribuyenteEspecial;
   const bool inside = !clients && !shell::SessionSettings().FlagMonedas;
   const bool flat = shell::SessionSettings().MostrarSombras;
   QFrame* shapeRet = findChild<QFrame*>("ShapeRetenciones");
   QFrame* shapeTipo = findChild<QFrame*>("ShapeTipo");
-  int x = Label_Retenciones->x(), position = B_Salir005->y() + B_Salir005->height() + 5;
+  int x = ui->Label_Retenciones->x(), position = B_Salir005->y() + B_Salir005->height() + 5;
   if (inside) {
-    for (QWidget* w : std::initializer_list<QWidget*>{Label_Retenciones, ComboRetenciones, Label_Tipo, Edit_Tipo,
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->Label_Retenciones, ui->ComboRetenciones, ui->Label_Tipo, ui->Edit_Tipo,
                                                       shapeRet, shapeTipo})
-      w->setParent(PanelDesde);
-    x = EditHasta->x();
-    position = EditHasta->y() + EditHasta->height() + 15;
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboRetenciones, Edit_Tipo, shapeRet, shapeTipo})
-      if (w) w->resize(EditHasta->width() * 2 / 3, w->height());
+      w->setParent(ui->PanelDesde);
+    x = ui->EditHasta->x();
+    position = ui->EditHasta->y() + ui->EditHasta->height() + 15;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->ComboRetenciones, ui->Edit_Tipo, shapeRet, shapeTipo})
+      if (w) w->resize(ui->EditHasta->width() * 2 / 3, w->height());
   }
   const struct {
     QLabel* Label;
     QComboBox* Combo;
     QFrame* Shape;
     bool Shown;
-  } rows[] = {{Label_Retenciones, ComboRetenciones, shapeRet, typeRow}, {Label_Tipo, Edit_Tipo, shapeTipo, true}};
+  } rows[] = {{ui->Label_Retenciones, ui->ComboRetenciones, shapeRet, typeRow}, {ui->Label_Tipo, ui->Edit_Tipo, shapeTipo, true}};
   for (const auto& row : rows) {
     row.Label->setVisible(row.Shown);
     row.Combo->setVisible(row.Shown);
@@ -428,9 +386,9 @@ void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
   }
   // The combos read their longest item in full: inside the range panel as
   // far as the panel goes, in the right column the window widens for them.
-  int wide = std::max(ComboWidthForItems(ComboRetenciones), ComboWidthForItems(Edit_Tipo));
-  if (inside) wide = std::min(wide, PanelDesde->width() - x - 8);
-  for (QWidget* w : std::initializer_list<QWidget*>{Label_Retenciones, ComboRetenciones, Label_Tipo, Edit_Tipo,
+  int wide = std::max(ComboWidthForItems(ui->ComboRetenciones), ComboWidthForItems(ui->Edit_Tipo));
+  if (inside) wide = std::min(wide, ui->PanelDesde->width() - x - 8);
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->Label_Retenciones, ui->ComboRetenciones, ui->Label_Tipo, ui->Edit_Tipo,
                                                     shapeRet, shapeTipo})
     if (w && w->width() < wide) w->resize(wide, w->height());
   if (!inside && x + wide + 10 > PanelBack->width()) {
@@ -444,15 +402,15 @@ void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
 void TQuenzSelectReportesClientesForm::FormShow() {
   if (!FKindGiven) CreateReporte(FGrupoReporte, FEsCliente);
   TQuenzSelectReportesForm::FormShow();
-  CheckConsolida->setText(ToQ("Consolidar todos los " + EntityCaption()));
+  ui->CheckConsolida->setText(ToQ("Consolidar todos los " + EntityCaption()));
   if (FShownOnce) return;
   FShownOnce = true;
-  EditDesde->setText(ToQ(FInfoCodigo));
-  EditHasta->setText(ToQ(FInfoCodigo));
+  ui->EditDesde->setText(ToQ(FInfoCodigo));
+  ui->EditHasta->setText(ToQ(FInfoCodigo));
   if (!FInfoCodigo.empty()) {
     FCodigoDesde = FCodigoHasta = FInfoCodigo;
-    for (QWidget* w : std::initializer_list<QWidget*>{EditDesde, EditHasta, DetalleCategoria006,
-                                                      DetalleAutorizados006, CheckConsolida})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->EditDesde, ui->EditHasta, ui->DetalleCategoria006,
+                                                      ui->DetalleAutorizados006, ui->CheckConsolida})
       w->setEnabled(false);
   }
 }
@@ -464,10 +422,8 @@ void TQuenzSelectReportesClientesForm::FormClose(ui::TCloseAction& Action) {
     delete QuenzFiltroClientesForm().data();
     QuenzFiltroClientesForm() = nullptr;
   }
-  if (!FDesdeInfo) {
-    if (shell::TClientesFiles* c = shell::ClientesFiles(); c && !FClientesAbiertos) c->ClientesCloseFiles();
-    if (shell::TProveedoresFiles* p = shell::ProveedoresFiles(); p && !FProveedoresAbiertos) p->ProveedoresCloseFiles();
-  }
+  if (FDesdeInfo) FModuleTables.Keep();
+  FModuleTables.Close();
   TQuenzSelectReportesForm::FormClose(Action);
 }
 
@@ -502,10 +458,10 @@ void TQuenzSelectReportesClientesForm::DetalleAutorizados006Click(QObject* Sende
     t.Close();
   }
   const bool desde = ui::TagOf(Sender) == 0;
-  (desde ? EditDesde : EditHasta)->setText(ToQ(text));
+  (desde ? ui->EditDesde : ui->EditHasta)->setText(ToQ(text));
   (desde ? FCodigoDesde : FCodigoHasta) = key;
-  if (desde && EditHasta->text().isEmpty()) {
-    EditHasta->setText(ToQ(text));
+  if (desde && ui->EditHasta->text().isEmpty()) {
+    ui->EditHasta->setText(ToQ(text));
     FCodigoHasta = key;
   }
   if (TQuenzFiltroClientesForm* f = Filtro()) {
@@ -517,9 +473,9 @@ void TQuenzSelectReportesClientesForm::DetalleAutorizados006Click(QObject* Sende
 void TQuenzSelectReportesClientesForm::B_Filtros007Click() {
   TQuenzFiltroClientesForm* f = Filtro();
   if (!f) return;
-  f->CheckOtrasRetenciones->setVisible(FEsCliente == 0 && !Edit_Tipo->isHidden() && Edit_Tipo->currentIndex() > 2);
-  const std::string desde = ClientWindowText(EditDesde);
-  if (!desde.empty() && desde == ClientWindowText(EditHasta)) {
+  f->CheckOtrasRetenciones->setVisible(FEsCliente == 0 && !ui->Edit_Tipo->isHidden() && ui->Edit_Tipo->currentIndex() > 2);
+  const std::string desde = ClientWindowText(ui->EditDesde);
+  if (!desde.empty() && desde == ClientWindowText(ui->EditHasta)) {
     f->FCodigoCliente = desde;
   } else {
     f->FCodigoCliente.clear();
@@ -531,44 +487,38 @@ void TQuenzSelectReportesClientesForm::B_Filtros007Click() {
 }
 
 void TQuenzSelectReportesClientesForm::CheckPagosClick() {
-  CheckCargos->setEnabled(!CheckPagos->isChecked() && !CheckConsolida->isChecked());
-  if (!CheckCargos->isEnabled()) CheckCargos->setChecked(false);
-}
-
-void TQuenzSelectReportesClientesForm::CheckMonedaClick() {
-  CheckExpresar->setEnabled(CheckMoneda->isChecked());
-  CheckExpresar->setChecked(CheckExpresar->isChecked() || !CheckExpresar->isEnabled());
+  ui->CheckCargos->setEnabled(!ui->CheckPagos->isChecked() && !ui->CheckConsolida->isChecked());
+  if (!ui->CheckCargos->isEnabled()) ui->CheckCargos->setChecked(false);
 }
 
 void TQuenzSelectReportesClientesForm::CheckAutorizadosAloneClick() {
-  const bool alone = CheckAutorizadosAlone->isChecked();
+  const bool alone = ui->CheckAutorizadosAlone->isChecked();
   if (alone) {
-    CheckAutorizados->setChecked(false);
-    CheckCargosAutomaticos->setChecked(false);
+    ui->CheckAutorizados->setChecked(false);
+    ui->CheckCargosAutomaticos->setChecked(false);
   }
-  CheckAutorizados->setEnabled(!alone);
-  CheckCargosAutomaticos->setEnabled(!alone);
+  ui->CheckAutorizados->setEnabled(!alone);
+  ui->CheckCargosAutomaticos->setEnabled(!alone);
 }
 
 void TQuenzSelectReportesClientesForm::Edit_TipoChange(int Index) {
-  CheckAutorizados->setEnabled(Index != 1);
-  CheckCargosAutomaticos->setEnabled(Index != 1);
+  ui->CheckAutorizados->setEnabled(Index != 1);
+  ui->CheckCargosAutomaticos->setEnabled(Index != 1);
   SetControlEnabled(B_Impresora004, !shell::SessionSettings().ForcePreview && Index != 4);
   SetControlEnabled(B_Exportar019, Index != 4);
 }
 
 bool TQuenzSelectReportesClientesForm::ExtraRunChecks() {
-  // 1.
-  if (CheckConsolida->isChecked()) {
-    CheckPagos->setChecked(false);
-    CheckAutorizados->setChecked(false);
+  if (ui->CheckConsolida->isChecked()) {
+    ui->CheckPagos->setChecked(false);
+    ui->CheckAutorizados->setChecked(false);
   }
   const bool clients = FEsCliente == 1;
-  // 3. Retention vouchers by format.
-  if (FGrupoReporte == kClientRetentions && !Edit_Tipo->isHidden() && Edit_Tipo->currentIndex() == 2) {
+  // Retention vouchers by format.
+  if (FGrupoReporte == kClientRetentions && !ui->Edit_Tipo->isHidden() && ui->Edit_Tipo->currentIndex() == 2) {
     std::size_t count = FFormatosRetencion.size();
     if (!clients) {
-      const int which = ComboRetenciones->currentIndex();
+      const int which = ui->ComboRetenciones->currentIndex();
       count = which == 1 ? FFormatosRetencion.size()
               : which == 2 ? FFormatosRetencionIva.size()
                            : FFormatosRetencion.size() + FFormatosRetencionIva.size();
@@ -581,17 +531,16 @@ bool TQuenzSelectReportesClientesForm::ExtraRunChecks() {
     walk.RecorrerRetenciones(RunTag(), FFormatosRetencion, FFormatosRetencionIva);
     return false;
   }
-  // 4. Labels.
+  // Labels.
   if (FGrupoReporte == kClientLabels) {
     if (FFormatosRetencion.empty()) {
       ui::MessageDlg(std::string("No existen formatos de Etiquetas configurados."), ui::TMsgDlgType::mtError, ui::mbOK);
       return false;
     }
     TRetentionDocuments labels(RetentionChoices(), FSteps);
-    labels.SeleccionarEtiquetas(RunTag(), FFormatosRetencion, EditFormatos->currentIndex());
+    labels.SeleccionarEtiquetas(RunTag(), FFormatosRetencion, ui->EditFormatos->currentIndex());
     return false;
   }
-  // 5.
   if (!TableHasRecords(clients ? "Sclientes" : "Sproveedor")) {
     ShowStandardMessage(9);
     return false;
@@ -605,12 +554,12 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   const shell::TSessionSettings& s = shell::SessionSettings();
   const bool clients = FEsCliente == 1;
   c.EsCliente = clients;
-  c.Caption = Edit_Tipo->isHidden() ? Caption().toStdString() : Edit_Tipo->currentText().toStdString();
+  c.Caption = ui->Edit_Tipo->isHidden() ? Caption().toStdString() : ui->Edit_Tipo->currentText().toStdString();
   c.ExportName = ClientWindowText(EditName);
   c.Orden = FOrdenReporte;
-  c.TituloCodigo = Orden_Codigo->text().toStdString();
-  c.TituloNombre = Orden_Nombre->text().toStdString();
-  c.CaptionMoneda = GroupMonedas->isHidden() ? std::string() : LabelMoneda->text().toStdString();
+  c.TituloCodigo = ui->Orden_Codigo->text().toStdString();
+  c.TituloNombre = ui->Orden_Nombre->text().toStdString();
+  c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LabelMoneda->text().toStdString();
   auto rowLabel = [&f](TClientFilterRow row, const QLabel* label) {
     return f.RowShown(row) ? label->text().toStdString() : std::string();
   };
@@ -631,14 +580,13 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   c.TituloNacimiento = FTituloNacimiento;
   c.TituloItemCodigo = FTituloItemCodigo;
   c.TituloItemNombre = FTituloItemNombre;
-  c.Desde = ClientWindowText(EditDesde);
-  c.Hasta = ClientWindowText(EditHasta);
-  c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
-  const int currency = ComboMonedas->currentIndex();
-  c.MonedaActiva = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
+  c.Desde = ClientWindowText(ui->EditDesde);
+  c.Hasta = ClientWindowText(ui->EditHasta);
+  c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
+  c.MonedaActiva = ui->CheckMoneda->isChecked() && CurrencyChosen();
   if (c.MonedaActiva) {
-    c.MonedaCodigo = std::atoi(FMonedaCodigos[static_cast<std::size_t>(currency)].c_str());
-    c.Moneda = ComboMonedas->currentText().toStdString();
+    c.MonedaCodigo = ChosenCurrency();
+    c.Moneda = ui->ComboMonedas->currentText().toStdString();
   }
   c.Vendedor = ClientWindowText(f.EditVendedor);
   c.Autorizado = ClientWindowText(f.EditAutorizado);
@@ -651,9 +599,9 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
     c.Clasificacion = f.ComboOperacion->currentText().toStdString();
     c.ClasificacionCodigo = f.ClasificacionCodigo();
   }
-  c.Autorizados = CheckAutorizados->isChecked();
-  c.CargosAutomaticos = CheckCargosAutomaticos->isChecked();
-  c.Convenios = CheckConvenios->isChecked();
+  c.Autorizados = ui->CheckAutorizados->isChecked();
+  c.CargosAutomaticos = ui->CheckCargosAutomaticos->isChecked();
+  c.Convenios = ui->CheckConvenios->isChecked();
   c.NameAutorizados = s.NameAutorizados;
   const auto boxes = f.TransactionBoxes();
   for (std::size_t i = 0; i < boxes.size(); ++i) c.Transacciones[i] = boxes[i]->isChecked();
@@ -664,18 +612,18 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   c.DetalleMov = f.CheckDetalleMov->isChecked() && f.CheckDetalleMov->isEnabled();
   c.Cuentas = f.CheckCuentas->isChecked() && f.CheckCuentas->isEnabled();
   c.FechaLibro = f.CheckFechaLibro->isChecked() && f.CheckFechaLibro->isEnabled();
-  c.Expresar = CheckExpresar->isChecked();
-  c.FactorCambio = CheckFactorCambio->isChecked();
-  c.Consolida = CheckConsolida->isChecked();
-  c.RetencionesIndice = std::max(0, ComboRetenciones->currentIndex());
-  c.SaldoAnterior = CheckSaldoAnterior->isChecked();
-  c.Cargos = CheckCargos->isChecked();
-  c.Header = CheckHeader->isChecked();
+  c.Expresar = ui->CheckExpresar->isChecked();
+  c.FactorCambio = ui->CheckFactorCambio->isChecked();
+  c.Consolida = ui->CheckConsolida->isChecked();
+  c.RetencionesIndice = std::max(0, ui->ComboRetenciones->currentIndex());
+  c.SaldoAnterior = ui->CheckSaldoAnterior->isChecked();
+  c.Cargos = ui->CheckCargos->isChecked();
+  c.Header = ui->CheckHeader->isChecked();
   c.OtrasRetenciones = f.CheckOtrasRetenciones->isChecked();
   c.FechaDesde = ClientWindowText(f.FechaDesde);
   c.FechaHasta = ClientWindowText(f.FechaHasta);
-  c.Pagos = CheckPagos->isChecked();
-  c.Vencidas = Vencidas1->isChecked() ? 1 : 0;
+  c.Pagos = ui->CheckPagos->isChecked();
+  c.Vencidas = ui->Vencidas1->isChecked() ? 1 : 0;
   c.Centro = ClientWindowText(f.Edit_CentroDeCosto);
   c.CentroDescripcion = f.FDescripcionCentro;
   c.CaptionClientes = MenuTitleOf("Menu_Clientes", "C&lientes");
@@ -702,13 +650,12 @@ TRetentionDocumentChoices TQuenzSelectReportesClientesForm::RetentionChoices() c
   };
   r.Clientes = FEsCliente == 1;
   r.Orden = FOrdenReporte;
-  r.Desde = ClientWindowText(EditDesde);
-  r.Hasta = ClientWindowText(EditHasta);
-  r.Activos = R1->isChecked() ? 0 : R2->isChecked() ? 1 : 2;
-  const int currency = ComboMonedas->currentIndex();
-  r.ConMoneda = CheckMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
-  if (r.ConMoneda) r.Moneda = std::atoi(FMonedaCodigos[static_cast<std::size_t>(currency)].c_str());
-  r.ComboRetenciones = std::max(0, ComboRetenciones->currentIndex());
+  r.Desde = ClientWindowText(ui->EditDesde);
+  r.Hasta = ClientWindowText(ui->EditHasta);
+  r.Activos = ui->R1->isChecked() ? 0 : ui->R2->isChecked() ? 1 : 2;
+  r.ConMoneda = ui->CheckMoneda->isChecked() && CurrencyChosen();
+  if (r.ConMoneda) r.Moneda = ChosenCurrency();
+  r.ComboRetenciones = std::max(0, ui->ComboRetenciones->currentIndex());
   r.Zona = ClientWindowText(f.EditZonas);
   r.Vendedor = ClientWindowText(f.EditVendedor);
   r.Cobrador = ClientWindowText(f.EditCobrador);
@@ -736,17 +683,13 @@ void TQuenzSelectReportesClientesForm::FillReportBlock(std::uint8_t* Block) {
 
 bool TQuenzSelectReportesClientesForm::eventFilter(QObject* Watched, QEvent* Event) {
   // Only digits and Backspace reach the days box.
-  if (Event->type() == QEvent::KeyPress && Watched == Edit_DiasCantidad) {
+  if (Event->type() == QEvent::KeyPress && Watched == ui->Edit_DiasCantidad) {
     const auto* key = static_cast<QKeyEvent*>(Event);
     const QString text = key->text();
     const bool digit = text.size() == 1 && text[0].isDigit();
     if (!digit && key->key() != Qt::Key_Backspace && !text.isEmpty()) return true;
   }
   return TQuenzSelectReportesForm::eventFilter(Watched, Event);
-}
-
-void RegisterClientReportWindows() {
-  shell::RegisterWindowOf<TQuenzSelectReportesClientesForm, shell::IClientReportSelection>(shell::kClientReportsClass);
 }
 
 }  // namespace tarvel::reports

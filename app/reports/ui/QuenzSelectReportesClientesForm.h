@@ -35,14 +35,9 @@
 #include "app/shell/core/PrintFormats.h"
 #include "app/shell/ui/ClientWindows.h"
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QRadioButton;
-class QSpinBox;
+namespace Ui {
+class TQuenzSelectReportesClientesForm;
+}
 
 namespace tarvel::reports {
 
@@ -55,21 +50,6 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
  public:
   explicit TQuenzSelectReportesClientesForm(QWidget* owner);
   ~TQuenzSelectReportesClientesForm() override;
-
-  QGroupBox *GroupBoxOrder = nullptr, *GroupBoxActivos = nullptr, *GroupMonedas = nullptr, *GroupVencidas = nullptr,
-            *PanelEtiquetas = nullptr;
-  QRadioButton *Orden_Codigo = nullptr, *Orden_Nombre = nullptr, *R1 = nullptr, *R2 = nullptr, *R3 = nullptr,
-               *Vencidas0 = nullptr, *Vencidas1 = nullptr;
-  QLabel *LabelMoneda = nullptr, *Label_Retenciones = nullptr, *Label_Tipo = nullptr;
-  QComboBox *ComboMonedas = nullptr, *ComboRetenciones = nullptr, *Edit_Tipo = nullptr, *EditFormatos = nullptr;
-  QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *CheckFactorCambio = nullptr;
-  QFrame* PanelDesde = nullptr;
-  QLineEdit *EditDesde = nullptr, *EditHasta = nullptr;
-  QPushButton *DetalleCategoria006 = nullptr, *DetalleAutorizados006 = nullptr, *B_Filtros007 = nullptr;
-  QCheckBox *CheckAutorizados = nullptr, *CheckAutorizadosAlone = nullptr, *CheckCargosAutomaticos = nullptr,
-            *CheckConvenios = nullptr, *CheckPagos = nullptr, *CheckConsolida = nullptr, *CheckSaldoAnterior = nullptr,
-            *CheckCargos = nullptr, *CheckHeader = nullptr;
-  QSpinBox* Edit_DiasCantidad = nullptr;
 
   std::uint8_t FGrupoReporte = 0;
   std::uint8_t FEsCliente = 1;
@@ -99,11 +79,8 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   void DetalleAutorizados006Click(QObject* Sender);
   void B_Filtros007Click();
   void CheckPagosClick();
-  void CheckMonedaClick();
   void CheckAutorizadosAloneClick();
   void Edit_TipoChange(int Index);
-  // The currency codes of ComboMonedas' items.
-  std::vector<std::string> FMonedaCodigos;
 
  protected:
   TReportFrameSettings Settings() const override;
@@ -115,10 +92,12 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzSelectReportesClientesForm> ui;
   void StackOptions();
   void PrepareRetentionRows();
   std::string EntityCaption() const;
-  bool FKindGiven = false, FShownOnce = false, FClientesAbiertos = false, FProveedoresAbiertos = false;
+  bool FKindGiven = false, FShownOnce = false;
+  TModuleTables FModuleTables;
   int FRemoved = 0;
   IRetentionPrintSteps* FSteps = nullptr;
   // The list titles of the entity's layout.

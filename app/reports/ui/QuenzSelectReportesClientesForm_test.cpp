@@ -166,8 +166,8 @@ TEST_F(ClientReportTest, AgingBucketsTheirCascadeAndTheirFile) {
   form->close();
   auto again = Make(3, 1);
   EXPECT_EQ(again->Filtro()->Vencimientos(), (TAgingBoxes{1, 100, 101, 102, 103, 104, 105}));
-  again->EditDesde->setText("CL0003");
-  again->EditHasta->setText("CL0003");
+  ui::testing::Find<QLineEdit>(*again, "EditDesde")->setText("CL0003");
+  ui::testing::Find<QLineEdit>(*again, "EditHasta")->setText("CL0003");
   again->B_Pantalla003Click(again->B_Impresora004);
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(Calls().back().Library, "K7DLL06");
@@ -258,11 +258,11 @@ TEST_F(ClientReportTest, AuthorisedPersonNeedsOneClientAndBackspaceKeepsTheCodes
   EXPECT_EQ(f.FCodigoUsuario, "4");
   EXPECT_EQ(f.FDescripcionCentro, "Ventas");
   // One client chosen: the filter is told it when shown.
-  form->EditDesde->setText("CL0001");
-  form->EditHasta->setText("CL0001");
+  ui::testing::Find<QLineEdit>(*form, "EditDesde")->setText("CL0001");
+  ui::testing::Find<QLineEdit>(*form, "EditHasta")->setText("CL0001");
   ShowFilter(*form);
   EXPECT_EQ(f.FCodigoCliente, "CL0001");
-  form->EditHasta->setText("CL0002");
+  ui::testing::Find<QLineEdit>(*form, "EditHasta")->setText("CL0002");
   f.FCodigoAutorizado = "A1";
   ShowFilter(*form);
   EXPECT_EQ(f.FCodigoCliente, "");
@@ -325,7 +325,7 @@ TEST_F(ClientReportTest, ListTitlesAreTheListWindowsAndFollowItsLayoutOnDisk) {
   WriteText(file, *lines);
   auto after = Make(0, 1);
   EXPECT_EQ(after->Choices().TituloCodigo, "Clave ");
-  EXPECT_EQ(after->Orden_Codigo->text().toStdString(), "Clave ");
+  EXPECT_EQ(ui::testing::Find<QRadioButton>(*after, "Orden_Codigo")->text().toStdString(), "Clave ");
 }
 
 TEST_F(ClientReportTest, CaptionHelpAndReportNumberByKindAndEntity) {
@@ -362,35 +362,35 @@ TEST_F(ClientReportTest, CaptionHelpAndReportNumberByKindAndEntity) {
 
 TEST_F(ClientReportTest, OpenedFromAClientTheRangeIsLockedAndConsolidateOff) {
   auto form = Make(1, 1, "CL0003");
-  EXPECT_EQ(form->EditDesde->text(), "CL0003");
-  EXPECT_EQ(form->EditHasta->text(), "CL0003");
-  for (QWidget* w : std::initializer_list<QWidget*>{form->EditDesde, form->EditHasta, form->DetalleCategoria006,
-                                                    form->DetalleAutorizados006, form->CheckConsolida})
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "CL0003");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CL0003");
+  for (QWidget* w : std::initializer_list<QWidget*>{ui::testing::Find<QLineEdit>(*form, "EditDesde"), ui::testing::Find<QLineEdit>(*form, "EditHasta"), ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"),
+                                                    ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"), ui::testing::Find<QCheckBox>(*form, "CheckConsolida")})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   SavePicture(*form, "client-report-from-client");
 }
 
 TEST_F(ClientReportTest, AgingWithDetailRunsFourAndConsolidatedRunsThree) {
   auto form = Make(3, 1);
-  EXPECT_TRUE(form->CheckPagos->isChecked());
-  EXPECT_EQ(form->CheckPagos->text(), "Incluir detalle de los movimientos");
-  EXPECT_TRUE(form->GroupVencidas->isVisibleTo(form.get()));
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->isChecked());
+  EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->text(), "Incluir detalle de los movimientos");
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupVencidas")->isVisibleTo(form.get()));
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(Calls().back().Arguments[1], 4u);
-  form->CheckConsolida->setChecked(true);
+  ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->setChecked(true);
   form->CheckPagosClick();
-  EXPECT_FALSE(form->CheckCargos->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckCargos")->isEnabled());
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(Calls().back().Arguments[1], 3u);
-  EXPECT_FALSE(form->CheckPagos->isChecked()) << "the run unchecks the detail";
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->isChecked()) << "the run unchecks the detail";
   EXPECT_EQ(LastByte(ClientBlock::Pagos), 0);
 }
 
 TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
   auto form = Make(6, 0);
-  ASSERT_EQ(form->Edit_Tipo->count(), 5);
-  form->Edit_Tipo->setCurrentIndex(4);
-  EXPECT_EQ(form->Edit_Tipo->currentText(), "Formato XML de I.S.L.R.");
+  ASSERT_EQ(ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->count(), 5);
+  ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->setCurrentIndex(4);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->currentText(), "Formato XML de I.S.L.R.");
   EXPECT_FALSE(form->B_Impresora004->isEnabled());
   EXPECT_FALSE(form->B_Exportar019->isEnabled());
   ui::testing::AnswerNextModal(ui::mrOk);  // the preview
@@ -398,13 +398,13 @@ TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
   EXPECT_EQ(Calls().back().Arguments[1], 46u);
   EXPECT_EQ(Calls().back().Arguments[2], 0u);
   EXPECT_EQ(LastText(7953), "Formato XML de I.S.L.R.");
-  form->Edit_Tipo->setCurrentIndex(1);
+  ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->setCurrentIndex(1);
   EXPECT_TRUE(form->B_Impresora004->isEnabled());
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(Calls().back().Arguments[1], 16u);
   SavePicture(*form, "client-report-supplier-retentions");
   // No retention format: the message, no walk.
-  form->Edit_Tipo->setCurrentIndex(2);
+  ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->setCurrentIndex(2);
   TClientWindowSteps steps;
   form->SetPrintSteps(&steps);
   ui::testing::ClearShownMessages();
@@ -422,14 +422,14 @@ TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
   EXPECT_EQ(steps.Retentions, (std::vector<std::string>{"FP000001:1", "FP000002:", "FP000003:2"}));
   // "Retenciones Ordinarias" counts the retention formats only, and walks the ordinary rows.
   steps.Retentions.clear();
-  form->ComboRetenciones->setCurrentIndex(1);
+  ui::testing::Find<QComboBox>(*form, "ComboRetenciones")->setCurrentIndex(1);
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(steps.Retentions, (std::vector<std::string>{"FP000001:1", "FP000003:2"}));
 }
 
 TEST_F(ClientReportTest, LabelsWithoutFormatsAndKindEightLeavesTheCurrencySetting) {
   auto labels = Make(7, 1);
-  EXPECT_FALSE(labels->EditFormatos->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QComboBox>(*labels, "EditFormatos")->isEnabled());
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
   labels->B_Pantalla003Click(labels->B_Impresora004);
@@ -437,11 +437,11 @@ TEST_F(ClientReportTest, LabelsWithoutFormatsAndKindEightLeavesTheCurrencySettin
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen formatos de Etiquetas configurados.");
   shell::SessionSettings().FlagMonedas = true;
   auto invoices = Make(8, 0);
-  EXPECT_FALSE(invoices->GroupMonedas->isVisibleTo(invoices.get()));
-  EXPECT_FALSE(invoices->GroupBoxOrder->isVisibleTo(invoices.get()));
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*invoices, "GroupMonedas")->isVisibleTo(invoices.get()));
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*invoices, "GroupBoxOrder")->isVisibleTo(invoices.get()));
   EXPECT_TRUE(shell::SessionSettings().FlagMonedas) << "the other windows keep their currency options";
   auto statement = Make(1, 1);
-  EXPECT_TRUE(statement->GroupMonedas->isVisibleTo(statement.get()));
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*statement, "GroupMonedas")->isVisibleTo(statement.get()));
 }
 
 TEST_F(ClientReportTest, EmptyCurrencyTableAndPickingByDescription) {
@@ -453,17 +453,17 @@ TEST_F(ClientReportTest, EmptyCurrencyTableAndPickingByDescription) {
   }
   shell::SessionSettings().FlagMonedas = true;
   auto form = Make(1, 1);
-  EXPECT_FALSE(form->ComboMonedas->isEnabled());
-  EXPECT_EQ(form->ComboMonedas->currentText(), "Archivo sin información");
-  form->CheckMoneda->setChecked(true);
+  EXPECT_FALSE(ui::testing::Find<QComboBox>(*form, "ComboMonedas")->isEnabled());
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboMonedas")->currentText(), "Archivo sin información");
+  ui::testing::Find<QCheckBox>(*form, "CheckMoneda")->setChecked(true);
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(LastText(ClientBlock::Moneda), "");
   // By description: the picked client's description, "Hasta" too.
-  form->Orden_Nombre->click();
+  ui::testing::ClickControl(*form, "Orden_Nombre");
   records::testing::AnswerByChoosing("CL0003", "client-report-pick");
-  form->DetalleAutorizados006Click(form->DetalleCategoria006);
-  EXPECT_EQ(form->EditDesde->text(), "Ferretería Caribe");
-  EXPECT_EQ(form->EditHasta->text(), "Ferretería Caribe");
+  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "Ferretería Caribe");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "Ferretería Caribe");
   EXPECT_EQ(form->FCodigoHasta, "CL0003");
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(LastText(ClientBlock::IndexName), "FC_KEYDESCRIPCION");
@@ -487,7 +487,7 @@ TEST_F(ClientReportTest, StatementAgingAndPaymentsListTheRowsOfADirectScan) {
   EXPECT_TRUE(text.mid(last, 200).contains("570.00")) << text.mid(last, 200).toStdString();
   // Aging at 31/07/2026: the buckets sum to the pending balance.
   auto aging = Make(3, 1, "CL0003");
-  aging->CheckPagos->setChecked(false);
+  ui::testing::Find<QCheckBox>(*aging, "CheckPagos")->setChecked(false);
   const QString aged = PrintedText(*aging);
   EXPECT_EQ(Calls().back().Arguments[1], 3u);
   for (const char* pending : {"CX000001", "CX000002", "CX000003", "ND000001", "CH000001", "NC000001"})
@@ -510,7 +510,7 @@ TEST_F(ClientReportTest, StatementAgingAndPaymentsListTheRowsOfADirectScan) {
 TEST_F(ClientReportTest, GeneralListAndPendingDocumentsListTheRowsOfADirectScan) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   auto general = Make(0, 1);
-  general->R3->setChecked(true);  // "Todos"
+  ui::testing::Find<QRadioButton>(*general, "R3")->setChecked(true);  // "Todos"
   const QString list = PrintedText(*general);
   const std::vector<std::string> clients = ScanRows("Sclientes", {"FC_CODIGO"});
   ASSERT_FALSE(clients.empty());
@@ -546,7 +546,7 @@ TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   const QString all = PrintedText(*form);
   for (const char* doc : {"CX000001", "CX000002", "CX000003"}) EXPECT_TRUE(all.contains(doc)) << doc;
   EXPECT_FALSE(all.contains("CX000004")) << "a retention of amount 0";
-  form->ComboRetenciones->setCurrentIndex(1);
+  ui::testing::Find<QComboBox>(*form, "ComboRetenciones")->setCurrentIndex(1);
   const QString ordinary = PrintedText(*form);
   EXPECT_TRUE(ordinary.contains("CX000001"));
   EXPECT_FALSE(ordinary.contains("CX000003")) << "a retention of the first tax";
@@ -577,7 +577,7 @@ TEST_F(ClientReportTest, RetentionCombosReadEveryItemInFull) {
     auto form = Make(6, c.Entity);
     shell::SessionSettings().ContribuyenteEspecial = special;
     int shown = 0;
-    for (QComboBox* combo : {form->ComboRetenciones, form->Edit_Tipo}) {
+    for (QComboBox* combo : {ui::testing::Find<QComboBox>(*form, "ComboRetenciones"), ui::testing::Find<QComboBox>(*form, "Edit_Tipo")}) {
       if (!combo->isVisibleTo(form.get())) continue;
       ++shown;
       QStyleOptionComboBox option;

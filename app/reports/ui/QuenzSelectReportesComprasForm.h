@@ -42,18 +42,13 @@
 #include "app/shell/ui/PurchaseWindows.h"
 
 class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
+
+namespace Ui {
+class TQuenzSelectReportesComprasForm;
+}
 
 namespace tarvel {
 class TTarvelQuery;
-}
-
-namespace tarvel::ui {
-class TQuenzRadioGroup;
 }
 
 namespace tarvel::reports {
@@ -71,25 +66,7 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   explicit TQuenzSelectReportesComprasForm(QWidget* owner);
   ~TQuenzSelectReportesComprasForm() override;
 
-  QLabel *LFechaDesde = nullptr, *LFechaHasta = nullptr, *LDocumento = nullptr, *LMonedas = nullptr,
-         *LActualUser = nullptr;
-  QLineEdit *FechaDesde = nullptr, *FechaHasta = nullptr, *EditDocumento = nullptr, *ActualUser = nullptr;
-  QFrame *ShapeFechaDesde = nullptr, *ShapeFechaHasta = nullptr, *ShapeDocumento = nullptr,
-         *ShapeActualUser = nullptr, *PanelIva = nullptr;
-  QPushButton *DetalleOperaciones006 = nullptr, *DetalleUsuariosDiario006 = nullptr, *B_Filtros007 = nullptr;
-  ui::TQuenzRadioGroup *GroupCondiciones = nullptr, *GroupBoxImpuestos = nullptr, *GroupFiscales = nullptr,
-                       *GroupOrientacion = nullptr;
-  QGroupBox *GroupStatus = nullptr, *GroupTipoTransaccion = nullptr, *GroupMonedas = nullptr;
-  QCheckBox *CheckTransito = nullptr, *CheckProcesadas = nullptr, *CheckPendientes = nullptr, *CheckAnulados = nullptr;
-  QCheckBox *CheckOrdenCompra = nullptr, *CheckCompras = nullptr, *CheckNotasEntrega = nullptr,
-            *CheckDevoluciones = nullptr, *CheckOrdenServicio = nullptr;
-  QComboBox *ComboMonedas = nullptr, *DbFormato = nullptr;
-  QProgressBar* k7Meter = nullptr;
   std::unique_ptr<TTarvelQuery> QueryCompras, QueryCxP;
-  QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *DetallarFactor = nullptr, *CheckReexpresar = nullptr;
-  QCheckBox *CheckCostos = nullptr, *CheckDetallarItems = nullptr, *CheckSeriales = nullptr, *CheckCompuestos = nullptr,
-            *CheckFletes = nullptr, *CheckExistencias = nullptr, *CheckNameProveedor = nullptr,
-            *CheckDescuentoParcial = nullptr, *CheckOtrosPagos = nullptr, *CheckRetenciones = nullptr;
 
   int FGrupoReporte = 0;
   std::string FInfoProveedor;
@@ -111,9 +88,7 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   void B_Filtros007Click();
   void DetalleOperaciones006Click();
   void DetalleUsuariosDiario006Click();
-  void MarcarTodasClick(bool Check);
   void CheckDetallarItemsClick();
-  void CheckMonedaClick();
   void CheckReexpresarClick();
   void CheckFletesClick();
   void DbFormatoChange();
@@ -136,23 +111,18 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzSelectReportesComprasForm> ui;
   TFiltroHold FFiltro;  // this window's filter
   void SetupTypes();
   void SetupKind();
   void SetupDaily();
   void SetupBookPanel();
   void StackOptions();
-  void BindMonedas();
   // The purchase book with a designed format: it receives the output
   // mode and the format; the designer is outside this system.
   void PrintBookFormat(int Mode, const std::string& Format);
-  std::vector<std::string> FMonedaCodigos;
-  void OpenModuleTables();
-  void CloseModuleTables();
   void CloseQueries();
-  // The module tables this window found closed and opened: system,
-  // items, clients, banks, suppliers, operations.
-  std::array<bool, 6> FOpenedHere{};
+  TModuleTables FModuleTables;
   std::unique_ptr<TKeptInfoList> FItemList;
   std::array<std::string, 6> FTitulosProveedor;
   bool FKindGiven = false, FShownOnce = false;

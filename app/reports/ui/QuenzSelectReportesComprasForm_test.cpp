@@ -156,16 +156,16 @@ TEST_F(PurchaseReportTest, OpenedFromASupplierOrdersOnceNumbered) {
     SetParameter("NO_ORDENSERVICIO", 1);
     auto form = Make(3, [](PurchasesForm& w) { w.SetSupplierCode("P0001"); });
     EXPECT_EQ(form->windowTitle(), "Transacciones de Compras ");
-    EXPECT_FALSE(form->GroupStatus->isHidden());
-    EXPECT_TRUE(form->GroupCondiciones->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupStatus")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<ui::TQuenzRadioGroup>(*form, "GroupCondiciones")->isHidden());
     EXPECT_EQ(form->Filtro()->EditProveedor->text(), "P0001");
     EXPECT_FALSE(form->Filtro()->EditProveedor->isEnabled());
     EXPECT_FALSE(form->Filtro()->DetallarProveedor006->isEnabled());
     // Never-numbered orders are not offered; delivery notes are.
-    EXPECT_TRUE(form->CheckOrdenCompra->isHidden());
-    EXPECT_TRUE(form->CheckOrdenServicio->isHidden());
-    EXPECT_FALSE(form->CheckNotasEntrega->isHidden());
-    EXPECT_TRUE(form->CheckNotasEntrega->isChecked());
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenCompra")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenServicio")->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckNotasEntrega")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckNotasEntrega")->isChecked());
     Run(*form);
     EXPECT_EQ(Calls().back().Arguments[1], 3u);
     EXPECT_EQ(LastText(PWin::Proveedor), "P0001");
@@ -174,9 +174,9 @@ TEST_F(PurchaseReportTest, OpenedFromASupplierOrdersOnceNumbered) {
   {
     SetParameter("NO_ORDENCOMPRA", 5);
     auto form = Make(3, [](PurchasesForm& w) { w.SetSupplierCode("P0001"); });
-    EXPECT_FALSE(form->CheckOrdenCompra->isHidden());
-    EXPECT_TRUE(form->CheckOrdenCompra->isChecked());
-    EXPECT_TRUE(form->CheckOrdenServicio->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenCompra")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenCompra")->isChecked());
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenServicio")->isHidden());
     SavePicture(*form, QStringLiteral("TQuenzSelectReportesComprasForm-3"));
     Run(*form);
     EXPECT_EQ(LastText(PWin::Tipos), "11110");
@@ -198,16 +198,16 @@ TEST_F(PurchaseReportTest, DailyPurchasesCoverOneDayAndTheUser) {
     SCOPED_TRACE(c.Name);
     Permission(c.Permission);
     auto form = Make(2);
-    EXPECT_EQ(form->ActualUser->isHidden(), !c.Permission);
-    EXPECT_TRUE(form->FechaHasta->isHidden());
-    EXPECT_TRUE(form->GroupTipoTransaccion->isHidden());
-    EXPECT_TRUE(form->B_Filtros007->isHidden());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "ActualUser")->isHidden(), !c.Permission);
+    EXPECT_TRUE(ui::testing::Find<QLineEdit>(*form, "FechaHasta")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupTipoTransaccion")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Filtros007")->isHidden());
     if (c.Permission && !c.Picked.empty()) {
-      form->ActualUser->setText("Pedro");
+      ui::testing::Find<QLineEdit>(*form, "ActualUser")->setText("Pedro");
       form->FCodigoUsuarioDiario = c.Picked;
     }
     if (c.Name == std::string("no permission")) SavePicture(*form, QStringLiteral("TQuenzSelectReportesComprasForm-2"));
-    form->FechaDesde->setText("15/06/2010");
+    ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("15/06/2010");
     Run(*form);
     EXPECT_EQ(Calls().back().Arguments[1], 2u);
     EXPECT_EQ(LastText(PWin::Desde), "15/06/2010");
@@ -215,7 +215,7 @@ TEST_F(PurchaseReportTest, DailyPurchasesCoverOneDayAndTheUser) {
     EXPECT_EQ(LastText(PWin::UsuarioCodigo), c.WantCode);
     EXPECT_EQ(LastText(PWin::UsuarioNombre), c.WantName);
     // An empty "Fecha Desde" is the period's start.
-    form->FechaDesde->clear();
+    ui::testing::Find<QLineEdit>(*form, "FechaDesde")->clear();
     Run(*form);
     EXPECT_EQ(LastText(PWin::Desde), "01/06/2010");
     EXPECT_EQ(LastText(PWin::Hasta), "01/06/2010");
@@ -226,26 +226,26 @@ TEST_F(PurchaseReportTest, TheBookWithoutFormatsAndWithADesignedOne) {
   auto book = Make(4);
   SavePicture(*book, QStringLiteral("TQuenzSelectReportesComprasForm-4"));
   EXPECT_EQ(book->windowTitle(), "Libro de Compras I.V.A. ");
-  EXPECT_TRUE(book->GroupTipoTransaccion->isHidden());
-  EXPECT_TRUE(book->EditDocumento->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*book, "GroupTipoTransaccion")->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QLineEdit>(*book, "EditDocumento")->isHidden());
   // No book format: "<Por Defecto>" alone and disabled.
-  ASSERT_EQ(book->DbFormato->count(), 1);
-  EXPECT_EQ(book->DbFormato->currentText(), "<Por Defecto>");
-  EXPECT_FALSE(book->DbFormato->isEnabled());
+  ASSERT_EQ(ui::testing::Find<QComboBox>(*book, "DbFormato")->count(), 1);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*book, "DbFormato")->currentText(), "<Por Defecto>");
+  EXPECT_FALSE(ui::testing::Find<QComboBox>(*book, "DbFormato")->isEnabled());
   // The tax and fiscal choices are written whether the panel shows or not.
-  book->GroupBoxImpuestos->SetItemIndex(1);
+  ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupBoxImpuestos")->SetItemIndex(1);
   Run(*book);
   EXPECT_EQ(Calls().back().Arguments[1], 4u);
   EXPECT_EQ(LastText(PWin::Opciones).substr(PurchaseOption::Impuesto, 1), "1");
-  EXPECT_EQ(LastByte(PWin::Fiscal), book->GroupFiscales->Items().value(book->GroupFiscales->ItemIndex()).isEmpty()
+  EXPECT_EQ(LastByte(PWin::Fiscal), ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupFiscales")->Items().value(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupFiscales")->ItemIndex()).isEmpty()
                                      ? 20
-                                     : book->GroupFiscales->ItemIndex());
+                                     : ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupFiscales")->ItemIndex());
   // A designed format: its print step runs instead of the library.
   book->FFormatosLibro.push_back("LIBRO1");
-  book->DbFormato->addItem("Libro diseñado");
-  book->DbFormato->setCurrentIndex(1);
-  EXPECT_FALSE(book->GroupCondiciones->isEnabled());
-  EXPECT_EQ(book->GroupCondiciones->ItemIndex(), 2);
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->addItem("Libro diseñado");
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(1);
+  EXPECT_FALSE(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->isEnabled());
+  EXPECT_EQ(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->ItemIndex(), 2);
   const std::size_t calls = Calls().size();
   book->B_Pantalla003Click(book->B_Pantalla003);
   EXPECT_EQ(Calls().size(), calls);
@@ -264,9 +264,9 @@ TEST_F(PurchaseReportTest, WindowsOfTheOtherKinds) {
   for (const auto& c : cases) {
     auto form = Make(c.Kind);
     EXPECT_EQ(form->windowTitle().toStdString(), c.Title);
-    EXPECT_EQ(!form->GroupCondiciones->isHidden(), c.Conditions) << c.Kind;
-    EXPECT_EQ(!form->B_Filtros007->isHidden(), c.Filter) << c.Kind;
-    EXPECT_TRUE(form->CheckOrdenCompra->isHidden()) << c.Kind;
+    EXPECT_EQ(!ui::testing::Find<ui::TQuenzRadioGroup>(*form, "GroupCondiciones")->isHidden(), c.Conditions) << c.Kind;
+    EXPECT_EQ(!ui::testing::Find<QPushButton>(*form, "B_Filtros007")->isHidden(), c.Filter) << c.Kind;
+    EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenCompra")->isHidden()) << c.Kind;
     SavePicture(*form, QStringLiteral("TQuenzSelectReportesComprasForm-%1").arg(c.Kind));
     Run(*form);
     EXPECT_EQ(Calls().back().Arguments[1], static_cast<std::uintptr_t>(c.Kind));
@@ -295,7 +295,7 @@ TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
   {
     SetParameter("NO_ORDENCOMPRA", 5);
     auto form = Make(3);
-    for (QCheckBox* b : {form->CheckPendientes, form->CheckTransito}) b->setChecked(true);
+    for (QCheckBox* b : {ui::testing::Find<QCheckBox>(*form, "CheckPendientes"), ui::testing::Find<QCheckBox>(*form, "CheckTransito")}) b->setChecked(true);
     expect(Printed(*form), [&](const TScanned& s) {
       return (s.Status == 1 || s.Status == 2 || s.Status == 4) && (s.Kind == 5 || s.Kind == 6 || s.Kind == 7 || s.Kind == 8) &&
              s.Date >= from && s.Date <= to;
@@ -307,8 +307,8 @@ TEST_F(PurchaseReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     Permission(false);
     shell::SessionUser().UserCode = "1";
     auto form = Make(2);
-    form->FechaDesde->setText("16/06/2010");
-    for (QCheckBox* b : {form->CheckDetallarItems, form->CheckFletes, form->CheckOtrosPagos}) b->setChecked(true);
+    ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("16/06/2010");
+    for (QCheckBox* b : {ui::testing::Find<QCheckBox>(*form, "CheckDetallarItems"), ui::testing::Find<QCheckBox>(*form, "CheckFletes"), ui::testing::Find<QCheckBox>(*form, "CheckOtrosPagos")}) b->setChecked(true);
     expect(Printed(*form), [&](const TScanned& s) {
       return s.User == 1 && (s.Status == 1 || s.Status == 2 || s.Status == 4) && (s.Kind == 6 || s.Kind == 7) &&
              s.Date == June(16) && s.PaidNotInCash;
@@ -395,17 +395,17 @@ TEST_F(PurchaseReportTest, QueryProgressMovesTheMeterAndWaitingInputAsksToCancel
   } cases[] = {
       {"nothing waiting", [](PurchasesForm&) {}, ui::mrYes, false, false},
       {"a key, Yes", [](PurchasesForm& w) {
-         QCoreApplication::postEvent(w.FechaDesde, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+         QCoreApplication::postEvent(ui::testing::Find<QLineEdit>(w, "FechaDesde"), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
        }, ui::mrYes, true, true},
       {"a key, No", [](PurchasesForm& w) {
-         QCoreApplication::postEvent(w.FechaDesde, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+         QCoreApplication::postEvent(ui::testing::Find<QLineEdit>(w, "FechaDesde"), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
        }, ui::mrNo, true, false},
       {"a left click", [](PurchasesForm& w) {
-         QCoreApplication::postEvent(w.B_Filtros007, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3),
+         QCoreApplication::postEvent(ui::testing::Find<QPushButton>(w, "B_Filtros007"), new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3),
                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
        }, ui::mrYes, true, true},
       {"a right click", [](PurchasesForm& w) {
-         QCoreApplication::postEvent(w.B_Filtros007, new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3),
+         QCoreApplication::postEvent(ui::testing::Find<QPushButton>(w, "B_Filtros007"), new QMouseEvent(QEvent::MouseButtonPress, QPointF(3, 3), QPointF(3, 3),
                                                                     Qt::RightButton, Qt::RightButton, Qt::NoModifier));
        }, ui::mrYes, false, false},
   };
@@ -420,19 +420,19 @@ TEST_F(PurchaseReportTest, QueryProgressMovesTheMeterAndWaitingInputAsksToCancel
     bool abort = false;
     percent += 10;
     form->QueryProgress(percent, abort);
-    EXPECT_EQ(form->k7Meter->value(), percent);
-    EXPECT_FALSE(form->k7Meter->isHidden());
+    EXPECT_EQ(ui::testing::Find<QProgressBar>(*form, "k7Meter")->value(), percent);
+    EXPECT_FALSE(ui::testing::Find<QProgressBar>(*form, "k7Meter")->isHidden());
     EXPECT_EQ(abort, c.WantAbort);
     ASSERT_EQ(ui::testing::ShownMessages().size(), c.WantAsked ? 1u : 0u);
     if (c.WantAsked) EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
-    EXPECT_EQ(form->FechaDesde->text(), "01/06/2010") << "the waiting key is taken, not typed";
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "FechaDesde")->text(), "01/06/2010") << "the waiting key is taken, not typed";
   }
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
 TEST_F(PurchaseReportTest, TheCurrencyListHoldsTheLookupFlagWhileOpen) {
   auto form = Make(0);
-  auto* combo = qobject_cast<ui::TwwDBComboBox*>(form->ComboMonedas);
+  auto* combo = qobject_cast<ui::TwwDBComboBox*>(ui::testing::Find<QComboBox>(*form, "ComboMonedas"));
   ASSERT_NE(combo, nullptr);
   EXPECT_FALSE(form->FLookupDropped);
   combo->DropDown();
@@ -519,10 +519,10 @@ TEST_F(PurchaseReportTest, TheDailyReportListsTheDaysPaymentsByKind) {
     SCOPED_TRACE(c.Name);
     shell::SessionUser().UserCode = c.User;
     auto form = Make(2);
-    form->FechaDesde->setText("16/06/2010");
-    form->CheckDetallarItems->setChecked(c.Cheques);
-    form->CheckFletes->setChecked(c.Credit);
-    form->CheckOtrosPagos->setChecked(c.Others);
+    ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("16/06/2010");
+    ui::testing::Find<QCheckBox>(*form, "CheckDetallarItems")->setChecked(c.Cheques);
+    ui::testing::Find<QCheckBox>(*form, "CheckFletes")->setChecked(c.Credit);
+    ui::testing::Find<QCheckBox>(*form, "CheckOtrosPagos")->setChecked(c.Others);
     const std::string text = Printed(*form);
     for (const std::string& w : c.Want) EXPECT_NE(text.find(w), std::string::npos) << w << "\n" << text;
     for (const std::string& n : c.Never) EXPECT_EQ(text.find(n), std::string::npos) << n << "\n" << text;

@@ -1,28 +1,42 @@
 #include "app/reports/ui/QuenzSelectReportesForm.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 #include "app/reports/core/ReportSelection.h"
 #include "app/reports/ui/QuenzMetricsMargenesForm.h"
+#include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/ReportWait.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/data/DataModuleTrans.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "app/shell/data/ProveedoresFiles.h"
+#include "app/shell/data/SistemaFiles.h"
 #include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/MailDispatch.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/Printers.h"
+#include "engine/components/TarvelTable.h"
 #include "ui_ReportExportPanel.h"
 
 namespace tarvel::reports {
@@ -40,7 +54,77 @@ std::string FolderOf(const std::string& PathText) {
   return slash == std::string::npos ? std::string() : PathText.substr(0, slash + 1);
 }
 
+using TTableModule = TModuleTables::TModule;
+
+// Each module's data module: whether its tables are open (one table of
+// each stands for its module; a module without its data module counts as
+// open, nothing to do), its opening and its closing.
+struct TModuleCalls {
+  bool (*IsOpen)();
+  void (*Open)();
+  void (*Close)();
+};
+
+template <class TFiles>
+bool Active(TFiles* Files, TTarvelTable* TFiles::*Probe) {
+  return !Files || (Files->*Probe)->Active();
+}
+
+const TModuleCalls& CallsOf(TTableModule Module) {
+  using namespace shell;
+  static const TModuleCalls kCalls[] = {
+      {[] { return Active(SistemaFiles(), &TSistemaFiles::F_CONFIGINIT); },
+       [] { if (SistemaFiles()) SistemaFiles()->SistemaOpenFiles(); },
+       [] { if (SistemaFiles()) SistemaFiles()->SistemaCloseFiles(); }},
+      {[] { return Active(InventarioFiles(), &TInventarioFiles::FI_INVENTARIOS); },
+       [] { if (InventarioFiles()) InventarioFiles()->InventarioOpenFiles(); },
+       [] { if (InventarioFiles()) InventarioFiles()->InventarioCloseFiles(); }},
+      {[] { return Active(ClientesFiles(), &TClientesFiles::FC_CLIENTE); },
+       [] { if (ClientesFiles()) ClientesFiles()->ClientesOpenFiles(false); },
+       [] { if (ClientesFiles()) ClientesFiles()->ClientesCloseFiles(); }},
+      {[] { return Active(BancosFiles(), &TBancosFiles::FB_BANCO); },
+       [] { if (BancosFiles()) BancosFiles()->BancosOpenFiles(); },
+       [] { if (BancosFiles()) BancosFiles()->BancosCloseFiles(); }},
+      {[] { return Active(ProveedoresFiles(), &TProveedoresFiles::FP_PROVEEDOR); },
+       [] { if (ProveedoresFiles()) ProveedoresFiles()->ProveedoresOpenFiles(false); },
+       [] { if (ProveedoresFiles()) ProveedoresFiles()->ProveedoresCloseFiles(); }},
+      {[] { return Active(DataModuleTrans(), &TDataModuleTrans::FTI_OPERACIONINV); },
+       [] { if (DataModuleTrans()) DataModuleTrans()->TransOpenFiles(nullptr, false); },
+       [] { if (DataModuleTrans()) DataModuleTrans()->TransCloseFiles(); }},
+  };
+  return kCalls[static_cast<int>(Module)];
+}
+
 }  // namespace
+
+TModuleTables::~TModuleTables() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+void TModuleTables::Open(std::initializer_list<TTableModule> Modules) {
+  for (TTableModule module : Modules) {
+    const bool mine = !CallsOf(module).IsOpen();
+    CallsOf(module).Open();
+    if (mine && !OpenedHere(module)) FOpened.push_back(module);
+  }
+}
+
+void TModuleTables::Close() {
+  std::vector<TTableModule> opened;
+  opened.swap(FOpened);
+  for (auto it = opened.rbegin(); it != opened.rend(); ++it) CallsOf(*it).Close();
+}
+
+bool TModuleTables::OpenedHere(TTableModule Module) const {
+  return std::find(FOpened.begin(), FOpened.end(), Module) != FOpened.end();
+}
+
+void TModuleTables::OpenShared(std::initializer_list<TTableModule> Modules) {
+  for (TTableModule module : Modules) CallsOf(module).Open();
+}
 
 TQuenzSelectReportesForm::TQuenzSelectReportesForm(QWidget* owner) : TEForm(owner) {}
 
@@ -210,6 +294,96 @@ bool TQuenzSelectReportesForm::eventFilter(QObject* Watched, QEvent* Event) {
   return TEForm::eventFilter(Watched, Event);
 }
 
+void TQuenzSelectReportesForm::BindMonedas(QComboBox* Combo, TNoCurrency Empty) {
+  FCurrencyCombo = Combo;
+  if (Empty == TNoCurrency::Item) {
+    FMonedaCodigos = BindCurrencyCombo(Combo);
+    return;
+  }
+  Combo->clear();
+  FMonedaCodigos.clear();
+  for (const TCurrencyRow& c : ReadCurrencies()) {
+    Combo->addItem(QString::fromStdString(c.Descripcion));
+    FMonedaCodigos.push_back(c.Codigo);
+  }
+  Combo->setMaxVisibleItems(12);
+  if (FMonedaCodigos.empty()) {
+    Combo->setEditable(true);
+    Combo->setEditText(QStringLiteral("Archivo sin información"));
+    Combo->setEnabled(false);
+  } else {
+    Combo->setCurrentIndex(0);
+  }
+}
+
+bool TQuenzSelectReportesForm::CurrencyChosen() const {
+  if (!FCurrencyCombo) return false;
+  const int index = FCurrencyCombo->currentIndex();
+  return index >= 0 && index < static_cast<int>(FMonedaCodigos.size());
+}
+
+int TQuenzSelectReportesForm::ChosenCurrency() const {
+  return CurrencyChosen() ? std::atoi(FMonedaCodigos[static_cast<std::size_t>(FCurrencyCombo->currentIndex())].c_str())
+                          : 0;
+}
+
+void TQuenzSelectReportesForm::CurrencyBoxClick(QCheckBox* Moneda, QCheckBox* Expresar) {
+  Expresar->setEnabled(Moneda->isChecked());
+  Expresar->setChecked(Expresar->isChecked() || !Expresar->isEnabled());
+}
+
+void TQuenzSelectReportesForm::MarkShownBoxes(std::span<QCheckBox* const> Boxes, bool Check) {
+  for (QCheckBox* box : Boxes) box->setChecked(!box->isHidden() && Check);
+}
+
+void TQuenzSelectReportesForm::OfferMarkAll(QWidget* Group, std::function<std::vector<QCheckBox*>()> Boxes) {
+  Group->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Group, &QWidget::customContextMenuRequested, this, [this, Group, Boxes](const QPoint& at) {
+    QMenu menu(this);
+    QAction* all = menu.addAction(QStringLiteral("Marcar Todas"));
+    menu.addAction(QStringLiteral("Desmarcar Todas"));
+    if (QAction* chosen = menu.exec(Group->mapToGlobal(at))) MarkShownBoxes(Boxes(), chosen == all);
+  });
+}
+
+int TQuenzSelectReportesForm::FitCurrencyGroup(QWidget* Group, QWidget* Types, QWidget* TaxPanel) {
+  int bottom = 0;
+  for (QWidget* w : Group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
+  Group->resize(Group->width(), bottom + 6);
+  const int below = Group->y() + Group->height() + 4;
+  Types->move(Types->x(), below);
+  if (!TaxPanel->isHidden()) TaxPanel->move(TaxPanel->x(), below);
+  return below;
+}
+
+int TQuenzSelectReportesForm::StackButtons(std::initializer_list<QPushButton*> Buttons) {
+  if (Buttons.size() == 0) return 0;
+  int top = (*Buttons.begin())->y();
+  for (QPushButton* b : Buttons) {
+    if (b->isHidden()) continue;
+    b->move(b->x(), top);
+    top += b->height() + 5;
+  }
+  return top;
+}
+
+void TQuenzSelectReportesForm::FitToShownControls() {
+  int bottom = 0;
+  for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!w->isHidden() && w != Panelmportacion) bottom = std::max(bottom, w->y() + w->height());
+  PanelBack->resize(PanelBack->width(), bottom + 10);
+  resize(width(), bottom + 10);
+}
+
+void TQuenzSelectReportesForm::ShowQueryProgress(QProgressBar* Meter, int Percent, bool& Abort) {
+  if (Meter) Meter->setValue(Percent);
+  if (!TakeWaitingInput(this)) return;
+  if (ui::MessageDlg(std::string("Cancelar operación. Confirme su selección ?"), ui::TMsgDlgType::mtConfirmation,
+                     ui::mbYes | ui::mbNo) == ui::mrYes)
+    Abort = true;
+}
+
 void TQuenzSelectReportesForm::B_Pantalla003Click(QObject* Sender) { RunReport(ui::TagOf(Sender)); }
 
 void TQuenzSelectReportesForm::RunReport(int Tag) {
@@ -264,16 +438,14 @@ void TQuenzSelectReportesForm::B_Exportar019Click() {
 }
 
 void TQuenzSelectReportesForm::B_Aceptar001Click(QObject* Sender) {
-  // 1.
   PanelBack->setEnabled(true);
   Panelmportacion->hide();
   B_Aceptar001->setEnabled(false);
   B_Cancelar002->setEnabled(false);
   B_Pantalla003->setFocus();
-  // 2.
   if (ui::TagOf(Sender) != 0) return;
   if (EditName->text().trimmed().isEmpty()) return;
-  // 3. The library writes the file-name part of the typed name; the file
+  // The library writes the file-name part of the typed name; the file
   // announced and mailed is that one.
   const std::string name = ExportNamePart(EditName->text().toStdString());
   if (name.empty()) return;
@@ -283,15 +455,13 @@ void TQuenzSelectReportesForm::B_Aceptar001Click(QObject* Sender) {
   if (Settings().WarnedFormats.count(format) &&
       ui::MessageDlg(std::string(kExportWarning), ui::TMsgDlgType::mtWarning, ui::mbOK | ui::mbCancel) != ui::mrOk)
     return;
-  // 4.
   RunReport(ui::TagOf(B_Exportar019));
-  // 5.
   const std::string kept = ComboEmail->currentText().toStdString();
   shell::AgregarEmailCombo(true, *ComboEmail);
   QStringList items;
   for (int i = 0; i < ComboEmail->count(); ++i) items << ComboEmail->itemText(i);
   SaveEmailList(items, kReportEmailList);
-  // 6. Only a file the library wrote is announced or mailed.
+  // Only a file the library wrote is announced or mailed.
   const std::string file = ExportFileName(target, format);
   if (!FileExists(file)) return;
   if (ComboEmail->count() > 1 && !kept.empty()) {

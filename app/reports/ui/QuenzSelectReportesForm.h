@@ -35,18 +35,49 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/shell/ui/EForm.h"
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace tarvel::reports {
+
+// The data module tables a report window works with. Open opens each
+// module's tables; the modules found closed are the window's own, and
+// Close closes them again (last opened first), as the guard's end does.
+// Keep leaves them open for the list window that opened the report and
+// works with them.
+class TModuleTables {
+ public:
+  enum class TModule { Sistema, Inventario, Clientes, Bancos, Proveedores, Operaciones };
+
+  TModuleTables() = default;
+  TModuleTables(const TModuleTables&) = delete;
+  TModuleTables& operator=(const TModuleTables&) = delete;
+  ~TModuleTables();
+
+  void Open(std::initializer_list<TModule> Modules);
+  void Close();
+  void Keep() { FOpened.clear(); }
+  bool OpenedHere(TModule Module) const;
+  // Opens the modules' tables without taking them: they stay open.
+  static void OpenShared(std::initializer_list<TModule> Modules);
+
+ private:
+  std::vector<TModule> FOpened;
+};
 
 // What distinguishes one report window's frame.
 struct TReportFrameSettings {
@@ -123,6 +154,37 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   int RunTag() const { return FRunTag; }
   virtual std::int32_t RunFlag() const { return 0; }
 
+  // The currency list (ReadCurrencies) in Combo; ChosenCurrency gives the
+  // code of its current item. With no currency the combo shows "Archivo
+  // sin información" disabled: as an item, or (EditText) as the text of
+  // an editable combo.
+  enum class TNoCurrency { Item, EditText };
+  void BindMonedas(QComboBox* Combo, TNoCurrency Empty = TNoCurrency::Item);
+  bool CurrencyChosen() const;
+  int ChosenCurrency() const;
+  // The currency box rule: "express in" is offered while a currency is
+  // chosen, and checked when it is not offered.
+  static void CurrencyBoxClick(QCheckBox* Moneda, QCheckBox* Expresar);
+  // Marks (or clears) every shown box; hidden boxes are cleared.
+  static void MarkShownBoxes(std::span<QCheckBox* const> Boxes, bool Check);
+  // The group's pop-up menu "Marcar Todas" / "Desmarcar Todas" over the
+  // shown boxes Boxes gives.
+  void OfferMarkAll(QWidget* Group, std::function<std::vector<QCheckBox*>()> Boxes);
+  // The currency group fits its shown boxes and the transaction types
+  // (with the tax panel when shown) follow 4 pixels below it. Gives the
+  // top below the group.
+  static int FitCurrencyGroup(QWidget* Group, QWidget* Types, QWidget* TaxPanel);
+  // The shown buttons one under the other, 5 pixels apart, from the
+  // first's top; gives the top below the last.
+  static int StackButtons(std::initializer_list<QPushButton*> Buttons);
+  // The panel and the window end 10 pixels below the panel's lowest shown
+  // control.
+  void FitToShownControls();
+  // A query's progress: the meter (when the window has one) moves; a key
+  // or a left click waiting for the window is taken and asks whether to
+  // cancel, and Yes sets Abort.
+  void ShowQueryProgress(QProgressBar* Meter, int Percent, bool& Abort);
+
   void FormCreate() override;
   void FormShow() override;
   void DoAddSystemMenuItems() override;
@@ -132,6 +194,8 @@ class TQuenzSelectReportesForm : public shell::TEForm {
  private:
   void RunReport(int Tag);
   int FRunTag = 0;
+  QComboBox* FCurrencyCombo = nullptr;
+  std::vector<std::string> FMonedaCodigos;
 };
 
 }  // namespace tarvel::reports

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,9 @@
 #include "app/reports/ui/QuenzMetricsMargenesForm.h"
 #include "app/reports/ui/QuenzSelectReportesCategoriaForm.h"
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
+#include "app/shell/data/BancosFiles.h"
+#include "app/shell/data/InventarioFiles.h"
+#include "engine/components/TarvelTable.h"
 #include "app/shell/ui/SmtpServer_testutil.h"
 #include "platform/os/TestFolder_testutil.h"
 #include "platform/suite/SuiteLibrary.h"
@@ -260,6 +264,41 @@ TEST_F(ReportFrameTest, TheExportNameTakesLettersOnly) {
   QTest::keyClick(form->EditName, Qt::Key_Backspace);
   EXPECT_EQ(form->EditName->text(), "AbcD");
   EXPECT_EQ(form->EditName->maxLength(), 40);
+}
+
+// The module tables' guard: the modules it found closed it opens, and closes
+// again on Close or at its end; those found open stay open; Keep leaves
+// its own open.
+TEST_F(ReportFrameTest, ModuleTablesCloseWhatTheyOpened) {
+  using TModule = TModuleTables::TModule;
+  shell::TBancosFiles* bancos = shell::BancosFiles();
+  shell::TInventarioFiles* inventario = shell::InventarioFiles();
+  ASSERT_NE(bancos, nullptr);
+  ASSERT_NE(inventario, nullptr);
+  struct TCase {
+    const char* Name;
+    std::function<void(TModuleTables&)> End;
+    bool WantBanksOpen;
+  } cases[] = {
+      {"the guard's end", [](TModuleTables&) {}, false},
+      {"Close", [](TModuleTables& t) { t.Close(); }, false},
+      {"Keep", [](TModuleTables& t) { t.Keep(); }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bancos->BancosCloseFiles();
+    inventario->InventarioOpenFiles();
+    {
+      TModuleTables tables;
+      tables.Open({TModule::Inventario, TModule::Bancos});
+      EXPECT_TRUE(bancos->FB_BANCO->Active());
+      EXPECT_TRUE(tables.OpenedHere(TModule::Bancos));
+      EXPECT_FALSE(tables.OpenedHere(TModule::Inventario));
+      c.End(tables);
+    }
+    EXPECT_EQ(bancos->FB_BANCO->Active(), c.WantBanksOpen);
+    EXPECT_TRUE(inventario->FI_INVENTARIOS->Active()) << "found open, stays open";
+  }
 }
 
 }  // namespace

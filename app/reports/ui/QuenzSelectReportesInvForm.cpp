@@ -30,28 +30,16 @@
 
 namespace tarvel::reports {
 
-TQuenzSelectReportesInvForm::TQuenzSelectReportesInvForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
-  Ui::TQuenzSelectReportesInvForm r;
-  r.setupUi(this);
+TQuenzSelectReportesInvForm::TQuenzSelectReportesInvForm(QWidget* owner) : TQuenzSelectReportesForm(owner), ui(std::make_unique<Ui::TQuenzSelectReportesInvForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   SetTag(3);
-  PanelDesde = r.PanelDesde, PanelKardex = r.PanelKardex;
-  EditDesde = r.EditDesde, EditHasta = r.EditHasta, FechaDesde = r.FechaDesde, FechaHasta = r.FechaHasta;
-  DetalleCategoria006 = r.DetalleCategoria006, DetalleAutorizados006 = r.DetalleAutorizados006;
-  B_Filtros007 = r.B_Filtros007;
-  CheckDetallada = r.CheckDetallada, CheckReferencia = r.CheckReferencia, CheckCosto = r.CheckCosto;
-  CheckSinMovimiento = r.CheckSinMovimiento;
-  GroupBoxTipo = r.GroupBoxTipo, GroupBoxActivos = r.GroupBoxActivos, GroupBoxOrder = r.GroupBoxOrder;
-  T1 = r.T1, T2 = r.T2, T3 = r.T3, T4 = r.T4, R1 = r.R1, R2 = r.R2, R3 = r.R3;
-  Orden_Codigo = r.Orden_Codigo, Orden_Nombre = r.Orden_Nombre, Orden_Categoria = r.Orden_Categoria;
-  Orden_Referencia = r.Orden_Referencia;
-  PanelBotones = r.PanelBotones;
-  BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
-  for (QRadioButton* b : {Orden_Codigo, Orden_Nombre, Orden_Categoria, Orden_Referencia})
+  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
+  for (QRadioButton* b : {ui->Orden_Codigo, ui->Orden_Nombre, ui->Orden_Categoria, ui->Orden_Referencia})
     connect(b, &QRadioButton::clicked, this, [this, b] { Orden_NombreClick(b); });
-  for (QPushButton* b : {DetalleCategoria006, DetalleAutorizados006})
+  for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(b); }); });
-  connect(B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
+  connect(ui->B_Filtros007, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtros007Click(); }); });
 }
 
 TQuenzSelectReportesInvForm::~TQuenzSelectReportesInvForm() = default;
@@ -70,10 +58,9 @@ TReportFrameSettings TQuenzSelectReportesInvForm::Settings() const {
 
 void TQuenzSelectReportesInvForm::SetupReportWindow() {
   const TSetupReads reads;  // each table and layout read once
-  // 1. The shared tables (left open when the window closes).
-  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
-  if (shell::TInventarioFiles* inventario = shell::InventarioFiles()) inventario->InventarioOpenFiles();
-  // 2, 3. The category and item lists, the filters.
+  // The shared tables (left open when the window closes).
+  TModuleTables::OpenShared({TModuleTables::TModule::Sistema, TModuleTables::TModule::Inventario});
+  // The category and item lists, the filters.
   CategoryList = TKeptInfoList::Make(shell::kCategoriesWindowClass, this);
   ItemList = TKeptInfoList::Make(shell::kItemsWindowClass, this);
   Filtro = ui::TForm::Create<TQuenzReportesFilterInventarioForm>(this);
@@ -91,58 +78,53 @@ void TQuenzSelectReportesInvForm::SetupReportWindow() {
   auto caption = [](const std::unique_ptr<TKeptInfoList>& list, const char* field) {
     return list ? list->FieldTitle(field) : std::string();
   };
-  // 4.
-  const std::pair<QRadioButton*, const char*> orders[] = {{Orden_Codigo, "FI_CODIGO"},
-                                                          {Orden_Nombre, "FI_DESCRIPCION"},
-                                                          {Orden_Referencia, "FI_REFERENCIA"},
-                                                          {Orden_Categoria, "FI_CATEGORIA"}};
+  const std::pair<QRadioButton*, const char*> orders[] = {{ui->Orden_Codigo, "FI_CODIGO"},
+                                                          {ui->Orden_Nombre, "FI_DESCRIPCION"},
+                                                          {ui->Orden_Referencia, "FI_REFERENCIA"},
+                                                          {ui->Orden_Categoria, "FI_CATEGORIA"}};
   for (const auto& [button, field] : orders)
     if (const std::string c = caption(ItemList, field); !c.empty()) button->setText(ToQ(c));
-  Orden_Referencia->setVisible(!caption(ItemList, "FI_REFERENCIA").empty());
-  // 5.
+  ui->Orden_Referencia->setVisible(!caption(ItemList, "FI_REFERENCIA").empty());
   FLayoutStatus = caption(ItemList, "FI_STATUS");
-  GroupBoxActivos->setTitle(ToQ(FLayoutStatus));
-  GroupBoxActivos->setVisible(!FLayoutStatus.empty());
+  ui->GroupBoxActivos->setTitle(ToQ(FLayoutStatus));
+  ui->GroupBoxActivos->setVisible(!FLayoutStatus.empty());
   if (FLayoutStatus.empty())
-    GroupBoxTipo->setGeometry(GroupBoxActivos->x(), GroupBoxTipo->y(), GroupBoxOrder->width(), GroupBoxTipo->height());
+    ui->GroupBoxTipo->setGeometry(ui->GroupBoxActivos->x(), ui->GroupBoxTipo->y(), ui->GroupBoxOrder->width(), ui->GroupBoxTipo->height());
   FLayoutTipo = caption(CategoryList, "FD_CLASIFICACION");
-  GroupBoxTipo->setTitle(ToQ(FLayoutTipo));
-  GroupBoxTipo->setVisible(!FLayoutTipo.empty());
-  T3->setVisible(TableHasRecords("Scompuesto"));
+  ui->GroupBoxTipo->setTitle(ToQ(FLayoutTipo));
+  ui->GroupBoxTipo->setVisible(!FLayoutTipo.empty());
+  ui->T3->setVisible(TableHasRecords("Scompuesto"));
   int shorten = 0;
   if (FLayoutStatus.empty() && FLayoutTipo.empty()) {
-    shorten = GroupBoxActivos->height();
-    PanelDesde->move(PanelDesde->x(), GroupBoxActivos->y());
+    shorten = ui->GroupBoxActivos->height();
+    ui->PanelDesde->move(ui->PanelDesde->x(), ui->GroupBoxActivos->y());
   }
-  // 6.
   SetCaption(ToQ(MenuTitleOf("MenuR_Operaciones", "O&peraciones de Inventario")));
   SetHelpContext(14280);
-  PanelDesde->resize(506, PanelDesde->height());
-  EditDesde->resize(384, EditDesde->height());
-  EditHasta->resize(384, EditHasta->height());
-  PanelKardex->move(PanelDesde->x() + PanelDesde->width() + 4, PanelDesde->y());
-  PanelKardex->show();
-  // 7.
-  CheckCosto->hide();
-  CheckDetallada->setVisible(!caption(ItemList, "FI_DESCRIPCIONDETALLADA").empty());
-  CheckReferencia->show();
-  int left = CheckCosto->x(), top = CheckCosto->y(), count = 0;
-  for (QCheckBox* box : {CheckDetallada, CheckReferencia}) {
+  ui->PanelDesde->resize(506, ui->PanelDesde->height());
+  ui->EditDesde->resize(384, ui->EditDesde->height());
+  ui->EditHasta->resize(384, ui->EditHasta->height());
+  ui->PanelKardex->move(ui->PanelDesde->x() + ui->PanelDesde->width() + 4, ui->PanelDesde->y());
+  ui->PanelKardex->show();
+  ui->CheckCosto->hide();
+  ui->CheckDetallada->setVisible(!caption(ItemList, "FI_DESCRIPCIONDETALLADA").empty());
+  ui->CheckReferencia->show();
+  int left = ui->CheckCosto->x(), top = ui->CheckCosto->y(), count = 0;
+  for (QCheckBox* box : {ui->CheckDetallada, ui->CheckReferencia}) {
     if (box->isHidden()) continue;
     if (count == 4) {
-      left += CheckCosto->width() + 85;
-      top = CheckCosto->y();
+      left += ui->CheckCosto->width() + 85;
+      top = ui->CheckCosto->y();
     }
     box->move(left, top);
     top += box->height() + 3;
     ++count;
   }
   if (shorten > 0) {
-    PanelBotones->move(PanelBotones->x(), PanelBotones->y() - shorten);
+    ui->PanelBotones->move(ui->PanelBotones->x(), ui->PanelBotones->y() - shorten);
     PanelBack->resize(PanelBack->width(), PanelBack->height() - shorten);
     resize(width(), height() - shorten);
   }
-  // 8.
   EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
   TQuenzSelectReportesForm::SetupReportWindow();
 }
@@ -151,23 +133,23 @@ void TQuenzSelectReportesInvForm::FormShow() {
   TQuenzSelectReportesForm::FormShow();
   if (FShownOnce) return;
   FShownOnce = true;
-  FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
-  FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+  ui->FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+  ui->FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
   if (!FCodigoItem.empty()) {
-    EditDesde->setText(ToQ(FCodigoItem));
-    EditHasta->setText(ToQ(FCodigoItem));
-    for (QWidget* w : {static_cast<QWidget*>(EditDesde), static_cast<QWidget*>(EditHasta),
-                       static_cast<QWidget*>(DetalleCategoria006), static_cast<QWidget*>(DetalleAutorizados006),
-                       static_cast<QWidget*>(GroupBoxOrder), static_cast<QWidget*>(GroupBoxActivos)})
+    ui->EditDesde->setText(ToQ(FCodigoItem));
+    ui->EditHasta->setText(ToQ(FCodigoItem));
+    for (QWidget* w : {static_cast<QWidget*>(ui->EditDesde), static_cast<QWidget*>(ui->EditHasta),
+                       static_cast<QWidget*>(ui->DetalleCategoria006), static_cast<QWidget*>(ui->DetalleAutorizados006),
+                       static_cast<QWidget*>(ui->GroupBoxOrder), static_cast<QWidget*>(ui->GroupBoxActivos)})
       w->setEnabled(false);
-    for (QCheckBox* t : {T1, T2, T3, T4}) t->setChecked(true);
+    for (QCheckBox* t : {ui->T1, ui->T2, ui->T3, ui->T4}) t->setChecked(true);
   }
   if (!FCodigoCategoria.empty()) {
     Filtro->Edit_Categorias->setText(ToQ(FCodigoCategoria));
     Filtro->Edit_Categorias->setEnabled(false);
     Filtro->Detalle_Categorias->setEnabled(false);
-    for (QCheckBox* t : {T1, T2, T3, T4}) t->setChecked(true);
-    GroupBoxTipo->setEnabled(false);
+    for (QCheckBox* t : {ui->T1, ui->T2, ui->T3, ui->T4}) t->setChecked(true);
+    ui->GroupBoxTipo->setEnabled(false);
   }
   if (!FCodigoDeposito.empty()) {
     Filtro->Edit_Depositos->setText(ToQ(FDescripcionDeposito));
@@ -188,15 +170,15 @@ void TQuenzSelectReportesInvForm::FormClose(ui::TCloseAction& Action) {
 void TQuenzSelectReportesInvForm::Orden_NombreClick(QObject* Sender) {
   FOrden = static_cast<std::uint8_t>(ui::TagOf(Sender));
   const bool reference = FOrden == 3;
-  if (reference) CheckReferencia->setChecked(false);
-  CheckReferencia->setEnabled(!reference);
+  if (reference) ui->CheckReferencia->setChecked(false);
+  ui->CheckReferencia->setEnabled(!reference);
 }
 
 void TQuenzSelectReportesInvForm::DetalleCategoria006Click(QObject* Sender) {
   if (ui::TagOf(Sender) == 0) {
-    if (PickInto(EditDesde) && EditHasta->text().isEmpty()) EditHasta->setText(EditDesde->text());
+    if (PickInto(ui->EditDesde) && ui->EditHasta->text().isEmpty()) ui->EditHasta->setText(ui->EditDesde->text());
   } else {
-    PickInto(EditHasta);
+    PickInto(ui->EditHasta);
   }
 }
 
@@ -239,9 +221,9 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   c.ExportName = text(EditName);
   c.Caption = Caption().toStdString();
   c.Orden = FOrden;
-  c.TituloCodigo = CaptionTitle(Orden_Codigo->text());
-  c.TituloNombre = CaptionTitle(Orden_Nombre->text());
-  c.TituloReferencia = CaptionTitle(Orden_Referencia->text());
+  c.TituloCodigo = CaptionTitle(ui->Orden_Codigo->text());
+  c.TituloNombre = CaptionTitle(ui->Orden_Nombre->text());
+  c.TituloReferencia = CaptionTitle(ui->Orden_Referencia->text());
   c.TituloStatus = shell::MenuCaptionToTitle(FLayoutStatus, false, U'&');
   c.TituloTipo = shell::MenuCaptionToTitle(FLayoutTipo, false, U'&');
   c.TituloDepositos = MenuTitleOf("Menu_Depositos", "&Depositos");
@@ -253,10 +235,10 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   c.CaptionCategorias = shownCaption(f.L_Categorias, f.Edit_Categorias);
   c.CaptionSubCategoria = f.L_SubCategoria->text().toStdString();
   c.CaptionModelo = f.L_Modelo->text().toStdString();
-  c.Desde = text(EditDesde);
-  c.Hasta = text(EditHasta);
-  c.Activos = {R1->isChecked(), R2->isChecked(), R3->isChecked()};
-  c.Tipos = {T1->isChecked(), T2->isChecked(), T3->isChecked(), T4->isChecked()};
+  c.Desde = text(ui->EditDesde);
+  c.Hasta = text(ui->EditHasta);
+  c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
+  c.Tipos = {ui->T1->isChecked(), ui->T2->isChecked(), ui->T3->isChecked(), ui->T4->isChecked()};
   c.Existencias = f.CheckExistencias->isChecked();
   c.Lotes = f.DetallarLotes->isChecked();
   c.Matrices = f.DetallarMatrices->isChecked();
@@ -283,17 +265,17 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
     c.Moneda = f.Combo_Moneda->currentText().toStdString();
     c.MonedaCodigo = std::atoi(f.FMonedaCodigos[currency].c_str());
   }
-  c.FechaDesde = text(FechaDesde);
-  c.FechaHasta = text(FechaHasta);
+  c.FechaDesde = text(ui->FechaDesde);
+  c.FechaHasta = text(ui->FechaHasta);
   auto shownChecked = [](const QCheckBox* b) { return b->isChecked() && !b->isHidden(); };
-  c.SinMovimiento = CheckSinMovimiento->isChecked();
+  c.SinMovimiento = ui->CheckSinMovimiento->isChecked();
   c.Destino = shownChecked(o.CheckDestino);
   c.ActivarClasificacion = shownChecked(o.CheckClasificacion);
   c.Monedas = shownChecked(o.CheckMonedas);
   c.Impuestos = shownChecked(o.CheckImpuestos);
   c.ImpuestosIndice = f.ImpuestosIndex();
-  c.Detallada = CheckDetallada->isChecked();
-  c.Referencia = CheckReferencia->isChecked();
+  c.Detallada = ui->CheckDetallada->isChecked();
+  c.Referencia = ui->CheckReferencia->isChecked();
   const auto operations = o.OperationBoxes();
   for (std::size_t i = 0; i < operations.size(); ++i) c.Operaciones[i] = operations[i]->isChecked();
   const auto states = o.StateBoxes();

@@ -26,11 +26,11 @@
 #include "app/reports/ui/QuenzSelectReportesForm.h"
 #include "app/shell/ui/InventoryReportWindows.h"
 
-class QCheckBox;
-class QFrame;
-class QGroupBox;
 class QLineEdit;
-class QRadioButton;
+
+namespace Ui {
+class TQuenzSelectReportesInvForm;
+}
 
 namespace tarvel::reports {
 
@@ -43,16 +43,6 @@ class TQuenzSelectReportesInvForm : public TQuenzSelectReportesForm, public shel
  public:
   explicit TQuenzSelectReportesInvForm(QWidget* owner);
   ~TQuenzSelectReportesInvForm() override;
-
-  QFrame *PanelDesde = nullptr, *PanelKardex = nullptr;
-  QLineEdit *EditDesde = nullptr, *EditHasta = nullptr, *FechaDesde = nullptr, *FechaHasta = nullptr;
-  QPushButton *DetalleCategoria006 = nullptr, *DetalleAutorizados006 = nullptr, *B_Filtros007 = nullptr;
-  QCheckBox *CheckDetallada = nullptr, *CheckReferencia = nullptr, *CheckCosto = nullptr, *CheckSinMovimiento = nullptr;
-  QGroupBox *GroupBoxTipo = nullptr, *GroupBoxActivos = nullptr, *GroupBoxOrder = nullptr;
-  QCheckBox *T1 = nullptr, *T2 = nullptr, *T3 = nullptr, *T4 = nullptr;
-  QRadioButton *R1 = nullptr, *R2 = nullptr, *R3 = nullptr;
-  QRadioButton *Orden_Codigo = nullptr, *Orden_Nombre = nullptr, *Orden_Categoria = nullptr, *Orden_Referencia = nullptr;
-  QWidget* PanelBotones = nullptr;
 
   std::uint8_t FReporte = kInventoryOperationsReportNumber;
   std::uint8_t FOrden = 0;
@@ -88,6 +78,7 @@ class TQuenzSelectReportesInvForm : public TQuenzSelectReportesForm, public shel
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzSelectReportesInvForm> ui;
   bool PickInto(QLineEdit* Edit);
   std::string FLayoutStatus, FLayoutTipo;
   bool FShownOnce = false;

@@ -141,16 +141,16 @@ TEST_F(InventoryReportTest, OpenedFromEachListWithItsContext) {
   for (const auto& c : cases) {
     suite::RecordedLibraryCalls().clear();
     auto form = Make(c.Context);
-    EXPECT_EQ(form->EditDesde->isEnabled(), c.RangeEnabled) << c.Name;
-    EXPECT_EQ(form->DetalleAutorizados006->isEnabled(), c.RangeEnabled) << c.Name;
-    EXPECT_EQ(form->GroupBoxOrder->isEnabled(), c.RangeEnabled) << c.Name;
-    EXPECT_EQ(form->GroupBoxTipo->isEnabled(), c.TypeEnabled) << c.Name;
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->isEnabled(), c.RangeEnabled) << c.Name;
+    EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006")->isEnabled(), c.RangeEnabled) << c.Name;
+    EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxOrder")->isEnabled(), c.RangeEnabled) << c.Name;
+    EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->isEnabled(), c.TypeEnabled) << c.Name;
     EXPECT_EQ(form->Filtro->Edit_Categorias->isEnabled(), c.CategoryEnabled) << c.Name;
     EXPECT_EQ(form->Filtro->Edit_Depositos->isEnabled(), c.WarehouseEnabled) << c.Name;
     if (!c.Context.Item.empty() || !c.Context.Category.empty()) {
-      for (QCheckBox* t : {form->T1, form->T2, form->T3, form->T4}) EXPECT_TRUE(t->isChecked()) << c.Name;
+      for (QCheckBox* t : {ui::testing::Find<QCheckBox>(*form, "T1"), ui::testing::Find<QCheckBox>(*form, "T2"), ui::testing::Find<QCheckBox>(*form, "T3"), ui::testing::Find<QCheckBox>(*form, "T4")}) EXPECT_TRUE(t->isChecked()) << c.Name;
     }
-    EXPECT_EQ(form->FechaDesde->text(), "01/01/2026");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "FechaDesde")->text(), "01/01/2026");
     ui::testing::AnswerNextModal(ui::mrCancel);
     form->B_Pantalla003Click(form->B_Pantalla003);
     ASSERT_EQ(Calls().size(), 1u) << c.Name;
@@ -171,13 +171,13 @@ TEST_F(InventoryReportTest, TheReferenceOrderTurnsTheReferenceOptionOff) {
   auto form = Make();
   EXPECT_EQ(form->Caption(), "Operaciones de Inventario ");
   EXPECT_EQ(form->EditName->text(), "OperacionesdeIn") << "at most 15 characters";
-  form->CheckReferencia->setChecked(true);
-  form->Orden_Referencia->click();
-  EXPECT_FALSE(form->CheckReferencia->isChecked());
-  EXPECT_FALSE(form->CheckReferencia->isEnabled());
-  form->Orden_Nombre->click();
-  EXPECT_TRUE(form->CheckReferencia->isEnabled());
-  EXPECT_FALSE(form->CheckReferencia->isChecked());
+  ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->setChecked(true);
+  ui::testing::ClickControl(*form, "Orden_Referencia");
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->isEnabled());
+  ui::testing::ClickControl(*form, "Orden_Nombre");
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->isChecked());
   SavePicture(*form, "TQuenzSelectReportesInvForm");
 }
 
@@ -205,10 +205,10 @@ TEST_F(InventoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxes) {
   UserLayout(1, "Sinventario", {"FI_STATUS"});
   UserLayout(0, "Scategoria", {"FD_CLASIFICACION"});
   auto form = Make();
-  EXPECT_FALSE(form->GroupBoxActivos->isVisible());
-  EXPECT_FALSE(form->GroupBoxTipo->isVisible());
-  EXPECT_EQ(form->height(), full - form->GroupBoxActivos->height());
-  EXPECT_EQ(form->PanelKardex->y(), form->PanelDesde->y());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->isVisible());
+  EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->isVisible());
+  EXPECT_EQ(form->height(), full - ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->height());
+  EXPECT_EQ(ui::testing::Find<QFrame>(*form, "PanelKardex")->y(), ui::testing::Find<QFrame>(*form, "PanelDesde")->y());
   SavePicture(*form, "TQuenzSelectReportesInvForm-sinfiltros");
 }
 
@@ -252,29 +252,29 @@ TEST_F(InventoryReportTest, RangeButtonsPickFromTheItemsWindowByOrder) {
   }
   auto form = Make();
   struct TCase {
-    QRadioButton* InvForm::*Order;
+    const char* Order;
     const char* Shown;
   };
-  const TCase cases[] = {{&InvForm::Orden_Codigo, "ITEM002"},
-                         {&InvForm::Orden_Nombre, "Arroz integral 1 Kg"},
-                         {&InvForm::Orden_Referencia, "REF-ARROZ"}};
+  const TCase cases[] = {{"Orden_Codigo", "ITEM002"},
+                         {"Orden_Nombre", "Arroz integral 1 Kg"},
+                         {"Orden_Referencia", "REF-ARROZ"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Shown);
-    (form.get()->*c.Order)->click();
-    form->EditDesde->clear();
-    form->EditHasta->clear();
+    ui::testing::ClickControl(*form, c.Order);
+    ui::testing::Find<QLineEdit>(*form, "EditDesde")->clear();
+    ui::testing::Find<QLineEdit>(*form, "EditHasta")->clear();
     ui::testing::AnswerNextModal([](QWidget& w) {
       EXPECT_STREQ(w.metaObject()->className(), "tarvel::records::TQuenzInfoInventarioForm");
       static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "ITEM002";
       return ui::mrOk;
     });
-    form->DetalleCategoria006->click();
-    EXPECT_EQ(form->EditDesde->text().toStdString(), c.Shown);
-    EXPECT_EQ(form->EditHasta->text().toStdString(), c.Shown) << "an empty upper bound follows";
+    ui::testing::ClickControl(*form, "DetalleCategoria006");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), c.Shown);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text().toStdString(), c.Shown) << "an empty upper bound follows";
   }
   ui::testing::AnswerNextModal(ui::mrCancel);
-  form->DetalleAutorizados006->click();
-  EXPECT_EQ(form->EditHasta->text().toStdString(), "REF-ARROZ") << "nothing chosen leaves the box";
+  ui::testing::ClickControl(*form, "DetalleAutorizados006");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text().toStdString(), "REF-ARROZ") << "nothing chosen leaves the box";
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 

@@ -31,7 +31,6 @@
 #include "app/shell/ui/OperationWindows.h"
 #include "app/shell/ui/RecordServices.h"
 #include "app/shell/ui/WindowContracts.h"
-#include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/SetupReads.h"
 #include "engine/components/TarvelQuery.h"
 #include "engine/components/TarvelSession.h"
@@ -49,7 +48,6 @@ namespace tarvel::reports {
 
 namespace {
 
-constexpr const char* kSalesCancelQuestion = "Cancelar operación. Confirme su selección ?";
 
 // A date box's text as a date (0 when it does not read as one).
 TDateTime SalesWindowDate(const std::string& Text) {
@@ -68,92 +66,55 @@ bool SalesFileExists(const std::string& PathText) {
 
 }  // namespace
 
-TQuenzSelectReportesVentasForm::TQuenzSelectReportesVentasForm(QWidget* owner) : TQuenzSelectReportesForm(owner) {
-  Ui::TQuenzSelectReportesVentasForm r;
-  r.setupUi(this);
+TQuenzSelectReportesVentasForm::TQuenzSelectReportesVentasForm(QWidget* owner) : TQuenzSelectReportesForm(owner), ui(std::make_unique<Ui::TQuenzSelectReportesVentasForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  LFechaDesde = r.LFechaDesde, LFechaHasta = r.LFechaHasta, LDocumento = r.LDocumento, LMonedas = r.LMonedas;
-  FechaDesde = r.FechaDesde, FechaHasta = r.FechaHasta, EditDocumento = r.EditDocumento;
-  ShapeFechaDesde = r.ShapeFechaDesde, ShapeFechaHasta = r.ShapeFechaHasta, ShapeDocumento = r.ShapeDocumento;
-  DetalleOperaciones006 = r.DetalleOperaciones006, B_Filtros007 = r.B_Filtros007;
-  GroupCondiciones = r.GroupCondiciones, GroupBoxImpuestos = r.GroupBoxImpuestos, GroupFiscales = r.GroupFiscales;
-  GroupOrientacion = r.GroupOrientacion;
-  GroupStatus = r.GroupStatus, GroupTipoTransaccion = r.GroupTipoTransaccion, GroupBoxTipo = r.GroupBoxTipo;
-  GroupMonedas = r.GroupMonedas, GroupHoras = r.GroupHoras;
-  CheckTransito = r.CheckTransito, CheckProcesadas = r.CheckProcesadas, CheckPendientes = r.CheckPendientes;
-  CheckAnulados = r.CheckAnuladas;
-  CheckPresupuestos = r.CheckPresupuestos, CheckFacturas = r.CheckFacturas, CheckFacturasLote = r.CheckFacturasLote;
-  CheckApartados = r.CheckApartados, CheckNotasEntrega = r.CheckNotasEntrega, CheckPedidos = r.CheckPedidos;
-  CheckDevoluciones = r.CheckDevoluciones;
-  T1 = r.T1, T2 = r.T2, T3 = r.T3, T4 = r.T4;
-  ComboMonedas = r.ComboMonedas, LComboEstacion = r.LComboEstacion, BoxAM = r.BoxAM, BoxPM = r.BoxPM;
-  DbFormato = r.DbFormato, EditSerie = r.EditSerie, ComboImpuesto = r.ComboImpuesto;
-  CheckMoneda = r.CheckMoneda, CheckExpresar = r.CheckExpresar, DetallarFactor = r.DetallarFactor;
-  CheckReexpresar = r.CheckReexpresar;
-  CheckDetallarItems = r.CheckDetallarItems, CheckCostos = r.CheckCostos, CheckFletes = r.CheckFletes;
-  CheckSeriales = r.CheckSeriales, CheckOtrosPagos = r.CheckOtrosPagos, CheckCompuestos = r.CheckCompuestos;
-  CheckExistencias = r.CheckExistencias, CheckDescuentos = r.CheckDescuentos;
-  CheckDescuentoParcial = r.CheckDescuentoParcial, CheckNameCliente = r.CheckNameCliente;
-  CheckDetalledePago = r.CheckDetalledePago, CheckVencimiento = r.CheckVencimiento;
-  CheckDetFacturas = r.CheckDetFacturas, CheckProductos = r.CheckProductos, CheckDepositos = r.CheckDepositos;
-  CheckHonduras = r.CheckHonduras, CheckReporteDian = r.CheckReporteDian, CheckItemsTransito = r.CheckItemsTransito;
-  CheckSubCategoria = r.CheckSubCategoria;
-  LActualUser = r.LActualUser, LEstacion = r.LEstacion, LSerie = r.LSerie;
-  ActualUser = r.ActualUser, HoraInicio = r.HoraInicio, HoraFinal = r.HoraFinal;
-  DetalleUsuariosDiario006 = r.DetalleUsuariosDiario006, B_Estacion = r.B_Estacion;
-  CheckGrupo = r.CheckGrupo, PanelIva = r.PanelIva, ShapeEstacion = r.ShapeEstacion;
-  CheckRetenciones = r.CheckRetenciones, CheckSeries = r.CheckSeries, CheckStrech = r.CheckStrech;
-  for (QComboBox* box : {BoxAM, BoxPM}) {
+  CheckAnulados = ui->CheckAnuladas;
+  for (QComboBox* box : {ui->BoxAM, ui->BoxPM}) {
     box->addItem(QStringLiteral("A.M."));
     box->addItem(QStringLiteral("P.M."));
     box->setCurrentIndex(0);
   }
   for (const char* item : {"<Por Defecto>", "Isla de Margarita", "Libro x Resumen diario"})
-    DbFormato->addItem(QString::fromUtf8(item));
-  DbFormato->setCurrentIndex(0);
-  GroupCondiciones->SetItemIndex(2);
-  GroupBoxImpuestos->SetItemIndex(0);
-  GroupFiscales->SetItemIndex(1);
-  GroupOrientacion->SetItemIndex(0);
-    BindFrame(r.PanelBack, r.B_Pantalla003, r.B_Impresora004, r.B_Exportar019, r.B_Salida005);
+    ui->DbFormato->addItem(QString::fromUtf8(item));
+  ui->DbFormato->setCurrentIndex(0);
+  ui->GroupCondiciones->SetItemIndex(2);
+  ui->GroupBoxImpuestos->SetItemIndex(0);
+  ui->GroupFiscales->SetItemIndex(1);
+  ui->GroupOrientacion->SetItemIndex(0);
+  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
   EditName->setMaxLength(25);
 
   auto handler = [this](QObject* sender, auto&& f) {
     connect(static_cast<QAbstractButton*>(sender), &QAbstractButton::clicked, this,
             [f] { shell::RunHandler([f] { f(); }); });
   };
-  handler(B_Filtros007, [this] { B_Filtros007Click(); });
-  handler(DetalleOperaciones006, [this] { DetalleOperaciones006Click(); });
-  handler(CheckDetallarItems, [this] { CheckDetallarItemsClick(); });
-  handler(CheckMoneda, [this] { CheckMonedaClick(); });
-  handler(CheckReexpresar, [this] { CheckReexpresarClick(); });
-  handler(CheckDetalledePago, [this] { CheckDetalledePagoClick(); });
-  handler(CheckFletes, [this] { CheckFletesClick(); });
-  handler(CheckReporteDian, [this] { CheckReporteDianClick(); });
-  handler(DetalleUsuariosDiario006, [this] { DetalleUsuariosDiario006Click(); });
-  handler(B_Estacion, [this] { B_EstacionClick(); });
-  connect(DbFormato, &QComboBox::currentIndexChanged, this, [this] { DbFormatoChange(); });
-  connect(ActualUser, &QLineEdit::textChanged, this, [this] { ActualUserChange(); });
-  for (QLineEdit* box : {HoraInicio, HoraFinal}) {
+  handler(ui->B_Filtros007, [this] { B_Filtros007Click(); });
+  handler(ui->DetalleOperaciones006, [this] { DetalleOperaciones006Click(); });
+  handler(ui->CheckDetallarItems, [this] { CheckDetallarItemsClick(); });
+  handler(ui->CheckMoneda, [this] { CurrencyBoxClick(ui->CheckMoneda, ui->CheckExpresar); });
+  handler(ui->CheckReexpresar, [this] { CheckReexpresarClick(); });
+  handler(ui->CheckDetalledePago, [this] { CheckDetalledePagoClick(); });
+  handler(ui->CheckFletes, [this] { CheckFletesClick(); });
+  handler(ui->CheckReporteDian, [this] { CheckReporteDianClick(); });
+  handler(ui->DetalleUsuariosDiario006, [this] { DetalleUsuariosDiario006Click(); });
+  handler(ui->B_Estacion, [this] { B_EstacionClick(); });
+  connect(ui->DbFormato, &QComboBox::currentIndexChanged, this, [this] { DbFormatoChange(); });
+  connect(ui->ActualUser, &QLineEdit::textChanged, this, [this] { ActualUserChange(); });
+  for (QLineEdit* box : {ui->HoraInicio, ui->HoraFinal}) {
     box->installEventFilter(this);
     connect(box, &QLineEdit::editingFinished, this, [this, box] { HoraExit(box); });
   }
-  for (QLineEdit* box : {EditDocumento, ActualUser}) box->installEventFilter(this);
-  // The type group's pop-up menu.
-  GroupTipoTransaccion->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(GroupTipoTransaccion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    QAction* all = menu.addAction(QStringLiteral("Marcar Todas"));
-    QAction* none = menu.addAction(QStringLiteral("Desmarcar Todas"));
-    QAction* chosen = menu.exec(GroupTipoTransaccion->mapToGlobal(at));
-    if (chosen) MarcarTodasClick(chosen == all);
-    (void)none;
+  for (QLineEdit* box : {ui->EditDocumento, ui->ActualUser}) box->installEventFilter(this);
+  OfferMarkAll(ui->GroupTipoTransaccion, [this] {
+    const auto boxes = TypeBoxes();
+    return std::vector<QCheckBox*>(boxes.begin(), boxes.end());
   });
-  LComboEstacion->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(LComboEstacion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  ui->LComboEstacion->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->LComboEstacion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     QAction* reload = menu.addAction(QStringLiteral("Inicializar Estaciones"));
-    if (menu.exec(LComboEstacion->mapToGlobal(at)) == reload) shell::RunHandler([this] { InicializarEstacionesClick(); });
+    if (menu.exec(ui->LComboEstacion->mapToGlobal(at)) == reload) shell::RunHandler([this] { InicializarEstacionesClick(); });
   });
 }
 
@@ -162,17 +123,17 @@ TQuenzSelectReportesVentasForm::~TQuenzSelectReportesVentasForm() = default;
 TQuenzFiltroVentasForm* TQuenzSelectReportesVentasForm::Filtro() const { return FFiltro.get(); }
 
 std::array<QCheckBox*, kSalesTypeCount> TQuenzSelectReportesVentasForm::TypeBoxes() const {
-  return {CheckPresupuestos, CheckFacturas, CheckFacturasLote, CheckApartados, CheckNotasEntrega, CheckPedidos,
-          CheckDevoluciones};
+  return {ui->CheckPresupuestos, ui->CheckFacturas, ui->CheckFacturasLote, ui->CheckApartados, ui->CheckNotasEntrega, ui->CheckPedidos,
+          ui->CheckDevoluciones};
 }
 
 void TQuenzSelectReportesVentasForm::CreateReporte(int ReportGroup) {
   if (FGrupoDado) return;
   FGrupoDado = true;
   FGrupoReporte = ReportGroup;
-  CheckExistencias->setText(ToQ("Detallar " + shell::StripTrailingColon(shell::SessionSettings().NameExistencia) +
+  ui->CheckExistencias->setText(ToQ("Detallar " + shell::StripTrailingColon(shell::SessionSettings().NameExistencia) +
                                 " disponible"));
-  CheckFletes->setText(ToQ("Incluir " + shell::StripTrailingColon(shell::SessionSettings().NameFleteVenta)));
+  ui->CheckFletes->setText(ToQ("Incluir " + shell::StripTrailingColon(shell::SessionSettings().NameFleteVenta)));
   SetupReportWindow();
 }
 
@@ -180,7 +141,7 @@ TReportFrameSettings TQuenzSelectReportesVentasForm::Settings() const {
   TReportFrameSettings s;
   s.Library = kSalesLibrary;
   const std::optional<int> report = ReportNumber();
-  s.Report = (CheckReporteDian && CheckReporteDian->isChecked() ? 90 : 0) + report.value_or(0);
+  s.Report = (ui->CheckReporteDian && ui->CheckReporteDian->isChecked() ? 90 : 0) + report.value_or(0);
   s.MarginsGroup = kSalesMarginsGroup;
   s.NameMaxLength = 25;
   s.NameDesignText = "ReporteVta";
@@ -190,7 +151,7 @@ TReportFrameSettings TQuenzSelectReportesVentasForm::Settings() const {
 }
 
 std::optional<int> TQuenzSelectReportesVentasForm::ReportNumber() const {
-  return SalesReportNumber(FGrupoReporte, DbFormato ? DbFormato->currentIndex() : 0);
+  return SalesReportNumber(FGrupoReporte, ui->DbFormato ? ui->DbFormato->currentIndex() : 0);
 }
 
 void TQuenzSelectReportesVentasForm::SetupReportWindow() {
@@ -198,88 +159,56 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
   // CreateReporte (or the first showing).
   if (!FGrupoDado) return;
   const TSetupReads reads;  // each table and layout read once
-  // 1.
-  FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
-  FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
-  ShapeEstacion->hide();
-  // 2.
-  if (shell::TSistemaFiles* sistema = shell::SistemaFiles()) sistema->SistemaOpenFiles();
-  // 4, 14.
-  BindMonedas();
-  GroupMonedas->setVisible(shell::SessionSettings().FlagMonedas && !shell::SessionSettings().MonedaDefecto.empty() &&
-                           ComboMonedas->isEnabled());
-  // 5.
+  ui->FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+  ui->FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+  ui->ShapeEstacion->hide();
+  TModuleTables::OpenShared({TModuleTables::TModule::Sistema});
+  BindMonedas(ui->ComboMonedas);
+  ui->GroupMonedas->setVisible(shell::SessionSettings().FlagMonedas && !shell::SessionSettings().MonedaDefecto.empty() &&
+                           ui->ComboMonedas->isEnabled());
   FFiltro.Make(false, FGrupoReporte, this);
   Filtro()->BindClasificaciones();
-  // 6 to 9.
   SetupTypes();
-  T3->setVisible(TableHasRecords("Scompuesto"));
-  CheckNameCliente->setText(ToQ(CheckNameCliente->text().toStdString() + " " + MenuTitleOf("Menu_Clientes", "C&lientes")));
-  CheckReexpresar->setEnabled(shell::SessionSettings().FactorMonedaReferencia > 0);
-  // 10.
+  ui->T3->setVisible(TableHasRecords("Scompuesto"));
+  ui->CheckNameCliente->setText(ToQ(ui->CheckNameCliente->text().toStdString() + " " + MenuTitleOf("Menu_Clientes", "C&lientes")));
+  ui->CheckReexpresar->setEnabled(shell::SessionSettings().FactorMonedaReferencia > 0);
   SetupGroup();
   // The currency group, as wide as the rows above it, holds its shown
   // boxes; the transaction types (or the tax panel) follow below it.
-  if (!GroupMonedas->isHidden()) {
-    int bottom = 0;
-    for (QWidget* w : GroupMonedas->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
-    GroupMonedas->resize(GroupMonedas->width(), bottom + 6);
-    const int top = GroupMonedas->y() + GroupMonedas->height() + 4;
-    GroupTipoTransaccion->move(GroupTipoTransaccion->x(), top);
-    if (!PanelIva->isHidden()) PanelIva->move(PanelIva->x(), top);
-  }
-  // 11.
+  if (!ui->GroupMonedas->isHidden()) FitCurrencyGroup(ui->GroupMonedas, ui->GroupTipoTransaccion, ui->PanelIva);
   // Without the currency group the transaction types are in its place, the
   // document row beside them; with it the document box goes below its
   // caption, beside the transaction types.
-  if (GroupMonedas->isHidden() && PanelIva->isHidden()) {
-    const int top = GroupMonedas->y() + 4;
-    EditDocumento->move(EditDocumento->x(), top);
-    ShapeDocumento->move(ShapeDocumento->x(), top + 5);
-    LDocumento->move(LDocumento->x(), top + 2);
-    DetalleOperaciones006->move(DetalleOperaciones006->x(), top);
-  } else if (!GroupMonedas->isHidden()) {
-    LDocumento->move(LDocumento->x(), GroupTipoTransaccion->y() + 4);
-    const int top = LDocumento->y() + LDocumento->height() + 4;
-    const int left = LDocumento->x() + 2;
-    ShapeDocumento->move(left - 2, top + 5);
-    EditDocumento->move(left, top);
-    DetalleOperaciones006->move(left + EditDocumento->width(), top);
+  if (ui->GroupMonedas->isHidden() && ui->PanelIva->isHidden()) {
+    const int top = ui->GroupMonedas->y() + 4;
+    ui->EditDocumento->move(ui->EditDocumento->x(), top);
+    ui->ShapeDocumento->move(ui->ShapeDocumento->x(), top + 5);
+    ui->LDocumento->move(ui->LDocumento->x(), top + 2);
+    ui->DetalleOperaciones006->move(ui->DetalleOperaciones006->x(), top);
+  } else if (!ui->GroupMonedas->isHidden()) {
+    ui->LDocumento->move(ui->LDocumento->x(), ui->GroupTipoTransaccion->y() + 4);
+    const int top = ui->LDocumento->y() + ui->LDocumento->height() + 4;
+    const int left = ui->LDocumento->x() + 2;
+    ui->ShapeDocumento->move(left - 2, top + 5);
+    ui->EditDocumento->move(left, top);
+    ui->DetalleOperaciones006->move(left + ui->EditDocumento->width(), top);
   }
-  // 12.
   EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
-  // 13.
   StackOptions();
-  // 15.
   TQuenzSelectReportesForm::SetupReportWindow();
-  FTopeBotones = B_Impresora004->y();
-  for (QPushButton* b : {B_Impresora004, B_Filtros007, B_Exportar019, B_Salir005}) {
-    if (b->isHidden()) continue;
-    b->move(b->x(), FTopeBotones);
-    FTopeBotones += b->height() + 5;
-  }
-  // 16.
+  FTopeBotones = StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
   if (FGrupoReporte == 2 || FGrupoReporte == 4 || FGrupoReporte == 7) FillSeries();
-  // 17.
-  if (FGrupoReporte == 0) GroupHoras->move(B_Salir005->x() - GroupHoras->width() + B_Salir005->width(),
+  if (FGrupoReporte == 0) ui->GroupHoras->move(B_Salir005->x() - ui->GroupHoras->width() + B_Salir005->width(),
                                            B_Salir005->y() + B_Salir005->height() + 10);
-  // The window ends 10 pixels below its lowest shown control.
-  int bottom = 0;
-  for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
-  PanelBack->resize(PanelBack->width(), bottom + 10);
-  resize(width(), bottom + 10);
+  FitToShownControls();
 }
-
-void TQuenzSelectReportesVentasForm::BindMonedas() { FMonedaCodigos = BindCurrencyCombo(ComboMonedas); }
 
 void TQuenzSelectReportesVentasForm::SetupTypes() {
   const std::pair<QCheckBox*, std::pair<const char*, const char*>> captions[] = {
-      {CheckPresupuestos, {"Menu_Presupuestos", "&Presupuestos"}}, {CheckFacturas, {"Menu_Facturas", "&Facturas"}},
-      {CheckFacturasLote, {"Menu_FacturaLote", "F&acturas en lote"}}, {CheckApartados, {"Menu_Apartados", "&Apartados"}},
-      {CheckNotasEntrega, {"Menu_NotasdeEntrega", "&Notas de Entrega"}}, {CheckPedidos, {"Menu_Pedidos", "&Pedidos"}},
-      {CheckDevoluciones, {"Menu_Devoluciones", "&Devoluciones"}}};
+      {ui->CheckPresupuestos, {"Menu_Presupuestos", "&Presupuestos"}}, {ui->CheckFacturas, {"Menu_Facturas", "&Facturas"}},
+      {ui->CheckFacturasLote, {"Menu_FacturaLote", "F&acturas en lote"}}, {ui->CheckApartados, {"Menu_Apartados", "&Apartados"}},
+      {ui->CheckNotasEntrega, {"Menu_NotasdeEntrega", "&Notas de Entrega"}}, {ui->CheckPedidos, {"Menu_Pedidos", "&Pedidos"}},
+      {ui->CheckDevoluciones, {"Menu_Devoluciones", "&Devoluciones"}}};
   for (const auto& [box, item] : captions) box->setText(ToQ(MenuTitleOf(item.first, item.second)));
   TDocumentCounters counters;
   counters.Presupuesto = SystemParameter("NO_PRESUPUESTO");
@@ -289,7 +218,7 @@ void TQuenzSelectReportesVentasForm::SetupTypes() {
   counters.Apartado = SystemParameter("NO_APARTADO");
   const auto offered = OfferedSalesTypes(FGrupoReporte, counters);
   const auto boxes = TypeBoxes();
-  int top = CheckPresupuestos->y(), lost = 0;
+  int top = ui->CheckPresupuestos->y(), lost = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     boxes[i]->setVisible(offered[i]);
     if (!offered[i]) {
@@ -297,10 +226,10 @@ void TQuenzSelectReportesVentasForm::SetupTypes() {
       lost += boxes[i]->height() + 4;
       continue;
     }
-    boxes[i]->move(CheckPresupuestos->x(), top);
+    boxes[i]->move(ui->CheckPresupuestos->x(), top);
     top += boxes[i]->height() + 4;
   }
-  GroupTipoTransaccion->resize(GroupTipoTransaccion->width(), std::max(48, top + 4));
+  ui->GroupTipoTransaccion->resize(ui->GroupTipoTransaccion->width(), std::max(48, top + 4));
   (void)lost;
 }
 
@@ -310,41 +239,41 @@ void TQuenzSelectReportesVentasForm::SetupGroup() {
     case 0:
       SetCaption(ToQ(MenuTitleOf("MenuR_VentasGeneral", "&General de Ventas")));
       SetHelpContext(34250);
-      for (QCheckBox* b : {CheckDescuentoParcial, CheckNameCliente, CheckDescuentos, CheckDetalledePago, CheckVencimiento})
+      for (QCheckBox* b : {ui->CheckDescuentoParcial, ui->CheckNameCliente, ui->CheckDescuentos, ui->CheckDetalledePago, ui->CheckVencimiento})
         b->show();
-      CheckReexpresar->setVisible(factor);
-      DetallarFactor->show();
-      DetallarFactor->move(DetallarFactor->x(), factor ? CheckReexpresar->y() + CheckReexpresar->height() + 5
-                                                       : CheckReexpresar->y());
-      GroupHoras->show();
+      ui->CheckReexpresar->setVisible(factor);
+      ui->DetallarFactor->show();
+      ui->DetallarFactor->move(ui->DetallarFactor->x(), factor ? ui->CheckReexpresar->y() + ui->CheckReexpresar->height() + 5
+                                                       : ui->CheckReexpresar->y());
+      ui->GroupHoras->show();
       break;
     case 1:
       SetCaption(ToQ(MenuTitleOf("MenuR_VentasProducto", "&Productos vendidos")));
       SetHelpContext(34750);
-      GroupCondiciones->hide();
-      CheckFletes->setText(ToQ("Agrupados por " + MenuTitleOf("Menu_Categorias", "De&partamentos")));
-      CheckFletes->setChecked(false);
-      CheckExistencias->show();
-      CheckReexpresar->setVisible(factor);
-      GroupBoxTipo->move(GroupCondiciones->pos());
-      GroupBoxTipo->show();
-      CheckItemsTransito->show();
-      CheckSubCategoria->show();
+      ui->GroupCondiciones->hide();
+      ui->CheckFletes->setText(ToQ("Agrupados por " + MenuTitleOf("Menu_Categorias", "De&partamentos")));
+      ui->CheckFletes->setChecked(false);
+      ui->CheckExistencias->show();
+      ui->CheckReexpresar->setVisible(factor);
+      ui->GroupBoxTipo->move(ui->GroupCondiciones->pos());
+      ui->GroupBoxTipo->show();
+      ui->CheckItemsTransito->show();
+      ui->CheckSubCategoria->show();
       break;
     case 2: SetupDaily(); break;
     case 3: {
       SetCaption(ToQ(MenuTitleOf("MenuR_VentasTransacciones", "&Transacciones de Ventas")));
       SetHelpContext(35000);
-      GroupCondiciones->hide();
-      GroupStatus->move(GroupCondiciones->pos());
-      GroupStatus->show();
-      CheckTransito->setEnabled(!CheckPresupuestos->isHidden() || !CheckApartados->isHidden() ||
-                                !CheckNotasEntrega->isHidden() || !CheckPedidos->isHidden());
-      for (QCheckBox* b : {CheckPresupuestos, CheckFacturasLote, CheckNotasEntrega, CheckPedidos})
+      ui->GroupCondiciones->hide();
+      ui->GroupStatus->move(ui->GroupCondiciones->pos());
+      ui->GroupStatus->show();
+      ui->CheckTransito->setEnabled(!ui->CheckPresupuestos->isHidden() || !ui->CheckApartados->isHidden() ||
+                                !ui->CheckNotasEntrega->isHidden() || !ui->CheckPedidos->isHidden());
+      for (QCheckBox* b : {ui->CheckPresupuestos, ui->CheckFacturasLote, ui->CheckNotasEntrega, ui->CheckPedidos})
         b->setChecked(!b->isHidden());
-      CheckCostos->setChecked(false);
-      CheckFletes->setChecked(false);
-      for (QCheckBox* b : {CheckDescuentos, CheckDescuentoParcial, CheckNameCliente, CheckVencimiento}) b->show();
+      ui->CheckCostos->setChecked(false);
+      ui->CheckFletes->setChecked(false);
+      for (QCheckBox* b : {ui->CheckDescuentos, ui->CheckDescuentoParcial, ui->CheckNameCliente, ui->CheckVencimiento}) b->show();
       break;
     }
     case 4:
@@ -354,56 +283,51 @@ void TQuenzSelectReportesVentasForm::SetupGroup() {
 }
 
 void TQuenzSelectReportesVentasForm::SetupDaily() {
-  // 1, 2.
-  FechaDesde->setText(ToQ(shell::SessionSettings().FechaTrabajo));
+  ui->FechaDesde->setText(ToQ(shell::SessionSettings().FechaTrabajo));
   SetCaption(ToQ(MenuTitleOf("MenuR_CierreDiario", "&Ventas diarias")));
   SetHelpContext(34500);
-  for (QWidget* w : {static_cast<QWidget*>(GroupTipoTransaccion), static_cast<QWidget*>(GroupCondiciones),
-                     static_cast<QWidget*>(LDocumento), static_cast<QWidget*>(EditDocumento),
-                     static_cast<QWidget*>(ShapeDocumento), static_cast<QWidget*>(DetalleOperaciones006),
-                     static_cast<QWidget*>(FechaHasta), static_cast<QWidget*>(LFechaHasta),
-                     static_cast<QWidget*>(ShapeFechaHasta)})
+  for (QWidget* w : {static_cast<QWidget*>(ui->GroupTipoTransaccion), static_cast<QWidget*>(ui->GroupCondiciones),
+                     static_cast<QWidget*>(ui->LDocumento), static_cast<QWidget*>(ui->EditDocumento),
+                     static_cast<QWidget*>(ui->ShapeDocumento), static_cast<QWidget*>(ui->DetalleOperaciones006),
+                     static_cast<QWidget*>(ui->FechaHasta), static_cast<QWidget*>(ui->LFechaHasta),
+                     static_cast<QWidget*>(ui->ShapeFechaHasta)})
     w->hide();
-  CheckReexpresar->setVisible(shell::SessionSettings().FactorMonedaReferencia > 0);
-  // 3.
-  B_Filtros007->hide();
-  CheckCostos->setChecked(false);
+  ui->CheckReexpresar->setVisible(shell::SessionSettings().FactorMonedaReferencia > 0);
+  ui->B_Filtros007->hide();
+  ui->CheckCostos->setChecked(false);
   for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
-  CheckDetallarItems->setText(QStringLiteral("Incluir detalle de los Cheques y Tarjetas de Débito"));
-  CheckFletes->setText(QStringLiteral("Incluir detalle de las tarjetas de crédito"));
-  CheckFletes->setChecked(false);
-  CheckVencimiento->setText(QStringLiteral("Detallar recibos de caja emitidos."));
-  for (QCheckBox* b : {CheckDetallarItems, CheckFletes}) b->resize(400, b->height());
-  for (QCheckBox* b : {CheckDetallarItems, CheckCostos, CheckFletes, CheckVencimiento, CheckDetFacturas, CheckProductos,
-                       CheckDepositos, CheckReporteDian})
+  ui->CheckDetallarItems->setText(QStringLiteral("Incluir detalle de los Cheques y Tarjetas de Débito"));
+  ui->CheckFletes->setText(QStringLiteral("Incluir detalle de las tarjetas de crédito"));
+  ui->CheckFletes->setChecked(false);
+  ui->CheckVencimiento->setText(QStringLiteral("Detallar recibos de caja emitidos."));
+  for (QCheckBox* b : {ui->CheckDetallarItems, ui->CheckFletes}) b->resize(400, b->height());
+  for (QCheckBox* b : {ui->CheckDetallarItems, ui->CheckCostos, ui->CheckFletes, ui->CheckVencimiento, ui->CheckDetFacturas, ui->CheckProductos,
+                       ui->CheckDepositos, ui->CheckReporteDian})
     b->show();
-  CheckOtrosPagos->setVisible(TableHasRecords("SFormasPago"));
-  for (QWidget* w : {static_cast<QWidget*>(LEstacion), static_cast<QWidget*>(LComboEstacion),
-                     static_cast<QWidget*>(B_Estacion)})
+  ui->CheckOtrosPagos->setVisible(TableHasRecords("SFormasPago"));
+  for (QWidget* w : {static_cast<QWidget*>(ui->LEstacion), static_cast<QWidget*>(ui->LComboEstacion),
+                     static_cast<QWidget*>(ui->B_Estacion)})
     w->show();
-  LComboEstacion->setEnabled(false);
-  // 5.
+  ui->LComboEstacion->setEnabled(false);
   if (SalesUserFilterPermission() && !shell::SessionUser().UserCode.empty()) {
-    LActualUser->setText(QStringLiteral("Usuario : "));
-    LActualUser->move(LEstacion->x(), FechaDesde->y() + 34);
-    ActualUser->move(LComboEstacion->x(), FechaDesde->y() + 32);
-    DetalleUsuariosDiario006->move(ActualUser->x() + ActualUser->width() + 2, ActualUser->y());
-    for (QWidget* w : {static_cast<QWidget*>(LActualUser), static_cast<QWidget*>(ActualUser),
-                       static_cast<QWidget*>(DetalleUsuariosDiario006)})
+    ui->LActualUser->setText(QStringLiteral("Usuario : "));
+    ui->LActualUser->move(ui->LEstacion->x(), ui->FechaDesde->y() + 34);
+    ui->ActualUser->move(ui->LComboEstacion->x(), ui->FechaDesde->y() + 32);
+    ui->DetalleUsuariosDiario006->move(ui->ActualUser->x() + ui->ActualUser->width() + 2, ui->ActualUser->y());
+    for (QWidget* w : {static_cast<QWidget*>(ui->LActualUser), static_cast<QWidget*>(ui->ActualUser),
+                       static_cast<QWidget*>(ui->DetalleUsuariosDiario006)})
       w->show();
     if (!shell::SessionSettings().GrupoUsuario.empty()) {
-      CheckGrupo->move(ActualUser->x(), ActualUser->y() + ActualUser->height() + 7);
-      CheckGrupo->show();
+      ui->CheckGrupo->move(ui->ActualUser->x(), ui->ActualUser->y() + ui->ActualUser->height() + 7);
+      ui->CheckGrupo->show();
     }
   }
-  ActualUser->clear();
-  // 6.
-  GroupHoras->show();
+  ui->ActualUser->clear();
+  ui->GroupHoras->show();
 }
 
 void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
   const shell::TSessionSettings& s = shell::SessionSettings();
-  // 1.
   if (FGrupoReporte == 4) {
     SetCaption(ToQ(MenuTitleOf("MenuR_LibroVentas", "&Libro de Ventas I.V.A.")));
     shell::TPrintFormatList formats;
@@ -415,23 +339,21 @@ void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
       const std::string name(reinterpret_cast<const char*>(f->Header.data()) + 1,
                              std::min<std::size_t>(f->Header[0], 255));
       FFormatosLibro.push_back(f->Name);
-      DbFormato->addItem(ToQ(name.empty() ? f->Name : name));
+      ui->DbFormato->addItem(ToQ(name.empty() ? f->Name : name));
     }
-    DbFormato->setEnabled(DbFormato->count() > 1);
+    ui->DbFormato->setEnabled(ui->DbFormato->count() > 1);
   } else {
     SetCaption(ToQ(MenuTitleOf("MenuResumen_Impuesto", "&Resumen de Impuesto")));
   }
-  // 2.
   SetHelpContext(35250);
-  GroupTipoTransaccion->hide();
-  CheckApartados->setChecked(false);
-  for (QWidget* w : {static_cast<QWidget*>(LDocumento), static_cast<QWidget*>(EditDocumento),
-                     static_cast<QWidget*>(ShapeDocumento), static_cast<QWidget*>(DetalleOperaciones006)})
+  ui->GroupTipoTransaccion->hide();
+  ui->CheckApartados->setChecked(false);
+  for (QWidget* w : {static_cast<QWidget*>(ui->LDocumento), static_cast<QWidget*>(ui->EditDocumento),
+                     static_cast<QWidget*>(ui->ShapeDocumento), static_cast<QWidget*>(ui->DetalleOperaciones006)})
     w->hide();
-  B_Filtros007->setVisible(FGrupoReporte == 4);
-  CheckCostos->setChecked(false);
+  ui->B_Filtros007->setVisible(FGrupoReporte == 4);
+  ui->CheckCostos->setChecked(false);
   for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
-  // 3.
   {
     if (const auto clients = ReadListLayout(shell::kClientsWindowClass, this)) {
       auto title = [&](const char* field) {
@@ -441,104 +363,101 @@ void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
       FCamposCliente[1] = title("FC_RIF");
     }
   }
-  GroupFiscales->SetItems({ToQ(FCamposCliente[0]), ToQ(FCamposCliente[1])});
-  GroupFiscales->SetItemIndex(1);
+  ui->GroupFiscales->SetItems({ToQ(FCamposCliente[0]), ToQ(FCamposCliente[1])});
+  ui->GroupFiscales->SetItemIndex(1);
   const bool both = !FCamposCliente[0].empty() && !FCamposCliente[1].empty();
-  if (!both && !FCamposCliente[1].empty()) GroupFiscales->SetItemIndex(1);
+  if (!both && !FCamposCliente[1].empty()) ui->GroupFiscales->SetItemIndex(1);
   const bool tax1 = shell::CommonSettings().Tax1Active, tax2 = shell::DataSettings().ActivarImpuesto2;
-  GroupBoxImpuestos->SetItems({ToQ(s.NombreImpuesto1), ToQ(s.NombreImpuesto2)});
-  if ((!tax1 || !tax2) && !both && DbFormato->count() <= 1 && FGrupoReporte == 7) {
-    GroupBoxImpuestos->SetItemIndex(tax2 ? 1 : 0);
+  ui->GroupBoxImpuestos->SetItems({ToQ(s.NombreImpuesto1), ToQ(s.NombreImpuesto2)});
+  if ((!tax1 || !tax2) && !both && ui->DbFormato->count() <= 1 && FGrupoReporte == 7) {
+    ui->GroupBoxImpuestos->SetItemIndex(tax2 ? 1 : 0);
   } else {
-    PanelIva->move(LFechaHasta->x() + 15 + 200, PanelIva->y());
-    PanelIva->show();
+    ui->PanelIva->move(ui->LFechaHasta->x() + 15 + 200, ui->PanelIva->y());
+    ui->PanelIva->show();
     const std::string modo = SystemParameterText("MODO_IVA");
     FModoIva = modo == "1" || modo == "2";
-    GroupBoxImpuestos->setVisible(tax1 && tax2 && !FModoIva);
-    GroupFiscales->setVisible(both);
-    if (GroupBoxImpuestos->isHidden() || FModoIva) {
-      GroupFiscales->move(GroupBoxImpuestos->x(), GroupFiscales->y());
-      GroupBoxImpuestos->SetItemIndex(tax2 ? 1 : 0);
+    ui->GroupBoxImpuestos->setVisible(tax1 && tax2 && !FModoIva);
+    ui->GroupFiscales->setVisible(both);
+    if (ui->GroupBoxImpuestos->isHidden() || FModoIva) {
+      ui->GroupFiscales->move(ui->GroupBoxImpuestos->x(), ui->GroupFiscales->y());
+      ui->GroupBoxImpuestos->SetItemIndex(tax2 ? 1 : 0);
     }
-    PanelIva->move(PanelIva->x(), GroupMonedas->isHidden() ? GroupMonedas->y() : GroupTipoTransaccion->y());
-    CheckExpresar->hide();
-    for (QWidget* w : {static_cast<QWidget*>(DbFormato), static_cast<QWidget*>(findChild<QLabel*>("LFormato")),
+    ui->PanelIva->move(ui->PanelIva->x(), ui->GroupMonedas->isHidden() ? ui->GroupMonedas->y() : ui->GroupTipoTransaccion->y());
+    ui->CheckExpresar->hide();
+    for (QWidget* w : {static_cast<QWidget*>(ui->DbFormato), static_cast<QWidget*>(findChild<QLabel*>("LFormato")),
                        static_cast<QWidget*>(findChild<QFrame*>("ShapeFormato"))})
       if (w) w->setVisible(FGrupoReporte == 4 && (w != findChild<QFrame*>("ShapeFormato") || s.MostrarSombras));
   }
-  // 4.
-  GroupFiscales->setVisible(FGrupoReporte == 4 && both);
-  // 5.
-  CheckCostos->setChecked(false);
-  CheckFletes->setChecked((s.SumarFleteImp1Ventas && tax1) || (s.SumarFleteImp2Ventas && tax2));
-  // 6. "Cortes Z".
+  ui->GroupFiscales->setVisible(FGrupoReporte == 4 && both);
+  ui->CheckCostos->setChecked(false);
+  ui->CheckFletes->setChecked((s.SumarFleteImp1Ventas && tax1) || (s.SumarFleteImp2Ventas && tax2));
+  // "Cortes Z".
   const shell::TFolderSettings& f = shell::FolderSettings();
   if (SalesFileExists(f.DirectorioBase + f.DirectorioDatos + "SCierresCaja.DAT") && TableHasRecords("SCierresCaja")) {
-    GroupCondiciones->SetItems({QStringLiteral("Contado"), QStringLiteral("Crédito"), QStringLiteral("Ambas"),
+    ui->GroupCondiciones->SetItems({QStringLiteral("Contado"), QStringLiteral("Crédito"), QStringLiteral("Ambas"),
                                 QStringLiteral("Cortes Z")});
-    ui::SetRadioColumns(GroupCondiciones, 2);
-    GroupCondiciones->SetItemIndex(2);
+    ui::SetRadioColumns(ui->GroupCondiciones, 2);
+    ui->GroupCondiciones->SetItemIndex(2);
   }
-  for (QRadioButton* b : GroupCondiciones->findChildren<QRadioButton*>())
+  for (QRadioButton* b : ui->GroupCondiciones->findChildren<QRadioButton*>())
     connect(b, &QRadioButton::clicked, this, [this] { shell::RunHandler([this] { GroupCondicionesClick(); }); });
-  // 7, 8.
-  CheckRetenciones->hide();
-  CheckRetenciones->setChecked(false);
-  CheckStrech->setVisible(FGrupoReporte == 4);
+  ui->CheckRetenciones->hide();
+  ui->CheckRetenciones->setChecked(false);
+  ui->CheckStrech->setVisible(FGrupoReporte == 4);
 }
 
 void TQuenzSelectReportesVentasForm::StackOptions() {
-  int top = EditDocumento->y() + EditDocumento->height() + 10 - (FGrupoReporte == 2 ? 40 : 0);
+  int top = ui->EditDocumento->y() + ui->EditDocumento->height() + 10 - (FGrupoReporte == 2 ? 40 : 0);
   const std::pair<QCheckBox*, bool> boxes[] = {
-      {CheckDetallarItems, !CheckDetallarItems->isHidden()},
-      {CheckCostos, !CheckCostos->isHidden()},
-      {CheckFletes, !CheckFletes->isHidden()},
-      {CheckSeriales, !CheckSeriales->isHidden() && TableHasRecords("Sseriales")},
-      {CheckOtrosPagos, !CheckOtrosPagos->isHidden()},
-      {CheckCompuestos, !CheckCompuestos->isHidden() && TableHasRecords("Scompuesto")},
-      {CheckExistencias, !CheckExistencias->isHidden()},
-      {CheckDescuentos, !CheckDescuentos->isHidden()},
-      {CheckDescuentoParcial, !CheckDescuentoParcial->isHidden()},
-      {CheckNameCliente, !CheckNameCliente->isHidden()},
-      {CheckDetalledePago, !CheckDetalledePago->isHidden()},
-      {CheckVencimiento, !CheckVencimiento->isHidden()},
-      {CheckDetFacturas, !CheckDetFacturas->isHidden()},
-      {CheckProductos, !CheckProductos->isHidden()},
-      {CheckDepositos, !CheckDepositos->isHidden()},
-      {CheckHonduras, !CheckHonduras->isHidden()},
-      {CheckReporteDian, !CheckReporteDian->isHidden()},
-      {CheckItemsTransito, !CheckItemsTransito->isHidden()},
-      {CheckSubCategoria, !CheckSubCategoria->isHidden()}};
-  if (GroupTipoTransaccion->isVisibleTo(this) || !GroupTipoTransaccion->isHidden())
-    top = std::max(top, GroupTipoTransaccion->y() + GroupTipoTransaccion->height() + 6);
-  if (!GroupMonedas->isHidden()) top = std::max(top, GroupMonedas->y() + GroupMonedas->height() + 6);
+      {ui->CheckDetallarItems, !ui->CheckDetallarItems->isHidden()},
+      {ui->CheckCostos, !ui->CheckCostos->isHidden()},
+      {ui->CheckFletes, !ui->CheckFletes->isHidden()},
+      {ui->CheckSeriales, !ui->CheckSeriales->isHidden() && TableHasRecords("Sseriales")},
+      {ui->CheckOtrosPagos, !ui->CheckOtrosPagos->isHidden()},
+      {ui->CheckCompuestos, !ui->CheckCompuestos->isHidden() && TableHasRecords("Scompuesto")},
+      {ui->CheckExistencias, !ui->CheckExistencias->isHidden()},
+      {ui->CheckDescuentos, !ui->CheckDescuentos->isHidden()},
+      {ui->CheckDescuentoParcial, !ui->CheckDescuentoParcial->isHidden()},
+      {ui->CheckNameCliente, !ui->CheckNameCliente->isHidden()},
+      {ui->CheckDetalledePago, !ui->CheckDetalledePago->isHidden()},
+      {ui->CheckVencimiento, !ui->CheckVencimiento->isHidden()},
+      {ui->CheckDetFacturas, !ui->CheckDetFacturas->isHidden()},
+      {ui->CheckProductos, !ui->CheckProductos->isHidden()},
+      {ui->CheckDepositos, !ui->CheckDepositos->isHidden()},
+      {ui->CheckHonduras, !ui->CheckHonduras->isHidden()},
+      {ui->CheckReporteDian, !ui->CheckReporteDian->isHidden()},
+      {ui->CheckItemsTransito, !ui->CheckItemsTransito->isHidden()},
+      {ui->CheckSubCategoria, !ui->CheckSubCategoria->isHidden()}};
+  if (ui->GroupTipoTransaccion->isVisibleTo(this) || !ui->GroupTipoTransaccion->isHidden())
+    top = std::max(top, ui->GroupTipoTransaccion->y() + ui->GroupTipoTransaccion->height() + 6);
+  if (!ui->GroupMonedas->isHidden()) top = std::max(top, ui->GroupMonedas->y() + ui->GroupMonedas->height() + 6);
   for (const auto& [box, visible] : boxes) {
     box->setVisible(visible);
     if (!visible) continue;
     box->move(box->x(), top);
     top += box->height() + 1;
   }
-  if (FGrupoReporte == 2) GroupHoras->move(GroupHoras->x(), CheckDetallarItems->y());
+  if (FGrupoReporte == 2) ui->GroupHoras->move(ui->GroupHoras->x(), ui->CheckDetallarItems->y());
 }
 
 void TQuenzSelectReportesVentasForm::FillSeries() {
   const TSeriesList list = SeriesList(ReadSystemParameterKeys());
-  EditSerie->clear();
-  for (const std::string& item : list.Items) EditSerie->addItem(ToQ(item));
+  ui->EditSerie->clear();
+  for (const std::string& item : list.Items) ui->EditSerie->addItem(ToQ(item));
   if (list.Items.size() > 1) {
-    LSerie->move(LSerie->x(), FTopeBotones);
-    EditSerie->move(EditSerie->x(), FTopeBotones + LSerie->height() + 5);
-    LSerie->show();
-    EditSerie->show();
+    ui->LSerie->move(ui->LSerie->x(), FTopeBotones);
+    ui->EditSerie->move(ui->EditSerie->x(), FTopeBotones + ui->LSerie->height() + 5);
+    ui->LSerie->show();
+    ui->EditSerie->show();
     if (FGrupoReporte == 4) {
-      CheckSeries->show();
-      connect(EditSerie, &QComboBox::currentIndexChanged, this, [this] {
-        CheckSeries->setEnabled(DbFormato->currentIndex() != 0 && EditSerie->currentIndex() == EditSerie->count() - 1);
-        if (!CheckSeries->isEnabled()) CheckSeries->setChecked(false);
+      ui->CheckSeries->show();
+      connect(ui->EditSerie, &QComboBox::currentIndexChanged, this, [this] {
+        ui->CheckSeries->setEnabled(ui->DbFormato->currentIndex() != 0 && ui->EditSerie->currentIndex() == ui->EditSerie->count() - 1);
+        if (!ui->CheckSeries->isEnabled()) ui->CheckSeries->setChecked(false);
       });
     }
   }
-  EditSerie->setCurrentIndex(list.Selected);
+  ui->EditSerie->setCurrentIndex(list.Selected);
 }
 
 void TQuenzSelectReportesVentasForm::FormShow() {
@@ -578,13 +497,13 @@ void TQuenzSelectReportesVentasForm::FormClose(ui::TCloseAction& Action) {
 void TQuenzSelectReportesVentasForm::B_Filtros007Click() {
   TQuenzFiltroVentasForm* f = Filtro();
   if (!f) return;
-  f->PrepareForShow(!GroupMonedas->isHidden());
+  f->PrepareForShow(!ui->GroupMonedas->isHidden());
   f->ShowModal();
   const bool d = f->CheckDetallado->isChecked();
-  CheckDetallarItems->setEnabled(d);
-  for (QCheckBox* b : {CheckDetallarItems, CheckSeriales, CheckCompuestos})
-    b->setChecked(b->isChecked() && CheckDetallarItems->isEnabled());
-  for (QCheckBox* b : {CheckNameCliente, CheckDetalledePago, CheckVencimiento}) {
+  ui->CheckDetallarItems->setEnabled(d);
+  for (QCheckBox* b : {ui->CheckDetallarItems, ui->CheckSeriales, ui->CheckCompuestos})
+    b->setChecked(b->isChecked() && ui->CheckDetallarItems->isEnabled());
+  for (QCheckBox* b : {ui->CheckNameCliente, ui->CheckDetalledePago, ui->CheckVencimiento}) {
     b->setEnabled(d);
     b->setChecked(b->isChecked() && !b->isHidden() && d);
   }
@@ -596,44 +515,35 @@ void TQuenzSelectReportesVentasForm::DetalleOperaciones006Click() {
   shell::TDocumentPickerSettings s;
   s.Title = "Información de Ventas";
   s.AllowedKinds = {11};
-  if (!CheckDevoluciones->isHidden()) s.AllowedKinds.push_back(12);
-  if (!CheckApartados->isHidden()) s.AllowedKinds.push_back(14);
+  if (!ui->CheckDevoluciones->isHidden()) s.AllowedKinds.push_back(12);
+  if (!ui->CheckApartados->isHidden()) s.AllowedKinds.push_back(14);
   s.CheckedKinds = s.AllowedKinds;
-  if (CheckPresupuestos->isHidden()) s.HiddenKindItems.push_back("Title_Transferencia");
-  if (CheckNotasEntrega->isHidden()) s.HiddenKindItems.push_back("Title_Ajuste");
-  if (CheckPedidos->isHidden()) s.HiddenKindItems.push_back("Title_Pedidos");
+  if (ui->CheckPresupuestos->isHidden()) s.HiddenKindItems.push_back("Title_Transferencia");
+  if (ui->CheckNotasEntrega->isHidden()) s.HiddenKindItems.push_back("Title_Ajuste");
+  if (ui->CheckPedidos->isHidden()) s.HiddenKindItems.push_back("Title_Pedidos");
   s.SharedDocuments = SalesUserFilterPermission();
   made.Window->SetPickerSettings(s);
   made.Window->RunPicker();
-  EditDocumento->clear();
+  ui->EditDocumento->clear();
   FNumeroDocumento.clear();
   if (const auto picked = made.Window->PickedDocument()) {
-    EditDocumento->setText(ToQ(picked->Document));
+    ui->EditDocumento->setText(ToQ(picked->Document));
     FNumeroDocumento = std::to_string(picked->InternalNumber);
   }
 }
 
-void TQuenzSelectReportesVentasForm::MarcarTodasClick(bool Check) {
-  for (QCheckBox* b : TypeBoxes()) b->setChecked(!b->isHidden() && Check);
-}
-
 void TQuenzSelectReportesVentasForm::CheckDetallarItemsClick() {
-  for (QCheckBox* b : {CheckSeriales, CheckCompuestos}) b->setEnabled(CheckDetallarItems->isChecked());
-}
-
-void TQuenzSelectReportesVentasForm::CheckMonedaClick() {
-  CheckExpresar->setEnabled(CheckMoneda->isChecked());
-  CheckExpresar->setChecked(CheckExpresar->isChecked() || !CheckExpresar->isEnabled());
+  for (QCheckBox* b : {ui->CheckSeriales, ui->CheckCompuestos}) b->setEnabled(ui->CheckDetallarItems->isChecked());
 }
 
 void TQuenzSelectReportesVentasForm::CheckReexpresarClick() {
-  CheckMoneda->setEnabled(!CheckReexpresar->isChecked());
-  CheckMoneda->setChecked(false);
+  ui->CheckMoneda->setEnabled(!ui->CheckReexpresar->isChecked());
+  ui->CheckMoneda->setChecked(false);
 }
 
 void TQuenzSelectReportesVentasForm::CheckDetalledePagoClick() {
-  const bool off = !CheckDetalledePago->isChecked();
-  for (QCheckBox* b : {CheckFletes, CheckDescuentos, CheckDescuentoParcial}) {
+  const bool off = !ui->CheckDetalledePago->isChecked();
+  for (QCheckBox* b : {ui->CheckFletes, ui->CheckDescuentos, ui->CheckDescuentoParcial}) {
     b->setEnabled(off);
     b->setChecked(b->isChecked() && off);
   }
@@ -641,51 +551,51 @@ void TQuenzSelectReportesVentasForm::CheckDetalledePagoClick() {
 
 void TQuenzSelectReportesVentasForm::CheckFletesClick() {
   if (FGrupoReporte != 1) return;
-  const bool c = CheckFletes->isChecked();
-  CheckDetallarItems->setEnabled(!c);
-  if (c) CheckDetallarItems->setChecked(false);
-  for (QCheckBox* b : {CheckSeriales, CheckCompuestos}) {
-    b->setEnabled(CheckDetallarItems->isChecked() && !c);
+  const bool c = ui->CheckFletes->isChecked();
+  ui->CheckDetallarItems->setEnabled(!c);
+  if (c) ui->CheckDetallarItems->setChecked(false);
+  for (QCheckBox* b : {ui->CheckSeriales, ui->CheckCompuestos}) {
+    b->setEnabled(ui->CheckDetallarItems->isChecked() && !c);
     if (c) b->setChecked(false);
   }
-  CheckExistencias->setEnabled(!c);
-  if (c) CheckExistencias->setChecked(false);
-  const bool sub = CheckFletes->isEnabled() && c;
-  CheckSubCategoria->setEnabled(sub);
-  if (!sub) CheckSubCategoria->setChecked(false);
+  ui->CheckExistencias->setEnabled(!c);
+  if (c) ui->CheckExistencias->setChecked(false);
+  const bool sub = ui->CheckFletes->isEnabled() && c;
+  ui->CheckSubCategoria->setEnabled(sub);
+  if (!sub) ui->CheckSubCategoria->setChecked(false);
 }
 
 void TQuenzSelectReportesVentasForm::GroupCondicionesClick() {
-  const bool cortes = GroupCondiciones->Items().size() == 4;
-  CheckRetenciones->setEnabled(!cortes);
-  if (cortes && !GroupMonedas->isHidden()) {
-    const bool z = GroupCondiciones->ItemIndex() == 3;
-    CheckMoneda->setEnabled(!z);
-    if (z) CheckMoneda->setChecked(false);
+  const bool cortes = ui->GroupCondiciones->Items().size() == 4;
+  ui->CheckRetenciones->setEnabled(!cortes);
+  if (cortes && !ui->GroupMonedas->isHidden()) {
+    const bool z = ui->GroupCondiciones->ItemIndex() == 3;
+    ui->CheckMoneda->setEnabled(!z);
+    if (z) ui->CheckMoneda->setChecked(false);
   }
 }
 
 void TQuenzSelectReportesVentasForm::DbFormatoChange() {
-  const int i = DbFormato->currentIndex();
-  GroupCondiciones->setEnabled(i == 0 || i == 1);
-  if (!GroupCondiciones->isEnabled()) GroupCondiciones->SetItemIndex(2);
-  CheckRetenciones->setEnabled(i != 1 && i != 2);
-  CheckStrech->setEnabled(i == 2);
-  CheckSeries->setEnabled(i != 0 && EditSerie->currentIndex() == EditSerie->count() - 1 && EditSerie->count() > 1);
+  const int i = ui->DbFormato->currentIndex();
+  ui->GroupCondiciones->setEnabled(i == 0 || i == 1);
+  if (!ui->GroupCondiciones->isEnabled()) ui->GroupCondiciones->SetItemIndex(2);
+  ui->CheckRetenciones->setEnabled(i != 1 && i != 2);
+  ui->CheckStrech->setEnabled(i == 2);
+  ui->CheckSeries->setEnabled(i != 0 && ui->EditSerie->currentIndex() == ui->EditSerie->count() - 1 && ui->EditSerie->count() > 1);
 }
 
 void TQuenzSelectReportesVentasForm::CheckReporteDianClick() {
-  const bool f = CheckReporteDian->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(CheckCostos), static_cast<QWidget*>(CheckFletes),
-                     static_cast<QWidget*>(CheckVencimiento), static_cast<QWidget*>(CheckDetallarItems),
-                     static_cast<QWidget*>(GroupMonedas), static_cast<QWidget*>(CheckDetFacturas),
-                     static_cast<QWidget*>(CheckProductos), static_cast<QWidget*>(CheckDepositos),
-                     static_cast<QWidget*>(CheckOtrosPagos)})
+  const bool f = ui->CheckReporteDian->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(ui->CheckCostos), static_cast<QWidget*>(ui->CheckFletes),
+                     static_cast<QWidget*>(ui->CheckVencimiento), static_cast<QWidget*>(ui->CheckDetallarItems),
+                     static_cast<QWidget*>(ui->GroupMonedas), static_cast<QWidget*>(ui->CheckDetFacturas),
+                     static_cast<QWidget*>(ui->CheckProductos), static_cast<QWidget*>(ui->CheckDepositos),
+                     static_cast<QWidget*>(ui->CheckOtrosPagos)})
     w->setEnabled(!f);
-  FechaHasta->setVisible(f);
-  LFechaHasta->setVisible(f);
-  ShapeFechaHasta->setVisible(f && shell::SessionSettings().MostrarSombras);
-  if (f) CheckReexpresar->setChecked(false);
+  ui->FechaHasta->setVisible(f);
+  ui->LFechaHasta->setVisible(f);
+  ui->ShapeFechaHasta->setVisible(f && shell::SessionSettings().MostrarSombras);
+  if (f) ui->CheckReexpresar->setChecked(false);
 }
 
 void TQuenzSelectReportesVentasForm::HoraExit(QLineEdit* Box) {
@@ -693,14 +603,14 @@ void TQuenzSelectReportesVentasForm::HoraExit(QLineEdit* Box) {
 }
 
 void TQuenzSelectReportesVentasForm::ActualUserChange() {
-  CheckGrupo->setEnabled(!ActualUser->text().isEmpty());
-  CheckGrupo->setChecked(CheckGrupo->isChecked() && CheckGrupo->isEnabled() && !CheckGrupo->isHidden());
+  ui->CheckGrupo->setEnabled(!ui->ActualUser->text().isEmpty());
+  ui->CheckGrupo->setChecked(ui->CheckGrupo->isChecked() && ui->CheckGrupo->isEnabled() && !ui->CheckGrupo->isHidden());
 }
 
 void TQuenzSelectReportesVentasForm::DetalleUsuariosDiario006Click() {
-  ActualUser->clear();
+  ui->ActualUser->clear();
   if (const auto user = PickReportUser(this)) {
-    ActualUser->setText(ToQ(user->Nombre));
+    ui->ActualUser->setText(ToQ(user->Nombre));
     FCodigoUsuarioDiario = user->Code;
   }
 }
@@ -715,7 +625,6 @@ void TQuenzSelectReportesVentasForm::B_EstacionClick() {
   if (q.Prepared()) q.UnPrepare();
   std::vector<std::string> stations;
   FQuerying = true;
-  FPendingInput = false;
   qApp->installEventFilter(this);
   try {
     if (session) {
@@ -729,7 +638,7 @@ void TQuenzSelectReportesVentasForm::B_EstacionClick() {
     q.SQL().Add("SELECT FTI_MACHINENAME  FROM " + folders.PrefijoHistoria + "SOperacionInv" +
                 " WHERE((FTI_TIPO=11) OR (FTI_TIPO=12) ) AND  (FTI_FECHAEMISION BETWEEN :FechaInic AND :FechaFin) "
                 "Group By FTI_MACHINENAME");
-    TDateTime day = SalesWindowDate(FechaDesde->text().toStdString());
+    TDateTime day = SalesWindowDate(ui->FechaDesde->text().toStdString());
     if (day == 0) day = SalesWindowDate(shell::SessionSettings().FechaTrabajo);
     q.ParamByName("FechaInic")->SetValue(data::TVariant::FromDate(day));
     q.ParamByName("FechaFin")->SetValue(data::TVariant::FromDate(day + 1));
@@ -748,46 +657,39 @@ void TQuenzSelectReportesVentasForm::B_EstacionClick() {
     ui::MessageDlg(std::string("Archivo sin información."), ui::TMsgDlgType::mtConfirmation, ui::mbOK);
     return;
   }
-  LComboEstacion->clear();
-  for (const std::string& s : stations) LComboEstacion->addItem(ToQ(s));
-  LComboEstacion->resize(ShapeEstacion->width(), LComboEstacion->height());
-  B_Estacion->hide();
-  LComboEstacion->setEnabled(true);
+  ui->LComboEstacion->clear();
+  for (const std::string& s : stations) ui->LComboEstacion->addItem(ToQ(s));
+  ui->LComboEstacion->resize(ui->ShapeEstacion->width(), ui->LComboEstacion->height());
+  ui->B_Estacion->hide();
+  ui->LComboEstacion->setEnabled(true);
 }
 
 void TQuenzSelectReportesVentasForm::InicializarEstacionesClick() {
-  LComboEstacion->resize(ShapeEstacion->width() - B_Estacion->width(), LComboEstacion->height());
-  B_Estacion->show();
-  LComboEstacion->clear();
-  LComboEstacion->setEnabled(false);
+  ui->LComboEstacion->resize(ui->ShapeEstacion->width() - ui->B_Estacion->width(), ui->LComboEstacion->height());
+  ui->B_Estacion->show();
+  ui->LComboEstacion->clear();
+  ui->LComboEstacion->setEnabled(false);
   B_EstacionClick();
 }
 
 void TQuenzSelectReportesVentasForm::MachineQueryProgress(int Percent, bool& Abort) {
-  if (QProgressBar* meter = findChild<QProgressBar*>()) meter->setValue(Percent);
-  QCoreApplication::processEvents();
-  if (!FPendingInput) return;
-  FPendingInput = false;
-  if (ui::MessageDlg(std::string(kSalesCancelQuestion), ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) ==
-      ui::mrYes)
-    Abort = true;
+  ShowQueryProgress(findChild<QProgressBar*>(), Percent, Abort);
 }
 
 bool TQuenzSelectReportesVentasForm::eventFilter(QObject* Watched, QEvent* Event) {
+  // While the query runs the window takes no other key or click (a key
+  // or a left click waiting is taken by the progress step, which asks).
   if (FQuerying && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress)) {
     auto* widget = qobject_cast<QWidget*>(Watched);
-    if (widget && (widget == this || isAncestorOf(widget))) {
-      NoteQueryInput();
-      return true;
-    }
+    if (widget && (widget == this || isAncestorOf(widget))) return true;
   }
   if (Event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(Event);
-    if ((Watched == EditDocumento || Watched == ActualUser) && key->key() == Qt::Key_Backspace) {
+    if ((Watched == ui->EditDocumento || Watched == ui->ActualUser) && key->key() == Qt::Key_Backspace) {
       static_cast<QLineEdit*>(Watched)->clear();
       return true;
     }
-    if (Watched == HoraInicio || Watched == HoraFinal) {
+    if (Watched == ui->HoraInicio || Watched == ui->HoraFinal) {
       const QString text = key->text();
       if (key->key() == Qt::Key_Backspace) return false;
       if (!text.isEmpty() && text[0].isPrint() && !HourKeyAccepted(text[0].unicode())) return true;
@@ -831,18 +733,18 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   c.CaptionCategorias = shown(f.EditCategoria, f.L_Categoria);
   c.CaptionItems = shown(f.EditInventario, f.L_Inventario);
   c.CaptionClientes = shown(f.EditCliente, f.L_Cliente);
-  c.CaptionMoneda = GroupMonedas->isHidden() ? std::string() : LMonedas->text().toStdString();
+  c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LMonedas->text().toStdString();
   c.CaptionVendedores = shown(f.EditVendedor, f.L_Vendedor);
   c.CaptionDepositos = shown(f.EditDeposito, f.L_Deposito);
   c.CaptionTarjetas = shown(f.EditTarjetas, f.L_Tarjetas);
   c.CaptionProveedores = shown(f.EditProveedor, f.L_Proveedor);
   c.CaptionZonas = shown(f.EditZonas, f.L_Zonas);
   c.CaptionAutorizados = shown(f.EditAutorizado, f.L_Autorizado);
-  c.HorasShown = !GroupHoras->isHidden();
-  c.HoraInicio = text(HoraInicio);
-  c.HoraInicioHalf = BoxAM->currentText().toStdString();
-  c.HoraFinal = text(HoraFinal);
-  c.HoraFinalHalf = BoxPM->currentText().toStdString();
+  c.HorasShown = !ui->GroupHoras->isHidden();
+  c.HoraInicio = text(ui->HoraInicio);
+  c.HoraInicioHalf = ui->BoxAM->currentText().toStdString();
+  c.HoraFinal = text(ui->HoraFinal);
+  c.HoraFinalHalf = ui->BoxPM->currentText().toStdString();
   // The user restriction and the daily dates.
   TUserRestrictionInput u;
   u.Daily = FGrupoReporte == 2;
@@ -853,17 +755,17 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   u.FilterUserCaption = shown(f.EditUsuario, f.L_Usuario);
   u.FilterUserText = text(f.EditUsuario);
   u.FilterUserCode = f.FCodigoUsuario;
-  u.DailyUserShown = !ActualUser->isHidden();
-  u.DailyUserCaption = LActualUser->text().toStdString();
-  u.DailyUserText = text(ActualUser);
-  u.DailyUserCode = text(ActualUser).empty() ? std::string() : FCodigoUsuarioDiario;
-  if (u.Daily && !u.LoggedCode.empty() && !u.DailyUserShown) u.WindowUserCaption = LActualUser->text().toStdString();
+  u.DailyUserShown = !ui->ActualUser->isHidden();
+  u.DailyUserCaption = ui->LActualUser->text().toStdString();
+  u.DailyUserText = text(ui->ActualUser);
+  u.DailyUserCode = text(ui->ActualUser).empty() ? std::string() : FCodigoUsuarioDiario;
+  if (u.Daily && !u.LoggedCode.empty() && !u.DailyUserShown) u.WindowUserCaption = ui->LActualUser->text().toStdString();
   c.Usuario = ResolveUserRestriction(u);
   if (u.Daily) {
-    std::string desde = text(FechaDesde), hasta = text(FechaHasta);
-    CompleteDailyDates(desde, hasta, CheckReporteDian->isChecked(), s.FechaInicioPeriodo, s.FechaFinPeriodo);
-    FechaDesde->setText(ToQ(desde));
-    FechaHasta->setText(ToQ(hasta));
+    std::string desde = text(ui->FechaDesde), hasta = text(ui->FechaHasta);
+    CompleteDailyDates(desde, hasta, ui->CheckReporteDian->isChecked(), s.FechaInicioPeriodo, s.FechaFinPeriodo);
+    ui->FechaDesde->setText(ToQ(desde));
+    ui->FechaHasta->setText(ToQ(hasta));
   }
   c.Categoria = text(f.EditCategoria);
   c.Proveedor = text(f.EditProveedor);
@@ -879,7 +781,7 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   c.Cliente = text(f.EditCliente);
   c.Centro = text(f.Edit_CentroDeCosto);
   c.CentroCodigo = f.FCodigoCentro;
-  c.Estacion = LComboEstacion->currentText().toUpper().toStdString();
+  c.Estacion = ui->LComboEstacion->currentText().toUpper().toStdString();
   auto parameter = [](const char* name, const char* fallback) {
     const std::string value = SystemParameterText(name);
     return value.empty() ? std::string(fallback) : value;
@@ -889,67 +791,65 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   c.NameND = parameter("NameNDCliente", "Notas de Débito");
   c.NameNC = parameter("NameNCCliente", "Notas de Crédito");
   c.TipoCalculoUtilidad = SystemParameter("TIPO_CALCULOUTILIDAD");
-  c.Costos = CheckCostos->isChecked();
-  c.Seriales = CheckDetallarItems->isChecked() && CheckSeriales->isChecked();
-  c.Compuestos = CheckDetallarItems->isChecked() && CheckCompuestos->isChecked();
-  c.FechaDesde = text(FechaDesde);
-  c.FechaHasta = text(FechaHasta);
-  c.Existencia = CheckExistencias->isChecked();
-  c.Grupo = CheckGrupo->isChecked();
+  c.Costos = ui->CheckCostos->isChecked();
+  c.Seriales = ui->CheckDetallarItems->isChecked() && ui->CheckSeriales->isChecked();
+  c.Compuestos = ui->CheckDetallarItems->isChecked() && ui->CheckCompuestos->isChecked();
+  c.FechaDesde = text(ui->FechaDesde);
+  c.FechaHasta = text(ui->FechaHasta);
+  c.Existencia = ui->CheckExistencias->isChecked();
+  c.Grupo = ui->CheckGrupo->isChecked();
   c.Agrupado = f.GroupingCode();
   c.CaptionAgrupado = f.GroupingCaption();
-  c.DetallarFactor = DetallarFactor->isChecked();
-  const int currency = ComboMonedas->currentIndex();
-  if (!GroupMonedas->isHidden() && CheckMoneda->isChecked() && currency >= 0 &&
-      currency < static_cast<int>(FMonedaCodigos.size())) {
+  c.DetallarFactor = ui->DetallarFactor->isChecked();
+  if (!ui->GroupMonedas->isHidden() && ui->CheckMoneda->isChecked() && CurrencyChosen()) {
     c.MonedaActiva = true;
-    c.MonedaCodigo = std::atoi(FMonedaCodigos[currency].c_str());
-    c.Moneda = ComboMonedas->currentText().toStdString();
-    c.Expresar = CheckExpresar->isChecked();
+    c.MonedaCodigo = ChosenCurrency();
+    c.Moneda = ui->ComboMonedas->currentText().toStdString();
+    c.Expresar = ui->CheckExpresar->isChecked();
   }
-  if (!EditSerie->isHidden() && EditSerie->currentIndex() > 0)
-    c.Serie = EditSerie->currentText().toStdString();
+  if (!ui->EditSerie->isHidden() && ui->EditSerie->currentIndex() > 0)
+    c.Serie = ui->EditSerie->currentText().toStdString();
   else if (!f.EditSerie->isHidden() && f.EditSerie->isEnabled() && f.EditSerie->currentIndex() > 0)
     c.Serie = f.EditSerie->currentText().toStdString();
   namespace P = SalesOption;
   auto& o = c.Opciones;
-  o[P::Condicion] = GroupCondiciones->ItemIndex();
+  o[P::Condicion] = ui->GroupCondiciones->ItemIndex();
   o[P::Subtotales] = f.CheckSubtotales->isChecked() && f.CheckSubtotales->isEnabled();
-  o[P::Fletes] = CheckFletes->isChecked();
-  o[P::DetallarItems] = CheckDetallarItems->isChecked();
+  o[P::Fletes] = ui->CheckFletes->isChecked();
+  o[P::DetallarItems] = ui->CheckDetallarItems->isChecked();
   o[P::Criterio] = f.ComboCriterio->currentIndex();
-  o[P::Existencia] = CheckExistencias->isChecked() && CheckExistencias->isEnabledTo(PanelBack);
-  o[P::Impuesto] = GroupBoxImpuestos->ItemIndex() < 0 ? 0 : GroupBoxImpuestos->ItemIndex();
-  o[P::Productos] = T1->isChecked();
-  o[P::Servicios] = T2->isChecked();
-  o[P::Compuestos] = T3->isChecked();
-  o[P::DescuentoParcial] = CheckDescuentoParcial->isChecked();
-  o[P::Descuentos] = CheckDescuentos->isChecked();
-  o[P::NombreCliente] = CheckNameCliente->isChecked() && f.CheckDetallado->isChecked();
+  o[P::Existencia] = ui->CheckExistencias->isChecked() && ui->CheckExistencias->isEnabledTo(PanelBack);
+  o[P::Impuesto] = ui->GroupBoxImpuestos->ItemIndex() < 0 ? 0 : ui->GroupBoxImpuestos->ItemIndex();
+  o[P::Productos] = ui->T1->isChecked();
+  o[P::Servicios] = ui->T2->isChecked();
+  o[P::Compuestos] = ui->T3->isChecked();
+  o[P::DescuentoParcial] = ui->CheckDescuentoParcial->isChecked();
+  o[P::Descuentos] = ui->CheckDescuentos->isChecked();
+  o[P::NombreCliente] = ui->CheckNameCliente->isChecked() && f.CheckDetallado->isChecked();
   o[P::Orientacion] = 0;
-  o[P::FormaPago] = CheckDetalledePago->isChecked();
-  o[P::Vencimiento] = CheckVencimiento->isChecked();
+  o[P::FormaPago] = ui->CheckDetalledePago->isChecked();
+  o[P::Vencimiento] = ui->CheckVencimiento->isChecked();
   o[P::ModoIva] = FModoIva;
-  o[P::DetFacturas] = CheckDetFacturas->isChecked();
-  o[P::DetProductos] = CheckProductos->isChecked();
-  o[P::Depositos] = CheckDepositos->isChecked();
+  o[P::DetFacturas] = ui->CheckDetFacturas->isChecked();
+  o[P::DetProductos] = ui->CheckProductos->isChecked();
+  o[P::Depositos] = ui->CheckDepositos->isChecked();
   o[P::Cero21] = 0;
-  o[P::Retenciones] = CheckRetenciones->isChecked() && CheckRetenciones->isEnabledTo(PanelBack) && !CheckRetenciones->isHidden();
-  o[P::Ensamblados] = T4->isChecked();
-  o[P::OtrosPagos] = CheckOtrosPagos->isChecked();
-  o[P::Strech] = CheckStrech->isChecked();
-  o[P::ItemsTransito] = CheckItemsTransito->isChecked();
-  o[P::Honduras] = CheckHonduras->isChecked();
-  o[P::ListaImpuesto] = ComboImpuesto->isHidden() ? 0 : std::max(0, ComboImpuesto->currentIndex());
-  o[P::SubCategoria] = CheckSubCategoria->isChecked();
-  o[P::Reexpresar] = CheckReexpresar->isChecked();
-  const int fiscal = GroupFiscales->ItemIndex();
-  c.Fiscal = fiscal >= 0 && fiscal < GroupFiscales->Items().size() && !GroupFiscales->Items()[fiscal].isEmpty()
+  o[P::Retenciones] = ui->CheckRetenciones->isChecked() && ui->CheckRetenciones->isEnabledTo(PanelBack) && !ui->CheckRetenciones->isHidden();
+  o[P::Ensamblados] = ui->T4->isChecked();
+  o[P::OtrosPagos] = ui->CheckOtrosPagos->isChecked();
+  o[P::Strech] = ui->CheckStrech->isChecked();
+  o[P::ItemsTransito] = ui->CheckItemsTransito->isChecked();
+  o[P::Honduras] = ui->CheckHonduras->isChecked();
+  o[P::ListaImpuesto] = ui->ComboImpuesto->isHidden() ? 0 : std::max(0, ui->ComboImpuesto->currentIndex());
+  o[P::SubCategoria] = ui->CheckSubCategoria->isChecked();
+  o[P::Reexpresar] = ui->CheckReexpresar->isChecked();
+  const int fiscal = ui->GroupFiscales->ItemIndex();
+  c.Fiscal = fiscal >= 0 && fiscal < ui->GroupFiscales->Items().size() && !ui->GroupFiscales->Items()[fiscal].isEmpty()
                  ? fiscal
                  : 20;
   auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(PanelBack); };
-  c.Status = {on(CheckTransito), on(CheckPendientes), on(CheckProcesadas), on(CheckAnulados)};
-  c.Documento = text(EditDocumento);
+  c.Status = {on(ui->CheckTransito), on(ui->CheckPendientes), on(ui->CheckProcesadas), on(CheckAnulados)};
+  c.Documento = text(ui->EditDocumento);
   c.DocumentoNumero = FNumeroDocumento;
   if (!f.ComboOperacion->isHidden() && f.ComboOperacion->isEnabled() && f.CheckClasificacion->isChecked() &&
       f.ComboOperacion->currentIndex() >= 0) {
@@ -966,12 +866,6 @@ void TQuenzSelectReportesVentasForm::FillReportBlock(std::uint8_t* Block) {
   FillSalesBlock(block, CurrentSessionValues(), choices);
 }
 
-}  // namespace tarvel::reports
-
-namespace tarvel::reports {
-void RegisterSalesReportWindows() {
-  shell::RegisterWindowOf<TQuenzSelectReportesVentasForm, shell::ISalesReportSelection>(shell::kSalesReportsClass);
-}
 }  // namespace tarvel::reports
 
 #include "moc_QuenzSelectReportesVentasForm.cpp"

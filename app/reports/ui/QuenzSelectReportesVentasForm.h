@@ -34,19 +34,15 @@
 #include "app/shell/ui/ClientWindows.h"
 
 class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QRadioButton;
+
+namespace Ui {
+class TQuenzSelectReportesVentasForm;
+}
 
 namespace tarvel {
 class TTarvelQuery;
 }
-namespace tarvel::ui {
-class TQuenzRadioGroup;
-}
-
 namespace tarvel::reports {
 
 class TQuenzFiltroVentasForm;
@@ -57,34 +53,7 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   explicit TQuenzSelectReportesVentasForm(QWidget* owner);
   ~TQuenzSelectReportesVentasForm() override;
 
-  QLabel *LFechaDesde = nullptr, *LFechaHasta = nullptr, *LDocumento = nullptr, *LMonedas = nullptr;
-  QLineEdit *FechaDesde = nullptr, *FechaHasta = nullptr, *EditDocumento = nullptr;
-  QFrame *ShapeFechaDesde = nullptr, *ShapeFechaHasta = nullptr, *ShapeDocumento = nullptr;
-  QPushButton *DetalleOperaciones006 = nullptr, *B_Filtros007 = nullptr;
-  ui::TQuenzRadioGroup *GroupCondiciones = nullptr, *GroupBoxImpuestos = nullptr, *GroupFiscales = nullptr,
-                       *GroupOrientacion = nullptr;
-  QGroupBox *GroupStatus = nullptr, *GroupTipoTransaccion = nullptr, *GroupBoxTipo = nullptr, *GroupMonedas = nullptr,
-            *GroupHoras = nullptr;
-  QCheckBox *CheckTransito = nullptr, *CheckProcesadas = nullptr, *CheckPendientes = nullptr, *CheckAnulados = nullptr;
-  QCheckBox *CheckPresupuestos = nullptr, *CheckFacturas = nullptr, *CheckFacturasLote = nullptr,
-            *CheckApartados = nullptr, *CheckNotasEntrega = nullptr, *CheckPedidos = nullptr,
-            *CheckDevoluciones = nullptr;
-  QCheckBox *T1 = nullptr, *T2 = nullptr, *T3 = nullptr, *T4 = nullptr;
-  QComboBox *ComboMonedas = nullptr, *LComboEstacion = nullptr, *BoxAM = nullptr, *BoxPM = nullptr,
-            *DbFormato = nullptr, *EditSerie = nullptr, *ComboImpuesto = nullptr;
-  QCheckBox *CheckMoneda = nullptr, *CheckExpresar = nullptr, *DetallarFactor = nullptr, *CheckReexpresar = nullptr;
-  QCheckBox *CheckDetallarItems = nullptr, *CheckCostos = nullptr, *CheckFletes = nullptr, *CheckSeriales = nullptr,
-            *CheckOtrosPagos = nullptr, *CheckCompuestos = nullptr, *CheckExistencias = nullptr,
-            *CheckDescuentos = nullptr, *CheckDescuentoParcial = nullptr, *CheckNameCliente = nullptr,
-            *CheckDetalledePago = nullptr, *CheckVencimiento = nullptr, *CheckDetFacturas = nullptr,
-            *CheckProductos = nullptr, *CheckDepositos = nullptr, *CheckHonduras = nullptr,
-            *CheckReporteDian = nullptr, *CheckItemsTransito = nullptr, *CheckSubCategoria = nullptr;
-  QLabel *LActualUser = nullptr, *LEstacion = nullptr, *LSerie = nullptr;
-  QLineEdit *ActualUser = nullptr, *HoraInicio = nullptr, *HoraFinal = nullptr;
-  QPushButton *DetalleUsuariosDiario006 = nullptr, *B_Estacion = nullptr;
-  QCheckBox* CheckGrupo = nullptr;
-  QFrame *PanelIva = nullptr, *ShapeEstacion = nullptr;
-  QCheckBox *CheckRetenciones = nullptr, *CheckSeries = nullptr, *CheckStrech = nullptr;
+  QCheckBox *CheckAnulados = nullptr;
 
   int FGrupoReporte = 0;
   bool FDesdeInfo = false;
@@ -113,9 +82,7 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
 
   void B_Filtros007Click();
   void DetalleOperaciones006Click();
-  void MarcarTodasClick(bool Check);
   void CheckDetallarItemsClick();
-  void CheckMonedaClick();
   void CheckReexpresarClick();
   void CheckDetalledePagoClick();
   void CheckFletesClick();
@@ -128,11 +95,10 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   // The station query; "Inicializar Estaciones" reloads it.
   void B_EstacionClick();
   void InicializarEstacionesClick();
-  // A progress step of the station query: a key or a click pending on the
-  // window asks "Cancelar operación. Confirme su selección ?"; Yes aborts.
+  // A progress step of the station query: a key or a left click waiting
+  // for the window asks "Cancelar operación. Confirme su selección ?"; Yes
+  // aborts.
   void MachineQueryProgress(int Percent, bool& Abort);
-  // A key or a click reached the window while the query ran.
-  void NoteQueryInput() { FPendingInput = true; }
 
   // What the block carries (the daily dates completed in the boxes); the
   // system parameters it names read once (SetupReads.h).
@@ -151,6 +117,7 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  std::unique_ptr<Ui::TQuenzSelectReportesVentasForm> ui;
   TFiltroHold FFiltro;  // this window's filter
   void SetupTypes();
   void SetupGroup();
@@ -158,9 +125,7 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   void SetupTaxPanel();
   void StackOptions();
   void FillSeries();
-  void BindMonedas();
-  std::vector<std::string> FMonedaCodigos;
-  bool FGrupoDado = false, FShownOnce = false, FPendingInput = false, FQuerying = false;
+  bool FGrupoDado = false, FShownOnce = false, FQuerying = false;
   std::string FCamposCliente[2];
 };
 

@@ -195,14 +195,14 @@ TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
   {
     auto form = Make(3, [](SalesForm& w) { w.SetClientCode("C0001"); });
     EXPECT_EQ(form->windowTitle(), "Transacciones de Ventas ");
-    EXPECT_FALSE(form->GroupStatus->isHidden());
-    EXPECT_TRUE(form->GroupCondiciones->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupStatus")->isHidden());
+    EXPECT_TRUE(ui::testing::Find<ui::TQuenzRadioGroup>(*form, "GroupCondiciones")->isHidden());
     EXPECT_EQ(form->Filtro()->EditCliente->text(), "C0001");
     EXPECT_FALSE(form->Filtro()->EditCliente->isEnabled());
     EXPECT_FALSE(form->Filtro()->DetallarCliente006->isEnabled());
     // Never-numbered quotes, batch invoices, delivery notes and orders are
     // not offered.
-    for (QCheckBox* b : {form->CheckPresupuestos, form->CheckFacturasLote, form->CheckNotasEntrega, form->CheckPedidos})
+    for (QCheckBox* b : {ui::testing::Find<QCheckBox>(*form, "CheckPresupuestos"), ui::testing::Find<QCheckBox>(*form, "CheckFacturasLote"), ui::testing::Find<QCheckBox>(*form, "CheckNotasEntrega"), ui::testing::Find<QCheckBox>(*form, "CheckPedidos")})
       EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-3"));
     Run(*form);
@@ -222,49 +222,49 @@ TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
 TEST_F(SalesReportTest, HoursStationsAndTheFiscalDailyReport) {
   auto form = Make(2);
   SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-2"));
-  form->HoraFinal->setText("15:75");
-  form->HoraExit(form->HoraFinal);
-  EXPECT_EQ(form->HoraFinal->text(), "12:59");
-  form->HoraInicio->setText("08:30");
-  form->HoraInicio->setFocus();
-  Key(form->HoraInicio, Qt::Key_A, "a");
-  EXPECT_EQ(form->HoraInicio->text(), "08:30") << "letters are refused";
+  ui::testing::Find<QLineEdit>(*form, "HoraFinal")->setText("15:75");
+  form->HoraExit(ui::testing::Find<QLineEdit>(*form, "HoraFinal"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "HoraFinal")->text(), "12:59");
+  ui::testing::Find<QLineEdit>(*form, "HoraInicio")->setText("08:30");
+  ui::testing::Find<QLineEdit>(*form, "HoraInicio")->setFocus();
+  Key(ui::testing::Find<QLineEdit>(*form, "HoraInicio"), Qt::Key_A, "a");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "HoraInicio")->text(), "08:30") << "letters are refused";
   // The stations of the day, then of the next day.
   form->B_EstacionClick();
-  ASSERT_EQ(form->LComboEstacion->count(), 2);
-  EXPECT_TRUE(form->LComboEstacion->isEnabled());
-  EXPECT_TRUE(form->B_Estacion->isHidden());
-  form->FechaDesde->setText("16/06/2010");
+  ASSERT_EQ(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->count(), 2);
+  EXPECT_TRUE(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Estacion")->isHidden());
+  ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("16/06/2010");
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
   form->InicializarEstacionesClick();
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
-  form->FechaDesde->setText("15/06/2010");
+  ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("15/06/2010");
   form->InicializarEstacionesClick();
-  EXPECT_EQ(form->LComboEstacion->count(), 2);
+  EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->count(), 2);
   // A key while the query runs asks and aborts.
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrYes);
-  form->NoteQueryInput();
+  QCoreApplication::postEvent(ui::testing::Find<QLineEdit>(*form, "FechaDesde"), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
   bool abort = false;
   form->MachineQueryProgress(10, abort);
   EXPECT_TRUE(abort);
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
   // The fiscal box with an empty "Fecha Hasta": the period's end and report 92.
-  form->LComboEstacion->setCurrentIndex(0);
-  form->CheckReporteDian->click();
-  EXPECT_FALSE(form->FechaHasta->isHidden());
-  form->FechaDesde->setText("14/06/2010");
-  form->FechaHasta->clear();
+  ui::testing::Find<QComboBox>(*form, "LComboEstacion")->setCurrentIndex(0);
+  ui::testing::ClickControl(*form, "CheckReporteDian");
+  EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form, "FechaHasta")->isHidden());
+  ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("14/06/2010");
+  ui::testing::Find<QLineEdit>(*form, "FechaHasta")->clear();
   Run(*form);
   EXPECT_EQ(Calls().back().Arguments[1], 92u);
   EXPECT_EQ(LastText(S::Desde), "14/06/2010");
   EXPECT_EQ(LastText(S::Hasta), "30/06/2010");
-  EXPECT_EQ(LastText(S::Estacion), form->LComboEstacion->itemText(0).toUpper().toStdString());
+  EXPECT_EQ(LastText(S::Estacion), ui::testing::Find<QComboBox>(*form, "LComboEstacion")->itemText(0).toUpper().toStdString());
   // Without it both dates are the day.
-  form->CheckReporteDian->click();
+  ui::testing::ClickControl(*form, "CheckReporteDian");
   Run(*form);
   EXPECT_EQ(Calls().back().Arguments[1], 2u);
   EXPECT_EQ(LastText(S::Hasta), "14/06/2010");
@@ -300,12 +300,12 @@ TEST_F(SalesReportTest, TheBlockOfEachEdgeCase) {
        {{S::Tarjeta, ""}, {S::TarjetaCodigo, ""}, {S::Deposito, ""}, {S::DepositoCodigo, "1"}}},
       {"the hour range at 18722", 0, nullptr,
        [](SalesForm& f) {
-         f.HoraInicio->setText("08:30");
-         f.HoraFinal->setText("06:00");
-         f.BoxPM->setCurrentIndex(1);
+         ui::testing::Find<QLineEdit>(f, "HoraInicio")->setText("08:30");
+         ui::testing::Find<QLineEdit>(f, "HoraFinal")->setText("06:00");
+         ui::testing::Find<QComboBox>(f, "BoxPM")->setCurrentIndex(1);
        },
        {{S::ProveedoresHoras, "@08:30A.M.-06:00P.M."}}},
-      {"invoices and returns alone", 0, nullptr, [](SalesForm& f) { f.CheckApartados->setChecked(false); },
+      {"invoices and returns alone", 0, nullptr, [](SalesForm& f) { ui::testing::Find<QCheckBox>(f, "CheckApartados")->setChecked(false); },
        {{S::Tipos, "1100000"}, {S::TiposTexto, "Facturas  Devoluciones      "}, {S::Agrupado, "1"},
         {S::CaptionAgrupado, "Detallar cada transacción"}}},
       {"the products report keeps the detail grouping", 1, nullptr, nullptr,
@@ -326,14 +326,14 @@ TEST_F(SalesReportTest, TheBlockOfEachEdgeCase) {
 TEST_F(SalesReportTest, SalesBookAndTaxSummaryOptions) {
   auto book = Make(4);
   SavePicture(*book, QStringLiteral("TQuenzSelectReportesVentasForm-4"));
-  EXPECT_FALSE(book->PanelIva->isHidden());
-  EXPECT_TRUE(book->GroupTipoTransaccion->isHidden());
-  ASSERT_EQ(book->GroupCondiciones->Items().size(), 4) << "a cash closing is recorded";
+  EXPECT_FALSE(ui::testing::Find<QFrame>(*book, "PanelIva")->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QGroupBox>(*book, "GroupTipoTransaccion")->isHidden());
+  ASSERT_EQ(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->Items().size(), 4) << "a cash closing is recorded";
   {
     // The conditions group turns two columns wide: "Ambas" and "Cortes Z" beside "Contado" and "Crédito".
-    book->GroupCondiciones->layout()->activate();
+    ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->layout()->activate();
     std::map<QString, QPoint> at;
-    for (QRadioButton* b : book->GroupCondiciones->findChildren<QRadioButton*>()) at[b->text()] = b->pos();
+    for (QRadioButton* b : ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->findChildren<QRadioButton*>()) at[b->text()] = b->pos();
     ASSERT_EQ(at.size(), 4u);
     EXPECT_EQ(at["Ambas"].y(), at["Contado"].y());
     EXPECT_EQ(at["Cortes Z"].y(), at[QString::fromUtf8("Crédito")].y());
@@ -342,32 +342,32 @@ TEST_F(SalesReportTest, SalesBookAndTaxSummaryOptions) {
     EXPECT_GT(at[QString::fromUtf8("Crédito")].y(), at["Contado"].y());
   }
   // Formats: "Libro x Resumen diario" disables the conditions and enables the band option.
-  book->DbFormato->setCurrentIndex(2);
-  EXPECT_FALSE(book->GroupCondiciones->isEnabled());
-  EXPECT_EQ(book->GroupCondiciones->ItemIndex(), 2);
-  EXPECT_TRUE(book->CheckStrech->isEnabled());
-  book->DbFormato->setCurrentIndex(1);
-  EXPECT_TRUE(book->GroupCondiciones->isEnabled());
-  EXPECT_FALSE(book->CheckStrech->isEnabled());
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(2);
+  EXPECT_FALSE(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->isEnabled());
+  EXPECT_EQ(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->ItemIndex(), 2);
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*book, "CheckStrech")->isEnabled());
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(1);
+  EXPECT_TRUE(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*book, "CheckStrech")->isEnabled());
   EXPECT_EQ(book->ReportNumber(), 13);
   // A designed format runs nothing.
-  book->DbFormato->addItem("Diseñado");
-  book->DbFormato->setCurrentIndex(3);
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->addItem("Diseñado");
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(3);
   const std::size_t calls = Calls().size();
   book->B_Pantalla003Click(book->B_Pantalla003);
   EXPECT_EQ(Calls().size(), calls);
   EXPECT_TRUE(book->PanelBack->isEnabled());
   // "Cortes Z" clears "Activar Monedas" when the currency group is shown.
-  book->GroupMonedas->show();
-  book->CheckMoneda->setChecked(true);
-  book->DbFormato->setCurrentIndex(0);
-  book->GroupCondiciones->SetItemIndex(3);
+  ui::testing::Find<QGroupBox>(*book, "GroupMonedas")->show();
+  ui::testing::Find<QCheckBox>(*book, "CheckMoneda")->setChecked(true);
+  ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(0);
+  ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->SetItemIndex(3);
   book->GroupCondicionesClick();
-  EXPECT_FALSE(book->CheckMoneda->isChecked());
-  EXPECT_FALSE(book->CheckMoneda->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*book, "CheckMoneda")->isChecked());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*book, "CheckMoneda")->isEnabled());
   auto summary = Make(7);
   SavePicture(*summary, QStringLiteral("TQuenzSelectReportesVentasForm-7"));
-  EXPECT_TRUE(summary->B_Filtros007->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*summary, "B_Filtros007")->isHidden());
   EXPECT_EQ(summary->ReportNumber(), 7);
 }
 
@@ -389,7 +389,7 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
   bool layAways = false;
   {
     auto form = Make(0);
-    layAways = form->CheckApartados->isChecked();
+    layAways = ui::testing::Find<QCheckBox>(*form, "CheckApartados")->isChecked();
     const std::string text = printed(*form);
     expect(text, [&](const records::TDemoReportDocument& s) {
       return s.Status == 1 && (s.Kind == 12 || (s.Kind == 14 && layAways) || (s.Kind == 11 && s.Batch.empty()));
@@ -462,7 +462,7 @@ TEST_F(SalesReportTest, TheExportMessageNamesTheFileFolder) {
 TEST_F(SalesReportTest, ProductsSoldSumTheLinesOfTheSelectedSales) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   auto form = Make(1);
-  const bool layAways = form->CheckApartados->isChecked();
+  const bool layAways = ui::testing::Find<QCheckBox>(*form, "CheckApartados")->isChecked();
   form->B_Pantalla003Click(form->B_Impresora004);
   const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
   ASSERT_TRUE(text);

@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "app/reports/core/ReportBlock.h"
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/DataSettings.h"

@@ -1,4 +1,4 @@
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 
 #include <QCoreApplication>
 #include <stdexcept>
@@ -26,7 +26,7 @@ struct TLibraryRelease {
   }
 };
 
-std::string MenuCaption(const char* name) {
+std::string DesignerMenuCaption(const char* name) {
   if (!shell::MenuDataModule()) return "";
   if (shell::TMenuItem* item = shell::MenuDataModule()->FindComponent(name)) return item->Caption();
   return "";
@@ -54,26 +54,24 @@ void FillDllData() {
   options.Designer = true;
   options.EmptyUserFirst = true;
   WriteCommonPart(block, CurrentSessionValues(), options);
-  block.WriteText(L::MenuClientes, MenuCaption("Menu_Clientes"));
-  block.WriteText(L::MenuProveedores, MenuCaption("Menu_Proveedores"));
-  block.WriteText(L::MenuProveedores2, MenuCaption("Menu_Proveedores"));
-  block.WriteText(L::MenuBancos, MenuCaption("Menu_Bancos"));
-  block.WriteText(L::MenuConceptos, MenuCaption("Menu_Conceptos"));
-  block.WriteText(L::MenuBeneficiarios, MenuCaption("Menu_Beneficiarios"));
+  block.WriteText(L::MenuClientes, DesignerMenuCaption("Menu_Clientes"));
+  block.WriteText(L::MenuProveedores, DesignerMenuCaption("Menu_Proveedores"));
+  block.WriteText(L::MenuProveedores2, DesignerMenuCaption("Menu_Proveedores"));
+  block.WriteText(L::MenuBancos, DesignerMenuCaption("Menu_Bancos"));
+  block.WriteText(L::MenuConceptos, DesignerMenuCaption("Menu_Conceptos"));
+  block.WriteText(L::MenuBeneficiarios, DesignerMenuCaption("Menu_Beneficiarios"));
 }
 
 void LoadEditor() {
   TDesignerLibrary& lib = DesignerLibrary();
   lib = TDesignerLibrary{};
-  // 1-2.
   lib.Handle = suite::LoadLibrary(kDesignerLibrary);
-  TLibraryRelease release{lib.Handle};  // 6, in every case
+  TLibraryRelease release{lib.Handle};  // released in every case
   if (!lib.Handle) throw suite::EDLLLoadError(suite::DllLoadErrorText(kDesignerLibrary));
-  // 3. A library without both entry points is one that cannot be loaded.
+  // A library without both entry points is one that cannot be loaded.
   lib.RunReport = reinterpret_cast<TRunDesigner>(suite::GetProcAddress(lib.Handle, "RunReport"));
   lib.GetDllData = reinterpret_cast<TGetDllData>(suite::GetProcAddress(lib.Handle, "GetDllData"));
   if (!lib.RunReport || !lib.GetDllData) throw suite::EDLLLoadError(suite::DllLoadErrorText(kDesignerLibrary));
-  // 4-5.
   FillDllData();
   lib.RunReport(MainWindowHandle());
 }

@@ -1,4 +1,4 @@
-#include "app/reports/core/ReportLibrary.h"
+#include "app/reports/ui/ReportLibrary.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
