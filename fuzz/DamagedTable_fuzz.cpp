@@ -1,9 +1,10 @@
 // A table whose files are damaged beyond their headers: a table t
-// (a INTEGER, b VARCHAR(20), c MEMO, primary key a, index on b) of 60
-// rows is made once; each input overwrites bytes of its data, index or
-// BLOB file (or cuts it), then opens the table and reads it: a table
-// cursor walks it forwards and backwards on one of its indexes, and an SQL
-// statement searches it by key, sorts it or reads its memos.
+// (a INTEGER, b VARCHAR(20), c MEMO, primary key a, index on b) of eight
+// rows (one page of each index, memos of 37 to 296 bytes) is made once;
+// each input overwrites bytes of its data, index or BLOB file (or cuts it),
+// then opens the table and reads it: a table cursor walks it forwards and
+// backwards on one of its indexes, and an SQL statement searches it by
+// key, sorts it or reads its memos.
 //
 // Checked for any input: every outcome is a result or an engine error; a
 // walk ends within the records the data file can hold; no sanitizer
@@ -36,7 +37,9 @@ using namespace tarvel::fuzz;
 
 namespace {
 
-constexpr int kRows = 60;
+// Few rows: every page of the files is one an input may damage, and each
+// input walks and sorts little.
+constexpr int kRows = 8;
 
 struct TTemplate {
   std::string Folder;  // native
@@ -76,7 +79,7 @@ const TTemplate& Template() {
                                     "CREATE INDEX ByB ON t (b)"};
     for (int i = 1; i <= kRows; ++i)
       sql.push_back("INSERT INTO t VALUES (" + std::to_string(i * 7 % 101) + ", 'nombre " + std::to_string(i) +
-                    "', '" + std::string(static_cast<std::size_t>(i * 13 % 300), static_cast<char>('a' + i % 26)) +
+                    "', '" + std::string(static_cast<std::size_t>(i * 37 % 300), static_cast<char>('a' + i % 26)) +
                     "')");
     for (const std::string& s : sql)
       if (EngineErrorOf([&] { RunSql(directory, s, 0); }) != "") Finding("cannot run " + s);

@@ -26,6 +26,13 @@ namespace tarvel::fuzz {
 void PrepareEngine() {
   TDataEngine& engine = GetDataEngine();
   if (engine.Initialized()) return;
+  // The engine's temporary folder (sessions' private folders, SQL result
+  // tables) is this process's own, in memory: under the shared /tmp every
+  // database open scanned hundreds of others' files for unfinished work.
+  const std::string temp = ScratchFolder() + "/temp";
+  std::error_code error;
+  std::filesystem::create_directories(temp, error);
+  if (error || ::setenv("TMPDIR", temp.c_str(), 1) != 0) Finding("no temporary folder " + temp);
   engine.Initialize("tarvel.lck");
   engine.ReadLockRetries = engine.WriteLockRetries = engine.TransLockRetries = 1;
   engine.ReadLockWaitTime = engine.WriteLockWaitTime = engine.TransLockWaitTime = 1;

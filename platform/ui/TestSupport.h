@@ -6,7 +6,13 @@
 
 #include <QString>
 #include <QStringList>
+// Qt's test library is there only in a build with the tests: the library's
+// own unit (TestSupport.cpp) is also compiled without it, and the helpers
+// that drive the mouse and the keyboard are left out there.
+#if __has_include(<QTest>)
 #include <QTest>
+#define TARVEL_HAS_QTEST 1
+#endif
 #include <QWidget>
 #include <ostream>
 #include <stdexcept>
@@ -36,6 +42,7 @@ T* Find(QWidget& root, const QString& name) {
                            T::staticMetaObject.className());
 }
 
+#ifdef TARVEL_HAS_QTEST
 // A left click in the middle of the control named Name inside Root, as a
 // user gives it (a disabled or hidden control ignores it).
 inline void ClickControl(QWidget& root, const QString& name) {
@@ -50,6 +57,7 @@ inline void TypeInto(QWidget& root, const QString& name, const QString& text) {
   w->setFocus(Qt::OtherFocusReason);
   QTest::keyClicks(w, text);
 }
+#endif
 
 // Saves a PNG of Window as "<Name>.png" in the folder "screens" of the
 // current folder (the test build folder); returns the file's path.
