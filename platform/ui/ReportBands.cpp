@@ -7,11 +7,17 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <algorithm>
-#include <optional>
-#include <unordered_map>
-#include <stdexcept>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <unordered_map>
+
+#include "platform/os/CodePage.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/ui/PrintErrors.h"
@@ -49,7 +55,147 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
   }
 }
 
+// A packed page: its unpacked size (4 bytes), then its bytes compressed.
+// Unpacked: the item count (4 bytes), then each item's fields in their
+// order in memory (numbers and colours as they are held, texts as their
+// length and UTF-16 units), so that an unpacked item equals the item laid
+// out.
+static_assert(std::is_trivially_copyable_v<QColor>);
+
+template <class T>
+void PutRaw(std::string& out, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutText(std::string& out, const QString& text) {
+  PutRaw(out, static_cast<std::uint32_t>(text.size()));
+  out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
+class TUnpacker {
+ public:
+  explicit TUnpacker(const std::string& bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+  template <class T>
+  T Raw() {
+    T value;
+    Take(&value, sizeof value);
+    return value;
+  }
+  QString Text() {
+    const auto n = Raw<std::uint32_t>();
+    if (n > static_cast<std::size_t>(FEnd - FAt) / sizeof(QChar)) throw std::runtime_error("laid-out page damaged");
+    QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
+    Take(text.data(), n * sizeof(QChar));
+    return text;
+  }
+  bool AtEnd() const { return FAt == FEnd; }
+
+ private:
+  void Take(void* to, std::size_t n) {
+    if (n > static_cast<std::size_t>(FEnd - FAt)) throw std::runtime_error("laid-out page damaged");
+    std::memcpy(to, FAt, n);
+    FAt += n;
+  }
+  const char* FAt;
+  const char* FEnd;
+};
+
+// Whether Text has a Windows-1252 form (plain ASCII needs no conversion).
+bool SingleByteText(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) {
+      std::string bytes;
+      return os::Utf8ToCp1252(text.toStdString(), bytes);
+    }
+  return true;
+}
+
 }  // namespace
+
+void TQRLaidPages::Clear() {
+  FPacked.clear();
+  FPacked.shrink_to_fit();
+  FPackedBytes = 0;
+  FUnpacked.clear();
+}
+
+void TQRLaidPages::Add(const TQRLaidPage& page) {
+  std::string& raw = FScratch;
+  raw.clear();
+  PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
+  for (const TQRPageItem& it : page.Items) {
+    PutRaw(raw, static_cast<std::int32_t>(it.Kind));
+    PutRaw(raw, it.Box.x());
+    PutRaw(raw, it.Box.y());
+    PutRaw(raw, it.Box.width());
+    PutRaw(raw, it.Box.height());
+    PutText(raw, it.Text);
+    PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
+    PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
+    PutRaw(raw, static_cast<std::uint8_t>((it.WordWrap ? 1 : 0) | (it.Frame ? 2 : 0)));
+    PutRaw(raw, it.Color);
+    PutRaw(raw, it.PenWidth);
+    PutRaw(raw, it.BrushColor);
+    PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
+    PutRaw(raw, static_cast<std::int32_t>(it.SysData));
+    PutText(raw, it.SysText);
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(sizeof(std::uint32_t) + size, '\0');
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  std::memcpy(packed.data(), &rawSize, sizeof rawSize);
+  if (compress2(reinterpret_cast<Bytef*>(packed.data() + sizeof rawSize), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+    throw std::runtime_error("laid-out page could not be packed");
+  packed.resize(sizeof rawSize + size);
+  packed.shrink_to_fit();
+  FPackedBytes += packed.size();
+  FPacked.push_back(std::move(packed));
+}
+
+const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
+  if (index >= FPacked.size()) throw std::out_of_range("no such laid-out page");
+  for (const auto& [at, page] : FUnpacked)
+    if (at == index) return *page;
+  const std::string& packed = FPacked[index];
+  std::uint32_t rawSize = 0;
+  if (packed.size() < sizeof rawSize) throw std::runtime_error("laid-out page damaged");
+  std::memcpy(&rawSize, packed.data(), sizeof rawSize);
+  std::string raw(rawSize, '\0');
+  uLongf size = rawSize;
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(packed.data() + sizeof rawSize),
+                 static_cast<uLong>(packed.size() - sizeof rawSize)) != Z_OK ||
+      size != rawSize)
+    throw std::runtime_error("laid-out page damaged");
+  TUnpacker in(raw);
+  auto page = std::make_unique<TQRLaidPage>();
+  const auto count = in.Raw<std::uint32_t>();
+  page->Items.reserve(std::min<std::size_t>(count, raw.size()));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TQRPageItem it;
+    it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
+    const double x = in.Raw<double>(), y = in.Raw<double>(), w = in.Raw<double>(), h = in.Raw<double>();
+    it.Box = QRectF(x, y, w, h);
+    it.Text = in.Text();
+    it.FontIndex = in.Raw<std::int32_t>();
+    it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
+    const auto flags = in.Raw<std::uint8_t>();
+    it.WordWrap = flags & 1;
+    it.Frame = flags & 2;
+    it.Color = in.Raw<QColor>();
+    it.PenWidth = in.Raw<double>();
+    it.BrushColor = in.Raw<QColor>();
+    it.ImageIndex = in.Raw<std::int32_t>();
+    it.SysData = in.Raw<std::int32_t>();
+    it.SysText = in.Text();
+    page->Items.push_back(std::move(it));
+  }
+  if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
+  FUnpacked.emplace_back(index, std::move(page));
+  if (FUnpacked.size() > kUnpackedKept) FUnpacked.pop_front();
+  return *FUnpacked.back().second;
+}
 
 double TQRPage::PaperWidthMm() const {
   QSizeF s = QPageSize(PageSizeId(PaperSize)).size(QPageSize::Millimeter);
@@ -168,8 +314,9 @@ class TQRLayout {
   }
 
   void StartPage(bool first) {
-    R.FPages.emplace_back();
-    R.FPageNumber = static_cast<int>(R.FPages.size());
+    R.FLaidPage.Items.clear();
+    R.FLaying = true;
+    R.FPageNumber = R.PageCount();
     Y = 0;
     if (R.OnStartPage) R.OnStartPage(R);
     if (first) PrintBand(Title);
@@ -185,6 +332,9 @@ class TQRLayout {
       if (PageFooter->AfterPrint) PageFooter->AfterPrint(*PageFooter);
     }
     if (R.OnEndPage) R.OnEndPage(R);
+    R.FPages.Add(R.FLaidPage);
+    R.FLaidPage.Items.clear();
+    R.FLaying = false;
   }
 
   void PrintBand(TQRBand* band) {
@@ -204,7 +354,7 @@ class TQRLayout {
 
   // Copies what Band prints now into the current page at Top.
   void Emit(TQRBand& band, double top) {
-    auto& items = R.FPages.back().Items;
+    auto& items = R.FLaidPage.Items;
     const double bottom = std::min(top + band.Height, PageHeight);
     for (const auto& e : band.Elements()) {
       if (!e->Enabled) continue;
@@ -251,6 +401,10 @@ class TQRLayout {
         }
         if (label->OnPrint) label->OnPrint(*label, text);
         if (it.SysData < 0 && text.isEmpty() && !label->Frame) continue;
+        if (R.FSingleByteTexts) {
+          // Page numbers and counts are digits; the rest is known now.
+          R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
+        }
         it.Text = text;
         it.FontIndex = FontOf(*label);
         it.Alignment = label->Alignment;
@@ -285,7 +439,10 @@ class TQRLayout {
 };
 
 void TQuickRep::Prepare() {
-  FPages.clear();
+  FPages.Clear();
+  FLaidPage.Items.clear();
+  FLaying = false;
+  FSingleByteTexts = true;
   FImages.clear();
   FFonts.clear();
   FPrepared = false;
@@ -294,7 +451,9 @@ void TQuickRep::Prepare() {
   try {
     TQRLayout(*this).Run();
   } catch (...) {
-    FPages.clear();
+    FPages.Clear();
+    FLaidPage.Items.clear();
+    FLaying = false;
     FImages.clear();
     throw;
   }
@@ -315,7 +474,7 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
   QColor pen = painter.pen().color();
   int font = -1;
   std::optional<QFontMetricsF> metrics;
-  for (const TQRPageItem& it : FPages[page - 1].Items) {
+  for (const TQRPageItem& it : FPages[static_cast<std::size_t>(page - 1)].Items) {
     switch (it.Kind) {
       case TQRPageItem::piLine:
       case TQRPageItem::piRect: {
