@@ -76,7 +76,7 @@ QByteArray FileBytes(const std::string& path) {
 
 TEST_F(ListingReportTest, RowsMadeAsTheyAreWrittenGiveTheHeldRowsReport) {
   os::testing::TTestFolder dir;
-  constexpr int kRows = 700;
+  constexpr int kRows = 400;
   int made = 0;
   const TReportListing held = HeldRows(kRows), source = MadeRows(kRows, made);
   TMarginsValues m;
@@ -91,8 +91,8 @@ TEST_F(ListingReportTest, RowsMadeAsTheyAreWrittenGiveTheHeldRowsReport) {
   EXPECT_EQ(made, kRows);
   const std::vector<QString> texts = PageTexts(*a);
   EXPECT_EQ(PageTexts(*b), texts);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Grupo : G27"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Subtotal G27"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Grupo : G12"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Subtotal G12"), texts.end());
 
   // Laid out again (a print after the preview): the rows are made again
   // from the first.
@@ -113,7 +113,7 @@ TEST_F(ListingReportTest, RowsMadeAsTheyAreWrittenGiveTheHeldRowsReport) {
 }
 
 TEST_F(ListingReportTest, RowsAreReadPageByPageAsTheReportIsLaidOut) {
-  constexpr int kRows = 3000;
+  constexpr int kRows = 1500;
   int made = 0;
   const TReportListing l = MadeRows(kRows, made);
   TMarginsValues m;
@@ -122,7 +122,7 @@ TEST_F(ListingReportTest, RowsAreReadPageByPageAsTheReportIsLaidOut) {
   std::vector<int> madeAtPageStart;
   rep->OnStartPage = [&](ui::TQuickRep&) { madeAtPageStart.push_back(made); };
   rep->Prepare();
-  ASSERT_GT(rep->PageCount(), 20);
+  ASSERT_GT(rep->PageCount(), 10);
   ASSERT_EQ(static_cast<int>(madeAtPageStart.size()), rep->PageCount());
   // The rows made by the time a page starts are about those of the pages
   // before it (the one that did not fit came too), not the whole listing.

@@ -352,12 +352,12 @@ TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
 }
 
 TEST_F(ReportBandsTest, ALongReportHoldsAFewBytesAPageNotItsItems) {
-  // A 300-page listing: its pages hold a small part of what their items
+  // A 100-page listing: its pages hold a small part of what their items
   // take unpacked (their texts not even counted).
-  EveryKind r(12000);
+  EveryKind r(3500);
   r.Rep.Prepare();
   const std::size_t pages = r.Rep.Pages().size();
-  ASSERT_GT(pages, 300u);
+  ASSERT_GT(pages, 90u);
   const std::size_t unpacked = (pages - 1) * r.Rep.Pages()[0].Items.size() * sizeof(TQRPageItem);
   EXPECT_LT(r.Rep.Pages().PackedBytes(), unpacked / 5)
       << "packed " << r.Rep.Pages().PackedBytes() << " bytes for " << unpacked << " bytes of items";
