@@ -113,6 +113,56 @@ bool SingleByteText(const QString& text) {
 
 }  // namespace
 
+// One compression and one decompression stream for all the pages of a
+// report: a stream made for each page would set up (and the allocator give
+// back) its tables each time.
+struct TQRPageCodec {
+  z_stream Packer{};
+  z_stream Unpacker{};
+  bool PackerReady = false, UnpackerReady = false;
+  ~TQRPageCodec() {
+    if (PackerReady) deflateEnd(&Packer);
+    if (UnpackerReady) inflateEnd(&Unpacker);
+  }
+  // Raw compressed after Out's first Skip bytes.
+  void Pack(const std::string& raw, std::string& out, std::size_t skip) {
+    if (!PackerReady) {
+      if (deflateInit(&Packer, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("laid-out page could not be packed");
+      PackerReady = true;
+    } else if (deflateReset(&Packer) != Z_OK) {
+      throw std::runtime_error("laid-out page could not be packed");
+    }
+    out.resize(skip + deflateBound(&Packer, static_cast<uLong>(raw.size())));
+    Packer.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    Packer.avail_in = static_cast<uInt>(raw.size());
+    Packer.next_out = reinterpret_cast<Bytef*>(out.data() + skip);
+    Packer.avail_out = static_cast<uInt>(out.size() - skip);
+    if (deflate(&Packer, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("laid-out page could not be packed");
+    out.resize(skip + Packer.total_out);
+  }
+  // Data (Size bytes) uncompressed into Raw, whose size is what it must fill.
+  void Unpack(const char* data, std::size_t size, std::string& raw) {
+    if (!UnpackerReady) {
+      if (inflateInit(&Unpacker) != Z_OK) throw std::runtime_error("laid-out page damaged");
+      UnpackerReady = true;
+    } else if (inflateReset(&Unpacker) != Z_OK) {
+      throw std::runtime_error("laid-out page damaged");
+    }
+    Unpacker.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    Unpacker.avail_in = static_cast<uInt>(size);
+    Unpacker.next_out = reinterpret_cast<Bytef*>(raw.data());
+    Unpacker.avail_out = static_cast<uInt>(raw.size());
+    if (inflate(&Unpacker, Z_FINISH) != Z_STREAM_END || Unpacker.total_out != raw.size())
+      throw std::runtime_error("laid-out page damaged");
+  }
+};
+
+// Reports are laid out and painted on the main thread only: one codec.
+TQRPageCodec& PageCodec() {
+  static TQRPageCodec codec;
+  return codec;
+}
+
 void TQRLaidPages::Clear() {
   FPacked.clear();
   FPacked.shrink_to_fit();
@@ -141,14 +191,10 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     PutRaw(raw, static_cast<std::int32_t>(it.SysData));
     PutText(raw, it.SysText);
   }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(sizeof(std::uint32_t) + size, '\0');
+  std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  PageCodec().Pack(raw, packed, sizeof rawSize);
   std::memcpy(packed.data(), &rawSize, sizeof rawSize);
-  if (compress2(reinterpret_cast<Bytef*>(packed.data() + sizeof rawSize), &size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
-    throw std::runtime_error("laid-out page could not be packed");
-  packed.resize(sizeof rawSize + size);
   packed.shrink_to_fit();
   FPackedBytes += packed.size();
   FPacked.push_back(std::move(packed));
@@ -163,11 +209,7 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   if (packed.size() < sizeof rawSize) throw std::runtime_error("laid-out page damaged");
   std::memcpy(&rawSize, packed.data(), sizeof rawSize);
   std::string raw(rawSize, '\0');
-  uLongf size = rawSize;
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(packed.data() + sizeof rawSize),
-                 static_cast<uLong>(packed.size() - sizeof rawSize)) != Z_OK ||
-      size != rawSize)
-    throw std::runtime_error("laid-out page damaged");
+  PageCodec().Unpack(packed.data() + sizeof rawSize, packed.size() - sizeof rawSize, raw);
   TUnpacker in(raw);
   auto page = std::make_unique<TQRLaidPage>();
   const auto count = in.Raw<std::uint32_t>();

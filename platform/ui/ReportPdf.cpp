@@ -45,15 +45,31 @@ std::string Num(double v) {
   return s;
 }
 
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw std::runtime_error("PDF stream could not be compressed");
-  out.resize(size);
-  return out;
-}
+// The streams' compression, one zlib stream for the whole file (reset for
+// each stream: the same bytes as a stream made for each).
+class TDeflater {
+ public:
+  TDeflater() {
+    if (deflateInit(&FStream, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
+  }
+  ~TDeflater() { deflateEnd(&FStream); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+  std::string Deflate(const std::string& data) {
+    if (deflateReset(&FStream) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
+    std::string out(deflateBound(&FStream, static_cast<uLong>(data.size())), '\0');
+    FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    FStream.avail_in = static_cast<uInt>(data.size());
+    FStream.next_out = reinterpret_cast<Bytef*>(out.data());
+    FStream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&FStream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("PDF stream could not be compressed");
+    out.resize(FStream.total_out);
+    return out;
+  }
+
+ private:
+  z_stream FStream{};
+};
 
 std::string Literal(const std::string& cp1252) {
   std::string out = "(";
@@ -84,7 +100,7 @@ class TWriter {
     Write(std::to_string(number) + " 0 obj\n" + body + "\nendobj\n");
   }
   void Stream(int number, const std::string& dict, const std::string& data) {
-    const std::string z = Deflate(data);
+    const std::string z = FDeflater.Deflate(data);
     Object(number, "<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >>\nstream\n" + z +
                        "\nendstream");
   }
@@ -111,6 +127,7 @@ class TWriter {
   [[noreturn]] void Fail() {
     throw EPrintError("No se puede grabar el archivo PDF " + FPath.toStdString() + ".", FFile.errorString().toStdString());
   }
+  TDeflater FDeflater;
   QFile FFile;
   QString FPath;
   std::size_t FSize = 0;
