@@ -393,14 +393,17 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::strin
         return false;
       }
       w->Hold->LetWritersThrough();
-      if (!ItemPasses(fields, c, *bought)) continue;
+      // An item with no line of the report shows only when items without
+      // movement are asked for: the others are not looked at further.
       const std::string code = fields.Codigo->AsString();
+      auto found = lines->find(code);
+      const bool moved = found != lines->end() && !found->second.empty();
+      if (!moved && !withoutMovement) continue;
+      if (!ItemPasses(fields, c, *bought)) continue;
       std::string group = code + " " + fields.Descripcion->AsString();
       if (reference && !Text(fields.Referencia).empty()) group += " Ref.: " + Text(fields.Referencia);
       if (detailed && !Text(fields.Detallada).empty()) group += " - " + Text(fields.Detallada);
-      auto found = lines->find(code);
-      if (found == lines->end() || found->second.empty()) {
-        if (!withoutMovement) continue;
+      if (!moved) {
         row.Group = std::move(group);
         row.Text = {"Sin movimiento", "", "", "", "", "", "", ""};
         row.Amount = {0, 0, 0, 0, 0, 0, 0, 0};
