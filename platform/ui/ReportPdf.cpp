@@ -91,7 +91,9 @@ int FontIndex(const QFont& f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0)
 class TWriter {
  public:
   explicit TWriter(const QString& path) : FFile(path), FPath(path) {
-    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail();
+    // A file that cannot be written is reported at the end, after every
+    // page went through (and its progress was told), as before.
+    FFailed = !FFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   }
   void Object(int number, const std::string& body) {
@@ -115,12 +117,16 @@ class TWriter {
     tail += "trailer\n<< /Size " + std::to_string(FOffsets.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n";
     Write(tail);
-    if (!FFile.flush()) Fail();
+    if (FFailed || !FFile.flush()) Fail();
     FFile.close();
   }
 
  private:
   void Write(const std::string& bytes) {
+    if (FFailed) {
+      FSize += bytes.size();
+      return;
+    }
     if (FFile.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) Fail();
     FSize += bytes.size();
   }
@@ -129,6 +135,7 @@ class TWriter {
   }
   TDeflater FDeflater;
   QFile FFile;
+  bool FFailed = false;
   QString FPath;
   std::size_t FSize = 0;
   std::vector<std::size_t> FOffsets{0};
