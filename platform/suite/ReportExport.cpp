@@ -118,7 +118,8 @@ std::string FixedColumnText(const TReportListing& l) {
   }
   line(captions);
   line(rule);
-  for (const auto& ln : ListingLines(l)) {
+  TListingLines lines(l);
+  for (TListingLine ln; lines.Next(ln);) {
     std::string text;
     for (std::size_t i = 0; i < ln.Cells.size(); ++i) {
       if (i) text += ' ';
@@ -143,7 +144,8 @@ std::string FixedColumnText(const TReportListing& l) {
 
 std::string TabSeparatedText(const TReportListing& l) {
   std::string out;
-  for (const auto& ln : ListingLines(l)) {
+  TListingLines lines(l);
+  for (TListingLine ln; lines.Next(ln);) {
     if (ln.Kind != TListingLine::Row) continue;
     for (std::size_t i = 0; i < ln.Cells.size(); ++i) {
       if (i) out += '\t';
@@ -176,7 +178,8 @@ std::string RtfText(const TReportListing& l) {
   std::vector<std::string> captions;
   for (const auto& c : l.Columns) captions.push_back(c.Caption);
   row(captions, true);
-  for (const auto& ln : ListingLines(l)) row(ln.Cells, ln.Kind != TListingLine::Row);
+  TListingLines lines(l);
+  for (TListingLine ln; lines.Next(ln);) row(ln.Cells, ln.Kind != TListingLine::Row);
   out += "\\pard\\par\r\n}\r\n";
   return out;
 }
@@ -210,7 +213,8 @@ std::string SpreadsheetMLText(const TReportListing& l) {
   for (const auto& c : l.Columns) out += text(c.Caption, "b");
   out += "   </Row>\r\n";
   // Amounts go in as numbers (plain digits with '.'), the rest as text.
-  for (const auto& ln : ListingLines(l)) {
+  TListingLines lines(l);
+  for (TListingLine ln; lines.Next(ln);) {
     out += "   <Row>\r\n";
     const bool bold = ln.Kind != TListingLine::Row;
     for (std::size_t i = 0; i < ln.Cells.size(); ++i) {
@@ -246,7 +250,8 @@ std::string HtmlText(const TReportListing& l) {
   out += "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>";
   for (const auto& c : l.Columns) out += "<th>" + Markup(c.Caption) + "</th>";
   out += "</tr>\r\n";
-  for (const auto& ln : ListingLines(l)) {
+  TListingLines lines(l);
+  for (TListingLine ln; lines.Next(ln);) {
     out += "<tr>";
     for (std::size_t i = 0; i < ln.Cells.size(); ++i) {
       const char* tag = ln.Kind == TListingLine::Row ? "td" : "th";

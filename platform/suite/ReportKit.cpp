@@ -164,25 +164,34 @@ std::unique_ptr<ui::TQuickRep> BuildListingReport(const TReportListing& l, const
   auto* rule = header->Add<ui::TQRShape>(QStringLiteral("QRLinea"), 0, lineH + 1, width, 1);
   rule->Shape = ui::TQRShape::qrsHorLine;
 
-  // Detail band: one listing line per record.
-  auto lines = std::make_shared<std::vector<TListingLine>>(ListingLines(l));
-  rep->RecordCount = static_cast<long long>(lines->size());
+  // Detail band: one listing line per record, each made as the layout asks
+  // for the next (the rows are read as they are laid out).
+  struct TWalk {
+    std::unique_ptr<TListingLines> Lines;
+    TListingLine Line;
+  };
+  auto walk = std::make_shared<TWalk>();
+  const TReportListing* listing = &l;
+  rep->BeforePrint = [walk, listing](ui::TQuickRep&, bool&) {
+    walk->Lines.reset();
+    walk->Lines = std::make_unique<TListingLines>(*listing);
+  };
+  rep->OnNeedData = [walk](ui::TQuickRep&, bool& more) { more = walk->Lines && walk->Lines->Next(walk->Line); };
+  rep->AfterPrint = [walk](ui::TQuickRep&) { walk->Lines.reset(); };
   ui::TQRBand* detail = rep->AddBand(QStringLiteral("DetailBand"), ui::TQRBandType::rbDetail);
   detail->Height = lineH;
   std::vector<ui::TQRExpr*> cells;
   for (std::size_t i = 0; i < l.Columns.size(); ++i) {
     auto* e = detail->Add<ui::TQRExpr>(QStringLiteral("QRCampo%1").arg(i), lefts[i], 0, widths[i], lineH);
     e->Alignment = l.Columns[i].Amount ? ui::TQRAlignment::Right : ui::TQRAlignment::Left;
-    ui::TQuickRep* r = rep.get();
-    e->Value = [r, lines, i] {
-      const auto& ln = (*lines)[static_cast<std::size_t>(r->RecordNo())];
+    e->Value = [walk, i] {
+      const auto& ln = walk->Line;
       return i < ln.Cells.size() ? Q(ln.Cells[i]) : QString();
     };
     cells.push_back(e);
   }
-  ui::TQuickRep* r = rep.get();
-  detail->BeforePrint = [r, lines, cells, lefts, widths, font, bold, width](ui::TQRBand&, bool&) {
-    const auto& ln = (*lines)[static_cast<std::size_t>(r->RecordNo())];
+  detail->BeforePrint = [walk, cells, lefts, widths, font, bold, width](ui::TQRBand&, bool&) {
+    const auto& ln = walk->Line;
     const bool strong = ln.Kind != TListingLine::Row;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       cells[i]->Font = strong ? bold : font;

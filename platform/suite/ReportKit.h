@@ -59,7 +59,8 @@ TReportBlock ReadReportBlock(const std::uint8_t* Block);
 std::vector<std::string> CompanyLines(const TReportBlock& Block);
 
 // The listing laid out on a band report with Margins (inches, points, the
-// font and the logo's visibility).
+// font and the logo's visibility). Its rows are read as the report is laid
+// out, so Listing must outlive the report.
 std::unique_ptr<ui::TQuickRep> BuildListingReport(const TReportListing& Listing, const TMarginsValues& Margins);
 
 // A name with a folder part.

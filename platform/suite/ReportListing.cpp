@@ -4,6 +4,8 @@
 #include "platform/os/NumberText.h"
 #include "platform/os/CodePage.h"
 
+#include <algorithm>
+
 namespace tarvel::suite {
 
 std::string FormatAmount(Currency Value, int Decimals) {
@@ -42,48 +44,71 @@ TListingLine SumLine(const TReportListing& l, TListingLine::TKind kind, const st
 
 }  // namespace
 
-std::vector<TListingLine> ListingLines(const TReportListing& l) {
-  std::vector<TListingLine> lines;
-  const bool totals = AnyTotaled(l);
-  const bool groups = !l.GroupCaption.empty();
-  const std::size_t n = l.Columns.size();
-  std::vector<Currency> total(n, 0), sub(n, 0);
-  std::string group;
-  bool open = false;
-  auto closeGroup = [&] {
-    if (groups && open && totals) lines.push_back(SumLine(l, TListingLine::Subtotal, kSubtotalCaption + group, sub));
-    std::fill(sub.begin(), sub.end(), 0);
-  };
-  for (const auto& row : l.Rows) {
-    if (groups && (!open || row.Group != group)) {
-      closeGroup();
-      group = row.Group;
-      open = true;
+TListingLines::TListingLines(const TReportListing& l)
+    : L(l), FTotals(AnyTotaled(l)), FGroups(!l.GroupCaption.empty()), FTotal(l.Columns.size(), 0),
+      FSub(l.Columns.size(), 0) {
+  if (l.RowSource) FReader = l.RowSource();
+}
+
+const TListingRow* TListingLines::NextRow() {
+  if (L.RowSource) return FReader && FReader(FCurrent) ? &FCurrent : nullptr;
+  return FRow < L.Rows.size() ? &L.Rows[FRow++] : nullptr;
+}
+
+void TListingLines::CloseGroup() {
+  if (FGroups && FOpen && FTotals) FPending.push_back(SumLine(L, TListingLine::Subtotal, kSubtotalCaption + FGroup, FSub));
+  std::fill(FSub.begin(), FSub.end(), 0);
+}
+
+bool TListingLines::Next(TListingLine& out) {
+  while (FPending.empty() && !FDone) {
+    const TListingRow* next = NextRow();
+    if (!next) {
+      CloseGroup();
+      if (FTotals) FPending.push_back(SumLine(L, TListingLine::Total, kTotalCaption, FTotal));
+      FDone = true;
+      FReader = nullptr;
+      break;
+    }
+    const TListingRow& row = *next;
+    const std::size_t n = L.Columns.size();
+    if (FGroups && (!FOpen || row.Group != FGroup)) {
+      CloseGroup();
+      FGroup = row.Group;
+      FOpen = true;
       TListingLine header;
       header.Kind = TListingLine::GroupHeader;
       header.Cells.assign(n, "");
-      if (n) header.Cells[0] = l.GroupCaption + group;
-      lines.push_back(std::move(header));
+      if (n) header.Cells[0] = L.GroupCaption + FGroup;
+      FPending.push_back(std::move(header));
     }
     TListingLine line;
     line.Cells.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const auto& c = l.Columns[i];
+      const auto& c = L.Columns[i];
       if (c.Amount) {
         const Currency v = i < row.Amount.size() ? row.Amount[i] : 0;
         line.Cells[i] = FormatAmount(v, c.Decimals);
         if (c.Totaled) {
-          sub[i] += v;
-          total[i] += v;
+          FSub[i] += v;
+          FTotal[i] += v;
         }
       } else if (i < row.Text.size()) {
         line.Cells[i] = row.Text[i];
       }
     }
-    lines.push_back(std::move(line));
+    FPending.push_back(std::move(line));
   }
-  closeGroup();
-  if (totals) lines.push_back(SumLine(l, TListingLine::Total, kTotalCaption, total));
+  if (FPending.empty()) return false;
+  out = std::move(FPending.front());
+  FPending.pop_front();
+  return true;
+}
+
+std::vector<TListingLine> ListingLines(const TReportListing& l) {
+  std::vector<TListingLine> lines;
+  TListingLines walk(l);
+  for (TListingLine line; walk.Next(line);) lines.push_back(std::move(line));
   return lines;
 }
 

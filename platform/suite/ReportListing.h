@@ -11,6 +11,8 @@
 
 #include <QImage>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,20 @@ struct TListingRow {
   std::vector<Currency> Amount;   // one per column (text columns: ignored)
 };
 
+// Gives the rows of a listing one at a time: fills Row and returns true,
+// or returns false after the last.
+using TListingRowReader = std::function<bool(TListingRow& Row)>;
+
 struct TReportListing {
   std::string Title;
   std::vector<std::string> Company;   // name, address lines, telephones, identities
   std::vector<std::string> Criteria;  // one line per choice
   std::vector<TListingColumn> Columns;
   std::vector<TListingRow> Rows;
+  // Rows made as they are written instead of held in Rows: when set, each
+  // walk of the listing (its layout, an export) asks it for a reader of
+  // the rows from the first, and Rows is not read.
+  std::function<TListingRowReader()> RowSource;
   std::string GroupCaption;           // "Zona : "; empty: no groups
   QImage Logo;                        // empty: none
   bool BoldTitles = false;
@@ -55,6 +65,27 @@ struct TListingLine {
 // (per group, with GroupCaption) and the grand total ("Total General").
 // Without a totaled column no subtotal or total line is made.
 std::vector<TListingLine> ListingLines(const TReportListing& Listing);
+
+// The same lines one at a time, reading the rows as it goes (the listing
+// must outlive it).
+class TListingLines {
+ public:
+  explicit TListingLines(const TReportListing& Listing);
+  // Fills Line with the next line; false after the last.
+  bool Next(TListingLine& Line);
+
+ private:
+  const TListingRow* NextRow();
+  void CloseGroup();
+  const TReportListing& L;
+  TListingRowReader FReader;
+  std::size_t FRow = 0;
+  bool FTotals, FGroups, FOpen = false, FDone = false;
+  std::vector<Currency> FTotal, FSub;
+  std::string FGroup;
+  TListingRow FCurrent;
+  std::deque<TListingLine> FPending;
+};
 
 // An amount as a column shows it (user's separators, no currency string).
 std::string FormatAmount(Currency Value, int Decimals);

@@ -7,11 +7,17 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <algorithm>
-#include <optional>
-#include <unordered_map>
-#include <stdexcept>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <unordered_map>
+
+#include "platform/os/CodePage.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/os/DateTimeFormat.h"
 #include "platform/ui/PrintErrors.h"
@@ -49,7 +55,189 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
   }
 }
 
+// A packed page: its unpacked size (4 bytes), then its bytes compressed.
+// Unpacked: the item count (4 bytes), then each item's fields in their
+// order in memory (numbers and colours as they are held, texts as their
+// length and UTF-16 units), so that an unpacked item equals the item laid
+// out.
+static_assert(std::is_trivially_copyable_v<QColor>);
+
+template <class T>
+void PutRaw(std::string& out, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PutText(std::string& out, const QString& text) {
+  PutRaw(out, static_cast<std::uint32_t>(text.size()));
+  out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+}
+
+class TUnpacker {
+ public:
+  explicit TUnpacker(const std::string& bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+  template <class T>
+  T Raw() {
+    T value;
+    Take(&value, sizeof value);
+    return value;
+  }
+  QString Text() {
+    const auto n = Raw<std::uint32_t>();
+    if (n > static_cast<std::size_t>(FEnd - FAt) / sizeof(QChar)) throw std::runtime_error("laid-out page damaged");
+    QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
+    Take(text.data(), n * sizeof(QChar));
+    return text;
+  }
+  bool AtEnd() const { return FAt == FEnd; }
+
+ private:
+  void Take(void* to, std::size_t n) {
+    if (n > static_cast<std::size_t>(FEnd - FAt)) throw std::runtime_error("laid-out page damaged");
+    std::memcpy(to, FAt, n);
+    FAt += n;
+  }
+  const char* FAt;
+  const char* FEnd;
+};
+
+// Whether Text has a Windows-1252 form (plain ASCII needs no conversion).
+bool SingleByteText(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) {
+      std::string bytes;
+      return os::Utf8ToCp1252(text.toStdString(), bytes);
+    }
+  return true;
+}
+
 }  // namespace
+
+// One compression and one decompression stream for all the pages of a
+// report: a stream made for each page would set up (and the allocator give
+// back) its tables each time.
+struct TQRPageCodec {
+  z_stream Packer{};
+  z_stream Unpacker{};
+  bool PackerReady = false, UnpackerReady = false;
+  ~TQRPageCodec() {
+    if (PackerReady) deflateEnd(&Packer);
+    if (UnpackerReady) inflateEnd(&Unpacker);
+  }
+  // Raw compressed after Out's first Skip bytes.
+  void Pack(const std::string& raw, std::string& out, std::size_t skip) {
+    if (!PackerReady) {
+      if (deflateInit(&Packer, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("laid-out page could not be packed");
+      PackerReady = true;
+    } else if (deflateReset(&Packer) != Z_OK) {
+      throw std::runtime_error("laid-out page could not be packed");
+    }
+    out.resize(skip + deflateBound(&Packer, static_cast<uLong>(raw.size())));
+    Packer.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    Packer.avail_in = static_cast<uInt>(raw.size());
+    Packer.next_out = reinterpret_cast<Bytef*>(out.data() + skip);
+    Packer.avail_out = static_cast<uInt>(out.size() - skip);
+    if (deflate(&Packer, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("laid-out page could not be packed");
+    out.resize(skip + Packer.total_out);
+  }
+  // Data (Size bytes) uncompressed into Raw, whose size is what it must fill.
+  void Unpack(const char* data, std::size_t size, std::string& raw) {
+    if (!UnpackerReady) {
+      if (inflateInit(&Unpacker) != Z_OK) throw std::runtime_error("laid-out page damaged");
+      UnpackerReady = true;
+    } else if (inflateReset(&Unpacker) != Z_OK) {
+      throw std::runtime_error("laid-out page damaged");
+    }
+    Unpacker.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    Unpacker.avail_in = static_cast<uInt>(size);
+    Unpacker.next_out = reinterpret_cast<Bytef*>(raw.data());
+    Unpacker.avail_out = static_cast<uInt>(raw.size());
+    if (inflate(&Unpacker, Z_FINISH) != Z_STREAM_END || Unpacker.total_out != raw.size())
+      throw std::runtime_error("laid-out page damaged");
+  }
+};
+
+// Reports are laid out and painted on the main thread only: one codec.
+TQRPageCodec& PageCodec() {
+  static TQRPageCodec codec;
+  return codec;
+}
+
+void TQRLaidPages::Clear() {
+  FPacked.clear();
+  FPacked.shrink_to_fit();
+  FPackedBytes = 0;
+  FUnpacked.clear();
+}
+
+void TQRLaidPages::Add(const TQRLaidPage& page) {
+  std::string& raw = FScratch;
+  raw.clear();
+  PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
+  for (const TQRPageItem& it : page.Items) {
+    PutRaw(raw, static_cast<std::int32_t>(it.Kind));
+    PutRaw(raw, it.Box.x());
+    PutRaw(raw, it.Box.y());
+    PutRaw(raw, it.Box.width());
+    PutRaw(raw, it.Box.height());
+    PutText(raw, it.Text);
+    PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
+    PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
+    PutRaw(raw, static_cast<std::uint8_t>((it.WordWrap ? 1 : 0) | (it.Frame ? 2 : 0)));
+    PutRaw(raw, it.Color);
+    PutRaw(raw, it.PenWidth);
+    PutRaw(raw, it.BrushColor);
+    PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
+    PutRaw(raw, static_cast<std::int32_t>(it.SysData));
+    PutText(raw, it.SysText);
+  }
+  std::string packed;
+  const auto rawSize = static_cast<std::uint32_t>(raw.size());
+  PageCodec().Pack(raw, packed, sizeof rawSize);
+  std::memcpy(packed.data(), &rawSize, sizeof rawSize);
+  packed.shrink_to_fit();
+  FPackedBytes += packed.size();
+  FPacked.push_back(std::move(packed));
+}
+
+const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
+  if (index >= FPacked.size()) throw std::out_of_range("no such laid-out page");
+  for (const auto& [at, page] : FUnpacked)
+    if (at == index) return *page;
+  const std::string& packed = FPacked[index];
+  std::uint32_t rawSize = 0;
+  if (packed.size() < sizeof rawSize) throw std::runtime_error("laid-out page damaged");
+  std::memcpy(&rawSize, packed.data(), sizeof rawSize);
+  std::string raw(rawSize, '\0');
+  PageCodec().Unpack(packed.data() + sizeof rawSize, packed.size() - sizeof rawSize, raw);
+  TUnpacker in(raw);
+  auto page = std::make_unique<TQRLaidPage>();
+  const auto count = in.Raw<std::uint32_t>();
+  page->Items.reserve(std::min<std::size_t>(count, raw.size()));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TQRPageItem it;
+    it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
+    const double x = in.Raw<double>(), y = in.Raw<double>(), w = in.Raw<double>(), h = in.Raw<double>();
+    it.Box = QRectF(x, y, w, h);
+    it.Text = in.Text();
+    it.FontIndex = in.Raw<std::int32_t>();
+    it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
+    const auto flags = in.Raw<std::uint8_t>();
+    it.WordWrap = flags & 1;
+    it.Frame = flags & 2;
+    it.Color = in.Raw<QColor>();
+    it.PenWidth = in.Raw<double>();
+    it.BrushColor = in.Raw<QColor>();
+    it.ImageIndex = in.Raw<std::int32_t>();
+    it.SysData = in.Raw<std::int32_t>();
+    it.SysText = in.Text();
+    page->Items.push_back(std::move(it));
+  }
+  if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
+  FUnpacked.emplace_back(index, std::move(page));
+  if (FUnpacked.size() > kUnpackedKept) FUnpacked.pop_front();
+  return *FUnpacked.back().second;
+}
 
 double TQRPage::PaperWidthMm() const {
   QSizeF s = QPageSize(PageSizeId(PaperSize)).size(QPageSize::Millimeter);
@@ -168,8 +356,9 @@ class TQRLayout {
   }
 
   void StartPage(bool first) {
-    R.FPages.emplace_back();
-    R.FPageNumber = static_cast<int>(R.FPages.size());
+    R.FLaidPage.Items.clear();
+    R.FLaying = true;
+    R.FPageNumber = R.PageCount();
     Y = 0;
     if (R.OnStartPage) R.OnStartPage(R);
     if (first) PrintBand(Title);
@@ -185,6 +374,9 @@ class TQRLayout {
       if (PageFooter->AfterPrint) PageFooter->AfterPrint(*PageFooter);
     }
     if (R.OnEndPage) R.OnEndPage(R);
+    R.FPages.Add(R.FLaidPage);
+    R.FLaidPage.Items.clear();
+    R.FLaying = false;
   }
 
   void PrintBand(TQRBand* band) {
@@ -204,7 +396,7 @@ class TQRLayout {
 
   // Copies what Band prints now into the current page at Top.
   void Emit(TQRBand& band, double top) {
-    auto& items = R.FPages.back().Items;
+    auto& items = R.FLaidPage.Items;
     const double bottom = std::min(top + band.Height, PageHeight);
     for (const auto& e : band.Elements()) {
       if (!e->Enabled) continue;
@@ -251,6 +443,10 @@ class TQRLayout {
         }
         if (label->OnPrint) label->OnPrint(*label, text);
         if (it.SysData < 0 && text.isEmpty() && !label->Frame) continue;
+        if (R.FSingleByteTexts) {
+          // Page numbers and counts are digits; the rest is known now.
+          R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
+        }
         it.Text = text;
         it.FontIndex = FontOf(*label);
         it.Alignment = label->Alignment;
@@ -285,7 +481,10 @@ class TQRLayout {
 };
 
 void TQuickRep::Prepare() {
-  FPages.clear();
+  FPages.Clear();
+  FLaidPage.Items.clear();
+  FLaying = false;
+  FSingleByteTexts = true;
   FImages.clear();
   FFonts.clear();
   FPrepared = false;
@@ -294,7 +493,9 @@ void TQuickRep::Prepare() {
   try {
     TQRLayout(*this).Run();
   } catch (...) {
-    FPages.clear();
+    FPages.Clear();
+    FLaidPage.Items.clear();
+    FLaying = false;
     FImages.clear();
     throw;
   }
@@ -315,7 +516,7 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
   QColor pen = painter.pen().color();
   int font = -1;
   std::optional<QFontMetricsF> metrics;
-  for (const TQRPageItem& it : FPages[page - 1].Items) {
+  for (const TQRPageItem& it : FPages[static_cast<std::size_t>(page - 1)].Items) {
     switch (it.Kind) {
       case TQRPageItem::piLine:
       case TQRPageItem::piRect: {

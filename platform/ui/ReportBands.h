@@ -36,6 +36,7 @@
 //   band taller than the whole page is cut at the page's end).
 //   Every page is laid out before anything is painted, so PageCount is
 //   real; the page number and page count are put in when a page is painted.
+//   A finished page is kept packed (TQRLaidPages) and unpacked when painted.
 //
 // Failures: an exception thrown by an event leaves Prepare with no pages
 // and reaches the caller.
@@ -50,8 +51,13 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -236,6 +242,60 @@ struct TQRLaidPage {
   std::vector<TQRPageItem> Items;
 };
 
+// The laid-out pages of a report, 0-based. A finished page is kept packed
+// (its items written one after the other and compressed), so that a report
+// of thousands of pages holds a few kilobytes a page rather than its items;
+// a page asked for is unpacked. The last few pages unpacked are kept, so a
+// page's reference stays valid until several other pages were asked for
+// (and until the report is prepared again).
+class TQRLaidPages {
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TQRLaidPage;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const TQRLaidPage*;
+    using reference = const TQRLaidPage&;
+    const_iterator() = default;
+    const_iterator(const TQRLaidPages* pages, std::size_t at) : FPages(pages), FAt(at) {}
+    reference operator*() const { return (*FPages)[FAt]; }
+    pointer operator->() const { return &(*FPages)[FAt]; }
+    const_iterator& operator++() { ++FAt; return *this; }
+    const_iterator operator++(int) { const_iterator was = *this; ++FAt; return was; }
+    bool operator==(const const_iterator& o) const { return FAt == o.FAt; }
+    bool operator!=(const const_iterator& o) const { return FAt != o.FAt; }
+
+   private:
+    const TQRLaidPages* FPages = nullptr;
+    std::size_t FAt = 0;
+  };
+
+  std::size_t size() const { return FPacked.size(); }
+  bool empty() const { return FPacked.empty(); }
+  // Page Index (0-based; throws std::out_of_range outside the pages).
+  const TQRLaidPage& operator[](std::size_t index) const;
+  const TQRLaidPage& front() const { return (*this)[0]; }
+  const TQRLaidPage& back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+  // The bytes the packed pages hold.
+  std::size_t PackedBytes() const { return FPackedBytes; }
+
+  // How many unpacked pages are kept.
+  static constexpr std::size_t kUnpackedKept = 8;
+
+ private:
+  friend class TQuickRep;
+  friend class TQRLayout;
+  void Clear();
+  void Add(const TQRLaidPage& page);
+  std::vector<std::string> FPacked;
+  std::size_t FPackedBytes = 0;
+  std::string FScratch;  // the page being packed, reused
+  mutable std::deque<std::pair<std::size_t, std::unique_ptr<TQRLaidPage>>> FUnpacked;
+};
+
 class TQuickRep {
  public:
   explicit TQuickRep(QString name = QStringLiteral("QuickRep1"));
@@ -274,10 +334,15 @@ class TQuickRep {
   // Lays every page out (runs the events). Throws what an event throws.
   void Prepare();
   bool Prepared() const { return FPrepared; }
-  int PageCount() const { return static_cast<int>(FPages.size()); }
+  // The pages laid out (while laying out, the page being laid out counts).
+  int PageCount() const { return static_cast<int>(FPages.size()) + (FLaying ? 1 : 0); }
   // The current page while laying out (1-based), the page count after.
   int PageNumber() const { return FPageNumber; }
-  const std::vector<TQRLaidPage>& Pages() const { return FPages; }
+  // The finished pages.
+  const TQRLaidPages& Pages() const { return FPages; }
+  // Whether every text laid out has a Windows-1252 form (page numbers,
+  // counts and dates put in) and none is word-wrapped.
+  bool SingleByteTexts() const { return FSingleByteTexts; }
   // The date and time the report was prepared (printed by TQRSysData).
   double PrintDateTime() const { return FPrintDateTime; }
 
@@ -310,7 +375,10 @@ class TQuickRep {
 
   QString FName;
   std::vector<std::unique_ptr<TQRBand>> FBands;
-  std::vector<TQRLaidPage> FPages;
+  TQRLaidPages FPages;
+  TQRLaidPage FLaidPage;  // the page being laid out
+  bool FLaying = false;
+  bool FSingleByteTexts = true;
   std::vector<QImage> FImages;
   std::vector<QFont> FFonts;
   bool FPrepared = false;

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QImage>
+#include <algorithm>
 #include <map>
+#include <string>
 
 #include "platform/os/TestFolder_testutil.h"
 #include "platform/ui/Pdf_testutil.h"
@@ -232,6 +235,135 @@ TEST_F(ReportBandsTest, PdfTextKeepsItsAlignmentAndFallsBackForTextWithoutWindow
     EXPECT_NEAR((boxes["Centro"].first + boxes["Centro"].second) / 2, (left + right) / 2, 1.5) << c.Name;
     EXPECT_TRUE(boxes.count(c.Extra)) << c.Name << ": " << xhtml->toStdString();
   }
+}
+
+// A band with an element of every kind, at positions and sizes that are
+// no round numbers; Record's texts differ per record.
+struct EveryKind {
+  TQuickRep Rep{QStringLiteral("Todo")};
+  QImage Logo{7, 5, QImage::Format_RGB32};
+  explicit EveryKind(long long records) {
+    Rep.RecordCount = records;
+    Logo.fill(QColor(10, 20, 30));
+    auto* d = Rep.AddBand("Detail", TQRBandType::rbDetail);
+    d->Height = MmToPx(7.3);
+    auto* text = d->Add<TQRExpr>("Texto", MmToPx(3.1), 0.37, 120.125, 14.5);
+    text->Value = [this] { return QStringLiteral("Línea %1 €").arg(Rep.RecordNo()); };
+    text->Alignment = TQRAlignment::Right;
+    text->Color = QColor(200, 10, 20);
+    text->Frame = true;
+    auto* bold = d->Add<TQRLabel>("Negrita", 130.5, 1.25, 60, 13);
+    bold->Font.setBold(true);
+    bold->Font.setItalic(true);
+    bold->Alignment = TQRAlignment::Center;
+    bold->SetCaption(QStringLiteral("Año"));
+    auto* memo = d->Add<TQRMemo>("Memo", 200, 0, 90.75, 20);
+    memo->Lines = {QStringLiteral("uno"), QStringLiteral("dos")};
+    auto* box = d->Add<TQRShape>("Caja", 300.2, 0.5, 10.3, 8.7);
+    box->PenWidth = 2.5;
+    box->PenColor = QColor(1, 2, 3);
+    box->BrushColor = QColor(250, 240, 230, 128);
+    auto* line = d->Add<TQRShape>("Raya", 315, 0, 40.4, 6.6);
+    line->Shape = TQRShape::qrsHorLine;
+    auto* pic = d->Add<TQRImage>("Logo", 360, 0, 30, 20);
+    pic->Picture = Logo;
+    auto* empty = d->Add<TQRLabel>("Vacio", 400, 0, 20, 10);
+    empty->Frame = true;
+    auto* page = d->Add<TQRSysData>("Pagina", 430, 0, 60, 13);
+    page->Data = TQRSysData::qrsPageOfCount;
+    page->Text = QStringLiteral("Pág. ");
+  }
+};
+
+void ExpectSameItem(const TQRPageItem& got, const TQRPageItem& want, const std::string& where) {
+  EXPECT_EQ(got.Kind, want.Kind) << where;
+  // Exactly: a packed page gives back the very numbers laid out.
+  EXPECT_EQ(got.Box.x(), want.Box.x()) << where;
+  EXPECT_EQ(got.Box.y(), want.Box.y()) << where;
+  EXPECT_EQ(got.Box.width(), want.Box.width()) << where;
+  EXPECT_EQ(got.Box.height(), want.Box.height()) << where;
+  EXPECT_EQ(got.Text, want.Text) << where;
+  EXPECT_EQ(got.FontIndex, want.FontIndex) << where;
+  EXPECT_EQ(got.Alignment, want.Alignment) << where;
+  EXPECT_EQ(got.WordWrap, want.WordWrap) << where;
+  EXPECT_EQ(got.Frame, want.Frame) << where;
+  EXPECT_EQ(got.Color, want.Color) << where;
+  EXPECT_EQ(got.PenWidth, want.PenWidth) << where;
+  EXPECT_EQ(got.BrushColor, want.BrushColor) << where;
+  EXPECT_EQ(got.ImageIndex, want.ImageIndex) << where;
+  EXPECT_EQ(got.SysData, want.SysData) << where;
+  EXPECT_EQ(got.SysText, want.SysText) << where;
+}
+
+TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
+  EveryKind r(400);
+  const double bandTop = MmToPx(7.3);
+  r.Rep.Prepare();
+  const int pages = r.Rep.PageCount();
+  ASSERT_GT(pages, 3);
+  ASSERT_EQ(r.Rep.Pages().size(), static_cast<std::size_t>(pages));
+  long long record = 0;
+  for (int p = 0; p < pages; ++p) {
+    const auto& items = r.Rep.Pages()[static_cast<std::size_t>(p)].Items;
+    ASSERT_EQ(items.size() % 8, 0u) << "page " << p + 1;
+    double top = 0;
+    for (std::size_t i = 0; i < items.size(); i += 8, ++record, top += bandTop) {
+      const std::string where = "page " + std::to_string(p + 1) + " record " + std::to_string(record);
+      TQRPageItem want[8];
+      want[0].Box = QRectF(MmToPx(3.1), top + 0.37, 120.125, 14.5);
+      want[0].Text = QStringLiteral("Línea %1 €").arg(record);
+      want[0].Alignment = TQRAlignment::Right;
+      want[0].Color = QColor(200, 10, 20);
+      want[0].Frame = true;
+      want[0].FontIndex = 0;
+      want[1].Box = QRectF(130.5, top + 1.25, 60, 13);
+      want[1].Text = QStringLiteral("Año");
+      want[1].Alignment = TQRAlignment::Center;
+      want[1].FontIndex = 1;
+      want[2].Kind = TQRPageItem::piMemo;
+      want[2].Box = QRectF(200, top, 90.75, std::min(20.0, bandTop));
+      want[2].Text = QStringLiteral("uno\ndos");
+      want[2].FontIndex = 0;
+      want[3].Kind = TQRPageItem::piRect;
+      want[3].Box = QRectF(300.2, top + 0.5, 10.3, 8.7);
+      want[3].PenWidth = 2.5;
+      want[3].Color = QColor(1, 2, 3);
+      want[3].BrushColor = QColor(250, 240, 230, 128);
+      want[4].Kind = TQRPageItem::piLine;
+      want[4].Box = QRectF(315, QRectF(315, top, 40.4, 6.6).center().y(), 40.4, 0);
+      want[5].Kind = TQRPageItem::piImage;
+      want[5].Box = QRectF(360, top, 7, 5);
+      want[5].ImageIndex = 0;
+      want[6].Box = QRectF(400, top, 20, 10);
+      want[6].Frame = true;
+      want[6].FontIndex = 0;
+      want[7].Box = QRectF(430, top, 60, 13);
+      want[7].SysData = TQRSysData::qrsPageOfCount;
+      want[7].SysText = QStringLiteral("Pág. ");
+      want[7].FontIndex = 0;
+      for (int k = 0; k < 8; ++k) ExpectSameItem(items[i + k], want[k], where + " item " + std::to_string(k));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_EQ(record, 400);
+  EXPECT_EQ(r.Rep.ItemText(r.Rep.Pages()[1].Items.back(), 2), QStringLiteral("Pág. 2/%1").arg(pages));
+  EXPECT_TRUE(r.Rep.ItemFont(r.Rep.Pages()[0].Items[1]).bold());
+  EXPECT_TRUE(r.Rep.ItemFont(r.Rep.Pages()[0].Items[1]).italic());
+}
+
+TEST_F(ReportBandsTest, ALongReportHoldsAFewBytesAPageNotItsItems) {
+  // A 100-page listing: its pages hold a small part of what their items
+  // take unpacked (their texts not even counted).
+  EveryKind r(3500);
+  r.Rep.Prepare();
+  const std::size_t pages = r.Rep.Pages().size();
+  ASSERT_GT(pages, 90u);
+  const std::size_t unpacked = (pages - 1) * r.Rep.Pages()[0].Items.size() * sizeof(TQRPageItem);
+  EXPECT_LT(r.Rep.Pages().PackedBytes(), unpacked / 5)
+      << "packed " << r.Rep.Pages().PackedBytes() << " bytes for " << unpacked << " bytes of items";
+  // Pages are painted from their packed form, page count put in.
+  QImage last = r.Rep.RenderPage(static_cast<int>(pages), 50);
+  EXPECT_FALSE(last.isNull());
 }
 
 TEST_F(ReportBandsTest, APageRendersAtItsZoomOnWhitePaper) {

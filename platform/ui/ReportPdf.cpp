@@ -45,15 +45,31 @@ std::string Num(double v) {
   return s;
 }
 
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-    throw std::runtime_error("PDF stream could not be compressed");
-  out.resize(size);
-  return out;
-}
+// The streams' compression, one zlib stream for the whole file (reset for
+// each stream: the same bytes as a stream made for each).
+class TDeflater {
+ public:
+  TDeflater() {
+    if (deflateInit(&FStream, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
+  }
+  ~TDeflater() { deflateEnd(&FStream); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+  std::string Deflate(const std::string& data) {
+    if (deflateReset(&FStream) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
+    std::string out(deflateBound(&FStream, static_cast<uLong>(data.size())), '\0');
+    FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    FStream.avail_in = static_cast<uInt>(data.size());
+    FStream.next_out = reinterpret_cast<Bytef*>(out.data());
+    FStream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&FStream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("PDF stream could not be compressed");
+    out.resize(FStream.total_out);
+    return out;
+  }
+
+ private:
+  z_stream FStream{};
+};
 
 std::string Literal(const std::string& cp1252) {
   std::string out = "(";
@@ -70,33 +86,58 @@ std::string Color(const QColor& c, const char* op) {
 
 int FontIndex(const QFont& f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
 
+// Writes the objects to the file as they come, keeping their offsets for
+// the cross-reference table.
 class TWriter {
  public:
+  explicit TWriter(const QString& path) : FFile(path), FPath(path) {
+    // A file that cannot be written is reported at the end, after every
+    // page went through (and its progress was told), as before.
+    FFailed = !FFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  }
   void Object(int number, const std::string& body) {
     if (static_cast<int>(FOffsets.size()) <= number) FOffsets.resize(number + 1, 0);
-    FOffsets[number] = FOut.size();
-    FOut += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    FOffsets[number] = FSize;
+    Write(std::to_string(number) + " 0 obj\n" + body + "\nendobj\n");
   }
   void Stream(int number, const std::string& dict, const std::string& data) {
-    const std::string z = Deflate(data);
+    const std::string z = FDeflater.Deflate(data);
     Object(number, "<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >>\nstream\n" + z +
                        "\nendstream");
   }
-  std::string Finish() {
-    const std::size_t xref = FOut.size();
-    FOut += "xref\n0 " + std::to_string(FOffsets.size()) + "\n0000000000 65535 f \n";
+  void Finish() {
+    const std::size_t xref = FSize;
+    std::string tail = "xref\n0 " + std::to_string(FOffsets.size()) + "\n0000000000 65535 f \n";
     char line[24];
     for (std::size_t i = 1; i < FOffsets.size(); ++i) {
       std::snprintf(line, sizeof line, "%010zu 00000 n \n", FOffsets[i]);
-      FOut += line;
+      tail += line;
     }
-    FOut += "trailer\n<< /Size " + std::to_string(FOffsets.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+    tail += "trailer\n<< /Size " + std::to_string(FOffsets.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n";
-    return std::move(FOut);
+    Write(tail);
+    if (FFailed || !FFile.flush()) Fail();
+    FFile.close();
   }
-  std::string FOut = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
 
  private:
+  void Write(const std::string& bytes) {
+    if (FFailed) {
+      FSize += bytes.size();
+      return;
+    }
+    if (FFile.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) Fail();
+    FSize += bytes.size();
+  }
+  [[noreturn]] void Fail() {
+    throw EPrintError("No se puede grabar el archivo PDF " + FPath.toStdString() + ".", FFile.errorString().toStdString());
+  }
+  TDeflater FDeflater;
+  QFile FFile;
+  bool FFailed = false;
+  QString FPath;
+  std::size_t FSize = 0;
   std::vector<std::size_t> FOffsets{0};
 };
 
@@ -107,24 +148,20 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   const double width = MmToPx(Report.Page.PaperWidthMm()), height = MmToPx(Report.Page.PaperHeightMm());
   const double left = MmToPx(Report.Page.LeftMargin), top = MmToPx(Report.Page.TopMargin);
 
-  // Every text as Windows-1252 first: a text without that form (or wrapped
-  // text) leaves the file to the general engine.
-  std::vector<std::vector<std::string>> texts(pages);
+  // A text without a Windows-1252 form (or wrapped text) leaves the file
+  // to the general engine. The widths are those of the first text's font.
+  if (!Report.SingleByteTexts()) return false;
   QFont base;
   bool haveBase = false;
-  for (int p = 0; p < pages; ++p) {
-    const auto& items = Report.Pages()[p].Items;
-    texts[p].resize(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const TQRPageItem& it = items[i];
-      if (it.Kind != TQRPageItem::piText && it.Kind != TQRPageItem::piMemo) continue;
-      if (it.WordWrap) return false;
-      if (!os::Utf8ToCp1252(Report.ItemText(it, p + 1).toStdString(), texts[p][i])) return false;
-      if (!haveBase) base = Report.ItemFont(it), haveBase = true;
-    }
-  }
+  for (int p = 0; p < pages && !haveBase; ++p)
+    for (const TQRPageItem& it : Report.Pages()[static_cast<std::size_t>(p)].Items)
+      if (it.Kind == TQRPageItem::piText || it.Kind == TQRPageItem::piMemo) {
+        base = Report.ItemFont(it);
+        haveBase = true;
+        break;
+      }
 
-  TWriter w;
+  TWriter w(Path);
   const int firstImage = 8;
   const int images = static_cast<int>(Report.Images().size());
   const int firstPage = firstImage + images;
@@ -182,7 +219,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
     content += "0 0 0 rg\n";
     int font = -1;
     std::optional<QFontMetricsF> fm;
-    const auto& items = Report.Pages()[p].Items;
+    const auto& items = Report.Pages()[static_cast<std::size_t>(p)].Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const TQRPageItem& it = items[i];
       const QRectF& b = it.Box;
@@ -218,7 +255,8 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           if (it.Frame)
             content += "q 1 w " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width()) + " " + Num(b.height()) +
                        " re S Q\n";
-          const std::string& bytes = texts[p][i];
+          std::string bytes;
+          os::Utf8ToCp1252(Report.ItemText(it, p + 1).toStdString(), bytes);
           std::vector<std::string> lines;
           std::size_t start = 0;
           for (std::size_t n; (n = bytes.find('\n', start)) != std::string::npos; start = n + 1)
@@ -259,11 +297,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
     w.Stream(pageObj + 1, "", content);
     if (Report.OnProgress) Report.OnProgress(p + 1, pages);
   }
-  const std::string file = w.Finish();
-  QFile out(Path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(file.data(), static_cast<qint64>(file.size())) != static_cast<qint64>(file.size()))
-    throw EPrintError("No se puede grabar el archivo PDF " + Path.toStdString() + ".", out.errorString().toStdString());
+  w.Finish();
   return true;
 }
 

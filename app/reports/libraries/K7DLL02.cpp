@@ -35,8 +35,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -96,7 +98,7 @@ struct TLine {
   int Kind = 0;
   double Quantity = 0;
   suite::Currency Cost = 0;
-  std::string Source, Target;
+  std::int32_t Source = 0, Target = 0;  // warehouses
   std::size_t Table = 0;  // of kLineTables
   std::int64_t Number = 0;  // FDI_AUTOINCREMENT
 };
@@ -213,9 +215,9 @@ void TakeLine(TLineTable& Table, const TChoices& c, std::map<std::string, std::v
   if (Table.Which == kSalesLines && !c.Clientes.empty() && !c.Clientes.count(Table.Party->AsString())) return;
   if (!c.Usuario.empty() && std::to_string(Table.User->AsInteger()) != c.Usuario) return;
   if (c.ConClasificacion && Table.Class->AsInteger() != c.Clasificacion) return;
-  l.Source = std::to_string(Table.Source->AsInteger());
-  l.Target = std::to_string(Table.Target->AsInteger());
-  if (!c.Deposito.empty() && l.Source != c.Deposito && l.Target != c.Deposito) return;
+  l.Source = Table.Source->AsInteger();
+  l.Target = Table.Target->AsInteger();
+  if (!c.Deposito.empty() && std::to_string(l.Source) != c.Deposito && std::to_string(l.Target) != c.Deposito) return;
   l.Quantity = Table.Quantity->AsFloat();
   l.Cost = Table.Cost->AsCurrency();
   l.Table = Table.Which;
@@ -231,14 +233,18 @@ void TakeLine(TLineTable& Table, const TChoices& c, std::map<std::string, std::v
 void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const TChoices& c,
                std::map<std::string, std::vector<TLine>>& Lines) {
   TLineTable tables[3] = {TLineTable(files, b, 0), TLineTable(files, b, 1), TLineTable(files, b, 2)};
-  for (TLineTable& t : tables) {
-    for (t.T.First(); !t.T.Eof() && (t.Operation->IsNull() || t.Operation->AsInteger() <= 0); t.T.Next())
-      TakeLine(t, c, Lines);
-  }
   TTarvelTable ops(nullptr);
   files.OpenTable(&ops, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,
                   true);
   ops.SetIndexName("FTI_KEYREPORT");
+  {
+  reports::libraries::TReadHold hold({&tables[0].T, &tables[1].T, &tables[2].T, &ops});
+  for (TLineTable& t : tables) {
+    for (t.T.First(); !t.T.Eof() && (t.Operation->IsNull() || t.Operation->AsInteger() <= 0); t.T.Next()) {
+      TakeLine(t, c, Lines);
+      hold.LetWritersThrough();
+    }
+  }
   data::TField* kind = ops.FieldByName("FTI_TIPO");
   data::TField* number = ops.FieldByName("FTI_AUTOINCREMENT");
   ops.First();
@@ -256,7 +262,9 @@ void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const 
       const int operation = number->AsInteger();
       lines.T.SetRange({data::TVariant::FromInt(operation)}, {data::TVariant::FromInt(operation)});
       for (lines.T.First(); !lines.T.Eof(); lines.T.Next()) TakeLine(lines, c, Lines);
+      hold.LetWritersThrough();
     }
+  }
   }
   ops.Close();
   for (auto& [code, item] : Lines)
@@ -286,7 +294,7 @@ std::pair<double, double> Effect(const TLine& l, const std::string& Deposito) {
     case 4: return l.Quantity >= 0 ? std::pair{q, 0.0} : std::pair{0.0, q};
     case 1:
       if (Deposito.empty()) return {q, q};
-      return {l.Target == Deposito ? q : 0, l.Source == Deposito ? q : 0};
+      return {std::to_string(l.Target) == Deposito ? q : 0, std::to_string(l.Source) == Deposito ? q : 0};
     default: return {0, 0};
   }
 }
@@ -347,6 +355,81 @@ std::string IndexOf(int Orden) {
   }
 }
 
+// The rows of the report from its lines, by item in the chosen order (the
+// items table open while they are read).
+suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::string, std::vector<TLine>>> lines,
+                                       std::shared_ptr<const std::map<std::string, std::set<std::string>>> bought,
+                                       const TChoices& c, const suite::TReportBlock& b) {
+  struct TWalk {
+    TWalk() : T(nullptr) {}
+    ~TWalk() {
+      Hold.reset();
+      T.Close();
+    }
+    TTarvelTable T;
+    std::unique_ptr<reports::libraries::TReadHold> Hold;
+    std::unique_ptr<TItemFields> Fields;
+    bool Started = false;
+    std::string Group;
+    const std::vector<TLine>* Item = nullptr;  // the current item's lines
+    std::size_t Next = 0;
+    double Stock = 0;
+  };
+  auto w = std::make_shared<TWalk>();
+  reports::libraries::DataModule().OpenTable(&w->T, "Sinventario" + b.SufijoTabla + ".DAT",
+                                             b.DirectorioBase + b.DirectorioDatos, nullptr, true);
+  w->T.SetIndexName(IndexOf(c.Orden));
+  w->Fields = std::make_unique<TItemFields>(w->T);
+  w->Hold = std::make_unique<reports::libraries::TReadHold>(std::initializer_list<TTarvelTable*>{&w->T});
+  const bool withoutMovement = Digit(c.Opciones, 0), detailed = Digit(c.Opciones, 6), reference = Digit(c.Opciones, 7);
+  return [w, lines, bought, c, withoutMovement, detailed, reference](suite::TListingRow& row) {
+    const TItemFields& fields = *w->Fields;
+    while (!w->Item || w->Next >= w->Item->size()) {
+      // The next item that passes the filters and shows.
+      w->Item = nullptr;
+      if (w->Started) w->T.Next(); else w->T.First(), w->Started = true;
+      if (w->T.Eof()) {
+        w->Hold.reset();
+        return false;
+      }
+      w->Hold->LetWritersThrough();
+      // An item with no line of the report shows only when items without
+      // movement are asked for: the others are not looked at further.
+      const std::string code = fields.Codigo->AsString();
+      auto found = lines->find(code);
+      const bool moved = found != lines->end() && !found->second.empty();
+      if (!moved && !withoutMovement) continue;
+      if (!ItemPasses(fields, c, *bought)) continue;
+      std::string group = code + " " + fields.Descripcion->AsString();
+      if (reference && !Text(fields.Referencia).empty()) group += " Ref.: " + Text(fields.Referencia);
+      if (detailed && !Text(fields.Detallada).empty()) group += " - " + Text(fields.Detallada);
+      if (!moved) {
+        row.Group = std::move(group);
+        row.Text = {"Sin movimiento", "", "", "", "", "", "", ""};
+        row.Amount = {0, 0, 0, 0, 0, 0, 0, 0};
+        return true;
+      }
+      w->Group = std::move(group);
+      w->Item = &found->second;
+      w->Next = 0;
+      w->Stock = 0;
+    }
+    const TLine& line = (*w->Item)[w->Next++];
+    const auto [in, out] = Effect(line, c.Deposito);
+    w->Stock += in - out;
+    int y = 0, m = 0, d = 0;
+    DecodeDate(line.Date, y, m, d);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", d, m, y);
+    row.Group = w->Group;
+    row.Text = {line.Document, date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
+    const bool noEffect = in == 0 && out == 0;
+    row.Amount = {0, 0, 0, noEffect ? Quantity(line.Quantity) : 0, Quantity(in), Quantity(out), line.Cost,
+                  Quantity(w->Stock)};
+    return true;
+  };
+}
+
 suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suite::TRegDllData& block) {
   shell::TSistemaFiles& files = reports::libraries::DataModule();
   const TChoices c = ReadChoices(block);
@@ -372,51 +455,13 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
                {"Existencia", 11, true, q, false}};
   l.GroupCaption = "Item : ";
 
-  std::map<std::string, std::vector<TLine>> lines;
-  std::map<std::string, std::set<std::string>> bought;
-  ReadLines(files, b, c, lines);
-  if (!c.Proveedores.empty()) bought = ItemSuppliers(files, b);
-  const bool withoutMovement = Digit(c.Opciones, 0), detailed = Digit(c.Opciones, 6), reference = Digit(c.Opciones, 7);
-
-  TTarvelTable t(nullptr);
-  files.OpenTable(&t, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
-  t.SetIndexName(IndexOf(c.Orden));
-  const TItemFields fields(t);
-  for (t.First(); !t.Eof(); t.Next()) {
-    if (!ItemPasses(fields, c, bought)) continue;
-    const std::string code = fields.Codigo->AsString();
-    std::string group = code + " " + fields.Descripcion->AsString();
-    if (reference && !Text(fields.Referencia).empty()) group += " Ref.: " + Text(fields.Referencia);
-    if (detailed && !Text(fields.Detallada).empty()) group += " - " + Text(fields.Detallada);
-    auto found = lines.find(code);
-    if (found == lines.end() || found->second.empty()) {
-      if (!withoutMovement) continue;
-      suite::TListingRow row;
-      row.Group = group;
-      row.Text = {"Sin movimiento", "", "", "", "", "", "", ""};
-      row.Amount = {0, 0, 0, 0, 0, 0, 0, 0};
-      l.Rows.push_back(std::move(row));
-      continue;
-    }
-    const std::vector<TLine>& item = found->second;
-    double stock = 0;
-    for (const TLine& line : item) {
-      const auto [in, out] = Effect(line, c.Deposito);
-      stock += in - out;
-      int y = 0, m = 0, d = 0;
-      DecodeDate(line.Date, y, m, d);
-      char date[16];
-      std::snprintf(date, sizeof date, "%02d/%02d/%04d", d, m, y);
-      suite::TListingRow row;
-      row.Group = group;
-      row.Text = {line.Document, date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
-      const bool noEffect = in == 0 && out == 0;
-      row.Amount = {0, 0, 0, noEffect ? Quantity(line.Quantity) : 0, Quantity(in), Quantity(out), line.Cost,
-                    Quantity(stock)};
-      l.Rows.push_back(std::move(row));
-    }
-  }
-  t.Close();
+  // The rows are made as the report is written: item by item, from the
+  // lines read once here.
+  auto lines = std::make_shared<std::map<std::string, std::vector<TLine>>>();
+  auto bought = std::make_shared<std::map<std::string, std::set<std::string>>>();
+  ReadLines(files, b, c, *lines);
+  if (!c.Proveedores.empty()) *bought = ItemSuppliers(files, b);
+  l.RowSource = [lines, bought, c, b] { return OperationRows(lines, bought, c, b); };
   return l;
 }
 

@@ -6,11 +6,44 @@
 #include "app/shell/core/ShellSettings.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/cursor/DataCursor.h"
 #include "platform/data/Variant.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/suite/LibraryCalls.h"
 
 namespace tarvel::reports::libraries {
+
+TReadHold::TReadHold(std::initializer_list<TTarvelTable*> tables) {
+  try {
+    for (TTarvelTable* t : tables) {
+      TDataCursor* cursor = t->Handle();
+      if (!cursor) continue;
+      cursor->HoldReadLock();
+      FCursors.push_back(cursor);
+    }
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+TReadHold::~TReadHold() { Release(); }
+
+void TReadHold::LetWritersThrough() {
+  for (TDataCursor* cursor : FCursors) cursor->LetWritersThrough();
+}
+
+void TReadHold::Release() noexcept {
+  for (auto it = FCursors.rbegin(); it != FCursors.rend(); ++it) {
+    try {
+      (*it)->ReleaseReadLock();
+    } catch (...) {
+      // The report's own outcome stands; a lock left behind goes with its
+      // table's handle.
+    }
+  }
+  FCursors.clear();
+}
 
 std::set<int> DocumentsWithItem(shell::TSistemaFiles& files, const suite::TReportBlock& b, const char* Lines,
                                 const std::string& Item, const std::string& Category) {

@@ -5,13 +5,16 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/suite/RegDllData.h"
 #include "platform/suite/ReportKit.h"
 
 namespace tarvel {
+class TDataCursor;
 class TTarvelTable;
 }
 namespace tarvel::shell {
@@ -58,5 +61,23 @@ std::set<int> DocumentsWithItem(shell::TSistemaFiles& Files, const suite::TRepor
 
 // The data module, or std::runtime_error.
 shell::TSistemaFiles& DataModule();
+
+// The read locks of the tables a report reads, each held from the first
+// record read to the last instead of taken and dropped around every
+// record; LetWritersThrough, called between the report's records, lets an
+// announced writer of another session in. The tables must stay open while
+// the hold lives (it is released first).
+class TReadHold {
+ public:
+  explicit TReadHold(std::initializer_list<TTarvelTable*> Tables);
+  ~TReadHold();
+  TReadHold(const TReadHold&) = delete;
+  TReadHold& operator=(const TReadHold&) = delete;
+  void LetWritersThrough();
+
+ private:
+  void Release() noexcept;
+  std::vector<TDataCursor*> FCursors;
+};
 
 }  // namespace tarvel::reports::libraries
