@@ -80,6 +80,18 @@ macro(add_one name filter env_suite timeout)
   if(cost_at GREATER -1)
     list(GET cost_seconds ${cost_at} seconds_spent)
     string(APPEND properties " COST ${seconds_spent}")
+    # A long test gets four times what it took on two cores, when that is
+    # more than the run's default: on loaded cores a 380 s walk ran past
+    # 600 s with nothing wrong.
+    if(timeout STREQUAL "")
+      math(EXPR loaded_seconds "${seconds_spent} * 4")
+      if(loaded_seconds GREATER 600)
+        if(loaded_seconds GREATER 1800)
+          set(loaded_seconds 1800)
+        endif()
+        string(APPEND properties " TIMEOUT ${loaded_seconds}")
+      endif()
+    endif()
   endif()
   string(APPEND content
     "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"

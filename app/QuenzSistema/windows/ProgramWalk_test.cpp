@@ -58,7 +58,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kWalkShards = 4;
-constexpr auto kChildLimit = std::chrono::seconds(900);
+constexpr auto kChildLimit = std::chrono::seconds(1500);
 constexpr int kMostRuns = 6;
 // The screens a walk runs on: the whole walk on the first; on the second
 // each window class the walk reached is opened again by its path, checked
