@@ -83,7 +83,7 @@ macro(add_one name filter env_suite timeout)
     # A long test gets four times what it took on two cores, when that is
     # more than the run's default: on loaded cores a 380 s walk ran past
     # 600 s with nothing wrong.
-    if(timeout STREQUAL "")
+    if("${timeout}" STREQUAL "")
       math(EXPR loaded_seconds "${seconds_spent} * 4")
       if(loaded_seconds GREATER 600)
         if(loaded_seconds GREATER 1800)
