@@ -191,7 +191,8 @@ reports::TSessionBlockValues BlockValues() {
 
 void InventoryReport(TChild& C, bool Whole, double& Seconds) {
   StartProgram(C);
-  const auto [from, to] = ReportDates(C, Whole);
+  const std::pair<std::string, std::string> dates = ReportDates(C, Whole);
+  const std::string &from = dates.first, &to = dates.second;
   RunLibrary(C, reports::kInventoryLibrary, reports::kInventoryOperationsReportNumber,
              [&](suite::TRegDllData& block) {
                reports::TInventoryReportChoices c;
@@ -210,7 +211,8 @@ void InventoryReport(TChild& C, bool Whole, double& Seconds) {
 
 void SalesReport(TChild& C, bool Whole, double& Seconds) {
   StartProgram(C);
-  const auto [from, to] = ReportDates(C, Whole);
+  const std::pair<std::string, std::string> dates = ReportDates(C, Whole);
+  const std::string &from = dates.first, &to = dates.second;
   RunLibrary(C, "K7DLL03.DLL", 1,
              [&](suite::TRegDllData& block) {
                reports::TSalesReportChoices c;

@@ -50,7 +50,7 @@ std::string Num(double v) {
 class TDeflater {
  public:
   TDeflater() {
-    if (deflateInit(&FStream, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
+    if (deflateInit(&FStream, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
   }
   ~TDeflater() { deflateEnd(&FStream); }
   TDeflater(const TDeflater&) = delete;
