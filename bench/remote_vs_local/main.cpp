@@ -8,6 +8,7 @@
 //   keyed seeks              100,000 Find on random codes
 //   appends, one transaction 100,000 appends, then the commit
 //   SQL SELECT 10,000 rows   a SELECT whose result has 10,000 rows, read whole
+//                            with read-ahead
 //   BLOB write 1 MB          BLOBs of 1 MB written (record appends)
 //   BLOB read 1 MB           the same BLOBs read back
 // Remote runs once for each of compression 0 and 6 with encipherment off and
@@ -226,6 +227,9 @@ std::int64_t Select(TDataDirectory& Directory) {
   TDataCursor* result = nullptr;
   std::string plan;
   statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  // Read as a client's dataset reads a result: a block of records per
+  // request (its read size), as the scan by GetNextRecord does.
+  result->SetRecordsToRead(100);
   std::int64_t sum = 0;
   std::vector<std::uint8_t> record(result->RecordSize());
   result->SetToBegin();

@@ -113,6 +113,43 @@ TEST_P(RemoteCursorParity, ScansReadTheSameRecordsWithAnyReadAhead) {
   }
 }
 
+// A SELECT's result, canned or live, reads with read-ahead as a table does:
+// the same rows in the same order, and remotely a block of records a
+// request instead of one.
+TEST_P(RemoteCursorParity, SelectResultsReadTheSameRowsWithReadAhead) {
+  CreateKeys(s->Directory(), false);
+  {
+    auto cursor = OpenKeys(*s);
+    for (int i = 0; i < 25; ++i) AppendNameValue(*cursor, "N" + std::to_string(100 + i), i);
+  }
+  struct TCase {
+    bool Live;
+    std::int32_t RecordsToRead;
+    std::uint32_t RemoteRequests;  // SetToBegin and the reads
+  };
+  for (const TCase& c : {TCase{false, 1, 22}, TCase{false, 10, 4}, TCase{true, 1, 22},
+                         TCase{true, 10, 4}}) {
+    SCOPED_TRACE(std::string(c.Live ? "live, " : "canned, ") + std::to_string(c.RecordsToRead));
+    TQueryStatement statement(&s->Directory());
+    statement.SetWantLiveResult(c.Live);
+    statement.SetMaxNumOfRows(-1);
+    statement.PrepareStatement("SELECT * FROM Keys WHERE Value >= 5");
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_NE(result, nullptr);
+    result->SetRecordsToRead(c.RecordsToRead);
+    std::vector<std::uint8_t> record(result->RecordSize());
+    const std::uint32_t before = Requests();
+    result->SetToBegin();
+    std::vector<std::int32_t> values;
+    while (result->GetNextRecord(record.data()) == 0) values.push_back(ValueOf(*result, record.data()));
+    ASSERT_EQ(values.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(values[static_cast<std::size_t>(i)], i + 5);
+    if (s->IsRemote()) { EXPECT_EQ(Requests() - before, c.RemoteRequests); }
+  }
+}
+
 // Positioning on a record number (the sequence in the current index) then
 // reading the current and the next record gives the same records both ways.
 TEST_P(RemoteCursorParity, SettingARecordNumberPositionsThere) {
