@@ -26,6 +26,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
 #include "engine/server/DataServer.h"
+#include "engine/server/ServerHandles.h"
 #include "engine/server/RemoteFrame.h"
 #include "engine/server/ServerSocket.h"
 #include "engine/server/ServerThread.h"
@@ -173,66 +174,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (configured.empty()) fuzz::Finding("the configuration was not written");
   }
 
-  // The real start of a session, in three connections served one after
-  // the other in this thread (a request that names what an earlier one
-  // made waits for its reply): connect, log in and open the database;
-  // come back to the session and make a statement and a cursor; come back
-  // again, make the table when missing (an earlier input may have dropped
-  // it), open the cursor on it and send the input's requests.
+  // The real start of a session and the input's requests, in one
+  // connection served in this thread once every request is written:
+  // connect, log in, open the database, make a statement and a cursor,
+  // make the table when missing (an earlier input may have dropped it),
+  // open the cursor on it, then the input's requests. The requests name
+  // the handles the server is about to give: handles come from one
+  // counter of the process, one for each object made, so a handle taken
+  // here tells the next ones. The replies must show them (a connection
+  // for each step cost more than the rest of an input).
   const bool reader = (Data[0] & 1) != 0;
   static TRequests requests;
-  fuzz::TLoopback first;
-  first.KeepReplies = true;
-  first.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
-                                                   Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
-  first.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
-  first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
-  auto replies = first.Serve<TServerThread>(server);
-  std::uint32_t session = 0;
-  std::uint32_t handles[4] = {};
-  bool started = replies.size() == 3 && TRequests::Value(replies[0], session) &&
-                 TRequests::Code(replies[1]) == 0 && TRequests::Value(replies[2], handles[1]);
-  if (started) {
-    fuzz::TLoopback second;
-    second.KeepReplies = true;
-    second.Send(requests.Reconnect(session));
-    second.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
-    second.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
-    replies = second.Serve<TServerThread>(server);
-    started = replies.size() == 3 && TRequests::Code(replies[0]) == 0 &&
-              TRequests::Value(replies[1], handles[3]) && TRequests::Value(replies[2], handles[2]);
+  static void* const probeObject = new int(0);
+  THandleTable probe;
+  const std::uint32_t taken = probe.Add(THandleKind::Directory, probeObject);
+  const std::uint32_t handles[4] = {0, taken + 1, taken + 3, taken + 2};
+  fuzz::TLoopback connection;
+  connection.KeepReplies = true;
+  connection.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
+                                                        Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
+  connection.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
+  connection.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
+  connection.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
+  connection.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
+  if (!reader) {
+    const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
+    connection.Send(requests.Frame(REQUEST_PREPARESTMT,
+                                   {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
+                                    Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
+                                    Fixed<std::int32_t>(1)}));
+    connection.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
+                                                         Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
+                                                         Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
   }
-  if (started) {
-    fuzz::TLoopback third;
-    third.Send(requests.Reconnect(session));
-    if (!reader) {
-      const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
-      third.Send(requests.Frame(REQUEST_PREPARESTMT,
-                                {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
-                                 Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
-                                 Fixed<std::int32_t>(1)}));
-      third.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
-                                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
-                                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
-    }
-    third.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"), Fixed<std::uint8_t>(0),
-                                                   Fixed<std::uint8_t>(0)}));
-    const bool numbered = (Data[0] & 2) != 0;
-    std::uint32_t number = 0;
-    std::size_t pos = 1;
-    while (pos + 4 <= Size) {
-      std::uint16_t code = 0, length = 0;
-      std::memcpy(&code, Data + pos, 2);
-      std::memcpy(&length, Data + pos + 2, 2);
-      pos += 4;
-      const std::size_t n = std::min<std::size_t>(length, Size - pos);
-      std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
-      body = fuzz::ConfineFolders(code, body.data(), body.size());
-      pos += n;
-      if (!third.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
-    }
-    third.Serve<TServerThread>(server);
+  connection.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"), Fixed<std::uint8_t>(0),
+                                                      Fixed<std::uint8_t>(0)}));
+  const bool numbered = (Data[0] & 2) != 0;
+  std::uint32_t number = 0;
+  std::size_t pos = 1;
+  while (pos + 4 <= Size) {
+    std::uint16_t code = 0, length = 0;
+    std::memcpy(&code, Data + pos, 2);
+    std::memcpy(&length, Data + pos + 2, 2);
+    pos += 4;
+    const std::size_t n = std::min<std::size_t>(length, Size - pos);
+    std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
+    body = fuzz::ConfineFolders(code, body.data(), body.size());
+    pos += n;
+    if (!connection.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
   }
+  const auto replies = connection.Serve<TServerThread>(server);
+  std::uint32_t session = 0, database = 0, statement = 0, cursor = 0;
+  // (A start refused, as one of an earlier input's changes may refuse it,
+  // leaves the requests naming nothing.)
+  const bool started = replies.size() >= 5 && TRequests::Value(replies[0], session) &&
+                       TRequests::Code(replies[1]) == 0 && TRequests::Value(replies[2], database) &&
+                       TRequests::Value(replies[3], statement) && TRequests::Value(replies[4], cursor);
+  if (started && (database != handles[1] || statement != handles[3] || cursor != handles[2]))
+    fuzz::Finding("the server gave other handles than the next ones of its counter");
   fuzz::ResetServer(false);
   if (ReadFile(configFile) != configured) {
     std::ofstream(configFile, std::ios::binary | std::ios::trunc) << configured;
