@@ -21,6 +21,14 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/files/FileHandle.h"
 
+// The address sanitizer's defaults for every fuzz program (ASAN_OPTIONS
+// still overrides them). Freed memory stays with the process instead of
+// going back to the system every few seconds: each input then wrote to
+// pages the system had to hand out again, and on a virtual machine those
+// page faults took a fifth to a third of the table and header targets'
+// time. Only the resident size changes, no check.
+extern "C" const char* __asan_default_options() { return "allocator_release_to_os_interval_ms=-1"; }
+
 namespace tarvel::fuzz {
 
 void PrepareEngine() {

@@ -2,10 +2,11 @@
 // listener's dispatcher after a real connection, login and the opening of a
 // database, a cursor on its table and a statement.
 //
-// Input: byte 0 holds two flags (bit 0: log in as a user holding read
-// rights only, else as the administrator; bit 1: number the requests);
-// then items of a 2-byte request code, a 2-byte body length and the body
-// (cut to what is left). A body is the packed values themselves; a 4-byte
+// Input: byte 0 holds three flags (bit 0: log in as a user holding read
+// rights only, else as the administrator; bit 1: number the requests;
+// bit 2: send the requests after coming back to the session in a new
+// connection); then items of a 2-byte request code, a 2-byte body length
+// and the body (cut to what is left). A body is the packed values themselves; a 4-byte
 // value of 1, 2 or 3 is replaced by the handle of the database, the cursor
 // or the statement, so that the requests reach live objects.
 //
@@ -174,56 +175,63 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (configured.empty()) fuzz::Finding("the configuration was not written");
   }
 
-  // The real start of a session and the input's requests, in one
-  // connection served in this thread once every request is written:
-  // connect, log in, open the database, make a statement and a cursor,
-  // make the table when missing (an earlier input may have dropped it),
-  // open the cursor on it, then the input's requests. The requests name
-  // the handles the server is about to give: handles come from one
-  // counter of the process, one for each object made, so a handle taken
-  // here tells the next ones. The replies must show them (a connection
-  // for each step cost more than the rest of an input).
+  // The real start of a session and the input's requests, served in this
+  // thread once every request of a connection is written: connect, log
+  // in, open the database, make a statement and a cursor, make the table
+  // when missing (an earlier input may have dropped it), open the cursor
+  // on it, then the input's requests. One connection, or (byte 0 bit 2)
+  // two: the first ends after the table is made, and the second comes back
+  // to the session by its number for the rest. The requests name the
+  // handles the server is about to give: handles come from one counter of
+  // the process, one for each object made, so a handle taken here tells
+  // the next ones, and the replies must show them (a connection costs
+  // more than the rest of most inputs).
   const bool reader = (Data[0] & 1) != 0;
+  const bool comeBack = (Data[0] & 4) != 0;
   static TRequests requests;
   static void* const probeObject = new int(0);
   THandleTable probe;
   const std::uint32_t taken = probe.Add(THandleKind::Directory, probeObject);
   const std::uint32_t handles[4] = {0, taken + 1, taken + 3, taken + 2};
-  fuzz::TLoopback connection;
-  connection.KeepReplies = true;
-  connection.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
-                                                        Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
-  connection.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
-  connection.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
-  connection.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
-  connection.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
+  fuzz::TLoopback first;
+  first.KeepReplies = true;
+  first.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
+                                                   Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
+  first.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
+  first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
+  first.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
+  first.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
   if (!reader) {
     const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
-    connection.Send(requests.Frame(REQUEST_PREPARESTMT,
-                                   {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
-                                    Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
-                                    Fixed<std::int32_t>(1)}));
-    connection.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
-                                                         Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
-                                                         Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
+    first.Send(requests.Frame(REQUEST_PREPARESTMT,
+                              {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
+                               Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
+                               Fixed<std::int32_t>(1)}));
+    first.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
+                                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
+                                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
   }
-  connection.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"), Fixed<std::uint8_t>(0),
-                                                      Fixed<std::uint8_t>(0)}));
-  const bool numbered = (Data[0] & 2) != 0;
-  std::uint32_t number = 0;
-  std::size_t pos = 1;
-  while (pos + 4 <= Size) {
-    std::uint16_t code = 0, length = 0;
-    std::memcpy(&code, Data + pos, 2);
-    std::memcpy(&length, Data + pos + 2, 2);
-    pos += 4;
-    const std::size_t n = std::min<std::size_t>(length, Size - pos);
-    std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
-    body = fuzz::ConfineFolders(code, body.data(), body.size());
-    pos += n;
-    if (!connection.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
-  }
-  const auto replies = connection.Serve<TServerThread>(server);
+  // The cursor's opening and the input's requests.
+  auto sendRest = [&](fuzz::TLoopback& Connection) {
+    Connection.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"),
+                                                        Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
+    const bool numbered = (Data[0] & 2) != 0;
+    std::uint32_t number = 0;
+    std::size_t pos = 1;
+    while (pos + 4 <= Size) {
+      std::uint16_t code = 0, length = 0;
+      std::memcpy(&code, Data + pos, 2);
+      std::memcpy(&length, Data + pos + 2, 2);
+      pos += 4;
+      const std::size_t n = std::min<std::size_t>(length, Size - pos);
+      std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
+      body = fuzz::ConfineFolders(code, body.data(), body.size());
+      pos += n;
+      if (!Connection.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
+    }
+  };
+  if (!comeBack) sendRest(first);
+  const auto replies = first.Serve<TServerThread>(server);
   std::uint32_t session = 0, database = 0, statement = 0, cursor = 0;
   // (A start refused, as one of an earlier input's changes may refuse it,
   // leaves the requests naming nothing.)
@@ -232,6 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                        TRequests::Value(replies[3], statement) && TRequests::Value(replies[4], cursor);
   if (started && (database != handles[1] || statement != handles[3] || cursor != handles[2]))
     fuzz::Finding("the server gave other handles than the next ones of its counter");
+  if (started && comeBack) {
+    fuzz::TLoopback second;
+    second.Send(requests.Reconnect(session));
+    sendRest(second);
+    second.Serve<TServerThread>(server);
+  }
   fuzz::ResetServer(false);
   if (ReadFile(configFile) != configured) {
     std::ofstream(configFile, std::ios::binary | std::ios::trunc) << configured;
