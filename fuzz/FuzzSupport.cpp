@@ -21,15 +21,6 @@
 #include "engine/expr/ExpTree.h"
 #include "engine/files/FileHandle.h"
 
-// The address sanitizer's defaults for every fuzz program (ASAN_OPTIONS
-// still overrides them). Freed memory stays with the process instead of
-// going back to the system every few seconds, after which inputs wrote to
-// pages the system had to hand out again: on a virtual machine those page
-// faults took a tenth to a fifth of the header and table targets' time
-// (the index header target runs about a quarter faster without them).
-// Only the resident size changes, no check.
-extern "C" const char* __asan_default_options() { return "allocator_release_to_os_interval_ms=-1"; }
-
 namespace tarvel::fuzz {
 
 void PrepareEngine() {
