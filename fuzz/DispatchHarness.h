@@ -144,7 +144,13 @@ inline void ResetServer(bool ReadConfiguration = true) {
     if (!server->GetServerSessionInfo(1, info)) break;
     if (!server->RemoveServerSession(info.SessionID)) Finding("a session of an ended connection stays");
   }
-  server->RunDeadSessionSweep();
+  // With no session left the sweep only deletes the clients' in-memory
+  // tables, matching every in-memory file against a mask per table file
+  // extension (a tenth of an input's time): one look first, and the sweep
+  // only when a client left any file.
+  std::vector<std::string> clientFiles;
+  GetDataEngine().GetFileNames(true, std::string(kClientMemoryMask) + "\\*", true, true, clientFiles);
+  if (!clientFiles.empty()) server->RunDeadSessionSweep();
   if (server->GetAdminSessionCount() > 0) {
     Shared().Handlers.clear();
     delete server;

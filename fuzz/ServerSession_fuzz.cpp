@@ -2,10 +2,11 @@
 // listener's dispatcher after a real connection, login and the opening of a
 // database, a cursor on its table and a statement.
 //
-// Input: byte 0 holds two flags (bit 0: log in as a user holding read
-// rights only, else as the administrator; bit 1: number the requests);
-// then items of a 2-byte request code, a 2-byte body length and the body
-// (cut to what is left). A body is the packed values themselves; a 4-byte
+// Input: byte 0 holds three flags (bit 0: log in as a user holding read
+// rights only, else as the administrator; bit 1: number the requests;
+// bit 2: send the requests after coming back to the session in a new
+// connection); then items of a 2-byte request code, a 2-byte body length
+// and the body (cut to what is left). A body is the packed values themselves; a 4-byte
 // value of 1, 2 or 3 is replaced by the handle of the database, the cursor
 // or the statement, so that the requests reach live objects.
 //
@@ -26,6 +27,7 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
 #include "engine/server/DataServer.h"
+#include "engine/server/ServerHandles.h"
 #include "engine/server/RemoteFrame.h"
 #include "engine/server/ServerSocket.h"
 #include "engine/server/ServerThread.h"
@@ -173,50 +175,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (configured.empty()) fuzz::Finding("the configuration was not written");
   }
 
-  // The real start of a session, in three connections served one after
-  // the other in this thread (a request that names what an earlier one
-  // made waits for its reply): connect, log in and open the database;
-  // come back to the session and make a statement and a cursor; come back
-  // again, make the table when missing (an earlier input may have dropped
-  // it), open the cursor on it and send the input's requests.
+  // The real start of a session and the input's requests, served in this
+  // thread once every request of a connection is written: connect, log
+  // in, open the database, make a statement and a cursor, make the table
+  // when missing (an earlier input may have dropped it), open the cursor
+  // on it, then the input's requests. One connection, or (byte 0 bit 2)
+  // two: the first ends after the table is made, and the second comes back
+  // to the session by its number for the rest. The requests name the
+  // handles the server is about to give: handles come from one counter of
+  // the process, one for each object made, so a handle taken here tells
+  // the next ones, and the replies must show them (a connection costs
+  // more than the rest of most inputs).
   const bool reader = (Data[0] & 1) != 0;
+  const bool comeBack = (Data[0] & 4) != 0;
   static TRequests requests;
+  static void* const probeObject = new int(0);
+  THandleTable probe;
+  const std::uint32_t taken = probe.Add(THandleKind::Directory, probeObject);
+  const std::uint32_t handles[4] = {0, taken + 1, taken + 3, taken + 2};
   fuzz::TLoopback first;
   first.KeepReplies = true;
   first.Send(requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
                                                    Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
   first.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
   first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
-  auto replies = first.Serve<TServerThread>(server);
-  std::uint32_t session = 0;
-  std::uint32_t handles[4] = {};
-  bool started = replies.size() == 3 && TRequests::Value(replies[0], session) &&
-                 TRequests::Code(replies[1]) == 0 && TRequests::Value(replies[2], handles[1]);
-  if (started) {
-    fuzz::TLoopback second;
-    second.KeepReplies = true;
-    second.Send(requests.Reconnect(session));
-    second.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
-    second.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
-    replies = second.Serve<TServerThread>(server);
-    started = replies.size() == 3 && TRequests::Code(replies[0]) == 0 &&
-              TRequests::Value(replies[1], handles[3]) && TRequests::Value(replies[2], handles[2]);
+  first.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
+  first.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
+  if (!reader) {
+    const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
+    first.Send(requests.Frame(REQUEST_PREPARESTMT,
+                              {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
+                               Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
+                               Fixed<std::int32_t>(1)}));
+    first.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
+                                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
+                                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
   }
-  if (started) {
-    fuzz::TLoopback third;
-    third.Send(requests.Reconnect(session));
-    if (!reader) {
-      const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
-      third.Send(requests.Frame(REQUEST_PREPARESTMT,
-                                {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
-                                 Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
-                                 Fixed<std::int32_t>(1)}));
-      third.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
-                                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
-                                                      Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
-    }
-    third.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"), Fixed<std::uint8_t>(0),
-                                                   Fixed<std::uint8_t>(0)}));
+  // The cursor's opening and the input's requests.
+  auto sendRest = [&](fuzz::TLoopback& Connection) {
+    Connection.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"),
+                                                        Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
     const bool numbered = (Data[0] & 2) != 0;
     std::uint32_t number = 0;
     std::size_t pos = 1;
@@ -229,9 +227,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
       body = fuzz::ConfineFolders(code, body.data(), body.size());
       pos += n;
-      if (!third.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
+      if (!Connection.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
     }
-    third.Serve<TServerThread>(server);
+  };
+  if (!comeBack) sendRest(first);
+  const auto replies = first.Serve<TServerThread>(server);
+  std::uint32_t session = 0, database = 0, statement = 0, cursor = 0;
+  // (A start refused, as one of an earlier input's changes may refuse it,
+  // leaves the requests naming nothing.)
+  const bool started = replies.size() >= 5 && TRequests::Value(replies[0], session) &&
+                       TRequests::Code(replies[1]) == 0 && TRequests::Value(replies[2], database) &&
+                       TRequests::Value(replies[3], statement) && TRequests::Value(replies[4], cursor);
+  if (started && (database != handles[1] || statement != handles[3] || cursor != handles[2]))
+    fuzz::Finding("the server gave other handles than the next ones of its counter");
+  if (started && comeBack) {
+    fuzz::TLoopback second;
+    second.Send(requests.Reconnect(session));
+    sendRest(second);
+    second.Serve<TServerThread>(server);
   }
   fuzz::ResetServer(false);
   if (ReadFile(configFile) != configured) {
