@@ -14,6 +14,7 @@
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/inventory/ui/QuenzCargoAutomatico.h"
 #include "app/inventory/ui/QuenzConvenioPrecios.h"
+#include "app/inventory/ui/k7FormasPagoClienteForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/ui/ClientWindows.h"
@@ -71,15 +72,17 @@ TEST_F(ClientTermsProgramTest, TheClientsWindowOpensTheAgreementsAndTheCharges) 
   for (const char* name : {shell::kPriceAgreementsClass, shell::kFixedChargesClass})
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
 
+  QPointer<inventory::Tk7FormasPagoClienteForm> exclusions;
   RunAction("CL0001", 13, [&](QWidget* w) {
     auto* agreements = dynamic_cast<inventory::TQuenzConvenioPrecios*>(w);
     ASSERT_NE(agreements, nullptr) << (w ? w->metaObject()->className() : "none");
     EXPECT_EQ(agreements->Caption(), "Convenio de Precios y Descuentos Comercial Andes");
     EXPECT_EQ(Find<ui::TOwnerDrawList>(*agreements, "ListSustitutos")->Count(), 5);
-    EXPECT_FALSE(inventory::FormasPagoClienteInstance().isNull());
+    exclusions = agreements->FormasPagoCliente();
+    EXPECT_FALSE(exclusions.isNull());
     ui::testing::SaveWindowPicture(*w, "ProgramaConvenioPrecios");
   });
-  EXPECT_TRUE(inventory::FormasPagoClienteInstance().isNull());
+  EXPECT_TRUE(exclusions.isNull());
 
   RunAction("CL0001", 11, [&](QWidget* w) {
     auto* charges = dynamic_cast<inventory::TQuenzCargoAutomatico*>(w);

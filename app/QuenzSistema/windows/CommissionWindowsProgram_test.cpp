@@ -11,7 +11,7 @@
 
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/records/ui/QuenzInfoVendedoresForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/data/DemoCommissions.h"
 #include "app/shell/ui/CategoryBankWindows.h"
@@ -61,8 +61,8 @@ TEST_F(CommissionProgramTest, SellersAndCardsOpenTheRealWindows) {
     EXPECT_EQ(shell::FindPendingWindow(name), nullptr) << name;
     EXPECT_TRUE(shell::IsWindowRegistered(name)) << name;
   }
-  ui::TFormPtr<records::TQuenzInfoVendedoresForm> sellers(
-      ui::TForm::Create<records::TQuenzInfoVendedoresForm>(nullptr));
+  ui::TFormPtr<records::TQuenzInfoGroupForm> sellers(ui::TForm::Create<records::TQuenzInfoGroupForm>(
+      nullptr, records::ListWindowRow(shell::kSellersWindowClass)));
   RunAction(*sellers, "V01", 10, [](QWidget& w) {
     auto* tabs = w.findChild<QTabWidget*>("PageControl1");
     ASSERT_NE(tabs, nullptr);
@@ -78,7 +78,8 @@ TEST_F(CommissionProgramTest, SellersAndCardsOpenTheRealWindows) {
     EXPECT_EQ(w.findChild<QTabWidget*>("TabControl1")->tabText(0), "Ventas");
     ui::testing::SaveWindowPicture(w, "ProgramaComisionesVolumen");
   });
-  ui::TFormPtr<records::TQuenzInfoTarjetasForm> cards(ui::TForm::Create<records::TQuenzInfoTarjetasForm>(nullptr));
+  ui::TFormPtr<records::TQuenzInfoGroupForm> cards(ui::TForm::Create<records::TQuenzInfoGroupForm>(
+      nullptr, records::ListWindowRow(shell::kCardsWindowClass)));
   RunAction(*cards, "TJ01", 9, [](QWidget& w) {
     EXPECT_EQ(w.windowTitle(), "Tabla para retención I.S.L.R. Visa");
     EXPECT_EQ(w.findChild<QTabWidget*>("TabControl1")->tabText(0), "Retención I.S.L.R.");

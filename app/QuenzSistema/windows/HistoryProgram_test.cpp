@@ -12,7 +12,7 @@
 
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
 #include "app/QuenzSistema/windows/ProgramWindows.h"
-#include "app/records/ui/QuenzInfoClientesForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/reports/core/DemoHistory.h"
 #include "app/reports/ui/QuenzActiveMesesForm.h"
@@ -52,12 +52,12 @@ class HistoryProgramTest : public records::testing::ServicesFixture {
   }
   // Opens the clients window as a picker and runs Step on it with CL0001
   // selected.
-  void OnClients(const std::function<void(records::TQuenzInfoClientesForm&)>& Step) {
+  void OnClients(const std::function<void(records::TQuenzInfoGroupForm&)>& Step) {
     auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kClientsWindowClass, nullptr);
     ASSERT_TRUE(made);
     bool ran = false;
     ui::testing::AnswerNextModal([&](QWidget& w) {
-      auto* list = dynamic_cast<records::TQuenzInfoClientesForm*>(&w);
+      auto* list = dynamic_cast<records::TQuenzInfoGroupForm*>(&w);
       if (!list) return ui::mrCancel;
       testing::SelectRow(*list, "CL0001");
       Step(*list);
@@ -83,7 +83,7 @@ TEST_F(HistoryProgramTest, TheHistoryWindowsAreBuilt) {
 TEST_F(HistoryProgramTest, TheClientsWindowShowsAClientsHistory) {
   ui::testing::TTestClock clock;
   std::vector<std::string> documents;
-  OnClients([&](records::TQuenzInfoClientesForm& list) {
+  OnClients([&](records::TQuenzInfoGroupForm& list) {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* dialog = dynamic_cast<reports::TQuenzConsultaHistoricoForm*>(&w);
       if (!dialog) return ui::mrCancel;
@@ -112,7 +112,7 @@ TEST_F(HistoryProgramTest, TheClientsWindowShowsAClientsHistory) {
 
 TEST_F(HistoryProgramTest, AChosenPeriodSwitchesTheInformationWindowsTables) {
   trans->TransOpenFiles(nullptr, false);
-  OnClients([&](records::TQuenzInfoClientesForm& list) {
+  OnClients([&](records::TQuenzInfoGroupForm& list) {
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto* chooser = dynamic_cast<reports::TQuenzActiveMesesForm*>(&w);
       if (!chooser) return ui::mrCancel;

@@ -27,6 +27,7 @@
 
 #include "app/QuenzSistema/windows/ProgramWalkGestures_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/Menus.h"
 #include "app/shell/ui/MenuBar.h"
@@ -253,6 +254,7 @@ TWalkPath ParsePathText(const std::string& Text) {
 }
 
 std::string WalkClassOf(const QWidget& Window) {
+  if (const auto* list = qobject_cast<const records::TQuenzInfoGroupForm*>(&Window)) return list->ClassName();
   const char* mangled = typeid(Window).name();
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);

@@ -94,7 +94,9 @@ using TWalkPath = std::vector<std::string>;
 std::string PathText(const TWalkPath& Path);
 TWalkPath ParsePathText(const std::string& Text);
 
-// The walker's name of a window's class: the C++ class without namespaces.
+// The walker's name of a window's class: the C++ class without namespaces,
+// or, for a list window made from a row, the class name the registry makes
+// it under.
 std::string WalkClassOf(const QWidget& Window);
 
 // What a per-window check is given.

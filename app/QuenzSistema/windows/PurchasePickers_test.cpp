@@ -10,7 +10,7 @@
 #include "app/QuenzSistema/windows/ProgramWindows.h"
 #include "app/maintenance/ui/QuenzCuentasContablesForm.h"
 #include "app/QuenzSistema/windows/ProgramFixture_testutil.h"
-#include "app/records/ui/QuenzInfoBancosForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/QuenzInfoOperacionesForm.h"
 #include "app/shell/core/MenuDataModule.h"
@@ -93,7 +93,7 @@ TEST_F(PurchasePickersTest, TheBanksWindowShowsAnAccountsTenFieldsReadOnly) {
   std::vector<std::string> shown;
   bool readOnly = true;
   ui::testing::AnswerNextModal([&](QWidget& w) {
-    auto* list = dynamic_cast<records::TQuenzInfoBancosForm*>(&w);
+    auto* list = dynamic_cast<records::TQuenzInfoGroupForm*>(&w);
     if (list == nullptr) return ui::mrCancel;
     testing::SelectRow(*list, "0102-001");
     ui::testing::AnswerNextModal([&](QWidget& accounts) {

@@ -192,7 +192,7 @@ TEST_P(ClientTermsFormTest, AgreementsShowTheLiveRowsAndTheExclusionsOfTheClient
     Find<ui::TOwnerDrawList>(form, "ListSustitutos")->SetItemIndex(2);
     Picture(form, "ConvenioPrecios");
 
-    Tk7FormasPagoClienteForm* exclusions = FormasPagoClienteInstance();
+    QPointer<Tk7FormasPagoClienteForm> exclusions = form.FormasPagoCliente();
     ASSERT_NE(exclusions, nullptr);
     bool shown = false;
     ui::testing::AnswerNextModal([&](QWidget& w) {
@@ -210,13 +210,14 @@ TEST_P(ClientTermsFormTest, AgreementsShowTheLiveRowsAndTheExclusionsOfTheClient
     });
     QTest::mouseClick(Find<QPushButton>(form, "B_Formas021"), Qt::LeftButton);
     EXPECT_TRUE(shown);
-    EXPECT_EQ(FormasPagoClienteInstance(), exclusions);
+    EXPECT_EQ(form.FormasPagoCliente(), exclusions);
     EXPECT_EQ(exclusions->FillCount(), 1);
     QTest::mouseClick(Find<QPushButton>(form, "B_Salir016"), Qt::LeftButton);
   });
   EXPECT_FALSE(form.TablaItems->Active()) << "closed with the window";
+  const QPointer<Tk7FormasPagoClienteForm> exclusions = form.FormasPagoCliente();
   made.Form.reset();
-  EXPECT_TRUE(FormasPagoClienteInstance().isNull()) << "freed with its owner";
+  EXPECT_TRUE(exclusions.isNull()) << "freed with its owner";
   ExpectTablesAsFound();
   ExpectFilesUnchanged();
 }
@@ -261,8 +262,8 @@ TEST_P(ClientTermsFormTest, AClientWithoutAgreementsShowsThePlaceholderAndItsExc
       }
       std::vector<bool> marks;
       ui::testing::AnswerNextModal([&](QWidget&) {
-        for (int i = 0; i < Find<ui::TCheckListBox>(*FormasPagoClienteInstance(), "ListaPagos")->Count(); ++i)
-          marks.push_back(Find<ui::TCheckListBox>(*FormasPagoClienteInstance(), "ListaPagos")->Checked(i));
+        for (int i = 0; i < Find<ui::TCheckListBox>(*form.FormasPagoCliente(), "ListaPagos")->Count(); ++i)
+          marks.push_back(Find<ui::TCheckListBox>(*form.FormasPagoCliente(), "ListaPagos")->Checked(i));
         return ui::mrOk;
       });
       QTest::mouseClick(Find<QPushButton>(form, "B_Formas021"), Qt::LeftButton);
@@ -278,21 +279,21 @@ TEST_P(ClientTermsFormTest, AClientWithoutAgreementsShowsThePlaceholderAndItsExc
 TEST_P(ClientTermsFormTest, TheExclusionsWindowIsOneInstanceBuiltOnce) {
   auto made = Agreements("CL0002", false, 0, 0);
   auto& form = dynamic_cast<TQuenzConvenioPrecios&>(*made.Form);
-  QPointer<Tk7FormasPagoClienteForm> first = FormasPagoClienteInstance();
+  QPointer<Tk7FormasPagoClienteForm> first = form.FormasPagoCliente();
   ASSERT_FALSE(first.isNull());
   EXPECT_EQ(first->FillCount(), 1);
   form.FormasPagoCommand(1, 3, shell::kDemoTermsClient);
-  EXPECT_EQ(FormasPagoClienteInstance(), first) << "command 3 again keeps the instance";
+  EXPECT_EQ(form.FormasPagoCliente(), first) << "command 3 again keeps the instance";
   EXPECT_EQ(first->FillCount(), 1) << "and does not rebuild the list";
   EXPECT_TRUE(Find<ui::TCheckListBox>(*first, "ListaPagos")->Checked(1));
   EXPECT_FALSE(Find<ui::TCheckListBox>(*first, "ListaPagos")->Checked(2));
   form.FormasPagoCommand(0, 1, "");
   EXPECT_TRUE(first.isNull());
-  EXPECT_TRUE(FormasPagoClienteInstance().isNull());
+  EXPECT_EQ(form.FormasPagoCliente(), nullptr);
   form.FormasPagoCommand(0, 4, "");  // no instance and no create: nothing happens
-  EXPECT_TRUE(FormasPagoClienteInstance().isNull());
+  EXPECT_EQ(form.FormasPagoCliente(), nullptr);
   form.FormasPagoCommand(0, 3, shell::kDemoTermsClient);
-  EXPECT_TRUE(FormasPagoClienteInstance().isNull());
+  EXPECT_EQ(form.FormasPagoCliente(), nullptr);
 }
 
 TEST_P(ClientTermsFormTest, AFailureWhileLoadingLeavesTheTermsTablesAsTheyWere) {

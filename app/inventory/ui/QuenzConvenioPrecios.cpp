@@ -63,11 +63,6 @@ void ShowCurrencyControls(QLabel& Label, QComboBox& Combo, QWidget& Shape, bool 
   Shape.setVisible(shown && !shell::SessionUser().Activar3D);
 }
 
-QPointer<Tk7FormasPagoClienteForm>& FormasPagoClienteInstance() {
-  static QPointer<Tk7FormasPagoClienteForm> instance;
-  return instance;
-}
-
 TQuenzConvenioPrecios::TQuenzConvenioPrecios(QWidget* owner)
     : TSustitutosForm(owner), areaUi(std::make_unique<Ui::TQuenzConvenioPrecios>()) {}
 
@@ -99,8 +94,10 @@ void TQuenzConvenioPrecios::BuildForm() {
 
 // ---- the exclusions window ----------------------------------------------------------------------
 
+Tk7FormasPagoClienteForm* TQuenzConvenioPrecios::FormasPagoCliente() const { return FFormasPago.data(); }
+
 void TQuenzConvenioPrecios::FormasPagoCommand(int Create, int Command, const std::string& Code) {
-  QPointer<Tk7FormasPagoClienteForm>& instance = FormasPagoClienteInstance();
+  QPointer<Tk7FormasPagoClienteForm>& instance = FFormasPago;
   if (Create == 0 && instance.isNull()) return;
   auto made = [&] {
     if (instance.isNull()) instance = ui::TForm::Create<Tk7FormasPagoClienteForm>(this);

@@ -5,8 +5,8 @@
 // the value (with "%" for a percentage) and the last day. Below the list,
 // read-only, the client's default price level, the agreement kind and the
 // agreement currency, and the button to the payment forms excluded for the
-// client (Tk7FormasPagoClienteForm, the one instance this window drives
-// through FormasPagoCommand).
+// client (Tk7FormasPagoClienteForm, the one instance this window owns and
+// drives through FormasPagoCommand).
 //
 // Opening (the clients window does it): create; FormasPagoCommand(1, 3,
 // client); caption; SetView; SetPrecioIndex; LoadConvenios(client); show
@@ -67,10 +67,6 @@ struct TTermsView {
 // needing the flat look.
 void ShowCurrencyControls(QLabel& Label, QComboBox& Combo, QWidget& Shape, bool ConMoneda);
 
-// The exclusions window driven by the agreements window (nullptr when
-// none exists).
-QPointer<Tk7FormasPagoClienteForm>& FormasPagoClienteInstance();
-
 class TQuenzConvenioPrecios : public TSustitutosForm, public shell::IPriceAgreements {
   Q_OBJECT
  public:
@@ -91,6 +87,9 @@ class TQuenzConvenioPrecios : public TSustitutosForm, public shell::IPriceAgreem
   void SetPrecioIndex(int Index) override;
   void LoadConvenios(const std::string& Code) override;
 
+  // The exclusions window this window drives (nullptr when none exists).
+  Tk7FormasPagoClienteForm* FormasPagoCliente() const;
+
   // Whether the rows carry and show the foreign slot.
   bool Foreign() const { return FForeign; }
   // The texts of row Index's kind, value and date cells as drawn (empty
@@ -106,6 +105,7 @@ class TQuenzConvenioPrecios : public TSustitutosForm, public shell::IPriceAgreem
 
  private:
   bool FForeign = false;
+  QPointer<Tk7FormasPagoClienteForm> FFormasPago;
 
   std::unique_ptr<Ui::TQuenzConvenioPrecios> areaUi;
 };

@@ -12,9 +12,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/records/ui/QuenzInfoAutorizadosForm.h"
-#include "app/records/ui/QuenzInfoClientesForm.h"
-#include "app/records/ui/QuenzInfoVendedoresForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
+#include "app/records/ui/QuenzInfoClieInv.h"
 #include "app/records/ui/QuenzMainFileLoadForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/ui/ClientWindows.h"
@@ -29,6 +28,10 @@ namespace tarvel::records {
 namespace {
 
 using ui::testing::Find;
+using testing::ChooseDetail;
+using testing::ChooseRow;
+using testing::ListOf;
+using TList = TQuenzInfoGroupForm;
 
 using testing::HandedOver;
 using Strings = std::vector<std::string>;
@@ -169,9 +172,8 @@ class ClientWindowsTest : public testing::ServicesFixture {
     ServicesFixture::TearDown();
   }
 
-  // Opens Form shown (RunInquiry with Suffix); Work runs on it once shown.
-  template <class Form>
-  void RunShown(Form& F, const std::function<void(Form&)>& Work, const std::string& Suffix = "") {
+  // Opens F shown (RunInquiry with Suffix); Work runs on it once shown.
+  void RunShown(TList& F, const std::function<void(TList&)>& Work, const std::string& Suffix = "") {
     bool ran = false;
     ui::testing::AnswerNextModal([&](QWidget&) {
       F.activateWindow();
@@ -182,54 +184,30 @@ class ClientWindowsTest : public testing::ServicesFixture {
     F.RunInquiry(&F, true, Suffix, "");
     EXPECT_TRUE(ran);
   }
-  static QAction* Item(TQuenzInfoForm& F, int Tag) {
-    for (QAction* a : F.ToolMenu->actions())
-      if (ui::TagOf(a) == Tag) return a;
-    return nullptr;
-  }
-  static Strings Keys(TQuenzInfoForm& F) {
-    Strings keys;
-    for (const std::string& k : F.RowKeys)
-      if (!k.empty()) keys.push_back(k);
-    return keys;
-  }
+  static QAction* Item(TQuenzInfoForm& F, int Tag) { return testing::DetailItem(F, Tag); }
+  static Strings Keys(TQuenzInfoForm& F) { return testing::ListedKeys(F); }
   static void Select(TQuenzInfoForm& F, const std::string& Key) {
-    for (int i = 0; i < static_cast<int>(F.RowKeys.size()); ++i)
-      if (F.RowKeys[i] == Key) {
-        F.ListItems->setCurrentRow(i);
-        return;
-      }
-    FAIL() << "no row " << Key;
+    if (!testing::SelectRow(F, Key)) FAIL() << "no row " << Key;
   }
   static void Search(TQuenzInfoForm& F, const QString& Text) {
     Find<QComboBox>(F, "TextSearch")->setEditText(Text);
     F.TextSearchKeyPress();
   }
-  // Runs the action Tag of F's detail menu (an item made for the test when
-  // the layout has none), answering the next modal run with Answer.
+  // Runs the detail action Tag (testing::RunDetail), answering the next
+  // modal run with Answer.
   static void Run(TQuenzInfoForm& F, int Tag, int Answer = ui::mrOk) {
-    QAction* item = Item(F, Tag);
-    QAction own;
-    if (item == nullptr) {
-      ui::SetTag(&own, Tag);
-      item = &own;
-    }
     ui::testing::AnswerNextModal(Answer);
-    F.ItemsButtonClick(item);
+    testing::RunDetail(F, Tag);
     ui::testing::ClearModalAnswers();
   }
-  template <class Form>
-  ui::TFormPtr<Form> Make() {
-    ui::TFormPtr<Form> f(ui::TForm::Create<Form>(nullptr));
-    return f;
-  }
+  static ui::TFormPtr<TList> Make(const char* ClassName) { return testing::MakeList(ClassName); }
 };
 
 TEST_F(ClientWindowsTest, ClientDetailActionsHandOverTheChosenClient) {
-  auto form = Make<TQuenzInfoClientesForm>();
+  auto form = Make(shell::kClientsWindowClass);
   EXPECT_EQ(form->StatisticsType, "9");
   EXPECT_EQ(form->StatisticsCodeField, "FC_CODIGO");
-  RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+  RunShown(*form, [&](TList& f) {
     EXPECT_EQ(f.WindowTitle, "Clientes  (demo)");
     Search(f, "CL");
     ASSERT_EQ(Keys(f), (Strings{"CL0001", "CL0002", "CL0003", "CL0004"}));
@@ -298,13 +276,13 @@ TEST_F(ClientWindowsTest, ClientDetailActionsHandOverTheChosenClient) {
 
 TEST_F(ClientWindowsTest, FixedChargesOfAClientWithoutChargesShowMessage0AndNoWindow) {
   Handed().ChargesLoad = false;
-  auto form = Make<TQuenzInfoClientesForm>();
-  RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+  auto form = Make(shell::kClientsWindowClass);
+  RunShown(*form, [&](TList& f) {
     Search(f, "");
     Select(f, "CL0003");
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.ItemsButtonClick(Item(f, 11));
+    ChooseDetail(f, 11);
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen operaciones registradas.");
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);  // the message took the answer: no window was shown
@@ -312,8 +290,8 @@ TEST_F(ClientWindowsTest, FixedChargesOfAClientWithoutChargesShowMessage0AndNoWi
 }
 
 TEST_F(ClientWindowsTest, VisualizarFormaOpensTheChosenClientWhileAnotherIndexSortsTheList) {
-  auto form = Make<TQuenzInfoClientesForm>();
-  RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+  auto form = Make(shell::kClientsWindowClass);
+  RunShown(*form, [&](TList& f) {
     f.Table->SetIndexName("FC_KEYDESCRIPCION");
     f.ReloadFromFirst(true);
     Select(f, "CL0004");
@@ -323,7 +301,7 @@ TEST_F(ClientWindowsTest, VisualizarFormaOpensTheChosenClientWhileAnotherIndexSo
         shown = loader->ShownKey;
       return ui::mrCancel;
     });
-    f.ItemsButtonClick(Item(f, 1500));
+    ChooseDetail(f, 1500);
     EXPECT_EQ(shown, "CL0004");
     EXPECT_EQ(f.Table->IndexName(), "FC_KEYDESCRIPCION");  // the list's order stays
   });
@@ -337,9 +315,9 @@ TEST_F(ClientWindowsTest, TablesOpenBeforeStayOpenAndThoseItOpenedAreClosed) {
       clientes->ClientesConfigOpenFiles();
       inventario->InventarioOpenFiles();
     }
-    auto form = Make<TQuenzInfoClientesForm>();
+    auto form = Make(shell::kClientsWindowClass);
     TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's index number, given back at the end
-    RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+    RunShown(*form, [&](TList& f) {
       EXPECT_TRUE(clientes->FC_CLIENTE->Active());
       EXPECT_TRUE(inventario->FI_INVENTARIOS->Active());
       EXPECT_FALSE(f.FFilterText.size());
@@ -355,7 +333,7 @@ TEST_F(ClientWindowsTest, TablesOpenBeforeStayOpenAndThoseItOpenedAreClosed) {
 }
 
 TEST_F(ClientWindowsTest, WithoutShowOnlyTheLayoutIsPreparedForFieldTitles) {
-  auto form = Make<TQuenzInfoClientesForm>();
+  auto form = Make(shell::kClientsWindowClass);
   shell::IInquiryWindow& inquiry = *form;
   inquiry.OpenInquiry(false, "");
   EXPECT_EQ(inquiry.FieldTitle("FC_CODIGO", 0), "Código ");
@@ -366,8 +344,8 @@ TEST_F(ClientWindowsTest, WithoutShowOnlyTheLayoutIsPreparedForFieldTitles) {
 // ---- items bought ----
 
 TEST_F(ClientWindowsTest, ItemHistoryListsTheClientsRowsFromTheSearchTextOn) {
-  auto form = Make<TQuenzInfoClientesForm>();
-  RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+  auto form = Make(shell::kClientsWindowClass);
+  RunShown(*form, [&](TList& f) {
     Search(f, "");
     Select(f, "CL0001");
     TTarvelTable* history = clientes->FHC_HISTORICO;
@@ -395,11 +373,11 @@ TEST_F(ClientWindowsTest, ItemHistoryListsTheClientsRowsFromTheSearchTextOn) {
       view->EstadisticasButton->click();
       EXPECT_EQ(HandedOver().Statistics.size(), 1u);
       // A row chosen here leaves the clients window's choice alone.
-      Select(*view, "BA400");
-      view->ListItemsDblClick();
+      EXPECT_TRUE(ChooseRow(*view, "BA400"));
+      EXPECT_EQ(view->FSelectedKey, "BA400");
       return ui::mrOk;
     });
-    f.ItemsButtonClick(Item(f, 17));
+    ChooseDetail(f, 17);
     EXPECT_TRUE(shown);
     EXPECT_EQ(f.FSelectedKey, "");
     EXPECT_EQ(history->IndexName(), indexBefore);
@@ -417,8 +395,8 @@ TEST_F(ClientWindowsTest, ItemHistoryColumnsAndButtonFollowTheSettingsAndTheClie
                   "[Controls]", "Object E1:TQuenzEdit,10,10,100,21,0,0,,EditCodigo,FC_CODIGO,", "1MaxLength=10",
                   "QTitle=Código", "[Controles2]", "[Palette]", "17=1 0Artículos"});
   shell::SessionSettings().FlagMonedas = true;
-  auto form = Make<TQuenzInfoClientesForm>();
-  RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+  auto form = Make(shell::kClientsWindowClass);
+  RunShown(*form, [&](TList& f) {
     Search(f, "");
     Select(f, "CL0002");
     bool shown = false;
@@ -434,7 +412,7 @@ TEST_F(ClientWindowsTest, ItemHistoryColumnsAndButtonFollowTheSettingsAndTheClie
       EXPECT_NE(std::find(titles.begin(), titles.end(), "Factor de cambio"), titles.end());
       return ui::mrOk;
     });
-    f.ItemsButtonClick(Item(f, 17));
+    ChooseDetail(f, 17);
     EXPECT_TRUE(shown);
   });
 }
@@ -455,9 +433,9 @@ TEST_F(ClientWindowsTest, AuthorisedPersonsStayWithinTheirClientAndTheirIndex) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Client + "/" + c.Search);
-    auto form = Make<TQuenzInfoAutorizadosForm>();
+    auto form = Make(shell::kAuthorisedPersonsWindowClass);
     form->FCodigoCliente = c.Client;
-    RunShown<TQuenzInfoAutorizadosForm>(*form, [&](TQuenzInfoAutorizadosForm& f) {
+    RunShown(*form, [&](TList& f) {
       EXPECT_EQ(f.WindowTitle, "Autorizados X");
       EXPECT_EQ(f.BusquedaButton, nullptr);
       Search(f, QString::fromStdString(c.Search));
@@ -467,10 +445,7 @@ TEST_F(ClientWindowsTest, AuthorisedPersonsStayWithinTheirClientAndTheirIndex) {
       other.setProperty("tag", 0);
       f.IndexMenuClick(&other);
       EXPECT_EQ(f.Table->IndexName(), "FCA_KEYCLIENTE");
-      if (c.Search == "b") {
-        Select(f, "A002");
-        f.ListItemsDblClick();
-      }
+      if (c.Search == "b") EXPECT_TRUE(ChooseRow(f, "A002"));
     }, "X");
     if (c.Search == "b") {
       EXPECT_EQ(form->ChosenKey(), "A002");
@@ -480,22 +455,22 @@ TEST_F(ClientWindowsTest, AuthorisedPersonsStayWithinTheirClientAndTheirIndex) {
 }
 
 TEST_F(ClientWindowsTest, TheClientsWindowOpensItsClientsAuthorisedPersons) {
-  auto form = Make<TQuenzInfoClientesForm>();
-  RunShown<TQuenzInfoClientesForm>(*form, [&](TQuenzInfoClientesForm& f) {
+  auto form = Make(shell::kClientsWindowClass);
+  RunShown(*form, [&](TList& f) {
     Search(f, "");
     Select(f, "CL0002");
     TQuenzInfoForm::CurrentIndexNumber() = 2;
     Strings keys;
     std::string title;
     ui::testing::AnswerNextModal([&](QWidget& w) {
-      if (auto* persons = qobject_cast<TQuenzInfoAutorizadosForm*>(&w)) {
+      if (auto* persons = ListOf(w, shell::kAuthorisedPersonsWindowClass)) {
         keys = Keys(*persons);
         title = persons->WindowTitle;
         ui::testing::SaveWindowPicture(w, "InfoAutorizados");
       }
       return ui::mrCancel;
     });
-    f.ItemsButtonClick(Item(f, 12));
+    ChooseDetail(f, 12);
     EXPECT_EQ(keys, Strings{"A005"});
     EXPECT_EQ(title, "Autorizados Distribuidora Bello");
     EXPECT_EQ(TQuenzInfoForm::CurrentIndexNumber(), 2);
@@ -506,22 +481,22 @@ TEST_F(ClientWindowsTest, TheClientsWindowOpensItsClientsAuthorisedPersons) {
 
 TEST_F(ClientWindowsTest, ASellersClientsIncludeThoseItOnlyCollectsFor) {
   AddRow("Svendedores", {{"FV_CODIGO", "X' OR FC_ZONA <> 'ZZ"}, {"FV_DESCRIPCION", "Vendedor Cuatro"}});
-  auto form = Make<TQuenzInfoVendedoresForm>();
-  RunShown<TQuenzInfoVendedoresForm>(*form, [&](TQuenzInfoVendedoresForm& f) {
+  auto form = Make(shell::kSellersWindowClass);
+  RunShown(*form, [&](TList& f) {
     Search(f, "");
     Select(f, "V01");
     ui::testing::SaveWindowPicture(f, "InfoVendedores");
     Strings keys;
     std::string title;
     ui::testing::AnswerNextModal([&](QWidget& w) {
-      if (auto* clients = qobject_cast<TQuenzInfoClientesForm*>(&w)) {
+      if (auto* clients = ListOf(w, shell::kClientsWindowClass)) {
         clients->TextSearchKeyPress();
         keys = Keys(*clients);
         title = clients->WindowTitle;
       }
       return ui::mrCancel;
     });
-    f.ItemsButtonClick(Item(f, 9));
+    ChooseDetail(f, 9);
     EXPECT_EQ(keys, (Strings{"CL0001", "CL0002"}));  // CL0002 is V02's, collected by V01
     EXPECT_EQ(title, "Clientes Vendedor Uno");
     // A seller without clients, whose code holds quotes: message 9 from
@@ -529,7 +504,7 @@ TEST_F(ClientWindowsTest, ASellersClientsIncludeThoseItOnlyCollectsFor) {
     Select(f, "X' OR FC_ZONA <> 'ZZ");
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.ItemsButtonClick(Item(f, 9));
+    ChooseDetail(f, 9);
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
   });
@@ -537,9 +512,9 @@ TEST_F(ClientWindowsTest, ASellersClientsIncludeThoseItOnlyCollectsFor) {
 
 TEST_F(ClientWindowsTest, SellerCommissionsAndTablesWithTheirCaptionsAndContexts) {
   shell::SessionSettings().NameComision = "Premios:";
-  auto form = Make<TQuenzInfoVendedoresForm>();
+  auto form = Make(shell::kSellersWindowClass);
   EXPECT_EQ(form->StatisticsType, "5");
-  RunShown<TQuenzInfoVendedoresForm>(*form, [&](TQuenzInfoVendedoresForm& f) {
+  RunShown(*form, [&](TList& f) {
     Search(f, "");
     Select(f, "V02");
     EXPECT_EQ(Item(f, 10)->text(), "Ventas Premios");
@@ -580,9 +555,9 @@ TEST_F(ClientWindowsTest, SellerCommissionsAndTablesWithTheirCaptionsAndContexts
 
 TEST_F(ClientWindowsTest, ZonesAndCardsActionsAndTheTagsTheyIgnore) {
   {
-    auto zones = Make<TQuenzInfoZonasForm>();
+    auto zones = Make(shell::kZonesWindowClass);
     EXPECT_EQ(zones->StatisticsType, "2");
-    RunShown<TQuenzInfoZonasForm>(*zones, [&](TQuenzInfoZonasForm& f) {
+    RunShown(*zones, [&](TList& f) {
       Search(f, "");
       Select(f, "02");
       ui::testing::SaveWindowPicture(f, "InfoZonas");
@@ -590,13 +565,13 @@ TEST_F(ClientWindowsTest, ZonesAndCardsActionsAndTheTagsTheyIgnore) {
       EXPECT_EQ(Handed().Calls, (Strings{"Group 3", "Zone 02", "FromList 1"}));
       Strings keys;
       ui::testing::AnswerNextModal([&](QWidget& w) {
-        if (auto* clients = qobject_cast<TQuenzInfoClientesForm*>(&w)) {
+        if (auto* clients = ListOf(w, shell::kClientsWindowClass)) {
           clients->TextSearchKeyPress();
           keys = Keys(*clients);
         }
         return ui::mrCancel;
       });
-      f.ItemsButtonClick(Item(f, 9));
+      ChooseDetail(f, 9);
       EXPECT_EQ(keys, Strings{"CL0002"});
       const int made = Handed().Made + HandedOver().Made;
       Run(f, 17);
@@ -604,9 +579,9 @@ TEST_F(ClientWindowsTest, ZonesAndCardsActionsAndTheTagsTheyIgnore) {
       EXPECT_EQ(f.StatisticsColumnTitle(0), "Ventas Contado $");
     });
   }
-  auto cards = Make<TQuenzInfoTarjetasForm>();
+  auto cards = Make(shell::kCardsWindowClass);
   EXPECT_EQ(cards->StatisticsType, "C");
-  RunShown<TQuenzInfoTarjetasForm>(*cards, [&](TQuenzInfoTarjetasForm& f) {
+  RunShown(*cards, [&](TList& f) {
     Search(f, "");
     Select(f, "TJ01");
     Handed().Calls.clear();

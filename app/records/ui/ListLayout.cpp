@@ -4,72 +4,61 @@
 
 #include "app/records/core/SearchRules.h"
 #include "app/records/ui/LoadModule.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/shell/core/ShellSettings.h"
-#include "app/shell/data/BancosFiles.h"
-#include "app/shell/data/ClientesFiles.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
-#include "app/shell/data/ProveedoresFiles.h"
-#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemWindows.h"
-#include "app/shell/ui/PurchaseWindows.h"
 #include "engine/components/TarvelTable.h"
 
 namespace tarvel::records {
 
 namespace {
 
-// Where a list window reads its layout from (its LayoutNumber,
-// LayoutSuffixed and ConfigTable, and the file its data module opens that
-// table on).
+// Where a list window reads its layout from (its layout number, whether
+// the file name carries the table-name suffix, its field configuration
+// table and the file its data module opens that table on).
 struct TListLayoutSource {
-  const char* ClassName;
-  int FormNumber;
-  bool Suffixed;
-  TTarvelTable* (*ModuleConfig)();
-  std::string (*ConfigFile)();
+  int FormNumber = 0;
+  bool Suffixed = false;
+  TTarvelTable* (*ModuleConfig)() = nullptr;
+  std::string ConfigFile;
 };
 
-// A bank configuration table of the bank data module (none without it).
-TTarvelTable* BankConfig(TTarvelTable* shell::TBancosFiles::*Table) {
-  shell::TBancosFiles* bancos = shell::BancosFiles();
-  return bancos ? bancos->*Table : nullptr;
+// The item side's windows; the others are the list windows' rows.
+bool FindSource(const std::string& ClassName, TListLayoutSource& Source) {
+  const std::string suffix = shell::FolderSettings().SufijoTabla;
+  if (ClassName == shell::kItemsWindowClass) {
+    Source = {1, true, [] { return shell::InventarioFiles()->FI_INVENTCONFIG; }, "Sinventario" + suffix + "config"};
+    return true;
+  }
+  if (ClassName == shell::kCategoriesWindowClass) {
+    Source = {0, true, [] { return shell::InventarioFiles()->FD_CATEGCONFIG; }, "Scategoria" + suffix + "config"};
+    return true;
+  }
+  for (const TListWindowRow& row : ListWindowRows())
+    if (ClassName == row.ClassName) {
+      Source = {row.LayoutNumber, false, row.ConfigTable, std::string(row.ModuleFile) + "config"};
+      return true;
+    }
+  return false;
 }
-
-const TListLayoutSource kSources[] = {
-    {shell::kClientsWindowClass, 4, false, [] { return shell::ClientesFiles()->FC_CLIENTECONFIG; },
-     [] { return std::string("Sclientesconfig"); }},
-    {shell::kSuppliersWindowClass, 3, false, [] { return shell::ProveedoresFiles()->FP_PROVEEDORCONFIG; },
-     [] { return std::string("Sproveedorconfig"); }},
-    {shell::kItemsWindowClass, 1, true, [] { return shell::InventarioFiles()->FI_INVENTCONFIG; },
-     [] { return "Sinventario" + shell::FolderSettings().SufijoTabla + "config"; }},
-    {shell::kCategoriesWindowClass, 0, true, [] { return shell::InventarioFiles()->FD_CATEGCONFIG; },
-     [] { return "Scategoria" + shell::FolderSettings().SufijoTabla + "config"; }},
-    {shell::kBanksWindowClass, 9, false, [] { return BankConfig(&shell::TBancosFiles::FB_BANCOCONFIG); },
-     [] { return std::string("Sbancosconfig"); }},
-    {shell::kBankConceptsWindowClass, 10, false, [] { return BankConfig(&shell::TBancosFiles::FBC_CONCEPTOCONFIG); },
-     [] { return std::string("Sconceptosconfig"); }},
-    {kBeneficiariesListClass, 11, false, [] { return BankConfig(&shell::TBancosFiles::FBB_BENEFICIACONFIG); },
-     [] { return std::string("Sbeneficiarioconfig"); }},
-};
 
 }  // namespace
 
 TListLayout TListLayout::Read(const std::string& ClassName) {
   TListLayout layout;
-  const TListLayoutSource* source = nullptr;
-  for (const TListLayoutSource& s : kSources)
-    if (ClassName == s.ClassName) source = &s;
-  if (source == nullptr) return layout;
+  TListLayoutSource source;
+  if (!FindSource(ClassName, source)) return layout;
   try {
     const auto lines =
-        ReadTextLines(InfoLayoutFile(source->FormNumber, source->Suffixed ? shell::FolderSettings().SufijoTabla : ""));
+        ReadTextLines(InfoLayoutFile(source.FormNumber, source.Suffixed ? shell::FolderSettings().SufijoTabla : ""));
     if (!lines) return layout;
-    TTarvelTable* config = source->ModuleConfig();
+    TTarvelTable* config = source.ModuleConfig();
     std::unique_ptr<TTarvelTable> own;
     if (config == nullptr || !config->Active()) {
       own = std::make_unique<TTarvelTable>(nullptr);
-      shell::OpenConfigTable(own.get(), source->ConfigFile());
+      shell::OpenConfigTable(own.get(), source.ConfigFile);
       config = own.get();
     }
     layout.FDescription = ReadLayoutModule(*lines, InfoLayoutEnvironment(config));

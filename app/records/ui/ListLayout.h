@@ -30,10 +30,11 @@ inline constexpr const char* kBeneficiariesListClass = "TQuenzInfoBeneficiariosF
 
 class TListLayout {
  public:
-  // The layout of the list window of class ClassName: clients, suppliers,
-  // items, categories, bank accounts, bank concepts (shell's
-  // k...WindowClass names) and beneficiaries (kBeneficiariesListClass).
-  // Another class, a missing file or a failed read give an empty layout.
+  // The layout of the list window of class ClassName: items, categories
+  // (shell's k...WindowClass names) and every list window of the rows
+  // (QuenzInfoGroupForm.h: clients, suppliers, bank accounts, bank
+  // concepts, beneficiaries ...). Another class, a missing file or a
+  // failed read give an empty layout.
   static TListLayout Read(const std::string& ClassName);
 
   // Whether the layout file was read.

@@ -11,12 +11,9 @@
 
 #include "app/records/ui/ListLayout.h"
 #include "app/records/ui/LoadModule.h"
-#include "app/records/ui/QuenzInfoBancosForm.h"
-#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
 #include "app/records/ui/QuenzInfoCategoriaForm.h"
-#include "app/records/ui/QuenzInfoClientesForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/QuenzInfoInventarioForm.h"
-#include "app/records/ui/QuenzInfoProveedoresForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/data/BancosFiles.h"
 #include "app/shell/ui/ClientWindows.h"
@@ -36,16 +33,16 @@ struct TListCase {
   std::function<TQuenzInfoForm*()> Make;
   std::function<TTarvelTable*(testing::ServicesFixture&)> Config;
   std::function<void(testing::ServicesFixture&)> OpenConfig, CloseConfig;
-  // How the window's layout is loaded for field information and let go
-  // again: an inquiry window's OpenInquiry(false) / CloseInquiry unless set.
-  std::function<void(TQuenzInfoForm&)> Load, Unload;
 };
 
-// The bank lists: the accounts and concepts are inquiry windows; the
-// beneficiaries list loads its layout by RunInquiry without showing.
-template <class TForm>
+// The list window of the row ClassName.
+TQuenzInfoForm* MakeList(const char* ClassName) {
+  return ui::TForm::Create<TQuenzInfoGroupForm>(nullptr, ListWindowRow(ClassName));
+}
+
+// The bank lists: bank accounts, bank concepts and beneficiaries.
 TListCase BankCase(const char* ClassName, TTarvelTable* shell::TBancosFiles::*Config) {
-  return {ClassName, [] { return ui::TForm::Create<TForm>(nullptr); },
+  return {ClassName, [ClassName] { return MakeList(ClassName); },
           [Config](auto&) { return shell::BancosFiles()->*Config; },
           [](auto&) { shell::BancosFiles()->BancosConfigOpenFiles(); },
           [](auto&) { shell::BancosFiles()->BancosConfigCloseFiles(); }};
@@ -55,11 +52,11 @@ class ListLayoutCases : public ListLayoutTest {
  protected:
   std::vector<TListCase> Cases() {
     return {
-        {shell::kClientsWindowClass, [] { return ui::TForm::Create<TQuenzInfoClientesForm>(nullptr); },
+        {shell::kClientsWindowClass, [] { return MakeList(shell::kClientsWindowClass); },
          [](auto&) { return shell::ClientesFiles()->FC_CLIENTECONFIG; },
          [](auto&) { shell::ClientesFiles()->ClientesConfigOpenFiles(); },
          [](auto&) { shell::ClientesFiles()->ClientesConfigCloseFiles(); }},
-        {shell::kSuppliersWindowClass, [] { return ui::TForm::Create<TQuenzInfoProveedoresForm>(nullptr); },
+        {shell::kSuppliersWindowClass, [] { return MakeList(shell::kSuppliersWindowClass); },
          [](auto&) { return shell::ProveedoresFiles()->FP_PROVEEDORCONFIG; },
          [](auto&) { shell::ProveedoresFiles()->ProveedoresConfigOpenFiles(); },
          [](auto&) { shell::ProveedoresFiles()->ProveedoresConfigCloseFiles(); }},
@@ -71,21 +68,10 @@ class ListLayoutCases : public ListLayoutTest {
          [](auto&) { return shell::InventarioFiles()->FD_CATEGCONFIG; },
          [](auto&) { shell::InventarioFiles()->InventarioConfigOpenFiles(); },
          [](auto&) { shell::InventarioFiles()->InventarioConfigCloseFiles(); }},
-        BankCase<TQuenzInfoBancosForm>(shell::kBanksWindowClass, &shell::TBancosFiles::FB_BANCOCONFIG),
-        BankCase<TQuenzInfoConceptosForm>(shell::kBankConceptsWindowClass, &shell::TBancosFiles::FBC_CONCEPTOCONFIG),
-        Beneficiaries(),
+        BankCase(shell::kBanksWindowClass, &shell::TBancosFiles::FB_BANCOCONFIG),
+        BankCase(shell::kBankConceptsWindowClass, &shell::TBancosFiles::FBC_CONCEPTOCONFIG),
+        BankCase(kBeneficiariesListClass, &shell::TBancosFiles::FBB_BENEFICIACONFIG),
     };
-  }
-  static TListCase Beneficiaries() {
-    TListCase c = BankCase<TQuenzInfoBeneficiariosForm>(kBeneficiariesListClass,
-                                                         &shell::TBancosFiles::FBB_BENEFICIACONFIG);
-    c.Load = [](TQuenzInfoForm& w) {
-      auto& list = static_cast<TQuenzInfoBeneficiariosForm&>(w);
-      TQuenzInfoBeneficiariosForm::Instance() = &list;
-      list.RunInquiry(&list, false, "", "");
-    };
-    c.Unload = [](TQuenzInfoForm& w) { static_cast<TQuenzInfoBeneficiariosForm&>(w).EndInquiry(); };
-    return c;
   }
 };
 
@@ -98,10 +84,7 @@ TEST_F(ListLayoutCases, TitlesControlsAndToolItemsEqualThoseOfTheWindowsLayout) 
       // The reader leaves the configuration table as it found it.
       EXPECT_EQ(c.Config(*this)->Active(), configOpen);
       ui::TFormPtr<TQuenzInfoForm> window(c.Make());
-      if (c.Load)
-        c.Load(*window);
-      else
-        dynamic_cast<TQuenzInquiryForm&>(*window).OpenInquiry(false, "");
+      dynamic_cast<TQuenzInquiryForm&>(*window).OpenInquiry(false, "");
       ASSERT_NE(window->LayoutControls, nullptr);
       ASSERT_TRUE(read.Loaded());
       const std::vector<TNewControl*>& built = *window->LayoutControls;
@@ -126,10 +109,7 @@ TEST_F(ListLayoutCases, TitlesControlsAndToolItemsEqualThoseOfTheWindowsLayout) 
         items += read.HasToolItem(tag) ? 1 : 0;
       }
       if (std::string(c.ClassName) != shell::kCategoriesWindowClass) EXPECT_GT(items, 0);
-      if (c.Unload)
-        c.Unload(*window);
-      else
-        dynamic_cast<TQuenzInquiryForm&>(*window).CloseInquiry();
+      dynamic_cast<TQuenzInquiryForm&>(*window).CloseInquiry();
       EXPECT_EQ(c.Config(*this)->Active(), configOpen);
       if (configOpen) c.CloseConfig(*this);
     }

@@ -8,7 +8,7 @@
 
 #include "app/records/core/SearchRules.h"
 #include "app/records/ui/CodeColumn.h"
-#include "app/records/ui/QuenzInfoClientesForm.h"
+#include "app/records/ui/QuenzInfoClieInv.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
@@ -49,13 +49,14 @@ void TQuenzInfoClieInv::ToolButtonClick(QObject* Sender) {
   if (ui::TagOf(Sender) == 1 && FClientsWindow) FClientsWindow->ShowStatistics({.LastColumn = 17, .Mode = 0});
 }
 
-void TQuenzInfoClientesForm::ShowItemHistory() {
-  TQuenzInfoClieInv::StatisticsButton() = HasToolItem(15);
-  const std::string code = Field("FC_CODIGO");
-  const std::string description = Field("FC_DESCRIPCION");
+void ShowClientItems(TQuenzInfoGroupForm& Clients, QObject*) {
+  using TWindow = TQuenzInfoGroupForm;
+  TQuenzInfoClieInv::StatisticsButton() = Clients.HasToolItem(15);
+  const std::string code = Clients.Field("FC_CODIGO");
+  const std::string description = Clients.Field("FC_DESCRIPCION");
   TTarvelTable* history = shell::ClientesFiles()->FHC_HISTORICO;
-  ui::TFormPtr<TQuenzInfoClieInv> view(ui::TForm::Create<TQuenzInfoClieInv>(this));
-  view->FClientsWindow = this;
+  ui::TFormPtr<TQuenzInfoClieInv> view(ui::TForm::Create<TQuenzInfoClieInv>(&Clients));
+  view->FClientsWindow = &Clients;
   view->SetHelpContext(40032);
   view->Table = history;
   view->MasterTable = history;
@@ -72,7 +73,7 @@ void TQuenzInfoClientesForm::ShowItemHistory() {
       }
     }
   } atEnd{history, savedIndex};
-  const std::string items = MenuTitle("Menu_Inventario", "&Inventario");
+  const std::string items = TWindow::MenuTitle("Menu_Inventario", "&Inventario");
   history->FieldByName("FHC_CODEPRODUCTO")->SetDisplayLabel(items);
   view->AddHistoryColumn(ckLookup, "FHC_CODEPRODUCTO", 300, "FI_CODIGO", "FI_DESCRIPCION;FI_CODIGO;",
                          "Sinventario" + shell::FolderSettings().SufijoTabla, items);
@@ -85,11 +86,11 @@ void TQuenzInfoClientesForm::ShowItemHistory() {
   view->AddHistoryColumn(ckTextEdit, "FHC_OFERTADESCRIPCION", 0, "", "", "", "Oferta o Presentación");
   if (shell::SessionSettings().FlagMonedas) {
     view->AddHistoryColumn(ckLookup, "FHC_MONEDAOP", 0, "FM_CODE", "FM_DESCRIPCION;FM_CODE;", "Smoneda",
-                           MenuTitle("Menu_Monedas", "&Monedas"));
+                           TWindow::MenuTitle("Menu_Monedas", "&Monedas"));
     view->AddHistoryColumn(ckNumberEdit, "FHC_FACTORCAMBIO", 100, "", "", "", "Factor de cambio");
   }
   view->LayoutControls = &view->FColumns;
-  view->WindowTitle = MenuTitle("Menu_Inventario", "&Inventario", true) + " " + description;
+  view->WindowTitle = TWindow::MenuTitle("Menu_Inventario", "&Inventario", true) + " " + description;
   if (!view->InitForm(view.get())) return;
   view->KeyFieldName = "FHC_CODEPRODUCTO";
   view->FParentKey = code;
@@ -99,7 +100,7 @@ void TQuenzInfoClientesForm::ShowItemHistory() {
   view->UpdateScrollBar();
   history->First();
   if (history->Eof()) {
-    ShowStandardMessage(9);
+    Clients.ShowStandardMessage(9);
     return;
   }
   view->ReloadFromFirst(true);
@@ -107,3 +108,5 @@ void TQuenzInfoClientesForm::ShowItemHistory() {
 }
 
 }  // namespace tarvel::records
+
+#include "moc_QuenzInfoClieInv.cpp"

@@ -1,23 +1,42 @@
 #include "app/records/ui/QuenzInfoGroupForm.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <stdexcept>
 
+#include "app/records/core/SearchRules.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/MenuDataModule.h"
-#include "app/shell/data/ClientesFiles.h"
+#include "app/shell/core/SessionSettings.h"
 #include "app/shell/data/DataModuleSupport.h"
 #include "app/shell/data/InventarioFiles.h"
-#include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Controls.h"
+#include "ui_QuenzInfoForm.h"
 
 namespace tarvel::records {
 
-TQuenzInfoGroupForm::TQuenzInfoGroupForm(QWidget* owner) : TQuenzInquiryForm(owner) {}
+const TListWindowRow& ListWindowRow(std::string_view ClassName) {
+  for (const TListWindowRow& row : ListWindowRows())
+    if (ClassName == row.ClassName) return row;
+  throw std::logic_error("no list window " + std::string(ClassName));
+}
+
+TQuenzInfoGroupForm::TQuenzInfoGroupForm(QWidget* owner, const TListWindowRow& Row)
+    : TQuenzInquiryForm(owner), FRow(Row) {}
 
 TQuenzInfoGroupForm::~TQuenzInfoGroupForm() { UnloadInfoLayout(); }
+
+void TQuenzInfoGroupForm::FormCreate() {
+  TQuenzInquiryForm::FormCreate();
+  StatisticsType = FRow.StatisticsType;
+  StatisticsCodeField = FRow.CodeField;
+}
 
 std::string TQuenzInfoGroupForm::MenuTitle(const char* ItemName, const std::string& Fallback, bool Upper) {
   std::string caption = Fallback;
@@ -47,33 +66,35 @@ void TQuenzInfoGroupForm::RunInquiry(QObject*, bool Show, const std::string& Tit
       Form->EndInquiry();
     }
   } atEnd{this};
-  MasterTable = ModuleTable();
+  MasterTable = FRow.ModuleTable();
   OwnTable = std::make_unique<TTarvelTable>(nullptr);
   OwnTable->SetName("Table");
-  shell::OpenDataTable(OwnTable.get(), ModuleFile());
+  shell::OpenDataTable(OwnTable.get(), FRow.ModuleFile);
   Table = OwnTable.get();
-  WindowTitle = CaptionText(TitleSuffix);
-  if (AppliesFilter()) {
+  WindowTitle = FRow.Title() + TitleSuffix;
+  if (FRow.AppliesFilter) {
     OwnTable->SetFilterText(FFilterText);
     OwnTable->SetFiltered(!FFilterText.empty());
   }
-  PrepareListedTable();
+  if (FRow.ParentIndex != nullptr) BuildIndexMenu();
   OwnTable->First();
   if (OwnTable->Eof()) {
     ShowStandardMessage(9);
     return;
   }
   LoadLayout();
-  if (InitForm(this)) ShowList();
+  if (!InitForm(this)) return;
+  if (FRow.ParentIndex != nullptr) ReloadFromFirst(true);
+  else RefreshList();
+  ShowModal();
 }
 
 void TQuenzInfoGroupForm::OpenTableGroups() {
-  shell::TClientesFiles* clientes = shell::ClientesFiles();
-  ClientesOpenedHere = !ModuleTable()->Active();
-  if (ClientesOpenedHere) clientes->ClientesOpenFiles(false);
-  ConfigOpenedHere = !ConfigTable()->Active();
-  if (ConfigOpenedHere) clientes->ClientesConfigOpenFiles();
-  if (UsesInventory()) {
+  GroupOpenedHere = !FRow.ModuleTable()->Active();
+  if (GroupOpenedHere) FRow.Group->Open();
+  ConfigOpenedHere = !FRow.ConfigTable()->Active();
+  if (ConfigOpenedHere) FRow.Group->OpenConfig();
+  if (FRow.UsesInventory) {
     shell::TInventarioFiles* inventario = shell::InventarioFiles();
     InventarioOpenedHere = !inventario->FI_INVENTARIOS->Active();
     if (InventarioOpenedHere) inventario->InventarioOpenFiles();
@@ -81,20 +102,17 @@ void TQuenzInfoGroupForm::OpenTableGroups() {
 }
 
 void TQuenzInfoGroupForm::CloseTableGroups() {
-  shell::TClientesFiles* clientes = shell::ClientesFiles();
-  if (ClientesOpenedHere) clientes->ClientesCloseFiles();
-  if (ConfigOpenedHere) clientes->ClientesConfigCloseFiles();
+  if (GroupOpenedHere) FRow.Group->Close();
+  if (ConfigOpenedHere) FRow.Group->CloseConfig();
   if (InventarioOpenedHere) shell::InventarioFiles()->InventarioCloseFiles();
-}
-
-void TQuenzInfoGroupForm::ShowList() {
-  RefreshList();
-  ShowModal();
+  GroupOpenedHere = ConfigOpenedHere = InventarioOpenedHere = false;
 }
 
 void TQuenzInfoGroupForm::LoadLayout() {
-  LoadInfoLayout(LayoutNumber(), ConfigTable(), "", this);
-  LayoutLoaded();
+  LoadInfoLayout(FRow.LayoutNumber, FRow.ConfigTable(), "", this);
+  for (const TListCaption& c : FRow.Captions)
+    if (QAction* item = MenuItem(c.Tag)) item->setText(QString::fromStdString(c.Text()));
+  if (FRow.RecordKind != nullptr) AddShowRecordItem(this);
 }
 
 QAction* TQuenzInfoGroupForm::MenuItem(int Tag) const {
@@ -110,25 +128,110 @@ void TQuenzInfoGroupForm::EndInquiry() {
   CurrentIndexNumber() = SavedIndexNumber;
   UnloadInfoLayout();
   CloseTableGroups();
-  ClientesOpenedHere = ConfigOpenedHere = InventarioOpenedHere = false;
 }
 
-void TQuenzInfoGroupForm::ShowStatementReport(int Entity, const std::string& Code) {
-  ShowMade<shell::IClientReportSelection>(shell::kClientReportsClass, [&](auto& w, ui::TForm&) {
-    w.CreateReporte(1, Entity);
-    w.SetPresetCode(Code);
-    w.SetOpenedFromList(true);
-    return true;
-  });
+void TQuenzInfoGroupForm::ItemsButtonClick(QObject* Sender) {
+  if (FRow.Actions.empty() && FRow.RecordKind == nullptr) return;
+  TChosenRecord chosen(*this);
+  if (!chosen.Found()) return;
+  const int tag = ui::TagOf(Sender);
+  if (tag == 1500 && FRow.RecordKind != nullptr) {
+    ShowRecordForm(FRow.RecordKind, Field(FRow.CodeField));
+    return;
+  }
+  for (const TListAction& action : FRow.Actions)
+    if (action.Tag == tag) {
+      action.Run(*this, Sender);
+      return;
+    }
 }
 
-void TQuenzInfoGroupForm::ShowDiscountScale(int HelpContext, const char* Field) {
-  ShowMade<shell::IDiscountScaleWindow>(shell::kDiscountScaleClass, [&](auto& w, ui::TForm& f) {
-    f.SetHelpContext(HelpContext);
-    w.SetReadOnly(true);
-    w.CargarEscala(Table, Field);
-    return true;
-  });
+std::string TQuenzInfoGroupForm::StatisticsColumnTitle(int Column) {
+  return Column >= 0 && Column < static_cast<int>(FRow.StatisticsTitles.size()) ? FRow.StatisticsTitles[Column]
+                                                                                 : "Estadistica";
+}
+
+std::uint8_t TQuenzInfoGroupForm::SmsRecipient(std::string& Code) {
+  if (FRow.SmsOrigin < 0) return TQuenzInquiryForm::SmsRecipient(Code);
+  Code = Field(FRow.CodeField);
+  return static_cast<std::uint8_t>(FRow.SmsOrigin);
+}
+
+std::string TQuenzInfoGroupForm::CurrencyCaption() {
+  return FRow.CurrencyCaption ? TQuenzInquiryForm::CurrencyCaption() : std::string();
+}
+
+// ---- lists confined to a parent key ----
+
+std::string TQuenzInfoGroupForm::SelectionExtraText() {
+  if (FRow.ParentIndex == nullptr) return TQuenzInquiryForm::SelectionExtraText();
+  return FSelectedCaption = GetSelectionCaption();
+}
+
+std::string TQuenzInfoGroupForm::CurrentIndexName() {
+  return FRow.ParentIndex != nullptr ? FRow.ParentIndex : TQuenzInquiryForm::CurrentIndexName();
+}
+
+void TQuenzInfoGroupForm::IndexMenuClick(QAction* Item) {
+  if (FRow.ParentIndex != nullptr) BusquedaButton1Click(Item);
+  else TQuenzInquiryForm::IndexMenuClick(Item);
+}
+
+void TQuenzInfoGroupForm::BuildIndexMenu() {
+  if (FRow.ParentIndex == nullptr) {
+    TQuenzInquiryForm::BuildIndexMenu();
+    return;
+  }
+  Table->SetIndexName(FRow.ParentIndex);
+  if (!FCodigoCliente.empty()) Table->SetRange({data::TVariant(FCodigoCliente)}, {data::TVariant(FCodigoCliente)});
+  NoSearchIndex = true;
+  TwoKeyColumns = false;
+}
+
+void TQuenzInfoGroupForm::BusquedaButton1Click(QObject* Sender) {
+  if (FRow.ParentIndex == nullptr) {
+    TQuenzInquiryForm::BusquedaButton1Click(Sender);
+    return;
+  }
+  const std::string text = ui->TextSearch->currentText().toStdString();
+  Table->SetIndexName(FRow.ParentIndex);
+  if (!FCodigoCliente.empty()) {
+    const data::TVariant parent(FCodigoCliente);
+    if (text.empty()) {
+      Table->SetRange({parent}, {parent});
+    } else {
+      const TTextRange r = StringSearchRange(text);
+      Table->SetRange({parent, data::TVariant(r.Low)}, {parent, data::TVariant(r.High)});
+    }
+  } else if (text.empty()) {
+    Table->CancelRange();
+  } else {
+    // Every parent: from no parent to the highest character.
+    const TTextRange r = StringSearchRange(text);
+    Table->SetRange({data::TVariant(std::string()), data::TVariant(r.Low)},
+                    {data::TVariant(std::string("\xC3\xBF")), data::TVariant(r.High)});
+  }
+  const int count = Table->RecordCount();
+  const int rows = VisibleRows;
+  ui->ScrollV->setVisible(count > rows);
+  if (count > rows) {
+    ui->ScrollV->setMaximum(count - rows);
+    ui->ScrollV->setValue(0);
+  }
+  ListItems->clear();
+  ReloadFromFirst(true);
+  if (LayoutControls && DetalleButton) DetalleButton->setEnabled(false);
+}
+
+std::string TQuenzInfoGroupForm::GetSelectionCaption() {
+  if (FSelectedKey.empty() || Table == nullptr || !Table->Active() || FRow.CaptionField == nullptr) return {};
+  const std::string index = Table->IndexName();
+  Table->SetIndexName("");
+  Table->Refresh();
+  std::string name;
+  if (Table->FindKey({data::TVariant(FSelectedKey)})) name = Table->FieldByName(FRow.CaptionField)->AsString();
+  Table->SetIndexName(index);
+  return name;
 }
 
 }  // namespace tarvel::records

@@ -31,7 +31,7 @@ class TQuenzInquiryForm : public TQuenzInfoForm, public shell::IInquiryWindow {
   std::string ChosenKey() const override { return FSelectedKey; }
   std::string FieldTitle(const std::string& FieldName, int Kind) override { return GetFieldInfo(FieldName, Kind); }
 
- protected:
+ 
   // Makes a window of another subsystem through its interface; Set fills
   // it and answers whether to show it.
   template <class Interface, class Setup>

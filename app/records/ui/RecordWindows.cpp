@@ -2,16 +2,12 @@
 
 #include "app/records/ui/ImageLoadForm.h"
 #include "app/records/ui/QuenzConfigInfoForm.h"
-#include "app/records/ui/QuenzInfoAutorizadosForm.h"
-#include "app/records/ui/QuenzInfoBancosForm.h"
 #include "app/records/ui/QuenzInfoCategoriaForm.h"
-#include "app/records/ui/QuenzInfoClientesForm.h"
 #include "app/records/ui/QuenzInfoDepositosForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/QuenzInfoOperacionesComprasForm.h"
 #include "app/records/ui/QuenzInfoOperacionesVentasForm.h"
-#include "app/records/ui/QuenzInfoProveedoresForm.h"
-#include "app/records/ui/QuenzInfoVendedoresForm.h"
 #include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/ItemWindows.h"
 #include "app/shell/ui/OpenedWindows.h"
@@ -20,16 +16,31 @@
 
 namespace tarvel::records {
 
+namespace {
+
+// Registers the list window of the row ClassName: the one window class
+// made with that row.
+template <class... Contracts>
+void RegisterListWindow(const char* ClassName) {
+  static_assert((std::is_base_of_v<Contracts, TQuenzInfoGroupForm> && ...), "the window lacks an interface it registers");
+  const TListWindowRow& row = ListWindowRow(ClassName);
+  shell::RegisterWindow(ClassName, [&row](QWidget* owner) -> ui::TForm* {
+    return ui::TForm::Create<TQuenzInfoGroupForm>(owner, row);
+  });
+  shell::RegisterWindowContracts(ClassName, {std::type_index(typeid(Contracts))...});
+}
+
+}  // namespace
+
 void RegisterRecordWindows() {
   shell::RegisterWindowOf<TQuenzInfoForm, shell::IInfoPicker>(shell::kInfoPickerClass);
   shell::RegisterWindowOf<TImageLoadForm, shell::IPictureEditor>(shell::kPictureEditorClass);
   shell::RegisterWindowOf<TQuenzInfoOperacionesVentasForm, shell::IDocumentPicker>(shell::kSalesInquiryClass);
-  shell::RegisterWindowOf<TQuenzInfoClientesForm, shell::IInquiryWindow>(shell::kClientsWindowClass);
-  shell::RegisterWindowOf<TQuenzInfoAutorizadosForm, shell::IInquiryWindow, shell::IAuthorisedPersonsWindow>(
-      shell::kAuthorisedPersonsWindowClass);
-  shell::RegisterWindowOf<TQuenzInfoVendedoresForm, shell::IInquiryWindow>(shell::kSellersWindowClass);
-  shell::RegisterWindowOf<TQuenzInfoZonasForm, shell::IInquiryWindow>(shell::kZonesWindowClass);
-  shell::RegisterWindowOf<TQuenzInfoTarjetasForm, shell::IInquiryWindow>(shell::kCardsWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kClientsWindowClass);
+  RegisterListWindow<shell::IInquiryWindow, shell::IAuthorisedPersonsWindow>(shell::kAuthorisedPersonsWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kSellersWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kZonesWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kCardsWindowClass);
   RegisterItemWindows();
   RegisterPurchaseWindows();
 }
@@ -46,9 +57,9 @@ void RegisterItemWindows() {
 
 void RegisterPurchaseWindows() {
   shell::RegisterWindowOf<TQuenzInfoOperacionesComprasForm, shell::IDocumentPicker>(shell::kPurchasesInquiryClass);
-  shell::RegisterWindowOf<TQuenzInfoProveedoresForm, shell::IInquiryWindow>(shell::kSuppliersWindowClass);
-  shell::RegisterWindowOf<TQuenzInfoBancosForm, shell::IInquiryWindow>(shell::kBanksWindowClass);
-  shell::RegisterWindowOf<TQuenzInfoConceptosForm, shell::IInquiryWindow>(shell::kBankConceptsWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kSuppliersWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kBanksWindowClass);
+  RegisterListWindow<shell::IInquiryWindow>(shell::kBankConceptsWindowClass);
 }
 
 }  // namespace tarvel::records

@@ -11,8 +11,8 @@
 #include <QMenu>
 
 #include "app/records/core/OperationRules.h"
-#include "app/records/ui/QuenzInfoBancosForm.h"
-#include "app/records/ui/QuenzInfoProveedoresForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
+#include "app/records/ui/QuenzInfoProvInv.h"
 #include "app/records/ui/QuenzMainFileLoadForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/core/SessionSettings.h"
@@ -153,16 +153,13 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
     AddRow("Sconceptos", {{"FBC_CODIGO", "CB01"}, {"FBC_DESCRIPCION", "Depósitos"}});
     AddRow("Sconceptos", {{"FBC_CODIGO", "CB02"}, {"FBC_DESCRIPCION", "Comisiones"}});
   }
-  template <class Form>
-  ui::TFormPtr<Form> Make() {
-    ui::TFormPtr<Form> f(ui::TForm::Create<Form>(nullptr));
-    if constexpr (requires { Form::Instance(); }) Form::Instance() = f.get();
+  ui::TFormPtr<TQuenzInfoGroupForm> Make(const char* ClassName) {
+    auto f = testing::MakeList(ClassName);
     TQuenzInfoForm::CurrentIndexNumber() = 3;  // the opener's, given back at the end
     return f;
   }
-  // Runs Form shown; Work runs on it once it is shown, after a search.
-  template <class Form>
-  void RunShown(Form& form, const std::function<void(Form&)>& Work) {
+  // Runs form shown; Work runs on it once it is shown, after a search.
+  void RunShown(TQuenzInfoGroupForm& form, const std::function<void(TQuenzInfoGroupForm&)>& Work) {
     bool ran = false;
     ui::testing::AnswerNextModal([&](QWidget&) {
       ran = true;
@@ -174,31 +171,18 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
     EXPECT_TRUE(ran);
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   }
-  static QAction* Item(TQuenzInfoForm& f, int Tag) {
-    for (QAction* a : f.ToolMenu->actions())
-      if (ui::TagOf(a) == Tag) return a;
-    return nullptr;
-  }
+  static QAction* Item(TQuenzInfoForm& f, int Tag) { return testing::DetailItem(f, Tag); }
   static void Select(TQuenzInfoForm& f, const std::string& Key) {
-    for (int i = 0; i < static_cast<int>(f.RowKeys.size()); ++i)
-      if (f.RowKeys[i] == Key) {
-        f.ListItems->setCurrentRow(i);
-        return;
-      }
-    ADD_FAILURE() << "no row " << Key;
+    if (!testing::SelectRow(f, Key)) ADD_FAILURE() << "no row " << Key;
   }
-  // Clicks the detail item Tag, answering a window if one shows.
+  // Runs the detail action Tag (testing::RunDetail), answering a window
+  // if one shows.
   Strings Click(TQuenzInfoForm& f, int Tag) {
     Calls().clear();
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.ItemsButtonClick(Item(f, Tag) ? static_cast<QObject*>(Item(f, Tag)) : MakeTagged(Tag));
+    testing::RunDetail(f, Tag);
     ui::testing::ClearModalAnswers();
     return Calls();
-  }
-  QObject* MakeTagged(int Tag) {
-    auto* a = new QAction(&tagged);
-    ui::SetTag(a, Tag);
-    return a;
   }
   std::vector<std::string> Messages() {
     std::vector<std::string> out;
@@ -206,15 +190,14 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
     ui::testing::ClearShownMessages();
     return out;
   }
-  QObject tagged;
 };
 
 TEST_F(SupplierBankWindowsTest, EachSupplierActionHandsOverItsValues) {
   AddSuppliers();
-  auto form = Make<TQuenzInfoProveedoresForm>();
+  auto form = Make(shell::kSuppliersWindowClass);
   EXPECT_EQ(form->StatisticsType, "A");
   EXPECT_EQ(form->StatisticsCodeField, "FP_CODIGO");
-  RunShown<TQuenzInfoProveedoresForm>(*form, [&](TQuenzInfoProveedoresForm& f) {
+  RunShown(*form, [&](TQuenzInfoGroupForm& f) {
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER03.SYS"), std::string::npos) << f.LayoutModule->FileName;
     ASSERT_NE(Item(f, 1500), nullptr);
     EXPECT_EQ(Item(f, 1500)->text(), "Visualizar Forma");
@@ -257,8 +240,8 @@ TEST_F(SupplierBankWindowsTest, EachSupplierActionHandsOverItsValues) {
 
 TEST_F(SupplierBankWindowsTest, VisualizarFormaOpensTheChosenSupplierWhileAnotherIndexSortsTheList) {
   AddSuppliers();
-  auto form = Make<TQuenzInfoProveedoresForm>();
-  RunShown<TQuenzInfoProveedoresForm>(*form, [&](TQuenzInfoProveedoresForm& f) {
+  auto form = Make(shell::kSuppliersWindowClass);
+  RunShown(*form, [&](TQuenzInfoGroupForm& f) {
     f.Table->SetIndexName("FP_KEYDESCRIPCION");
     f.ReloadFromFirst(true);
     Select(f, "D'ANGELO");
@@ -267,7 +250,7 @@ TEST_F(SupplierBankWindowsTest, VisualizarFormaOpensTheChosenSupplierWhileAnothe
       if (auto* loader = qobject_cast<TQuenzMainFileLoadForm*>(&w)) shown = loader->ShownKey;
       return ui::mrCancel;
     });
-    f.ItemsButtonClick(Item(f, 1500));
+    testing::ChooseDetail(f, 1500);
     ui::testing::ClearModalAnswers();
     EXPECT_EQ(shown, "D'ANGELO");
     EXPECT_EQ(f.Table->IndexName(), "FP_KEYDESCRIPCION");
@@ -277,8 +260,8 @@ TEST_F(SupplierBankWindowsTest, VisualizarFormaOpensTheChosenSupplierWhileAnothe
 TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
   AddSuppliers();
   TTarvelTable* bought = inventario->FTP_PROVEEDOR;
-  auto form = Make<TQuenzInfoProveedoresForm>();
-  RunShown<TQuenzInfoProveedoresForm>(*form, [&](TQuenzInfoProveedoresForm& f) {
+  auto form = Make(shell::kSuppliersWindowClass);
+  RunShown(*form, [&](TQuenzInfoGroupForm& f) {
     for (const auto& [supplier, typed, expected] :
          {std::tuple{"P0001", "", Strings{"ABETO", "BANDA02", "BOLSA01", "CAJA03", "ITEM001", "ITEM002"}},
           std::tuple{"P0001", "b", Strings{"BANDA02", "BOLSA01"}},
@@ -304,7 +287,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
         bought->SetFiltered(false);
         return ui::mrCancel;
       });
-      f.ItemsButtonClick(Item(f, 11));
+      testing::ChooseDetail(f, 11);
       EXPECT_EQ(listed, expected);
       EXPECT_NE(caption.find(supplier == std::string("P0001") ? "Proveedor Alfa" : "D'Angelo"), std::string::npos);
     }
@@ -329,15 +312,15 @@ TEST_F(SupplierBankWindowsTest, TablesOpenBeforeStayOpen) {
       bancos->BancosOpenFiles();
       bancos->BancosConfigOpenFiles();
     }
-    auto suppliers = Make<TQuenzInfoProveedoresForm>();
-    RunShown<TQuenzInfoProveedoresForm>(*suppliers, [](TQuenzInfoProveedoresForm&) {});
+    auto suppliers = Make(shell::kSuppliersWindowClass);
+    RunShown(*suppliers, [](TQuenzInfoGroupForm&) {});
     EXPECT_EQ(proveedores->FP_PROVEEDOR->Active(), before);
     EXPECT_EQ(proveedores->FP_PROVEEDORCONFIG->Active(), before);
     EXPECT_EQ(inventario->FI_INVENTARIOS->Active(), before);
-    auto accounts = Make<TQuenzInfoBancosForm>();
-    RunShown<TQuenzInfoBancosForm>(*accounts, [](TQuenzInfoBancosForm&) {});
-    auto concepts = Make<TQuenzInfoConceptosForm>();
-    RunShown<TQuenzInfoConceptosForm>(*concepts, [](TQuenzInfoConceptosForm&) {});
+    auto accounts = Make(shell::kBanksWindowClass);
+    RunShown(*accounts, [](TQuenzInfoGroupForm&) {});
+    auto concepts = Make(shell::kBankConceptsWindowClass);
+    RunShown(*concepts, [](TQuenzInfoGroupForm&) {});
     EXPECT_EQ(bancos->FB_BANCO->Active(), before);
     EXPECT_EQ(bancos->FB_BANCOCONFIG->Active(), before);
     EXPECT_EQ(TQuenzInfoForm::CurrentIndexNumber(), 3);
@@ -346,9 +329,9 @@ TEST_F(SupplierBankWindowsTest, TablesOpenBeforeStayOpen) {
 
 TEST_F(SupplierBankWindowsTest, EachAccountActionHandsOverItsValues) {
   AddAccounts();
-  auto form = Make<TQuenzInfoBancosForm>();
+  auto form = Make(shell::kBanksWindowClass);
   EXPECT_EQ(form->StatisticsType, "6");
-  RunShown<TQuenzInfoBancosForm>(*form, [&](TQuenzInfoBancosForm& f) {
+  RunShown(*form, [&](TQuenzInfoGroupForm& f) {
     EXPECT_EQ(f.WindowTitle, "Bancos ");
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER09.SYS"), std::string::npos);
     EXPECT_EQ(Item(f, 1500), nullptr);
@@ -386,9 +369,9 @@ TEST_F(SupplierBankWindowsTest, EachAccountActionHandsOverItsValues) {
 
 TEST_F(SupplierBankWindowsTest, EachConceptActionHandsOverItsValues) {
   AddAccounts();
-  auto form = Make<TQuenzInfoConceptosForm>();
+  auto form = Make(shell::kBankConceptsWindowClass);
   EXPECT_EQ(form->StatisticsType, "8");
-  RunShown<TQuenzInfoConceptosForm>(*form, [&](TQuenzInfoConceptosForm& f) {
+  RunShown(*form, [&](TQuenzInfoGroupForm& f) {
     EXPECT_EQ(f.WindowTitle, "Conceptos ");
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER10.SYS"), std::string::npos);
     Select(f, "CB02");

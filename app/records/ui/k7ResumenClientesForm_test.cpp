@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/records/ui/QuenzInfoClientesForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/data/DataSettings.h"
 #include "app/shell/data/RemoteCompany_testutil.h"
@@ -232,17 +232,28 @@ TEST_P(AccountSummaryTest, WhatTheClientLacks) {
 }
 
 TEST_P(AccountSummaryTest, TheClientsWindowShowsTheSummaryOrMessage9) {
-  ui::TFormPtr<TQuenzInfoClientesForm> clients(ui::TForm::Create<TQuenzInfoClientesForm>(nullptr));
-  ui::testing::AnswerNextModal(ui::mrOk);
-  clients->ShowAccountSummary("CL0004");
-  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
-  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
-  bool shown = false;
-  ui::testing::AnswerNextModal([&](QWidget& w) {
-    shown = qobject_cast<Tk7ResumenClientesForm*>(&w) != nullptr;
+  auto clients = testing::MakeList(shell::kClientsWindowClass);
+  bool ran = false, shown = false;
+  ui::testing::AnswerNextModal([&](QWidget&) {
+    ran = true;
+    clients->TextSearchKeyPress();
+    EXPECT_TRUE(testing::SelectRow(*clients, "CL0004"));
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
+    testing::RunDetail(*clients, 19);
+    EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
+    if (!ui::testing::ShownMessages().empty())
+      EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
+    EXPECT_TRUE(testing::SelectRow(*clients, "CL0001"));
+    ui::testing::AnswerNextModal([&](QWidget& w) {
+      shown = qobject_cast<Tk7ResumenClientesForm*>(&w) != nullptr;
+      return ui::mrCancel;
+    });
+    testing::RunDetail(*clients, 19);
     return ui::mrCancel;
   });
-  clients->ShowAccountSummary("CL0001");
+  clients->RunInquiry(clients.get(), true, "", "");
+  EXPECT_TRUE(ran);
   EXPECT_TRUE(shown);
 }
 

@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/records/ui/QuenzInfoBancosForm.h"
-#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
+#include "app/records/ui/ListLayout.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/ReportText.h"
@@ -207,18 +207,12 @@ void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
   if (AccountingPicker(Tag)) return;
   shell::TBancosFiles* bancos = shell::BancosFiles();
   std::string key;
-  if (Tag == 0) {
-    ui::TFormPtr<records::TQuenzInfoConceptosForm> list(ui::TForm::Create<records::TQuenzInfoConceptosForm>(this));
+  {
+    ui::TFormPtr<records::TQuenzInfoGroupForm> list(ui::TForm::Create<records::TQuenzInfoGroupForm>(
+        this, records::ListWindowRow(Tag == 0 ? shell::kBankConceptsWindowClass : records::kBeneficiariesListClass)));
     list->HideDetailButton = true;
     list->OpenInquiry(true, "");
     key = list->ChosenKey();
-  } else {
-    ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
-        ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(this));
-    records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
-    list->HideDetailButton = true;
-    list->RunInquiry(list.get(), true, "", "");
-    key = list->SelectedKey();
   }
   if (key.empty()) return;
   if (Tag == 0) {

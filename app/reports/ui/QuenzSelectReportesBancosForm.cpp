@@ -10,8 +10,7 @@
 #include <QRadioButton>
 
 #include "app/records/ui/ListLayout.h"
-#include "app/records/ui/QuenzInfoBancosForm.h"
-#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
@@ -102,8 +101,6 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
   FModuleTables.Open({TModuleTables::TModule::Sistema, TModuleTables::TModule::Bancos});
   // The bank accounts list's titles and detail menu, read from its
   // layout; the list itself is made at the first bank pick (MakeBancosList).
-  FPreviousBancos = records::TQuenzInfoBancosForm::Instance();
-  FBancosExistia = !FPreviousBancos.isNull();
   {
     const records::TListLayout banks = records::TListLayout::Read(shell::kBanksWindowClass);
     FTituloCuenta = banks.FieldTitle("FB_NOCUENTA");
@@ -255,7 +252,6 @@ void TQuenzSelectReportesBancosForm::FormClose(ui::TCloseAction& Action) {
     }
     delete BancosList.data();
   }
-  records::TQuenzInfoBancosForm::Instance() = FPreviousBancos;
   if (Filtro) delete Filtro.data();
   if (FDesdeInfo) FModuleTables.Keep();
   FModuleTables.Close();
@@ -297,13 +293,11 @@ void TQuenzSelectReportesBancosForm::DetalleAutorizados006Click(QObject* Sender)
 bool TQuenzSelectReportesBancosForm::MakeBancosList() {
   if (BancosList) return true;
   try {
-    BancosList = ui::TForm::Create<records::TQuenzInfoBancosForm>(this);
+    BancosList = ui::TForm::Create<records::TQuenzInfoGroupForm>(this, records::ListWindowRow(shell::kBanksWindowClass));
     BancosList->OpenInquiry(false, "");
-    records::TQuenzInfoBancosForm::Instance() = BancosList;
     return true;
   } catch (...) {
     delete BancosList.data();
-    records::TQuenzInfoBancosForm::Instance() = FPreviousBancos;
     return false;
   }
 }
@@ -321,7 +315,6 @@ std::string TQuenzSelectReportesBancosForm::PickBank() {
   BancosList->HideDetailButton = true;
   BancosList->FSelectedKey.clear();
   BancosList->OpenInquiry(true, "");
-  records::TQuenzInfoBancosForm::Instance() = BancosList;
   const std::string key = BancosList->ChosenKey();
   if (key.empty() || FOrdenReporte == 0) return key;
   return BankRecordText(banks, key, "FB_DESCRIPCION", "");
@@ -329,22 +322,12 @@ std::string TQuenzSelectReportesBancosForm::PickBank() {
 
 std::string TQuenzSelectReportesBancosForm::PickListed(bool Beneficiaries) {
   std::string key;
-  if (Beneficiaries) {
-    ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
-        ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(this));
-    QPointer<records::TQuenzInfoBeneficiariosForm> previous = records::TQuenzInfoBeneficiariosForm::Instance();
-    records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
-    list->HideDetailButton = true;
-    list->RunInquiry(list.get(), true, "", "");
-    key = list->SelectedKey();
-    records::TQuenzInfoBeneficiariosForm::Instance() = previous;
-  } else {
-    ui::TFormPtr<records::TQuenzInfoConceptosForm> list(ui::TForm::Create<records::TQuenzInfoConceptosForm>(this));
-    QPointer<records::TQuenzInfoConceptosForm> previous = records::TQuenzInfoConceptosForm::Instance();
+  {
+    ui::TFormPtr<records::TQuenzInfoGroupForm> list(ui::TForm::Create<records::TQuenzInfoGroupForm>(
+        this, records::ListWindowRow(Beneficiaries ? records::kBeneficiariesListClass : shell::kBankConceptsWindowClass)));
     list->HideDetailButton = true;
     list->OpenInquiry(true, "");
     key = list->ChosenKey();
-    records::TQuenzInfoConceptosForm::Instance() = previous;
   }
   if (key.empty() || FOrdenReporte == 0) return key;
   shell::TBancosFiles* bancos = shell::BancosFiles();

@@ -39,7 +39,7 @@ class TQuenzSelectReportesBancosForm;
 }
 
 namespace tarvel::records {
-class TQuenzInfoBancosForm;
+class TQuenzInfoGroupForm;
 }
 
 namespace tarvel::reports {
@@ -62,7 +62,7 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
   std::string FTituloCuenta, FTituloBanco, FTituloTelefonos, FTituloBeneficiarioCodigo, FTituloBeneficiario,
       FTituloConceptoCodigo, FTituloConcepto;
   // Null until the first bank pick (MakeBancosList).
-  QPointer<records::TQuenzInfoBancosForm> BancosList;
+  QPointer<records::TQuenzInfoGroupForm> BancosList;
   QPointer<TQuenzFiltrarTransaccionesForm> Filtro;
 
   // IBankReportSelection: the kind runs the set-up; the preset code is the
@@ -92,8 +92,7 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
  private:
   std::unique_ptr<Ui::TQuenzSelectReportesBancosForm> ui;
   void SetupFilter();
-  // Makes the bank accounts list (once) and puts it in the program-wide
-  // variable; false when it cannot be made.
+  // Makes the bank accounts list (once); false when it cannot be made.
   bool MakeBancosList();
   // The pickers; each returns the text for the box (empty: nothing).
   std::string PickBank();
@@ -103,7 +102,6 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
   TModuleTables FModuleTables;
   bool FBeneficiaryMode = false;
   bool FShownOnce = false;
-  QPointer<records::TQuenzInfoBancosForm> FPreviousBancos;
 };
 
 }  // namespace tarvel::reports

@@ -17,8 +17,9 @@
 #include <map>
 
 #include "app/records/ui/LoadModule.h"
-#include "app/records/ui/QuenzInfoBancosForm.h"
-#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
+#include "app/records/ui/ListLayout.h"
+#include "app/records/ui/QuenzInfoGroupForm.h"
+#include "app/shell/ui/PurchaseWindows.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/reports/core/BankReportBlock.h"
 #include "app/reports/ui/QuenzFiltrarTransaccionesForm.h"
@@ -396,13 +397,12 @@ TEST_F(BankReportTest, EndToEndFromTheBeneficiariesList) {
   AddRow("Sbeneficiario", {{"FBB_CODIGO", "B1"}, {"FBB_DESCRIPCION", "Luz Eléctrica"}});
   shell::RegisterWindow(shell::kBankReportsClass, nullptr);
   RegisterReportWindows();
-  ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> list(
-      ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(nullptr));
-  records::TQuenzInfoBeneficiariosForm::Instance() = list.get();
+  ui::TFormPtr<records::TQuenzInfoGroupForm> list(
+      ui::TForm::Create<records::TQuenzInfoGroupForm>(nullptr, records::ListWindowRow(records::kBeneficiariesListClass)));
   std::string desde, agrupado;
   ui::testing::AnswerNextModal([&](QWidget& w) {
     // The list itself: choose B1 and open the bank reports (Tag 9).
-    auto& l = static_cast<records::TQuenzInfoBeneficiariosForm&>(w);
+    auto& l = static_cast<records::TQuenzInfoGroupForm&>(w);
     l.TextSearchKeyPress();
     for (int i = 0; i < static_cast<int>(l.RowKeys.size()); ++i)
       if (l.RowKeys[i] == "B1") l.ListItems->setCurrentRow(i);
@@ -667,13 +667,14 @@ TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPi
   std::vector<std::string> types;
   bool tool9 = false;
   {
-    ui::TFormPtr<records::TQuenzInfoBancosForm> banks(ui::TForm::Create<records::TQuenzInfoBancosForm>(nullptr));
+    ui::TFormPtr<records::TQuenzInfoGroupForm> banks(
+        ui::TForm::Create<records::TQuenzInfoGroupForm>(nullptr, records::ListWindowRow(shell::kBanksWindowClass)));
     banks->OpenInquiry(false, "");
     for (const char* f : {"FB_NOCUENTA", "FB_DESCRIPCION", "FB_TELEFONOS", "FB_STATUS"}) titles[f] = banks->FieldTitle(f, 0);
     tool9 = banks->HasToolItem(9);
     banks->CloseInquiry();
-    ui::TFormPtr<records::TQuenzInfoConceptosForm> concepts(
-        ui::TForm::Create<records::TQuenzInfoConceptosForm>(nullptr));
+    ui::TFormPtr<records::TQuenzInfoGroupForm> concepts(ui::TForm::Create<records::TQuenzInfoGroupForm>(
+        nullptr, records::ListWindowRow(shell::kBankConceptsWindowClass)));
     concepts->OpenInquiry(false, "");
     for (const char* f : {"FBC_CODIGO", "FBC_DESCRIPCION", "FBC_CATEGORIA", "FBC_TIPOCONCEPTO"})
       titles[f] = concepts->FieldTitle(f, 0);
@@ -682,9 +683,8 @@ TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPi
       if (c->FieldName == "FBC_TIPOCONCEPTO" && c->Kind == records::ckChoiceList && types.empty())
         types = c->Layout.Elements;
     concepts->CloseInquiry();
-    ui::TFormPtr<records::TQuenzInfoBeneficiariosForm> beneficiaries(
-        ui::TForm::Create<records::TQuenzInfoBeneficiariosForm>(nullptr));
-    records::TQuenzInfoBeneficiariosForm::Instance() = beneficiaries.get();
+    ui::TFormPtr<records::TQuenzInfoGroupForm> beneficiaries(ui::TForm::Create<records::TQuenzInfoGroupForm>(
+        nullptr, records::ListWindowRow(records::kBeneficiariesListClass)));
     beneficiaries->RunInquiry(beneficiaries.get(), false, "", "");
     for (const char* f : {"FBB_CODIGO", "FBB_DESCRIPCION"}) titles[f] = beneficiaries->GetFieldInfo(f, 0);
     beneficiaries->EndInquiry();
@@ -721,26 +721,23 @@ TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPi
     EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboTipo")->currentIndex(), ui::testing::Find<QComboBox>(*form, "ComboTipo")->count() - 1);
   }
   // The accounts list: none until the first bank pick, then the window's
-  // own, in the program-wide variable until the window closes.
-  ui::TFormPtr<records::TQuenzInfoBancosForm> outside(ui::TForm::Create<records::TQuenzInfoBancosForm>(nullptr));
-  records::TQuenzInfoBancosForm::Instance() = outside.get();
+  // own, kept for the next pick and freed when the window closes.
   auto form = Make(1);
   EXPECT_TRUE(form->BancosList.isNull());
-  EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), outside.get());
   ui::testing::ClickControl(*form, "Orden_Codigo");
   records::testing::AnswerByChoosing(shell::kDemoAccount20, "bank-report-banks");
   form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), shell::kDemoAccount20);
   ASSERT_FALSE(form->BancosList.isNull());
-  const QPointer<records::TQuenzInfoBancosForm> made = form->BancosList;
-  EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), made);
+  const QPointer<records::TQuenzInfoGroupForm> made = form->BancosList;
+  EXPECT_STREQ(made->ClassName(), shell::kBanksWindowClass);
   records::testing::AnswerByChoosing(shell::kDemoAccount25, "bank-report-banks-again");
   form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text().toStdString(), shell::kDemoAccount25);
   EXPECT_EQ(form->BancosList, made);
   form->close();
   ui::testing::ProcessEvents();
-  EXPECT_EQ(records::TQuenzInfoBancosForm::Instance(), outside.get());
+  EXPECT_TRUE(made.isNull());
 }
 
 }  // namespace

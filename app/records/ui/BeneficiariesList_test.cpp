@@ -1,4 +1,4 @@
-#include "app/records/ui/QuenzInfoBeneficiariosForm.h"
+// The beneficiaries list: its detail actions, its tables and its layout.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "app/records/core/RecordServiceRules.h"
+#include "app/records/ui/ListLayout.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Fields.h"
@@ -41,13 +43,12 @@ class BeneficiariosTest : public testing::ServicesFixture {
                              {"FBB_CONCEPTO", "CP9"}});
   }
   void Make() {
-    form.reset(ui::TForm::Create<TQuenzInfoBeneficiariosForm>(nullptr));
-    TQuenzInfoBeneficiariosForm::Instance() = form.get();
+    form = testing::MakeList(kBeneficiariesListClass);
     // The index number at entry, which the window must give back.
     TQuenzInfoForm::CurrentIndexNumber() = 3;
   }
   // Runs the window shown; Work runs on it once it is shown.
-  void RunShown(const std::function<void(TQuenzInfoBeneficiariosForm&)>& Work) {
+  void RunShown(const std::function<void(TQuenzInfoGroupForm&)>& Work) {
     ui::testing::AnswerNextModal([&](QWidget&) {
       form->activateWindow();
       EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -57,23 +58,14 @@ class BeneficiariosTest : public testing::ServicesFixture {
     form->RunInquiry(form.get(), true, "(pagos)", "");
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   }
-  QAction* Item(int Tag) {
-    for (QAction* a : form->ToolMenu->actions())
-      if (ui::TagOf(a) == Tag) return a;
-    return nullptr;
-  }
+  QAction* Item(int Tag) { return testing::DetailItem(*form, Tag); }
   void Select(const std::string& Key) {
-    for (int i = 0; i < static_cast<int>(form->RowKeys.size()); ++i)
-      if (form->RowKeys[i] == Key) {
-        form->ListItems->setCurrentRow(i);
-        return;
-      }
-    FAIL() << "no row " << Key;
+    if (!testing::SelectRow(*form, Key)) FAIL() << "no row " << Key;
   }
   bool BankTablesOpen() { return bancos->FBB_BENEFICIA->Active() && bancos->FB_BANCO->Active(); }
   bool BankConfigOpen() { return bancos->FBB_BENEFICIACONFIG->Active() && bancos->FB_BANCOCONFIG->Active(); }
 
-  ui::TFormPtr<TQuenzInfoBeneficiariosForm> form;
+  ui::TFormPtr<TQuenzInfoGroupForm> form;
 };
 
 TEST_F(BeneficiariosTest, DetailItemsHandTheChosenBeneficiaryToTheirWindows) {
@@ -82,7 +74,7 @@ TEST_F(BeneficiariosTest, DetailItemsHandTheChosenBeneficiaryToTheirWindows) {
   EXPECT_EQ(form->StatisticsType, "7");
   EXPECT_EQ(form->StatisticsCodeField, "FBB_CODIGO");
   bool ran = false;
-  RunShown([&](TQuenzInfoBeneficiariosForm& f) {
+  RunShown([&](TQuenzInfoGroupForm& f) {
     ran = true;
     EXPECT_EQ(f.WindowTitle, "Beneficiarios (pagos)");
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER11.SYS"), std::string::npos) << f.LayoutModule->FileName;
@@ -100,20 +92,20 @@ TEST_F(BeneficiariosTest, DetailItemsHandTheChosenBeneficiaryToTheirWindows) {
     f.TQuenzInfoForm::CurrentIndexNumber() = 1;  // the user picks another index in the window
 
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.ItemsButtonClick(Item(9));
+    testing::ChooseDetail(f, 9);
     EXPECT_EQ(HandedOver().ReportKind, 1);
     EXPECT_EQ(HandedOver().PresetCode, "B2");
     EXPECT_EQ(HandedOver().BeneficiaryMode, 1);
 
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.ItemsButtonClick(Item(11));
+    testing::ChooseDetail(f, 11);
     EXPECT_EQ(HandedOver().ModeFirst, 1);
     EXPECT_EQ(HandedOver().ModeSecond, 1);
     EXPECT_EQ(HandedOver().BancosCuenta, "2.1.07");
     EXPECT_EQ(HandedOver().BancosConceptos, "CP9");
 
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.ItemsButtonClick(Item(10));
+    testing::ChooseDetail(f, 10);
     ASSERT_EQ(HandedOver().Statistics.size(), 1u);
     const shell::TStatisticsSettings& s = HandedOver().Statistics[0];
     EXPECT_EQ(s.LastColumn, 3);
@@ -125,8 +117,8 @@ TEST_F(BeneficiariosTest, DetailItemsHandTheChosenBeneficiaryToTheirWindows) {
     // A beneficiary no longer in the table: the items do nothing.
     const int made = HandedOver().Made;
     f.RowKeys[f.ListItems->currentRow()] = "B9";
-    f.ItemsButtonClick(Item(9));
-    f.ItemsButtonClick(Item(11));
+    testing::ChooseDetail(f, 9);
+    testing::ChooseDetail(f, 11);
     EXPECT_EQ(HandedOver().Made, made);
     // The index the window had stays.
     EXPECT_EQ(f.Table->IndexName(), f.SelectedIndexName);
@@ -149,7 +141,7 @@ TEST_F(BeneficiariosTest, TablesOpenBeforeStayOpenAndTheUsersOwnLayoutComesFirst
                   "[Controls]", "Object E1:TQuenzEdit,10,10,100,21,0,0,,EditCodigo,FBB_CODIGO,", "1MaxLength=10",
                   "QTitle=Código propio", "[Controles2]", "[Palette]", "10=1 0Estadísticas"});
   Make();
-  RunShown([&](TQuenzInfoBeneficiariosForm& f) {
+  RunShown([&](TQuenzInfoGroupForm& f) {
     EXPECT_EQ(f.LayoutModule->FileName, own);
     EXPECT_EQ(f.Titulos->Count(), 1);
     EXPECT_EQ(f.Titulos->Text(0), "Código propio");
