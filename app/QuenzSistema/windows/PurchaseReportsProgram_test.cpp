@@ -42,9 +42,9 @@ TEST_F(PurchaseReportsProgramTest, TheSuppliersWindowOpensTheTransactionsReportF
       opened = true;
       EXPECT_EQ(form->FGrupoReporte, 3);
       EXPECT_EQ(form->windowTitle().toStdString(), "Transacciones de Compras ");
-      EXPECT_EQ(form->Filtro()->EditProveedor->text(), "P0002");
-      EXPECT_FALSE(form->Filtro()->EditProveedor->isEnabled());
-      EXPECT_FALSE(form->Filtro()->DetallarProveedor006->isEnabled());
+      EXPECT_EQ(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditProveedor")->text(), "P0002");
+      EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditProveedor")->isEnabled());
+      EXPECT_FALSE(ui::testing::Find<QPushButton>(*form->Filtro(), "DetallarProveedor006")->isEnabled());
       ui::testing::SaveWindowPicture(shown, QStringLiteral("QuenzSistema_reporte_compras_proveedor"));
       return ui::mrCancel;
     });

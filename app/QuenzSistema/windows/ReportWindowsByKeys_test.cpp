@@ -165,7 +165,7 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     auto* form = dynamic_cast<reports::TQuenzSelectReportesComprasForm*>(&w);
     ASSERT_NE(form, nullptr) << w.metaObject()->className();
     SavePicture(*form, "QuenzSistema_compras_por_teclado");
-    EXPECT_EQ(form->Filtro()->EditProveedor->text().toStdString(), supplier);
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditProveedor")->text().toStdString(), supplier);
     // The dates by keys, Enter moving from one box to the next; pending
     // documents too: tab to the box, Space checks it.
     ASSERT_NO_FATAL_FAILURE(RunKeys(*form, {{ui::testing::Find<QLineEdit>(*form, "FechaDesde"), "14/06/2010", Qt::Key_Return, ui::testing::Find<QLineEdit>(*form, "FechaHasta")},

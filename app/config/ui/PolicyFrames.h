@@ -12,6 +12,7 @@
 // The cash drawer test writes "AAAAA" twice to the serial device the
 // setting of "COM1" or "COM2" names (DrawerPorts()).
 
+#include <QPoint>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -22,24 +23,15 @@
 
 class QCheckBox;
 class QFrame;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class QSpinBox;
-class QToolButton;
 
 namespace Ui {
 class TFrameConfigSpecial;
 class TFrameConfigSpecialVentas;
 class TFrameConfigApartados;
 }  // namespace Ui
-
-namespace tarvel::ui {
-class TQuenzNumberEdit;
-}
 
 namespace tarvel::config {
 
@@ -56,17 +48,21 @@ class TFrameConfigSpecial : public QWidget {
   TFrameConfigSpecial(QWidget* parent, const QString& Name);
   ~TFrameConfigSpecial() override;
 
-  QListWidget* ListSpecial;
-  QFrame* Splitter1;
-  QScrollArea* ScrollBox1;
-  QLabel* StatusBar1;
-
   // Stores the slot (a checked item, the frame's "&Aceptar").
   std::function<void()> OnStore;
 
   virtual bool IsSales() const { return false; }
   // Unchecks every item (and, for sales frames, the panel's defaults).
   virtual void Clear();
+  // The advanced list the owner fills with the slot's policies and reads.
+  QListWidget* PolicyList() const;
+  // The scroll box beside the list (the sales settings' panel).
+  bool PanelVisible() const;
+  void SetPanelVisible(bool Visible);
+
+ protected:
+  QScrollArea* ScrollBox() const;
+  QFrame* Splitter() const;
 
  private:
   std::unique_ptr<Ui::TFrameConfigSpecial> FResource;
@@ -85,33 +81,32 @@ class TFrameConfigSpecialVentas : public TFrameConfigSpecial {
   virtual void ReadSettings(TSalesSettings& Settings) const;
   // The optional boxes the transaction shows (by slot).
   void ShowOptionalBoxes(int Slot);
+  // The picker of warehouses (0), sellers (1) and clients (2); answers the
+  // text for the edit ("" when nothing was picked).
+  std::function<std::string(int Tag)> OnPicker;
+  // "&Aceptar" after the slot is stored.
+  std::function<void()> OnAccept;
+  // "&Aceptar" where it stands, centred under the middle of Window (the
+  // enlarged frame's dialog), or moved back.
+  QPoint AcceptPos() const;
+  void CentreAccept(QWidget* Window);
+  void MoveAccept(const QPoint& At);
+  // The first box of the panel takes the focus.
+  virtual void FocusFirstBox();
 
-  // Frame handlers.
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QWidget* Panel() const { return Panel1; }
+
+ private:
   void InfoDepositos006Click(int Tag);
   void GroupGavetaClick();
   void B_AbrirClick();
   void Panel1Resize();
-  // The picker of warehouses (0), sellers (1) and clients (2); answers the
-  // text for the edit ("" when nothing was picked).
-  std::function<std::string(int Tag)> OnPicker;
-
-  QWidget* Panel1;
-  ui::TQuenzNumberEdit *EditDescuento, *EditDescuentoGlobal;
-  QLineEdit *Edit_DepositoDefecto, *Edit_VendedorDefecto, *Edit_ClienteDefecto;
-  QToolButton *InfoDepositos006, *InfoVendedor006, *InfoClientes006;
-  QSpinBox *Edit_DiasVencimiento, *Edit_ExMinima, *Edit_MaxItems;
-  QCheckBox *CheckExMinima, *CheckCambioDeposito, *CheckCambioVendedor, *CheckCambioCliente, *CheckCredito,
-      *CheckAjustarPrecios, *CheckFinanciamiento, *CheckPlantillas, *CheckResumen, *CheckNotaCredito,
-      *CheckCargosAutomaticos, *CheckSaldoMoneda, *CheckNuevaFormaPago, *CheckGestionCambio, *CheckCtrlA;
-  std::array<QCheckBox*, 6> CheckPago{};
-  std::array<QRadioButton*, 4> RadioGaveta{};
-  std::array<QRadioButton*, 3> RadioVisor{};
-  QPushButton *B_Abrir, *B_AceptarSpecial001;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
+  std::array<QCheckBox*, 6> PaymentBoxes() const;
+  std::array<QRadioButton*, 4> DrawerRadios() const;
+  std::array<QRadioButton*, 3> DisplayRadios() const;
+  QWidget* Panel1 = nullptr;
   std::unique_ptr<Ui::TFrameConfigSpecialVentas> FPanel;
 };
 
@@ -123,7 +118,7 @@ class TFrameConfigApartados : public TFrameConfigSpecialVentas {
   void Clear() override;
   void ShowSettings(const TSalesSettings& Settings) override;
   void ReadSettings(TSalesSettings& Settings) const override;
-  QLineEdit* EditApartado = nullptr;
+  void FocusFirstBox() override;
 
  private:
   std::unique_ptr<Ui::TFrameConfigApartados> FExtra;

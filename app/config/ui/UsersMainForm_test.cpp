@@ -375,7 +375,7 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   form->B_TransferenciaClick(1);
   ASSERT_EQ(form->CurrentSlot(), 1);
   TFrameConfigSpecial* charges = form->Frame(1);
-  charges->ListSpecial->item(0)->setCheckState(Qt::Checked);
+  charges->PolicyList()->item(0)->setCheckState(Qt::Checked);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 1).U32(O::Advanced), 0x3Fu);
   // "<NINGUNO>" stores an empty format; invoices take a selected series.
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
@@ -392,11 +392,11 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   form->B_TransferenciaClick(6);
   auto* returns = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(6));
   ASSERT_NE(returns, nullptr);
-  EXPECT_TRUE(returns->RadioGaveta[1]->isChecked());
-  EXPECT_TRUE(returns->CheckCtrlA->isChecked());
-  EXPECT_TRUE(returns->B_Abrir->isEnabled());
-  EXPECT_FALSE(returns->CheckNotaCredito->isHidden());
-  EXPECT_TRUE(returns->CheckCargosAutomaticos->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QRadioButton>(*returns, "RadioGaveta1")->isChecked());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*returns, "CheckCtrlA")->isChecked());
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*returns, "B_Abrir")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QCheckBox>(*returns, "CheckNotaCredito")->isHidden());
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*returns, "CheckCargosAutomaticos")->isHidden());
   // Group copy on discharges, restore on invoices.
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(0);
   form->B_TransferenciaClick(2);
@@ -417,7 +417,7 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   // "costo" in a purchase's advanced list, then "Siguiente".
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(2);
   form->B_TransferenciaClick(11);
-  QListWidget* purchases = form->Frame(11)->ListSpecial;
+  QListWidget* purchases = form->Frame(11)->PolicyList();
   const auto search = [&] {
     ui::testing::AnswerNextModal([](QWidget& w) {
       static_cast<QInputDialog&>(w).setTextValue("costo");
@@ -504,16 +504,16 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
     EXPECT_TRUE(dialog.isAncestorOf(invoices));
     EXPECT_TRUE(form->isHidden()) << "the users window shows beside the dialog";
     EXPECT_GE(invoices->height(), 800);
-    QPushButton* accept = invoices->B_AceptarSpecial001;
+    QPushButton* accept = ui::testing::Find<QPushButton>(*invoices, "B_AceptarSpecial001");
     EXPECT_NEAR(accept->mapTo(&dialog, QPoint(accept->width() / 2, 0)).x(), dialog.width() / 2, 1);
-    invoices->EditDescuento->setText("7");
-    invoices->B_AceptarSpecial001->click();
+    ui::testing::Find<QLineEdit>(*invoices, "EditDescuento")->setText("7");
+    accept->click();
     return static_cast<QDialog&>(dialog).result();
   });
-  const QPoint acceptAt = invoices->B_AceptarSpecial001->pos();
+  const QPoint acceptAt = ui::testing::Find<QPushButton>(*invoices, "B_AceptarSpecial001")->pos();
   ui::testing::Find<QPushButton>(*form, "B_Ampliar")->click();
   ASSERT_TRUE(seen);
-  EXPECT_EQ(invoices->B_AceptarSpecial001->pos(), acceptAt);
+  EXPECT_EQ(ui::testing::Find<QPushButton>(*invoices, "B_AceptarSpecial001")->pos(), acceptAt);
   EXPECT_FALSE(form->isHidden());
   EXPECT_EQ(invoices->parentWidget(), ui::testing::Find<QStackedWidget>(*form, "PageAvanzado"));
   EXPECT_EQ(ui::testing::Find<QStackedWidget>(*form, "PageAvanzado")->currentWidget(), invoices);
@@ -526,14 +526,14 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
   ASSERT_EQ(form->CurrentSlot(), 11);
   form->B_AvanzadoClick(0);
   TFrameConfigSpecial* purchases = form->Frame(11);
-  const bool scrollShown = purchases->ScrollBox1->isVisible();
+  const bool scrollShown = purchases->PanelVisible();
   ui::testing::AnswerNextModal([&](QWidget& dialog) {
     EXPECT_TRUE(dialog.isAncestorOf(purchases));
-    EXPECT_FALSE(purchases->ScrollBox1->isVisible());
+    EXPECT_FALSE(purchases->PanelVisible());
     return int(ui::mrOk);
   });
   ui::testing::Find<QPushButton>(*form, "B_Ampliar")->click();
-  EXPECT_EQ(purchases->ScrollBox1->isVisible(), scrollShown);
+  EXPECT_EQ(purchases->PanelVisible(), scrollShown);
   EXPECT_EQ(purchases->parentWidget(), ui::testing::Find<QStackedWidget>(*form, "PageAvanzado"));
 
   // The basic list, only while the advanced panel is hidden.
@@ -665,8 +665,8 @@ TEST_F(UsersWindowTest, TheSalesDiscountsAreNumberEntriesInTheProgramsFormat) {
   shown.PartialDiscount = 125000;       // 12.5
   shown.GlobalDiscount = 12345000;      // 1,234.5
   frame->ShowSettings(shown);
-  EXPECT_EQ(frame->EditDescuento->text(), QStringLiteral("12,50"));
-  EXPECT_EQ(frame->EditDescuentoGlobal->text(), QStringLiteral("1.234,50"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*frame, "EditDescuento")->text(), QStringLiteral("12,50"));
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*frame, "EditDescuentoGlobal")->text(), QStringLiteral("1.234,50"));
   TSalesSettings read;
   frame->ReadSettings(read);
   EXPECT_EQ(read.PartialDiscount, 125000);
@@ -680,10 +680,14 @@ TEST_F(UsersWindowTest, TheDrawerTestWritesFiveAsTwiceToTheSerialDevice) {
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   const TDrawerPorts saved = DrawerPorts();
   DrawerPorts().COM2 = name;
+  // The invoices' panel, editable once a user is being entered.
+  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   auto* frame = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
   ASSERT_NE(frame, nullptr);
-  frame->RadioGaveta[1]->setChecked(true);
-  frame->B_AbrirClick();
+  ui::testing::Find<QRadioButton>(*frame, "RadioGaveta1")->setChecked(true);
+  QPushButton* test = ui::testing::Find<QPushButton>(*frame, "B_Abrir");
+  ASSERT_TRUE(test->isEnabled());
+  test->click();
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   std::string got;
   char buffer[64];

@@ -120,7 +120,7 @@ QListWidget* TUsersMainForm::AdvancedList(int Slot) const {
   if (Slot == kPayablesSlot) return ListEspecialCxP;
   if (Slot == kBanksSlot) return ListEspecialBanco;
   TFrameConfigSpecial* f = Frame(Slot);
-  return f ? f->ListSpecial : nullptr;
+  return f ? f->PolicyList() : nullptr;
 }
 
 void TUsersMainForm::BuildPolicies() {
@@ -137,9 +137,9 @@ void TUsersMainForm::BuildPolicies() {
       frame = new TFrameConfigSpecialVentas(ui->PageAvanzado, name);
     else
       frame = new TFrameConfigSpecial(ui->PageAvanzado, name);
-    FillList(frame->ListSpecial, FindPolicyList(slot, O::Advanced));
+    FillList(frame->PolicyList(), FindPolicyList(slot, O::Advanced));
     // Charges, purchase orders and service orders show no scroll box.
-    if (slot == 1 || slot == 10 || slot == 14) frame->ScrollBox1->setVisible(false);
+    if (slot == 1 || slot == 10 || slot == 14) frame->SetPanelVisible(false);
     frame->OnStore = [this] { SavePolicySlot(CurrentSlot()); };
     if (auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame)) {
       sales->ShowOptionalBoxes(slot);
@@ -159,9 +159,9 @@ void TUsersMainForm::BuildPolicies() {
           return table->FieldByName("FDP_DESCRIPCION")->AsString();
         return {};
       };
-      QObject::connect(sales->B_AceptarSpecial001, &QPushButton::clicked, this, [this] {
+      sales->OnAccept = [this] {
         if (QWidget* w = window(); w != this && w->inherits("QDialog")) static_cast<QDialog*>(w)->accept();
-      });
+      };
     }
     FFrames[slot] = frame;
     ui->PageAvanzado->addWidget(frame);
@@ -207,7 +207,7 @@ void TUsersMainForm::BuildPolicies() {
   std::vector<QListWidget*> lists = {ui->ListBoxItems, ui->CheckListCuentas, ui->CheckListBancos, ListEspecialCxC, ListEspecialCxP,
                                      ListEspecialBanco};
   for (TFrameConfigSpecial* f : FFrames)
-    if (f) lists.push_back(f->ListSpecial);
+    if (f) lists.push_back(f->PolicyList());
   for (QListWidget* list : lists) {
     const bool basic = list == ui->ListBoxItems || list == ui->CheckListCuentas || list == ui->CheckListBancos;
     connect(list, &QWidget::customContextMenuRequested, this, [this, list, basic](const QPoint& p) {
@@ -343,7 +343,7 @@ void TUsersMainForm::ShowPolicySlot(int Slot) {
   if (Slot < 15) {
     ShowFormatAndSeries(Slot);
     if (TFrameConfigSpecial* frame = Frame(Slot)) {
-      SetChecks(frame->ListSpecial, s.U32(O::Advanced));
+      SetChecks(frame->PolicyList(), s.U32(O::Advanced));
       if (auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame)) {
         TSalesSettings settings;
         sales->ReadSettings(settings);
@@ -370,7 +370,7 @@ void TUsersMainForm::SavePolicySlot(int Slot) {
   s.SetU32(O::Basic, MaskOfChecks(Checks(BasicList())));
   s.SetU32(O::Advanced, 0);
   if (Slot < 15) {
-    if (TFrameConfigSpecial* frame = Frame(Slot)) s.SetU32(O::Advanced, MaskOfChecks(Checks(frame->ListSpecial)));
+    if (TFrameConfigSpecial* frame = Frame(Slot)) s.SetU32(O::Advanced, MaskOfChecks(Checks(frame->PolicyList())));
     const auto chosen = [](QComboBox* c) {
       return c->isEnabled() && c->currentIndex() > 0 ? Str(c->currentText()) : std::string();
     };
@@ -446,11 +446,11 @@ void TUsersMainForm::B_AmpliarClick() {
   auto* layout = new QVBoxLayout(&dialog);
   const int index = ui->PageAvanzado->indexOf(frame);
   const bool purchases = slot == 11 || slot == 12;
-  const bool scrollShown = frame->ScrollBox1->isVisible();
-  if (purchases) frame->ScrollBox1->setVisible(false);
+  const bool scrollShown = frame->PanelVisible();
+  if (purchases) frame->SetPanelVisible(false);
   auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame);
   QScrollArea* scroller = nullptr;
-  const QPoint acceptAt = sales ? sales->B_AceptarSpecial001->pos() : QPoint();
+  const QPoint acceptAt = sales ? sales->AcceptPos() : QPoint();
   const QSize frameMinimum = frame->minimumSize();
   if (sales) {
     // A sales frame scrolls over 800 pixels, its "&Aceptar" centred.
@@ -466,13 +466,8 @@ void TUsersMainForm::B_AmpliarClick() {
   frame->show();
   if (sales) {
     layout->activate();
-    QPushButton* accept = sales->B_AceptarSpecial001;
-    const int centre = accept->parentWidget()->mapFrom(&dialog, QPoint(dialog.width() / 2, 0)).x();
-    accept->move(centre - accept->width() / 2, accept->y());
-    if (auto* apartados = dynamic_cast<TFrameConfigApartados*>(sales))
-      apartados->EditApartado->setFocus();
-    else
-      sales->EditDescuento->setFocus();
+    sales->CentreAccept(&dialog);
+    sales->FocusFirstBox();
   }
   hide();
   ui::RunDialogModal(dialog);
@@ -480,13 +475,13 @@ void TUsersMainForm::B_AmpliarClick() {
   if (scroller) {
     scroller->takeWidget();
     frame->setMinimumSize(frameMinimum);
-    sales->B_AceptarSpecial001->move(acceptAt);
+    sales->MoveAccept(acceptAt);
   } else {
     layout->removeWidget(frame);
   }
   frame->setParent(ui->PageAvanzado);
   ui->PageAvanzado->insertWidget(index, frame);
-  if (purchases) frame->ScrollBox1->setVisible(scrollShown);
+  if (purchases) frame->SetPanelVisible(scrollShown);
   ui->PageAvanzado->setCurrentWidget(frame);
 }
 

@@ -313,9 +313,10 @@ void TUsersMainForm::BImprimir004Click() {
     if (TFrameConfigSpecial* frame = Frame(slot)) {
       captions.clear();
       checks.clear();
-      for (int i = 0; i < frame->ListSpecial->count(); ++i) {
-        captions.push_back(frame->ListSpecial->item(i)->text().toStdString());
-        checks.push_back(frame->ListSpecial->item(i)->checkState() == Qt::Checked);
+      const QListWidget* list = frame->PolicyList();
+      for (int i = 0; i < list->count(); ++i) {
+        captions.push_back(list->item(i)->text().toStdString());
+        checks.push_back(list->item(i)->checkState() == Qt::Checked);
       }
       form->AdvancedRows = PolicyRows(captions, checks);
       if (auto* sales = dynamic_cast<TFrameConfigSpecialVentas*>(frame)) {

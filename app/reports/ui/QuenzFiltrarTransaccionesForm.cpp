@@ -14,6 +14,7 @@
 #include "app/records/ui/ListLayout.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/core/BankReportBlock.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/ReportText.h"
 #include "app/shell/data/AccountingInstalled.h"
@@ -50,27 +51,14 @@ std::string BankRecordText(TTarvelTable* Table, const std::string& Key, const ch
   return text;
 }
 
-TQuenzFiltrarTransaccionesForm::TQuenzFiltrarTransaccionesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzFiltrarTransaccionesForm r;
-  r.setupUi(this);
+TQuenzFiltrarTransaccionesForm::TQuenzFiltrarTransaccionesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzFiltrarTransaccionesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   SetTag(22);
   SetHelpContext(52500);
-  GroupTipo = r.GroupTipo, GroupBox2 = r.GroupBox2, RadioGroupStatus = r.RadioGroupStatus;
-  Check_Cheques = r.Check_Cheques, Check_Debitos = r.Check_Debitos, Check_DebitoBancario = r.Check_DebitoBancario;
-  Check_Depositos = r.Check_Depositos, Check_Creditos = r.Check_Creditos, CheckTransferencias = r.CheckTransferencias;
-  Edit_Desde = r.Edit_Desde, Edit_Hasta = r.Edit_Hasta;
-  StatusButtons = {r.RadioStatus0, r.RadioStatus1, r.RadioStatus2, r.RadioStatus3, r.RadioStatus4, r.RadioStatus5};
-  EditConcepto = r.EditConcepto, EditBeneficiario = r.EditBeneficiario, EditProveedores = r.EditProveedores;
-  Edit_Documento = r.Edit_Documento, ActualUser = r.ActualUser, Edit_CentroDeCosto = r.Edit_CentroDeCosto;
-  DetallarCategorias006 = r.DetallarCategorias006, Detalle006 = r.Detalle006, BInfoProv006 = r.BInfoProv006;
-  DetalleUsuariosDiario006 = r.DetalleUsuariosDiario006, BInfoCentro_006 = r.BInfoCentro_006;
-  B_Iniciar015 = r.B_Iniciar015, B_Cancelar002 = r.B_Cancelar002;
-  LabelProveedor = r.LabelProveedor, L_Calsificacion = r.L_Calsificacion, LEdit_Centro = r.LEdit_Centro;
-  EditMonto = r.EditMonto, TipoMonto = r.TipoMonto, ComboOperacion = r.ComboOperacion;
-  CheckActClasifica = r.CheckActClasifica, SComboOperacion = r.SComboOperacion, SEdit_Centro = r.SEdit_Centro;
-  for (QFrame* shape : {SComboOperacion, SEdit_Centro}) shape->lower();
-  TipoMonto->setCurrentIndex(0);
+  for (QFrame* shape : {ui->SComboOperacion, ui->SEdit_Centro}) shape->lower();
+  ui->TipoMonto->setCurrentIndex(0);
 
   MenuAll = new QMenu(this);
   MenuAll->setObjectName("MenuAll");
@@ -80,49 +68,59 @@ TQuenzFiltrarTransaccionesForm::TQuenzFiltrarTransaccionesForm(QWidget* owner) :
   QAction* none = MenuAll->addAction("Desmarcar Todas");
   none->setObjectName("DesmarcarTodas1");
   ui::SetTag(none, 0);
-  GroupTipo->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(GroupTipo, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (QAction* chosen = MenuAll->exec(GroupTipo->mapToGlobal(at))) MarcarTodasClick(ui::TagOf(chosen));
+  ui->GroupTipo->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->GroupTipo, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QAction* chosen = MenuAll->exec(ui->GroupTipo->mapToGlobal(at))) MarcarTodasClick(ui::TagOf(chosen));
   });
-  for (QPushButton* b : {DetallarCategorias006, Detalle006})
+  for (QPushButton* b : {ui->DetallarCategorias006, ui->Detalle006})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleClick(ui::TagOf(b)); }); });
-  connect(BInfoProv006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfoProv006Click(); }); });
-  connect(DetalleUsuariosDiario006, &QPushButton::clicked, this,
+  connect(ui->BInfoProv006, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { BInfoProv006Click(); }); });
+  connect(ui->DetalleUsuariosDiario006, &QPushButton::clicked, this,
           [this] { shell::RunHandler([this] { DetalleUsuariosDiario006Click(); }); });
-  connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfoCentro_006Click(); }); });
-  connect(EditConcepto, &QLineEdit::textChanged, this, [this] { FCodigoConcepto.clear(); });
-  connect(EditBeneficiario, &QLineEdit::textChanged, this, [this] { FCodigoBeneficiario.clear(); });
-  for (QPushButton* b : {B_Iniciar015, B_Cancelar002})
+  connect(ui->BInfoCentro_006, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { BInfoCentro_006Click(); }); });
+  connect(ui->EditConcepto, &QLineEdit::textChanged, this, [this] { FCodigoConcepto.clear(); });
+  connect(ui->EditBeneficiario, &QLineEdit::textChanged, this, [this] { FCodigoBeneficiario.clear(); });
+  for (QPushButton* b : {ui->B_Iniciar015, ui->B_Cancelar002})
     connect(b, &QPushButton::clicked, this, [this, b] { SetModalResult(ui::TagOf(b) == 1 ? ui::mrOk : ui::mrCancel); });
-  connect(r.ComboOperacion, &ui::TwwDBComboBox::OnDropDown, this, [this] { FLookupDropped = true; });
-  connect(r.ComboOperacion, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
-  ActualUser->installEventFilter(this);
-  Edit_CentroDeCosto->installEventFilter(this);
+  connect(ui->ComboOperacion, &ui::TwwDBComboBox::OnDropDown, this, [this] { FLookupDropped = true; });
+  connect(ui->ComboOperacion, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
+  ui->ActualUser->installEventFilter(this);
+  ui->Edit_CentroDeCosto->installEventFilter(this);
 }
 
 TQuenzFiltrarTransaccionesForm::~TQuenzFiltrarTransaccionesForm() = default;
 
 std::array<QCheckBox*, 6> TQuenzFiltrarTransaccionesForm::KindBoxes() const {
-  return {Check_Cheques, Check_Debitos, Check_Depositos, Check_Creditos, Check_DebitoBancario, CheckTransferencias};
+  return {ui->Check_Cheques,  ui->Check_Debitos,        ui->Check_Depositos,
+          ui->Check_Creditos, ui->Check_DebitoBancario, ui->CheckTransferencias};
+}
+
+std::array<QRadioButton*, 6> TQuenzFiltrarTransaccionesForm::StatusButtons() const {
+  return {ui->RadioStatus0, ui->RadioStatus1, ui->RadioStatus2, ui->RadioStatus3, ui->RadioStatus4, ui->RadioStatus5};
 }
 
 int TQuenzFiltrarTransaccionesForm::StatusIndex() const {
-  for (std::size_t i = 0; i < StatusButtons.size(); ++i)
-    if (StatusButtons[i]->isChecked()) return static_cast<int>(i);
+  const auto buttons = StatusButtons();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i]->isChecked()) return static_cast<int>(i);
   return -1;
 }
 
-double TQuenzFiltrarTransaccionesForm::Monto() const { return static_cast<double>(EditMonto->InitText()) / 10000.0; }
+double TQuenzFiltrarTransaccionesForm::Monto() const {
+  return static_cast<double>(ui->EditMonto->InitText()) / 10000.0;
+}
 
 void TQuenzFiltrarTransaccionesForm::SetupByOwner() {
-  Edit_Desde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
-  Edit_Hasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
-  SetControlVisible(B_Cancelar002, false);
-  B_Iniciar015->setText("&Aceptar");
-  B_Iniciar015->move((width() - B_Iniciar015->width()) / 2, B_Iniciar015->y());
+  ui->Edit_Desde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+  ui->Edit_Hasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+  SetControlVisible(ui->B_Cancelar002, false);
+  ui->B_Iniciar015->setText("&Aceptar");
+  ui->B_Iniciar015->move((width() - ui->B_Iniciar015->width()) / 2, ui->B_Iniciar015->y());
   const shell::TPolicyFlags& second = shell::UserModuleGlobals().BancosAvanzadas;
   ArrangeRows(second[4], second[5]);
-  if (!ComboOperacion->isHidden()) BindClasificaciones();
+  if (!ui->ComboOperacion->isHidden()) BindClasificaciones();
 }
 
 void TQuenzFiltrarTransaccionesForm::ArrangeRows(bool Clasificacion, bool Centro) {
@@ -134,10 +132,11 @@ void TQuenzFiltrarTransaccionesForm::ArrangeRows(bool Clasificacion, bool Centro
     int Offset;
     bool Shown;
   };
-  const TRow rows[] = {{L_Calsificacion, ComboOperacion, SComboOperacion, CheckActClasifica, 2, Clasificacion},
-                       {LEdit_Centro, Edit_CentroDeCosto, SEdit_Centro, BInfoCentro_006, 0, Centro}};
+  const TRow rows[] = {
+      {ui->L_Calsificacion, ui->ComboOperacion, ui->SComboOperacion, ui->CheckActClasifica, 2, Clasificacion},
+      {ui->LEdit_Centro, ui->Edit_CentroDeCosto, ui->SEdit_Centro, ui->BInfoCentro_006, 0, Centro}};
   const bool flat = shell::SessionSettings().MostrarSombras;
-  int cursor = ComboOperacion->y(), removed = 0;
+  int cursor = ui->ComboOperacion->y(), removed = 0;
   for (const TRow& row : rows) {
     row.Label->setVisible(row.Shown);
     row.Label->move(row.Label->x(), cursor + 3);
@@ -152,55 +151,56 @@ void TQuenzFiltrarTransaccionesForm::ArrangeRows(bool Clasificacion, bool Centro
     else
       removed += row.Box->height() + 10;
   }
-  B_Iniciar015->move(B_Iniciar015->x(), cursor + 10);
-  B_Cancelar002->move(B_Cancelar002->x(), cursor + 10);
+  ui->B_Iniciar015->move(ui->B_Iniciar015->x(), cursor + 10);
+  ui->B_Cancelar002->move(ui->B_Cancelar002->x(), cursor + 10);
   resize(width(), height() - removed);
   const std::string name = shell::SessionSettings().NameClasificacion.empty()
                                ? std::string("Clasificación")
                                : shell::SessionSettings().NameClasificacion;
-  L_Calsificacion->setText(ToQ(name + " :"));
+  ui->L_Calsificacion->setText(ToQ(name + " :"));
 }
 
 void TQuenzFiltrarTransaccionesForm::BindClasificaciones() {
-  ComboOperacion->clear();
+  ui->ComboOperacion->clear();
   FClasificacionCodigos.clear();
   TTarvelTable table(nullptr);
   try {
     shell::OpenDataTable(&table, "Sclasificacion");
     table.SetIndexName("FCL_KEYNOMBRE");
     for (table.First(); !table.Eof(); table.Next()) {
-      ComboOperacion->addItem(ToQ(table.FieldByName("FCL_NOMBRE")->AsString()));
+      ui->ComboOperacion->addItem(ToQ(table.FieldByName("FCL_NOMBRE")->AsString()));
       FClasificacionCodigos.push_back(table.FieldByName("FCL_CODIGO")->AsString());
     }
     table.Close();
   } catch (...) {
   }
-  if (ComboOperacion->count() > 0) ComboOperacion->setCurrentIndex(0);
+  if (ui->ComboOperacion->count() > 0) ui->ComboOperacion->setCurrentIndex(0);
 }
 
 bool TQuenzFiltrarTransaccionesForm::ChosenClasificacion(std::string& Code, std::string& Name) const {
-  const int i = ComboOperacion->currentIndex();
-  if (!CheckActClasifica->isChecked() || !ComboOperacion->isEnabled() || i < 0 ||
+  const int i = ui->ComboOperacion->currentIndex();
+  if (!ui->CheckActClasifica->isChecked() || !ui->ComboOperacion->isEnabled() || i < 0 ||
       i >= static_cast<int>(FClasificacionCodigos.size()))
     return false;
   Code = FClasificacionCodigos[i];
-  Name = ComboOperacion->currentText().toStdString();
+  Name = ui->ComboOperacion->currentText().toStdString();
   return true;
 }
 
 void TQuenzFiltrarTransaccionesForm::FormShow() {
   TEForm::FormShow();
   if (!FMostrarDebitoBancario) {
-    Check_DebitoBancario->hide();
-    Check_Depositos->move(Check_Depositos->x(), Check_DebitoBancario->y());
-    Check_Creditos->move(Check_Creditos->x(), Check_Depositos->y() + Check_Depositos->height() + 5);
-    CheckTransferencias->move(CheckTransferencias->x(), Check_Creditos->y() + Check_Creditos->height() + 5);
+    ui->Check_DebitoBancario->hide();
+    ui->Check_Depositos->move(ui->Check_Depositos->x(), ui->Check_DebitoBancario->y());
+    ui->Check_Creditos->move(ui->Check_Creditos->x(), ui->Check_Depositos->y() + ui->Check_Depositos->height() + 5);
+    ui->CheckTransferencias->move(ui->CheckTransferencias->x(),
+                                  ui->Check_Creditos->y() + ui->Check_Creditos->height() + 5);
   }
-  LabelProveedor->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores") + " :"));
+  ui->LabelProveedor->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores") + " :"));
 }
 
 void TQuenzFiltrarTransaccionesForm::MarcarTodasClick(int ItemTag) {
-  for (QCheckBox* box : GroupTipo->findChildren<QCheckBox*>()) box->setChecked(ItemTag == 1);
+  for (QCheckBox* box : ui->GroupTipo->findChildren<QCheckBox*>()) box->setChecked(ItemTag == 1);
 }
 
 void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
@@ -216,10 +216,10 @@ void TQuenzFiltrarTransaccionesForm::DetalleClick(int Tag) {
   }
   if (key.empty()) return;
   if (Tag == 0) {
-    EditConcepto->setText(ToQ(BankRecordText(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION")));
+    ui->EditConcepto->setText(ToQ(BankRecordText(bancos->FBC_CONCEPTO, key, "FBC_DESCRIPCION")));
     FCodigoConcepto = key;
   } else {
-    EditBeneficiario->setText(ToQ(BankRecordText(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION")));
+    ui->EditBeneficiario->setText(ToQ(BankRecordText(bancos->FBB_BENEFICIA, key, "FBB_DESCRIPCION")));
     FCodigoBeneficiario = key;
   }
 }
@@ -236,10 +236,10 @@ bool TQuenzFiltrarTransaccionesForm::AccountingPicker(int Tag) {
                                                   Tag == 0);
   if (!pick.Found) return true;
   if (Tag == 0) {
-    EditConcepto->setText(ToQ(pick.Descripcion));
+    ui->EditConcepto->setText(ToQ(pick.Descripcion));
     FCodigoConcepto = pick.Key;
   } else {
-    EditBeneficiario->setText(ToQ(pick.Descripcion));
+    ui->EditBeneficiario->setText(ToQ(pick.Descripcion));
     FCodigoBeneficiario = pick.Key;
   }
   return true;
@@ -292,13 +292,13 @@ void TQuenzFiltrarTransaccionesForm::BInfoProv006Click() {
     return;
   }
   const std::string key = made.Window->ChosenKey();
-  if (!key.empty()) EditProveedores->setText(ToQ(key));
+  if (!key.empty()) ui->EditProveedores->setText(ToQ(key));
 }
 
 void TQuenzFiltrarTransaccionesForm::DetalleUsuariosDiario006Click() {
   shell::TSistemaFiles* files = shell::SistemaFiles();
   if (!files) return;
-  ActualUser->clear();
+  ui->ActualUser->clear();
   ui::TFormPtr<records::TQuenzInfoForm> list(ui::TForm::Create<records::TQuenzInfoForm>(this));
   list->WindowTitle = "INFORMACION DE USUARIOS";
   list->setWindowTitle(ToQ(list->WindowTitle));
@@ -311,7 +311,7 @@ void TQuenzFiltrarTransaccionesForm::DetalleUsuariosDiario006Click() {
   if (key.empty()) return;
   TTarvelTable* users = files->F_USUARIOS;
   if (!users->FindKey({data::TVariant::FromString(key)})) return;
-  ActualUser->setText(ToQ(users->FieldByName("Nombre")->AsString()));
+  ui->ActualUser->setText(ToQ(users->FieldByName("Nombre")->AsString()));
   FCodigoUsuario = users->FieldByName("Code")->AsString();
 }
 
@@ -341,19 +341,40 @@ void TQuenzFiltrarTransaccionesForm::BInfoCentro_006Click() {
     ui::MessageDlg(std::string("El centro de costo debe ser de movimiento"), ui::TMsgDlgType::mtWarning, ui::mbOK);
     return;
   }
-  Edit_CentroDeCosto->setText(ToQ(key));
+  ui->Edit_CentroDeCosto->setText(ToQ(key));
+}
+
+void TQuenzFiltrarTransaccionesForm::FillChoices(TBankReportChoices& c) const {
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  const auto kinds = KindBoxes();
+  for (std::size_t i = 0; i < kinds.size(); ++i) c.Tipos[i] = kinds[i]->isChecked();
+  c.FechaDesde = text(ui->Edit_Desde);
+  c.FechaHasta = text(ui->Edit_Hasta);
+  c.UsuarioTexto = text(ui->ActualUser);
+  c.UsuarioCodigo = FCodigoUsuario;
+  c.Status = StatusIndex();
+  c.Documento = text(ui->Edit_Documento);
+  c.Monto = Monto();
+  c.TipoMonto = ui->TipoMonto->currentIndex();
+  c.BeneficiarioTexto = text(ui->EditBeneficiario);
+  c.BeneficiarioCodigo = FCodigoBeneficiario;
+  c.ConceptoTexto = text(ui->EditConcepto);
+  c.ConceptoCodigo = FCodigoConcepto;
+  c.Proveedor = text(ui->EditProveedores);
+  c.Centro = text(ui->Edit_CentroDeCosto);
+  c.ConClasificacion = ChosenClasificacion(c.ClasificacionCodigo, c.ClasificacionNombre);
 }
 
 bool TQuenzFiltrarTransaccionesForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
-    if (Watched == ActualUser && key == Qt::Key_Backspace) {
-      ActualUser->clear();
+    if (Watched == ui->ActualUser && key == Qt::Key_Backspace) {
+      ui->ActualUser->clear();
       FCodigoUsuario.clear();
       return true;
     }
-    if (Watched == Edit_CentroDeCosto && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
-      Edit_CentroDeCosto->clear();
+    if (Watched == ui->Edit_CentroDeCosto && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
+      ui->Edit_CentroDeCosto->clear();
       return true;
     }
   }

@@ -8,7 +8,7 @@
 // an amount with its comparison, a user, a classification and a cost
 // centre. The bank report window (QuenzSelectReportesBancosForm.h) owns
 // it, sets it up (the owner protocol: dates, buttons, ArrangeRows, the
-// classification list) and reads its controls and codes at each run.
+// classification list) and reads its choices (FillChoices) at each run.
 //
 // Codes: FCodigoConcepto and FCodigoBeneficiario are emptied whenever the
 // text of their box changes, so a code is held only while its box shows
@@ -19,30 +19,27 @@
 
 #include <QPointer>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/ui/EForm.h"
 
 class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class TQuenzFiltrarTransaccionesForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
 }
-namespace tarvel::ui {
-class TQuenzDateEdit;
-class TQuenzNumberEdit;
-}  // namespace tarvel::ui
 
 namespace tarvel::reports {
+
+struct TBankReportChoices;
 
 // A pick in one of the accounting package's tables (Base "k7CCuentas" on
 // DbCuentasContab, "k7CAuxiliares" on DbAuxiliarContab): the table opened
@@ -67,23 +64,6 @@ class TQuenzFiltrarTransaccionesForm : public shell::TEForm {
   explicit TQuenzFiltrarTransaccionesForm(QWidget* owner);
   ~TQuenzFiltrarTransaccionesForm() override;
 
-  QGroupBox *GroupTipo = nullptr, *GroupBox2 = nullptr, *RadioGroupStatus = nullptr;
-  QCheckBox *Check_Cheques = nullptr, *Check_Debitos = nullptr, *Check_DebitoBancario = nullptr,
-            *Check_Depositos = nullptr, *Check_Creditos = nullptr, *CheckTransferencias = nullptr;
-  ui::TQuenzDateEdit *Edit_Desde = nullptr, *Edit_Hasta = nullptr;
-  std::array<QRadioButton*, 6> StatusButtons{};
-  QLineEdit *EditConcepto = nullptr, *EditBeneficiario = nullptr, *EditProveedores = nullptr,
-            *Edit_Documento = nullptr, *ActualUser = nullptr, *Edit_CentroDeCosto = nullptr;
-  QPushButton *DetallarCategorias006 = nullptr, *Detalle006 = nullptr, *BInfoProv006 = nullptr,
-              *DetalleUsuariosDiario006 = nullptr, *BInfoCentro_006 = nullptr, *B_Iniciar015 = nullptr,
-              *B_Cancelar002 = nullptr;
-  QLabel *LabelProveedor = nullptr, *L_Calsificacion = nullptr, *LEdit_Centro = nullptr;
-  ui::TQuenzNumberEdit* EditMonto = nullptr;
-  QComboBox *TipoMonto = nullptr, *ComboOperacion = nullptr;
-  QCheckBox* CheckActClasifica = nullptr;
-  QFrame *SComboOperacion = nullptr, *SEdit_Centro = nullptr;
-  QMenu* MenuAll = nullptr;
-
   bool FMostrarDebitoBancario = true;
   std::string FCodigoUsuario, FCodigoConcepto, FCodigoBeneficiario;
 
@@ -99,27 +79,36 @@ class TQuenzFiltrarTransaccionesForm : public shell::TEForm {
   // The chosen classification (code and name); false when none.
   bool ChosenClasificacion(std::string& Code, std::string& Name) const;
 
-  // The six kinds in the order of their FTB_TIPO codes (cheques, debit
-  // notes, deposits, credit notes, bank debits, transfers).
-  std::array<QCheckBox*, 6> KindBoxes() const;
-  int StatusIndex() const;
-  // EditMonto's value.
-  double Monto() const;
-
-  // Handlers.
+  // The filter's part of the bank report's choices (the dates its own).
+  void FillChoices(TBankReportChoices& c) const;
+  // "Marcar Todas" (1) or "Desmarcar Todas" (0) of the kinds' pop-up menu:
+  // every kind box, shown or not.
   void MarcarTodasClick(int ItemTag);
-  void DetalleClick(int Tag);
-  // The accounting picker (first step of DetalleClick): whether it applied.
+  // The accounting picker (first step of a concept or beneficiary pick):
+  // whether it applied.
   bool AccountingPicker(int Tag);
-  void BInfoProv006Click();
-  void DetalleUsuariosDiario006Click();
-  void BInfoCentro_006Click();
 
  protected:
   void FormShow() override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The six kinds in the order of their FTB_TIPO codes (cheques, debit
+  // notes, deposits, credit notes, bank debits, transfers).
+  std::array<QCheckBox*, 6> KindBoxes() const;
+  std::array<QRadioButton*, 6> StatusButtons() const;
+  int StatusIndex() const;
+  // EditMonto's value.
+  double Monto() const;
+
+  // Handlers.
+  void DetalleClick(int Tag);
+  void BInfoProv006Click();
+  void DetalleUsuariosDiario006Click();
+  void BInfoCentro_006Click();
+
+  std::unique_ptr<Ui::TQuenzFiltrarTransaccionesForm> ui;
+  QMenu* MenuAll = nullptr;
   std::vector<std::string> FClasificacionCodigos;
 };
 

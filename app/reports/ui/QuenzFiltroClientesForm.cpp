@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/core/RetentionDocuments.h"
 #include "app/reports/ui/InventoryPickers.h"
 #include "app/reports/ui/QuenzFiltroVentasForm.h"
 #include "app/reports/ui/ReportPickers.h"
@@ -32,6 +33,9 @@
 #include "app/shell/ui/RecordServices.h"
 #include "engine/components/TarvelTable.h"
 #include "platform/data/Variant.h"
+#include "platform/os/DateTimeCore.h"
+#include "platform/os/DateTimeFormat.h"
+#include "platform/os/FormatSettings.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/EntryControls.h"
@@ -61,97 +65,79 @@ QPointer<TQuenzFiltroClientesForm>& QuenzFiltroClientesForm() {
   return form;
 }
 
-TQuenzFiltroClientesForm::TQuenzFiltroClientesForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzFiltroClientesForm r;
-  r.setupUi(this);
+TQuenzFiltroClientesForm::TQuenzFiltroClientesForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzFiltroClientesForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  MainPage = r.MainPage, TabBasico = r.TabBasico, TabRetenciones = r.TabRetenciones, PanelBack = r.PanelBack;
-  EditAutorizado = r.EditAutorizado, EditVendedor = r.EditVendedor, EditCobrador = r.EditCobrador;
-  EditZonas = r.EditZonas, EditUsuario = r.EditUsuario, Edit_CentroDeCosto = r.Edit_CentroDeCosto;
-  EditDocumento = r.EditDocumento;
-  DetalleAutorizados006 = r.DetalleAutorizados006, DetalleVendedor006 = r.DetalleVendedor006;
-  DetalleCobrador006 = r.DetalleCobrador006, DetalleZonas006 = r.DetalleZonas006;
-  DetalleUsuarios006 = r.DetalleUsuarios006, BInfoCentro_006 = r.BInfoCentro_006;
-  L_Autorizado = r.L_Autorizado, L_Vendedor = r.L_Vendedor, L_Cobrador = r.L_Cobrador, L_Zonas = r.L_Zonas;
-  L_Usuario = r.L_Usuario, L_Fecha = r.L_Fecha, L_Clasificacion = r.L_Clasificacion, L_Centro = r.L_Centro;
-  EditFecha = r.EditFecha, FechaDesde = r.FechaDesde, FechaHasta = r.FechaHasta;
-  CheckMeses = r.CheckMeses, CheckClasificacion = r.CheckClasificacion, CheckFechaLibro = r.CheckFechaLibro;
-  ComboOperacion = r.ComboOperacion;
-  PanelFechas = r.PanelFechas, GroupTransacciones = r.GroupTransacciones, GroupEgresos = r.GroupEgresos;
-  CheckFacturas = r.CheckFacturas, CheckNotasDebito = r.CheckNotasDebito, CheckNotasCredito = r.CheckNotasCredito;
-  CheckGiros = r.CheckGiros, CheckChequesDevueltos = r.CheckChequesDevueltos, CheckPagos = r.CheckPagos;
-  CheckAdelantos = r.CheckAdelantos, CheckAbonoApartados = r.CheckAbonoApartados;
-  Combo_Tipo = r.Combo_Tipo, ComboOrden = r.ComboOrden, CheckDetalleMov = r.CheckDetalleMov;
-  CheckCuentas = r.CheckCuentas, EditFiltroMonto = r.EditFiltroMonto;
-  B_Aceptar001 = r.B_Aceptar001, B_Filtro025 = r.B_Filtro025;
-  PanelVencimientos = r.PanelVencimientos;
-  EditVence = {r.EditVence1, r.EditVence2, r.EditVence3, r.EditVence4, r.EditVence5, r.EditVence6, r.EditVence7};
-  B_Acep001 = r.B_Acep001, B_Restablece023 = r.B_Restablece023;
-  ListaRetencion = r.ListaRetencion, CheckOtrasRetenciones = r.CheckOtrasRetenciones, B_OkRet001 = r.B_OkRet001;
-  k7Meter = r.k7Meter;
-  for (const char* item : {"Todas", "Egresos", "Gastos"}) Combo_Tipo->addItem(QString::fromUtf8(item));
-  for (const char* item : {"Documento", "Proveedor", "Clasificación"}) ComboOrden->addItem(QString::fromUtf8(item));
-  Combo_Tipo->setCurrentIndex(0);
-  ComboOrden->setCurrentIndex(0);
+  for (const char* item : {"Todas", "Egresos", "Gastos"}) ui->Combo_Tipo->addItem(QString::fromUtf8(item));
+  for (const char* item : {"Documento", "Proveedor", "Clasificación"}) ui->ComboOrden->addItem(QString::fromUtf8(item));
+  ui->Combo_Tipo->setCurrentIndex(0);
+  ui->ComboOrden->setCurrentIndex(0);
   SetVencimientos(kAgingDefaults);
   for (const TRow& row : Rows())
-    if (row.Button && row.Button != BInfoCentro_006)
+    if (row.Button && row.Button != ui->BInfoCentro_006)
       connect(row.Button, &QPushButton::clicked, this,
               [this, b = row.Button] { shell::RunHandler([this, b] { DetallarCliente006Click(b); }); });
-  connect(BInfoCentro_006, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { BInfoCentro_006Click(); }); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  connect(B_Filtro025, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtro025Click(); }); });
-  connect(B_Acep001, &QPushButton::clicked, this, [this] { B_Acep001Click(); });
-  connect(B_Restablece023, &QPushButton::clicked, this, [this] { B_Restablece023Click(); });
-  connect(B_OkRet001, &QPushButton::clicked, this, [this] { MainPage->setCurrentWidget(TabBasico); });
-  connect(ComboOrden, &QComboBox::currentIndexChanged, this, [this](int i) { ComboOrdenChange(i); });
-  connect(CheckDetalleMov, &QCheckBox::clicked, this, [this] { CheckDetalleMovClick(); });
+  connect(ui->BInfoCentro_006, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { BInfoCentro_006Click(); }); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  connect(ui->B_Filtro025, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Filtro025Click(); }); });
+  connect(ui->B_Acep001, &QPushButton::clicked, this, [this] { B_Acep001Click(); });
+  connect(ui->B_Restablece023, &QPushButton::clicked, this, [this] { B_Restablece023Click(); });
+  connect(ui->B_OkRet001, &QPushButton::clicked, this, [this] { ui->MainPage->setCurrentWidget(ui->TabBasico); });
+  connect(ui->ComboOrden, &QComboBox::currentIndexChanged, this, [this](int i) { ComboOrdenChange(i); });
+  connect(ui->CheckDetalleMov, &QCheckBox::clicked, this, [this] { CheckDetalleMovClick(); });
   for (int tag : {2, 4, 6}) {
-    ui::TQuenzNumberEdit* box = EditVence[static_cast<std::size_t>(tag - 1)];
+    ui::TQuenzNumberEdit* box = AgingBoxes()[static_cast<std::size_t>(tag - 1)];
     connect(box, &QLineEdit::editingFinished, this, [this, tag] { EditVenceExit(tag); });
   }
-  for (QLineEdit* e : {EditAutorizado, EditUsuario, Edit_CentroDeCosto}) e->installEventFilter(this);
+  for (QLineEdit* e : {ui->EditAutorizado, ui->EditUsuario, ui->Edit_CentroDeCosto}) e->installEventFilter(this);
   // The transaction group's pop-up and the retention list's.
-  GroupTransacciones->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(GroupTransacciones, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  ui->GroupTransacciones->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->GroupTransacciones, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     QAction* all = menu.addAction("Marcar Todas");
     QAction* none = menu.addAction("Desmarcar Todas");
-    QAction* chosen = menu.exec(GroupTransacciones->mapToGlobal(at));
+    QAction* chosen = menu.exec(ui->GroupTransacciones->mapToGlobal(at));
     if (chosen) MarcarTodas1Click(chosen == all ? 1 : 0);
     (void)none;
   });
-  ListaRetencion->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ListaRetencion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  ui->ListaRetencion->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui->ListaRetencion, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     QAction* all = menu.addAction("Marcar Todos");
     QAction* none = menu.addAction("Desmarcar Todos");
     QAction* invert = menu.addAction("Invertir Selección");
-    QAction* chosen = menu.exec(ListaRetencion->mapToGlobal(at));
+    QAction* chosen = menu.exec(ui->ListaRetencion->mapToGlobal(at));
     if (chosen) ListaPopUpClick(chosen == all ? 1 : chosen == none ? 0 : 2);
     (void)invert;
   });
   // FormCreate: the first page.
-  MainPage->setCurrentWidget(TabBasico);
+  ui->MainPage->setCurrentWidget(ui->TabBasico);
 }
 
 TQuenzFiltroClientesForm::~TQuenzFiltroClientesForm() = default;
 
 std::array<TQuenzFiltroClientesForm::TRow, kClientFilterRowCount> TQuenzFiltroClientesForm::Rows() const {
   auto shape = [this](const char* name) { return findChild<QFrame*>(name); };
-  return {TRow{L_Autorizado, EditAutorizado, DetalleAutorizados006, shape("ShapeAutorizado")},
-          TRow{L_Vendedor, EditVendedor, DetalleVendedor006, shape("ShapeVendedor")},
-          TRow{L_Cobrador, EditCobrador, DetalleCobrador006, shape("ShapeCobrador")},
-          TRow{L_Zonas, EditZonas, DetalleZonas006, shape("ShapeZonas")},
-          TRow{L_Usuario, EditUsuario, DetalleUsuarios006, shape("ShapeUsuario")},
-          TRow{L_Fecha, EditFecha, nullptr, shape("ShapeFecha")},
-          TRow{L_Clasificacion, ComboOperacion, nullptr, shape("ShapeClasificacion")},
-          TRow{L_Centro, Edit_CentroDeCosto, BInfoCentro_006, shape("ShapeCentro")}};
+  return {TRow{ui->L_Autorizado, ui->EditAutorizado, ui->DetalleAutorizados006, shape("ShapeAutorizado")},
+          TRow{ui->L_Vendedor, ui->EditVendedor, ui->DetalleVendedor006, shape("ShapeVendedor")},
+          TRow{ui->L_Cobrador, ui->EditCobrador, ui->DetalleCobrador006, shape("ShapeCobrador")},
+          TRow{ui->L_Zonas, ui->EditZonas, ui->DetalleZonas006, shape("ShapeZonas")},
+          TRow{ui->L_Usuario, ui->EditUsuario, ui->DetalleUsuarios006, shape("ShapeUsuario")},
+          TRow{ui->L_Fecha, ui->EditFecha, nullptr, shape("ShapeFecha")},
+          TRow{ui->L_Clasificacion, ui->ComboOperacion, nullptr, shape("ShapeClasificacion")},
+          TRow{ui->L_Centro, ui->Edit_CentroDeCosto, ui->BInfoCentro_006, shape("ShapeCentro")}};
 }
 
 std::array<QCheckBox*, 8> TQuenzFiltroClientesForm::TransactionBoxes() const {
-  return {CheckFacturas, CheckNotasDebito, CheckChequesDevueltos, CheckGiros,
-          CheckNotasCredito, CheckPagos, CheckAdelantos, CheckAbonoApartados};
+  return {ui->CheckFacturas, ui->CheckNotasDebito, ui->CheckChequesDevueltos, ui->CheckGiros,
+          ui->CheckNotasCredito, ui->CheckPagos, ui->CheckAdelantos, ui->CheckAbonoApartados};
+}
+
+std::array<ui::TQuenzNumberEdit*, 7> TQuenzFiltroClientesForm::AgingBoxes() const {
+  return {ui->EditVence1, ui->EditVence2, ui->EditVence3, ui->EditVence4,
+          ui->EditVence5, ui->EditVence6, ui->EditVence7};
 }
 
 bool TQuenzFiltroClientesForm::RowShown(TClientFilterRow Row) const { return FShown[Row]; }
@@ -191,48 +177,49 @@ void TQuenzFiltroClientesForm::Setup(int EsProveedor, int Kind) {
   data.TituloNacimiento = !FTituloFechaNacimiento.empty();
   data.PermisoUsuario = SalesUserFilterPermission();
   data.UsuarioConectado = !shell::SessionUser().UserCode.empty();
-  data.ClasificacionActiva = ComboOperacion->isEnabled();
+  data.ClasificacionActiva = ui->ComboOperacion->isEnabled();
   const shell::TUserModuleGlobals& modules = shell::UserModuleGlobals();
   data.PermisoCentro = (clients ? modules.CxCAvanzadas : modules.CxPAvanzadas)[kClientCostCentrePolicy];
   data.Contabilidad = shell::AccountingInstalled();
   // The rows and their labels.
   const shell::TSessionSettings& s = shell::SessionSettings();
-  L_Autorizado->setText(ToQ(ClientFilterRowCaption(ClientFilterName(s.NameAutorizados, "Autorizados"))));
-  L_Vendedor->setText(ToQ(ClientFilterRowCaption(MenuTitleOf("Menu_Vendedores", "&Vendedores"))));
-  L_Cobrador->setText(ToQ(FTituloCobrador.empty() ? std::string() : ClientFilterRowCaption(FTituloCobrador)));
-  L_Zonas->setText(ToQ(ClientFilterRowCaption(MenuTitleOf("Menu_Zonas", "&Zonas"))));
-  if (!FTituloFechaNacimiento.empty()) L_Fecha->setText(ToQ(ClientFilterRowCaption(FTituloFechaNacimiento)));
+  ui->L_Autorizado->setText(ToQ(ClientFilterRowCaption(ClientFilterName(s.NameAutorizados, "Autorizados"))));
+  ui->L_Vendedor->setText(ToQ(ClientFilterRowCaption(MenuTitleOf("Menu_Vendedores", "&Vendedores"))));
+  ui->L_Cobrador->setText(ToQ(FTituloCobrador.empty() ? std::string() : ClientFilterRowCaption(FTituloCobrador)));
+  ui->L_Zonas->setText(ToQ(ClientFilterRowCaption(MenuTitleOf("Menu_Zonas", "&Zonas"))));
+  if (!FTituloFechaNacimiento.empty()) ui->L_Fecha->setText(ToQ(ClientFilterRowCaption(FTituloFechaNacimiento)));
   LayOutRows(ClientFilterRows(data));
   const std::string entity =
       clients ? MenuTitleOf("Menu_Clientes", "C&lientes") : MenuTitleOf("Menu_Proveedores", "&Proveedores");
   SetCaption(ToQ("Fitro Operaciones de " + entity));
   if (Kind == kClientPending || Kind == kClientAging || Kind == kClientAgingMovements)
-    PanelFechas->setTitle("Vencimiento del documento");
-  PanelVencimientos->move(PanelVencimientos->x(), (height() - PanelVencimientos->height()) / 2);
-  B_Filtro025->setVisible(Kind == kClientAging || Kind == kClientRetentions);
-  if (!B_Filtro025->isHidden()) B_Aceptar001->move(B_Filtro025->x() - 10 - B_Aceptar001->width(), B_Aceptar001->y());
+    ui->PanelFechas->setTitle("Vencimiento del documento");
+  ui->PanelVencimientos->move(ui->PanelVencimientos->x(), (height() - ui->PanelVencimientos->height()) / 2);
+  ui->B_Filtro025->setVisible(Kind == kClientAging || Kind == kClientRetentions);
+  if (!ui->B_Filtro025->isHidden())
+    ui->B_Aceptar001->move(ui->B_Filtro025->x() - 10 - ui->B_Aceptar001->width(), ui->B_Aceptar001->y());
   if (Kind == kSupplierInvoices) {
-    ComboOrden->setItemText(1, ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
-    ComboOrden->setItemText(2, L_Clasificacion->text());
+    ui->ComboOrden->setItemText(1, ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
+    ui->ComboOrden->setItemText(2, ui->L_Clasificacion->text());
     if (shell::AccountingInstalled()) {
       for (const char* item : {"Centos de Costo x Movimiento", "Cuentas Contables", "Centos de Costo x Cuenta", "Terceros"})
-        ComboOrden->addItem(QString::fromUtf8(item));
-      CheckCuentas->setVisible(modules.CxPAvanzadas[kSupplierAccountsPolicy]);
+        ui->ComboOrden->addItem(QString::fromUtf8(item));
+      ui->CheckCuentas->setVisible(modules.CxPAvanzadas[kSupplierAccountsPolicy]);
     }
   }
   // The configured names.
   const std::string clasificacion = ClientFilterName(s.NameClasificacion, "Clasificación");
-  L_Clasificacion->setText(ToQ(clasificacion));
-  CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(clasificacion)));
-  CheckGiros->setText(ToQ(shell::StripTrailingColon(ClientFilterName(s.NameGiros, "Giros"))));
-  CheckAbonoApartados->setVisible(clients);
-  CheckAbonoApartados->setChecked(clients);
+  ui->L_Clasificacion->setText(ToQ(clasificacion));
+  ui->CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(clasificacion)));
+  ui->CheckGiros->setText(ToQ(shell::StripTrailingColon(ClientFilterName(s.NameGiros, "Giros"))));
+  ui->CheckAbonoApartados->setVisible(clients);
+  ui->CheckAbonoApartados->setChecked(clients);
 }
 
 void TQuenzFiltroClientesForm::LayOutRows(const std::array<bool, kClientFilterRowCount>& Shown) {
   FShown = Shown;
   const bool flat = shell::SessionSettings().MostrarSombras;
-  int position = EditAutorizado->y(), removed = 0;
+  int position = ui->EditAutorizado->y(), removed = 0;
   const auto rows = Rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TRow& row = rows[i];
@@ -253,105 +240,109 @@ void TQuenzFiltroClientesForm::LayOutRows(const std::array<bool, kClientFilterRo
     row.Label->move(row.Label->x(), position + 2);
     position += row.Box->height() + 10;
   }
-  CheckMeses->move(CheckMeses->x(), EditFecha->y() + 2);
-  CheckMeses->setVisible(!EditFecha->isHidden());
-  CheckClasificacion->move(CheckClasificacion->x(), ComboOperacion->y() + 2);
-  CheckClasificacion->setVisible(!ComboOperacion->isHidden());
-  for (QWidget* w : {static_cast<QWidget*>(GroupTransacciones), static_cast<QWidget*>(PanelFechas),
-                     static_cast<QWidget*>(GroupEgresos)})
+  ui->CheckMeses->move(ui->CheckMeses->x(), ui->EditFecha->y() + 2);
+  ui->CheckMeses->setVisible(!ui->EditFecha->isHidden());
+  ui->CheckClasificacion->move(ui->CheckClasificacion->x(), ui->ComboOperacion->y() + 2);
+  ui->CheckClasificacion->setVisible(!ui->ComboOperacion->isHidden());
+  for (QWidget* w : {static_cast<QWidget*>(ui->GroupTransacciones), static_cast<QWidget*>(ui->PanelFechas),
+                     static_cast<QWidget*>(ui->GroupEgresos)})
     w->move(w->x(), position);
   if (FSoloEgresos) {
-    GroupTransacciones->hide();
-    GroupEgresos->move(GroupTransacciones->x(), position);
-    GroupEgresos->show();
-    B_Aceptar001->move(B_Aceptar001->x(), GroupEgresos->y() + GroupEgresos->height() + 7);
-    FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
-    FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
+    ui->GroupTransacciones->hide();
+    ui->GroupEgresos->move(ui->GroupTransacciones->x(), position);
+    ui->GroupEgresos->show();
+    ui->B_Aceptar001->move(ui->B_Aceptar001->x(), ui->GroupEgresos->y() + ui->GroupEgresos->height() + 7);
+    ui->FechaDesde->setText(ToQ(shell::SessionSettings().FechaInicioPeriodo));
+    ui->FechaHasta->setText(ToQ(shell::SessionSettings().FechaFinPeriodo));
   } else if (FSinTransacciones) {
-    PanelFechas->hide();
-    GroupTransacciones->hide();
-    removed += GroupTransacciones->height();
-    B_Aceptar001->move(B_Aceptar001->x(), position + 5);
+    ui->PanelFechas->hide();
+    ui->GroupTransacciones->hide();
+    removed += ui->GroupTransacciones->height();
+    ui->B_Aceptar001->move(ui->B_Aceptar001->x(), position + 5);
   } else {
-    B_Aceptar001->move(B_Aceptar001->x(), GroupTransacciones->y() + GroupTransacciones->height() + 7);
+    ui->B_Aceptar001->move(ui->B_Aceptar001->x(), ui->GroupTransacciones->y() + ui->GroupTransacciones->height() + 7);
   }
   // The egress group is higher than the transactions: the window keeps room for it.
-  const int bottom = B_Aceptar001->y() + B_Aceptar001->height() + 10;
-  PanelBack->resize(PanelBack->width(), bottom);
-  MainPage->resize(MainPage->width(), bottom);
+  const int bottom = ui->B_Aceptar001->y() + ui->B_Aceptar001->height() + 10;
+  ui->PanelBack->resize(ui->PanelBack->width(), bottom);
+  ui->MainPage->resize(ui->MainPage->width(), bottom);
   resize(width(), bottom + 4);
   (void)removed;
-  B_Filtro025->move(B_Filtro025->x(), B_Aceptar001->y());
+  ui->B_Filtro025->move(ui->B_Filtro025->x(), ui->B_Aceptar001->y());
 }
 
 void TQuenzFiltroClientesForm::AjustarTransacciones(int Kind, int Entidad) {
-  const bool adelantosVisible = !CheckAdelantos->isHidden();
-  for (QCheckBox* b : {CheckFacturas, CheckChequesDevueltos, CheckGiros}) b->hide();
-  const QPoint facturas = CheckFacturas->pos(), cheques = CheckChequesDevueltos->pos(),
-               debito = CheckNotasDebito->pos(), giros = CheckGiros->pos();
-  CheckPagos->move(facturas);
-  CheckAdelantos->move(cheques);
+  const bool adelantosVisible = !ui->CheckAdelantos->isHidden();
+  for (QCheckBox* b : {ui->CheckFacturas, ui->CheckChequesDevueltos, ui->CheckGiros}) b->hide();
+  const QPoint facturas = ui->CheckFacturas->pos(), cheques = ui->CheckChequesDevueltos->pos(),
+               debito = ui->CheckNotasDebito->pos(), giros = ui->CheckGiros->pos();
+  ui->CheckPagos->move(facturas);
+  ui->CheckAdelantos->move(cheques);
   if (Entidad == 0) {
-    CheckNotasCredito->hide();
-    CheckAbonoApartados->hide();
-    CheckFechaLibro->setVisible(Kind == kClientRetentions);
+    ui->CheckNotasCredito->hide();
+    ui->CheckAbonoApartados->hide();
+    ui->CheckFechaLibro->setVisible(Kind == kClientRetentions);
   } else {
-    CheckNotasDebito->hide();
-    CheckNotasCredito->move(debito);
-    CheckAbonoApartados->move(giros);
+    ui->CheckNotasDebito->hide();
+    ui->CheckNotasCredito->move(debito);
+    ui->CheckAbonoApartados->move(giros);
   }
-  CheckAdelantos->setVisible(adelantosVisible && Kind != kClientRetentions);
-  CheckAbonoApartados->setVisible(!CheckAdelantos->isHidden() && Kind != kClientRetentions && FEsProveedor == 0);
+  ui->CheckAdelantos->setVisible(adelantosVisible && Kind != kClientRetentions);
+  ui->CheckAbonoApartados->setVisible(!ui->CheckAdelantos->isHidden() && Kind != kClientRetentions &&
+                                      FEsProveedor == 0);
 }
 
 void TQuenzFiltroClientesForm::AjustarClasificacion() {
-  ComboOperacion->setVisible(ComboOperacion->isEnabled() && !FSinTransacciones);
-  const bool shown = !ComboOperacion->isHidden();
+  ui->ComboOperacion->setVisible(ui->ComboOperacion->isEnabled() && !FSinTransacciones);
+  const bool shown = !ui->ComboOperacion->isHidden();
   if (QFrame* shape = findChild<QFrame*>("ShapeClasificacion"))
     shape->setVisible(shown && shell::SessionSettings().MostrarSombras);
-  L_Clasificacion->setVisible(shown);
-  CheckClasificacion->setVisible(shown);
+  ui->L_Clasificacion->setVisible(shown);
+  ui->CheckClasificacion->setVisible(shown);
   FShown[kCfClasificacion] = shown;
   if (!shown && !FSinTransacciones && !FSoloEgresos)
-    GroupTransacciones->move(GroupTransacciones->x(), ComboOperacion->y() + ComboOperacion->height() + 10);
+    ui->GroupTransacciones->move(ui->GroupTransacciones->x(),
+                                 ui->ComboOperacion->y() + ui->ComboOperacion->height() + 10);
 }
 
 void TQuenzFiltroClientesForm::BindClasificaciones() {
-  ComboOperacion->clear();
+  ui->ComboOperacion->clear();
   FClasificacionCodigos.clear();
   for (const TClassification& c : ReadClassifications()) {
-    ComboOperacion->addItem(ToQ(c.Nombre));
+    ui->ComboOperacion->addItem(ToQ(c.Nombre));
     FClasificacionCodigos.push_back(c.Codigo);
   }
   if (FClasificacionCodigos.empty()) {
-    ComboOperacion->addItem(QStringLiteral("Archivo sin información"));
-    ComboOperacion->setEnabled(false);
+    ui->ComboOperacion->addItem(QStringLiteral("Archivo sin información"));
+    ui->ComboOperacion->setEnabled(false);
   } else {
-    ComboOperacion->setEnabled(true);
+    ui->ComboOperacion->setEnabled(true);
   }
-  ComboOperacion->setCurrentIndex(0);
+  ui->ComboOperacion->setCurrentIndex(0);
 }
 
 std::int32_t TQuenzFiltroClientesForm::ClasificacionCodigo() const {
-  const int i = ComboOperacion->currentIndex();
+  const int i = ui->ComboOperacion->currentIndex();
   return i >= 0 && i < static_cast<int>(FClasificacionCodigos.size()) ? FClasificacionCodigos[static_cast<std::size_t>(i)]
                                                                         : 0;
 }
 
 TAgingBoxes TQuenzFiltroClientesForm::Vencimientos() const {
   TAgingBoxes boxes{};
-  for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i] = static_cast<int>(EditVence[i]->InitText() / 10000);
+  const auto edits = AgingBoxes();
+  for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i] = static_cast<int>(edits[i]->InitText() / 10000);
   return boxes;
 }
 
 void TQuenzFiltroClientesForm::SetVencimientos(const TAgingBoxes& Boxes) {
-  for (std::size_t i = 0; i < Boxes.size(); ++i) EditVence[i]->SetInitText(static_cast<entry::Currency>(Boxes[i]) * 10000);
+  const auto edits = AgingBoxes();
+  for (std::size_t i = 0; i < Boxes.size(); ++i) edits[i]->SetInitText(static_cast<entry::Currency>(Boxes[i]) * 10000);
 }
 
 std::vector<std::pair<std::string, bool>> TQuenzFiltroClientesForm::RetentionItems() const {
   std::vector<std::pair<std::string, bool>> items;
-  for (int i = 0; i < ListaRetencion->count(); ++i) {
-    const QListWidgetItem* item = ListaRetencion->item(i);
+  for (int i = 0; i < ui->ListaRetencion->count(); ++i) {
+    const QListWidgetItem* item = ui->ListaRetencion->item(i);
     const QString text = item->text();
     const qsizetype tab = text.indexOf('\t');
     items.emplace_back(tab < 0 ? std::string() : text.mid(tab + 1).toStdString(), item->checkState() == Qt::Checked);
@@ -387,18 +378,18 @@ void TQuenzFiltroClientesForm::EditVenceExit(int Tag) {
 void TQuenzFiltroClientesForm::B_Restablece023Click() { SetVencimientos(kAgingDefaults); }
 
 void TQuenzFiltroClientesForm::B_Acep001Click() {
-  PanelVencimientos->hide();
-  PanelBack->setEnabled(true);
+  ui->PanelVencimientos->hide();
+  ui->PanelBack->setEnabled(true);
   ArchivoVencimientos(0);
 }
 
 void TQuenzFiltroClientesForm::B_Filtro025Click() {
   if (FGrupoReporte == kClientAging) {
-    PanelBack->setEnabled(false);
-    PanelVencimientos->move((width() - PanelVencimientos->width()) / 2, PanelVencimientos->y());
-    PanelVencimientos->raise();
-    PanelVencimientos->show();
-    EditVence[1]->setFocus();
+    ui->PanelBack->setEnabled(false);
+    ui->PanelVencimientos->move((width() - ui->PanelVencimientos->width()) / 2, ui->PanelVencimientos->y());
+    ui->PanelVencimientos->raise();
+    ui->PanelVencimientos->show();
+    ui->EditVence2->setFocus();
   } else if (FGrupoReporte == kClientRetentions) {
     CargarRetenciones();
   }
@@ -413,58 +404,59 @@ void TQuenzFiltroClientesForm::CargarRetenciones() {
       int count = 0;
       for (t.First(); !t.Eof(); t.Next()) ++count;
       count = std::max(1, count);
-      k7Meter->setValue(0);
-      k7Meter->show();
+      ui->k7Meter->setValue(0);
+      ui->k7Meter->show();
       int read = 0;
       for (t.First(); !t.Eof(); t.Next()) {
         const std::string text = t.FieldByName("FRET_DESCRIPCION")->AsString() + std::string(200, ' ') + "\t" +
                                  t.FieldByName("FRET_CODIGO")->AsString();
-        auto* item = new QListWidgetItem(ToQ(text), ListaRetencion);
+        auto* item = new QListWidgetItem(ToQ(text), ui->ListaRetencion);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         ++read;
-        k7Meter->setValue(read * 100 / count);
+        ui->k7Meter->setValue(read * 100 / count);
       }
       t.SetIndexName("");
       t.Close();
     } catch (...) {
     }
-    for (int i = 0; i < ListaRetencion->count(); ++i) ListaRetencion->item(i)->setCheckState(Qt::Checked);
-    k7Meter->hide();
+    for (int i = 0; i < ui->ListaRetencion->count(); ++i) ui->ListaRetencion->item(i)->setCheckState(Qt::Checked);
+    ui->k7Meter->hide();
   }
-  if (ListaRetencion->count() > 0) {
+  if (ui->ListaRetencion->count() > 0) {
     FListaRetencionTag = 1;
-    MainPage->setCurrentWidget(TabRetenciones);
+    ui->MainPage->setCurrentWidget(ui->TabRetenciones);
   } else {
     ShowStandardMessage(9);
   }
 }
 
 void TQuenzFiltroClientesForm::ListaPopUpClick(int Tag) {
-  for (int i = 0; i < ListaRetencion->count(); ++i) {
-    QListWidgetItem* item = ListaRetencion->item(i);
+  for (int i = 0; i < ui->ListaRetencion->count(); ++i) {
+    QListWidgetItem* item = ui->ListaRetencion->item(i);
     const bool checked = Tag == 2 ? item->checkState() != Qt::Checked : Tag == 1;
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
   }
 }
 
 void TQuenzFiltroClientesForm::MarcarTodas1Click(int Tag) {
-  for (QCheckBox* box : GroupTransacciones->findChildren<QCheckBox*>())
+  for (QCheckBox* box : ui->GroupTransacciones->findChildren<QCheckBox*>())
     box->setChecked(!box->isHidden() && box->isEnabled() && Tag == 1 && ui::TagOf(box) == 1);
 }
 
 void TQuenzFiltroClientesForm::ComboOrdenChange(int Index) {
-  CheckCuentas->setEnabled(Index < 3);
-  CheckDetalleMov->setEnabled(Index != 0);
-  if (Index >= 1 && Index <= 3) CheckCuentas->setEnabled(CheckDetalleMov->isEnabled() && CheckDetalleMov->isChecked());
-  if (!CheckDetalleMov->isEnabled()) CheckDetalleMov->setChecked(false);
-  if (!CheckCuentas->isEnabled()) CheckCuentas->setChecked(false);
+  ui->CheckCuentas->setEnabled(Index < 3);
+  ui->CheckDetalleMov->setEnabled(Index != 0);
+  if (Index >= 1 && Index <= 3)
+    ui->CheckCuentas->setEnabled(ui->CheckDetalleMov->isEnabled() && ui->CheckDetalleMov->isChecked());
+  if (!ui->CheckDetalleMov->isEnabled()) ui->CheckDetalleMov->setChecked(false);
+  if (!ui->CheckCuentas->isEnabled()) ui->CheckCuentas->setChecked(false);
 }
 
 void TQuenzFiltroClientesForm::CheckDetalleMovClick() {
-  const int i = ComboOrden->currentIndex();
+  const int i = ui->ComboOrden->currentIndex();
   if (i < 1 || i > 3) return;
-  CheckCuentas->setEnabled(CheckDetalleMov->isChecked());
-  if (!CheckCuentas->isEnabled()) CheckCuentas->setChecked(false);
+  ui->CheckCuentas->setEnabled(ui->CheckDetalleMov->isChecked());
+  if (!ui->CheckCuentas->isEnabled()) ui->CheckCuentas->setChecked(false);
 }
 
 void TQuenzFiltroClientesForm::DetallarCliente006Click(QObject* Sender) {
@@ -483,7 +475,7 @@ void TQuenzFiltroClientesForm::DetallarCliente006Click(QObject* Sender) {
                        ui::TMsgDlgType::mtWarning, ui::mbOK);
         return;
       }
-      EditAutorizado->clear();
+      ui->EditAutorizado->clear();
       auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kAuthorisedPersonsWindowClass, this);
       if (!made) return;
       if (auto* persons = dynamic_cast<shell::IAuthorisedPersonsWindow*>(made.Form.get()))
@@ -496,19 +488,19 @@ void TQuenzFiltroClientesForm::DetallarCliente006Click(QObject* Sender) {
       shell::OpenDataTable(&t, "Sautorizados");
       t.SetIndexName("");
       if (t.FindKey({data::TVariant::FromString(key)})) {
-        EditAutorizado->setText(ToQ(t.FieldByName("FCA_DESCRIPCION")->AsString()));
+        ui->EditAutorizado->setText(ToQ(t.FieldByName("FCA_DESCRIPCION")->AsString()));
         FCodigoAutorizado = key;
       }
       t.Close();
       break;
     }
-    case 1: EditVendedor->clear(); EditVendedor->setText(ToQ(pick(shell::kSellersWindowClass))); break;
-    case 4: EditCobrador->clear(); EditCobrador->setText(ToQ(pick(shell::kSellersWindowClass))); break;
-    case 2: EditZonas->clear(); EditZonas->setText(ToQ(pick(shell::kZonesWindowClass))); break;
+    case 1: ui->EditVendedor->clear(); ui->EditVendedor->setText(ToQ(pick(shell::kSellersWindowClass))); break;
+    case 4: ui->EditCobrador->clear(); ui->EditCobrador->setText(ToQ(pick(shell::kSellersWindowClass))); break;
+    case 2: ui->EditZonas->clear(); ui->EditZonas->setText(ToQ(pick(shell::kZonesWindowClass))); break;
     case 3:
-      EditUsuario->clear();
+      ui->EditUsuario->clear();
       if (const auto user = PickReportUser(this)) {
-        EditUsuario->setText(ToQ(user->Nombre));
+        ui->EditUsuario->setText(ToQ(user->Nombre));
         FCodigoUsuario = user->Code;
       }
       break;
@@ -517,31 +509,132 @@ void TQuenzFiltroClientesForm::DetallarCliente006Click(QObject* Sender) {
 }
 
 void TQuenzFiltroClientesForm::BInfoCentro_006Click() {
-  Edit_CentroDeCosto->clear();
+  ui->Edit_CentroDeCosto->clear();
   if (const auto centre = PickCostCentre(this)) {
-    Edit_CentroDeCosto->setText(ToQ(centre->Code));
+    ui->Edit_CentroDeCosto->setText(ToQ(centre->Code));
     FDescripcionCentro = centre->Descripcion;
   }
+}
+
+void TQuenzFiltroClientesForm::ForgetAutorizado() {
+  FCodigoAutorizado.clear();
+  ui->EditAutorizado->clear();
+}
+
+void TQuenzFiltroClientesForm::SetNoteCaptions(const std::string& Debit, const std::string& Credit) {
+  ui->CheckNotasDebito->setText(ToQ(Debit));
+  ui->CheckNotasCredito->setText(ToQ(Credit));
+}
+
+void TQuenzFiltroClientesForm::MarkPendingNote(bool Credit) {
+  QCheckBox* note = Credit ? ui->CheckNotasCredito : ui->CheckNotasDebito;
+  note->setText(note->text() + " (Pendientes)");
+}
+
+void TQuenzFiltroClientesForm::DisablePayments() {
+  ui->CheckPagos->setChecked(false);
+  ui->CheckPagos->setEnabled(false);
+}
+
+void TQuenzFiltroClientesForm::HidePayments() {
+  for (QCheckBox* b : {ui->CheckPagos, ui->CheckAdelantos, ui->CheckAbonoApartados}) b->hide();
+}
+
+void TQuenzFiltroClientesForm::ShowOtrasRetenciones(bool Shown) { ui->CheckOtrasRetenciones->setVisible(Shown); }
+
+void TQuenzFiltroClientesForm::FillChoices(TClientReportChoices& c) const {
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  auto rowLabel = [this](TClientFilterRow row, const QLabel* label) {
+    return RowShown(row) ? label->text().toStdString() : std::string();
+  };
+  c.TituloVendedor = rowLabel(kCfVendedor, ui->L_Vendedor);
+  c.TituloAutorizado = rowLabel(kCfAutorizado, ui->L_Autorizado);
+  c.TituloZona = rowLabel(kCfZona, ui->L_Zonas);
+  c.TituloUsuario = rowLabel(kCfUsuario, ui->L_Usuario);
+  c.UsuarioNombre = text(ui->EditUsuario);
+  c.UsuarioCodigo = FCodigoUsuario;
+  c.FechaNacimiento = text(ui->EditFecha);
+  c.Meses = ui->CheckMeses->isChecked();
+  c.Vendedor = text(ui->EditVendedor);
+  c.Autorizado = text(ui->EditAutorizado);
+  c.AutorizadoCodigo = FCodigoAutorizado;
+  c.Zona = text(ui->EditZonas);
+  c.Cobrador = text(ui->EditCobrador);
+  c.TituloCobrador = ui->L_Cobrador->text().toStdString();
+  c.ConClasificacion =
+      !ui->ComboOperacion->isHidden() && ui->CheckClasificacion->isChecked() && ClasificacionCodigo() != 0;
+  if (c.ConClasificacion) {
+    c.Clasificacion = ui->ComboOperacion->currentText().toStdString();
+    c.ClasificacionCodigo = ClasificacionCodigo();
+  }
+  const auto boxes = TransactionBoxes();
+  for (std::size_t i = 0; i < boxes.size(); ++i) c.Transacciones[i] = boxes[i]->isChecked();
+  c.TipoEgreso = ui->Combo_Tipo->currentIndex();
+  c.OrdenEgreso = ui->ComboOrden->currentIndex();
+  // "Checked and enabled" is the box's own state: the owner's run disables
+  // its panel while the block is filled.
+  c.DetalleMov = ui->CheckDetalleMov->isChecked() && ui->CheckDetalleMov->isEnabled();
+  c.Cuentas = ui->CheckCuentas->isChecked() && ui->CheckCuentas->isEnabled();
+  c.FechaLibro = ui->CheckFechaLibro->isChecked() && ui->CheckFechaLibro->isEnabled();
+  c.OtrasRetenciones = ui->CheckOtrasRetenciones->isChecked();
+  c.FechaDesde = text(ui->FechaDesde);
+  c.FechaHasta = text(ui->FechaHasta);
+  c.Centro = text(ui->Edit_CentroDeCosto);
+  c.CentroDescripcion = FDescripcionCentro;
+  c.Documento = text(ui->EditDocumento);
+  c.Monto = static_cast<double>(ui->EditFiltroMonto->InitText()) / 10000.0;
+  const TAgingBoxes aging = Vencimientos();
+  c.Vencimientos = {aging[1], aging[3], aging[5]};
+  c.ListaRetencionesCargada = FListaRetencionTag == 1;
+  c.ListaRetenciones = RetentionItems();
+}
+
+void TQuenzFiltroClientesForm::FillChoices(TRetentionDocumentChoices& r) const {
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  auto dateOf = [](const QLineEdit* e) -> TDateTime {
+    const std::string text = e->text().trimmed().toStdString();
+    if (text.empty()) return 0;
+    TDateTime d = 0;
+    return TryStrToDate(text, d, GetFormatSettings()) ? d : 0;
+  };
+  r.Zona = text(ui->EditZonas);
+  r.Vendedor = text(ui->EditVendedor);
+  r.Cobrador = text(ui->EditCobrador);
+  r.FechaNacimiento = RowShown(kCfNacimiento) ? text(ui->EditFecha) : std::string();
+  r.MesCompleto = ui->CheckMeses->isChecked();
+  r.FechaDesde = dateOf(ui->FechaDesde);
+  r.FechaHasta = dateOf(ui->FechaHasta);
+  r.UsarFechaLibro = !r.Clientes && ui->CheckFechaLibro->isChecked();
+  r.ConClasificacion =
+      !ui->ComboOperacion->isHidden() && ui->CheckClasificacion->isChecked() && ClasificacionCodigo() != 0;
+  r.Clasificacion = ClasificacionCodigo();
+  r.ConUsuario = !ui->EditUsuario->text().isEmpty();
+  r.CodigoUsuario = FCodigoUsuario;
+  r.ConAutorizado = !ui->EditAutorizado->text().isEmpty();
+  r.CodigoAutorizado = FCodigoAutorizado;
+  r.ListaRetencionesCargada = FListaRetencionTag == 1;
+  for (const auto& [code, checked] : RetentionItems())
+    if (checked) r.RetencionesMarcadas.push_back(code);
 }
 
 void TQuenzFiltroClientesForm::FormShow() {
   TEForm::FormShow();
   if (FSinGrupoTransacciones) {
-    GroupTransacciones->hide();
-    PanelFechas->move(GroupTransacciones->x(), PanelFechas->y());
+    ui->GroupTransacciones->hide();
+    ui->PanelFechas->move(ui->GroupTransacciones->x(), ui->PanelFechas->y());
   }
 }
 
 void TQuenzFiltroClientesForm::FormClose(ui::TCloseAction& Action) {
-  PanelVencimientos->hide();
-  PanelBack->setEnabled(true);
-  MainPage->setCurrentWidget(TabBasico);
+  ui->PanelVencimientos->hide();
+  ui->PanelBack->setEnabled(true);
+  ui->MainPage->setCurrentWidget(ui->TabBasico);
   TEForm::FormClose(Action);
 }
 
 bool TQuenzFiltroClientesForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Backspace)
-    for (QLineEdit* e : {EditAutorizado, EditUsuario, Edit_CentroDeCosto})
+    for (QLineEdit* e : {ui->EditAutorizado, ui->EditUsuario, ui->Edit_CentroDeCosto})
       if (Watched == e) {
         e->clear();
         return true;

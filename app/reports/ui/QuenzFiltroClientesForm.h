@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,22 +37,21 @@
 #include "app/shell/ui/EForm.h"
 
 class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
 class QPushButton;
-class QStackedWidget;
+
+namespace Ui {
+class TQuenzFiltroClientesForm;
+}
 
 namespace tarvel::ui {
-class TQuenzDateEdit;
 class TQuenzNumberEdit;
 }
 
 namespace tarvel::reports {
+
+struct TRetentionDocumentChoices;
 
 // The cost-centre row flag and the "Detallar las cuentas" flag of the
 // receivables and payables options (second set).
@@ -67,41 +67,6 @@ class TQuenzFiltroClientesForm : public shell::TEForm {
   // EsProveedor: 1 suppliers, 0 clients; Kind the report kind 0..8.
   static TQuenzFiltroClientesForm* CreateFiltro(QWidget* Owner, int EsProveedor, int Kind);
 
-  struct TRow {
-    QLabel* Label = nullptr;
-    QWidget* Box = nullptr;
-    QPushButton* Button = nullptr;
-    QFrame* Shape = nullptr;
-  };
-  std::array<TRow, kClientFilterRowCount> Rows() const;
-
-  QStackedWidget* MainPage = nullptr;
-  QWidget *TabBasico = nullptr, *TabRetenciones = nullptr, *PanelBack = nullptr;
-  QLineEdit *EditAutorizado = nullptr, *EditVendedor = nullptr, *EditCobrador = nullptr, *EditZonas = nullptr,
-            *EditUsuario = nullptr, *Edit_CentroDeCosto = nullptr, *EditDocumento = nullptr;
-  QPushButton *DetalleAutorizados006 = nullptr, *DetalleVendedor006 = nullptr, *DetalleCobrador006 = nullptr,
-              *DetalleZonas006 = nullptr, *DetalleUsuarios006 = nullptr, *BInfoCentro_006 = nullptr;
-  QLabel *L_Autorizado = nullptr, *L_Vendedor = nullptr, *L_Cobrador = nullptr, *L_Zonas = nullptr,
-         *L_Usuario = nullptr, *L_Fecha = nullptr, *L_Clasificacion = nullptr, *L_Centro = nullptr;
-  ui::TQuenzDateEdit *EditFecha = nullptr, *FechaDesde = nullptr, *FechaHasta = nullptr;
-  QCheckBox *CheckMeses = nullptr, *CheckClasificacion = nullptr, *CheckFechaLibro = nullptr;
-  QComboBox* ComboOperacion = nullptr;
-  QGroupBox *PanelFechas = nullptr, *GroupTransacciones = nullptr, *GroupEgresos = nullptr;
-  QCheckBox *CheckFacturas = nullptr, *CheckNotasDebito = nullptr, *CheckNotasCredito = nullptr,
-            *CheckGiros = nullptr, *CheckChequesDevueltos = nullptr, *CheckPagos = nullptr,
-            *CheckAdelantos = nullptr, *CheckAbonoApartados = nullptr;
-  QComboBox *Combo_Tipo = nullptr, *ComboOrden = nullptr;
-  QCheckBox *CheckDetalleMov = nullptr, *CheckCuentas = nullptr;
-  ui::TQuenzNumberEdit* EditFiltroMonto = nullptr;
-  QPushButton *B_Aceptar001 = nullptr, *B_Filtro025 = nullptr;
-  QFrame* PanelVencimientos = nullptr;
-  std::array<ui::TQuenzNumberEdit*, 7> EditVence{};  // EditVence1..7
-  QPushButton *B_Acep001 = nullptr, *B_Restablece023 = nullptr;
-  QListWidget* ListaRetencion = nullptr;
-  QCheckBox* CheckOtrasRetenciones = nullptr;
-  QPushButton* B_OkRet001 = nullptr;
-  QProgressBar* k7Meter = nullptr;
-
   std::uint8_t FGrupoReporte = 0;
   std::uint8_t FEsProveedor = 0;
   bool FSoloEgresos = false, FSinTransacciones = false, FSinGrupoTransacciones = false;
@@ -110,8 +75,6 @@ class TQuenzFiltroClientesForm : public shell::TEForm {
   // The retention list's Tag: 1 once loaded.
   int FListaRetencionTag = 0;
 
-  // The transaction boxes in the order of the block's digits.
-  std::array<QCheckBox*, 8> TransactionBoxes() const;
   // modo 0 writes the aging file, 1 reads it when it exists.
   void ArchivoVencimientos(int Modo);
   // Kinds 5, 6 and 8; Entidad 1 clients, 0 suppliers.
@@ -129,6 +92,38 @@ class TQuenzFiltroClientesForm : public shell::TEForm {
   // Whether the row of the table is shown (visibility of its box as laid out).
   bool RowShown(TClientFilterRow Row) const;
 
+  // What the owner sets for its report: the authorised person forgotten
+  // (box and code); the captions of the debit and credit note boxes; the
+  // credit (or debit) note box marked " (Pendientes)"; payments unchecked
+  // and disabled, or hidden with the advances and lay-away payments; the
+  // other retentions box shown or not.
+  void ForgetAutorizado();
+  void SetNoteCaptions(const std::string& Debit, const std::string& Credit);
+  void MarkPendingNote(bool Credit);
+  void DisablePayments();
+  void HidePayments();
+  void ShowOtrasRetenciones(bool Shown);
+  // The filter's part of the report's choices and of the retention
+  // documents' choices (r.Clientes already set).
+  void FillChoices(TClientReportChoices& c) const;
+  void FillChoices(TRetentionDocumentChoices& r) const;
+
+ protected:
+  void FormShow() override;
+  void FormClose(ui::TCloseAction& Action) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  struct TRow {
+    QLabel* Label = nullptr;
+    QWidget* Box = nullptr;
+    QPushButton* Button = nullptr;
+    QFrame* Shape = nullptr;
+  };
+  std::array<TRow, kClientFilterRowCount> Rows() const;
+  // The transaction boxes in the order of the block's digits.
+  std::array<QCheckBox*, 8> TransactionBoxes() const;
+  std::array<ui::TQuenzNumberEdit*, 7> AgingBoxes() const;  // EditVence1..7
   void DetallarCliente006Click(QObject* Sender);
   void BInfoCentro_006Click();
   void MarcarTodas1Click(int Tag);
@@ -140,15 +135,9 @@ class TQuenzFiltroClientesForm : public shell::TEForm {
   void B_Acep001Click();
   void ComboOrdenChange(int Index);
   void CheckDetalleMovClick();
-
- protected:
-  void FormShow() override;
-  void FormClose(ui::TCloseAction& Action) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
-
- private:
   void Setup(int EsProveedor, int Kind);
   void LayOutRows(const std::array<bool, kClientFilterRowCount>& Shown);
+  std::unique_ptr<Ui::TQuenzFiltroClientesForm> ui;
   std::array<bool, kClientFilterRowCount> FShown{};
   std::vector<std::int32_t> FClasificacionCodigos;
 };

@@ -4,7 +4,7 @@
 // operation kinds (three groups, offered by the user's menu permissions),
 // the line states, one client, a document and an origin document, an
 // operation classification, one user, one cost centre and four options;
-// its owner reads them (OperationChoices) when it fills its block.
+// its owner reads them (FillChoices) when it fills its block.
 //
 // Layout (first showing only): the groups left to right, each box placed
 // when its menu item is visible (hidden and unchecked otherwise), the sales
@@ -20,18 +20,18 @@
 
 #include <QPointer>
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/ui/EForm.h"
 
 class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
+
+namespace Ui {
+class TQuenzFiltroOperacionesForm;
+}
 
 namespace tarvel {
 class TTarvelTable;
@@ -39,30 +39,13 @@ class TTarvelTable;
 
 namespace tarvel::reports {
 
+struct TInventoryReportChoices;
+
 class TQuenzFiltroOperacionesForm : public shell::TEForm {
   Q_OBJECT
  public:
   explicit TQuenzFiltroOperacionesForm(QWidget* owner);
   ~TQuenzFiltroOperacionesForm() override;
-
-  QGroupBox *GroupInventario = nullptr, *GroupCompras = nullptr, *GroupVentas = nullptr, *GroupStatus = nullptr;
-  QCheckBox *CheckTransferencias = nullptr, *CheckCargos = nullptr, *CheckDescargos = nullptr, *CheckAjustes = nullptr;
-  QCheckBox *CheckOrdenesCompra = nullptr, *CheckOrdenesServicio = nullptr, *CheckCompras = nullptr,
-            *CheckNotaEntrega = nullptr, *CheckDevCompras = nullptr;
-  QCheckBox *CheckPresupuestos = nullptr, *CheckPedidos = nullptr, *CheckFacturas = nullptr,
-            *CheckDevolucionVenta = nullptr, *CheckClienteEntrega = nullptr, *CheckApartados = nullptr;
-  QCheckBox *CheckPendientes = nullptr, *CheckTransito = nullptr, *CheckProcesadas = nullptr, *CheckAnuladas = nullptr;
-  QLabel *L_Clientes = nullptr, *L_Documento = nullptr, *L_Clasificacion = nullptr, *L_Origen = nullptr,
-         *LEditUsuario = nullptr, *LEdit_CentroDeCosto = nullptr;
-  QLineEdit *Edit_Clientes = nullptr, *Edit_Documento = nullptr, *Edit_Origen = nullptr, *EditUsuario = nullptr,
-            *Edit_CentroDeCosto = nullptr;
-  QFrame *ShapeClientes = nullptr, *ShapeDocumento = nullptr, *ShapeClasificacion = nullptr, *ShapeOrigen = nullptr,
-         *ShapeUsuario = nullptr, *ShapeCentroDeCosto = nullptr;
-  QComboBox* ComboOperacion = nullptr;
-  QPushButton *DetalleClientes006 = nullptr, *DetalleUsuarios006 = nullptr, *BInfoCentro_006 = nullptr,
-              *B_Aceptar001 = nullptr;
-  QCheckBox *CheckClasificacion = nullptr, *CheckImpuestos = nullptr, *CheckDestino = nullptr, *CheckMonedas = nullptr;
-  QMenu* MenuAll = nullptr;
 
   bool FConCentrosCosto = false;
   std::string FCodigoCentro, FCodigoUsuario;
@@ -74,24 +57,27 @@ class TQuenzFiltroOperacionesForm : public shell::TEForm {
   // FCL_CODIGO of the chosen classification (0 when none).
   int ClasificacionCodigo() const;
 
-  // The fifteen operation boxes in the block's order.
-  std::array<QCheckBox*, 15> OperationBoxes() const;
-  std::array<QCheckBox*, 4> StateBoxes() const;
-
   // "Marcar Todas" (Tag 1) and "Desmarcar Todas" (Tag 0) on a group (Tag
-  // 1, 2 or 3).
+  // 1, 2 or 3): its shown boxes.
   void MarkGroup(int GroupTag, int ItemTag);
-  void DetalleClientes006Click();
-  void DetalleUsuarios006Click();
-  void BInfoCentro_006Click();
-  void CheckTransferenciasClick();
+  // The filter's part of the inventory operations report's choices.
+  void FillChoices(TInventoryReportChoices& c) const;
 
  protected:
   void FormShow() override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The fifteen operation boxes in the block's order.
+  std::array<QCheckBox*, 15> OperationBoxes() const;
+  std::array<QCheckBox*, 4> StateBoxes() const;
+  void DetalleClientes006Click();
+  void DetalleUsuarios006Click();
+  void BInfoCentro_006Click();
+  void CheckTransferenciasClick();
   void LayOut();
+  std::unique_ptr<Ui::TQuenzFiltroOperacionesForm> ui;
+  QMenu* MenuAll = nullptr;
   bool FLaidOut = false;
   std::vector<int> FClasificacionCodigos;
 };

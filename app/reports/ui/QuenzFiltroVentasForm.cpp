@@ -52,52 +52,31 @@ QPointer<TQuenzFiltroVentasForm>& QuenzFiltroVentasForm() {
   return form;
 }
 
-TQuenzFiltroVentasForm::TQuenzFiltroVentasForm(QWidget* owner) : TEForm(owner) {
-  Ui::TQuenzFiltroVentasForm r;
-  r.setupUi(this);
+TQuenzFiltroVentasForm::TQuenzFiltroVentasForm(QWidget* owner)
+    : TEForm(owner), ui(std::make_unique<Ui::TQuenzFiltroVentasForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  EditCategoria = r.EditCategoria, EditInventario = r.EditInventario, EditCliente = r.EditCliente;
-  EditProveedor = r.EditProveedor, EditAutorizado = r.EditAutorizado, EditDeposito = r.EditDeposito;
-  EditVendedor = r.EditVendedor, EditZonas = r.EditZonas, EditTarjetas = r.EditTarjetas;
-  EditUsuario = r.EditUsuario, Edit_CentroDeCosto = r.Edit_CentroDeCosto;
-  DetallarCategorias006 = r.DetallarCategorias006, DetallarInventario006 = r.DetallarInventario006;
-  DetallarCliente006 = r.DetallarCliente006, DetallarProveedor006 = r.DetallarProveedor006;
-  DetalleAutorizados006 = r.DetalleAutorizados006, DetallarDeposito006 = r.DetallarDeposito006;
-  DetalleVendedor006 = r.DetalleVendedor006, DetalleZonas006 = r.DetalleZonas006;
-  DetalleTarjetas006 = r.DetalleTarjetas006, DetalleUsuarios006 = r.DetalleUsuarios006;
-  BInfoCentro_006 = r.BInfoCentro_006, B_Aceptar001 = r.B_Aceptar001;
-  L_Categoria = r.L_Categoria, L_Inventario = r.L_Inventario, L_Cliente = r.L_Cliente, L_Proveedor = r.L_Proveedor;
-  L_Autorizado = r.L_Autorizado, L_Deposito = r.L_Deposito, L_Vendedor = r.L_Vendedor, L_Zonas = r.L_Zonas;
-  L_Tarjetas = r.L_Tarjetas, L_Usuario = r.L_Usuario, L_Centro = r.L_Centro, L_Clasificacion = r.L_Clasificacion;
-  L_Serie = r.L_Serie, Label_Criterio = r.Label_Criterio;
-  ComboOperacion = r.ComboOperacion, EditSerie = r.EditSerie, ComboCriterio = r.ComboCriterio;
-  CheckClasificacion = r.CheckClasificacion, CheckSubtotales = r.CheckSubtotales;
-  GroupAgrupados = r.GroupAgrupados;
-  CheckDetallado = r.CheckDetallado, CheckDias = r.CheckDias, CheckMeses = r.CheckMeses;
-  CheckDepositos = r.CheckDepositos, CheckZonas = r.CheckZonas, CheckVendedor = r.CheckVendedor;
-  CheckClientes = r.CheckClientes, CheckUsuarios = r.CheckUsuarios, CheckTarjetas = r.CheckTarjetas;
-  AgruparClasifica = r.AgruparClasifica, CheckMonedas = r.CheckMonedas, CheckSeries = r.CheckSeries;
-  ShapeCriterio = r.ShapeCriterio;
   for (const TRow& row : Rows())
     if (row.Button)
       connect(row.Button, &QPushButton::clicked, this,
               [this, b = row.Button] { shell::RunHandler([this, b] { DetallarCliente006Click(b); }); });
   for (QRadioButton* radio : GroupingRadios())
     connect(radio, &QRadioButton::clicked, this, [this, radio] { CheckDetalladoClick(radio); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  for (QLineEdit* e : {EditAutorizado, EditDeposito, EditTarjetas, EditUsuario, Edit_CentroDeCosto})
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  for (QLineEdit* e :
+       {ui->EditAutorizado, ui->EditDeposito, ui->EditTarjetas, ui->EditUsuario, ui->Edit_CentroDeCosto})
     e->installEventFilter(this);
-  for (QLineEdit* e : {EditCliente, EditCategoria, EditInventario, EditProveedor})
+  for (QLineEdit* e : {ui->EditCliente, ui->EditCategoria, ui->EditInventario, ui->EditProveedor})
     connect(e, &QLineEdit::textChanged, this, [this] {
-      EditAutorizado->clear();
+      ui->EditAutorizado->clear();
       FCodigoAutorizado.clear();
     });
   for (const char* item : {"Sin Ordenar", "Monto Ventas", "Descuentos Venta", "Saldo Pendiente", "Utilidad ",
                            "% Utilidad", "No.Operaciones"})
-    ComboCriterio->addItem(QString::fromUtf8(item));
-  ComboCriterio->setCurrentIndex(0);
-  for (QWidget* w : {static_cast<QWidget*>(ComboCriterio), static_cast<QWidget*>(Label_Criterio),
-                     static_cast<QWidget*>(ShapeCriterio)})
+    ui->ComboCriterio->addItem(QString::fromUtf8(item));
+  ui->ComboCriterio->setCurrentIndex(0);
+  for (QWidget* w : {static_cast<QWidget*>(ui->ComboCriterio), static_cast<QWidget*>(ui->Label_Criterio),
+                     static_cast<QWidget*>(ui->ShapeCriterio)})
     w->hide();
 }
 
@@ -105,24 +84,25 @@ TQuenzFiltroVentasForm::~TQuenzFiltroVentasForm() = default;
 
 std::array<TQuenzFiltroVentasForm::TRow, kFilterRowCount> TQuenzFiltroVentasForm::Rows() const {
   auto shape = [this](const char* name) { return findChild<QFrame*>(name); };
-  return {TRow{L_Categoria, EditCategoria, DetallarCategorias006, shape("ShapeCategoria")},
-          TRow{L_Inventario, EditInventario, DetallarInventario006, shape("ShapeInventario")},
-          TRow{L_Cliente, EditCliente, DetallarCliente006, shape("ShapeCliente")},
-          TRow{L_Proveedor, EditProveedor, DetallarProveedor006, shape("ShapeProveedor")},
-          TRow{L_Autorizado, EditAutorizado, DetalleAutorizados006, shape("ShapeAutorizado")},
-          TRow{L_Deposito, EditDeposito, DetallarDeposito006, shape("ShapeDeposito")},
-          TRow{L_Vendedor, EditVendedor, DetalleVendedor006, shape("ShapeVendedor")},
-          TRow{L_Zonas, EditZonas, DetalleZonas006, shape("ShapeZonas")},
-          TRow{L_Tarjetas, EditTarjetas, DetalleTarjetas006, shape("ShapeTarjetas")},
-          TRow{L_Usuario, EditUsuario, DetalleUsuarios006, shape("ShapeUsuario")},
-          TRow{L_Centro, Edit_CentroDeCosto, BInfoCentro_006, shape("ShapeCentro")},
-          TRow{L_Clasificacion, ComboOperacion, nullptr, shape("ShapeClasificacion")},
-          TRow{L_Serie, EditSerie, nullptr, shape("ShapeSerie")}};
+  return {TRow{ui->L_Categoria, ui->EditCategoria, ui->DetallarCategorias006, shape("ShapeCategoria")},
+          TRow{ui->L_Inventario, ui->EditInventario, ui->DetallarInventario006, shape("ShapeInventario")},
+          TRow{ui->L_Cliente, ui->EditCliente, ui->DetallarCliente006, shape("ShapeCliente")},
+          TRow{ui->L_Proveedor, ui->EditProveedor, ui->DetallarProveedor006, shape("ShapeProveedor")},
+          TRow{ui->L_Autorizado, ui->EditAutorizado, ui->DetalleAutorizados006, shape("ShapeAutorizado")},
+          TRow{ui->L_Deposito, ui->EditDeposito, ui->DetallarDeposito006, shape("ShapeDeposito")},
+          TRow{ui->L_Vendedor, ui->EditVendedor, ui->DetalleVendedor006, shape("ShapeVendedor")},
+          TRow{ui->L_Zonas, ui->EditZonas, ui->DetalleZonas006, shape("ShapeZonas")},
+          TRow{ui->L_Tarjetas, ui->EditTarjetas, ui->DetalleTarjetas006, shape("ShapeTarjetas")},
+          TRow{ui->L_Usuario, ui->EditUsuario, ui->DetalleUsuarios006, shape("ShapeUsuario")},
+          TRow{ui->L_Centro, ui->Edit_CentroDeCosto, ui->BInfoCentro_006, shape("ShapeCentro")},
+          TRow{ui->L_Clasificacion, ui->ComboOperacion, nullptr, shape("ShapeClasificacion")},
+          TRow{ui->L_Serie, ui->EditSerie, nullptr, shape("ShapeSerie")}};
 }
 
 std::vector<QRadioButton*> TQuenzFiltroVentasForm::GroupingRadios() const {
-  return {CheckDetallado, CheckDias,     CheckMeses,     CheckDepositos,   CheckZonas,   CheckVendedor,
-          CheckClientes,  CheckUsuarios, CheckTarjetas,  AgruparClasifica, CheckMonedas, CheckSeries};
+  return {ui->CheckDetallado, ui->CheckDias,     ui->CheckMeses,       ui->CheckDepositos,
+          ui->CheckZonas,     ui->CheckVendedor, ui->CheckClientes,    ui->CheckUsuarios,
+          ui->CheckTarjetas,  ui->AgruparClasifica, ui->CheckMonedas, ui->CheckSeries};
 }
 
 int TQuenzFiltroVentasForm::GroupingCode() const {
@@ -165,18 +145,18 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   // Captions.
   const std::string clients = MenuTitleOf("Menu_Clientes", "C&lientes");
   const std::string suppliers = MenuTitleOf("Menu_Proveedores", "&Proveedores");
-  CheckDepositos->setText(ToQ(MenuTitleOf("Menu_Depositos", "&Depositos")));
-  CheckZonas->setText(ToQ(MenuTitleOf("Menu_Zonas", "&Zonas")));
-  CheckVendedor->setText(ToQ(MenuTitleOf("Menu_Vendedores", "&Vendedores")));
-  CheckClientes->setText(ToQ(clients));
-  CheckTarjetas->setText(ToQ(MenuTitleOf("Menu_Tarjetas", "&Tarjetas de crédito")));
-  CheckMonedas->setText(ToQ(MenuTitleOf("Menu_Monedas", "&Monedas")));
+  ui->CheckDepositos->setText(ToQ(MenuTitleOf("Menu_Depositos", "&Depositos")));
+  ui->CheckZonas->setText(ToQ(MenuTitleOf("Menu_Zonas", "&Zonas")));
+  ui->CheckVendedor->setText(ToQ(MenuTitleOf("Menu_Vendedores", "&Vendedores")));
+  ui->CheckClientes->setText(ToQ(clients));
+  ui->CheckTarjetas->setText(ToQ(MenuTitleOf("Menu_Tarjetas", "&Tarjetas de crédito")));
+  ui->CheckMonedas->setText(ToQ(MenuTitleOf("Menu_Monedas", "&Monedas")));
   const std::string name = shell::SessionSettings().NameClasificacion.empty()
                                ? std::string("Clasificación")
                                : shell::SessionSettings().NameClasificacion;
-  L_Clasificacion->setText(ToQ(name));
-  AgruparClasifica->setText(ToQ(shell::StripTrailingColon(name)));
-  CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(name)));
+  ui->L_Clasificacion->setText(ToQ(name));
+  ui->AgruparClasifica->setText(ToQ(shell::StripTrailingColon(name)));
+  ui->CheckClasificacion->setText(ToQ("Activar " + shell::StripTrailingColon(name)));
   // Flags.
   FEsCompras = IsCompras;
   const TFilterKindFlags flags = FilterKindFlags(IsCompras, Kind);
@@ -204,28 +184,28 @@ void TQuenzFiltroVentasForm::Setup(bool IsCompras, int Kind) {
   data.PermisoUsuario = SalesUserFilterPermission();
   data.UsuarioConectado = !shell::SessionUser().UserCode.empty();
   data.Contabilidad = shell::AccountingInstalled();
-  data.ClasificacionActiva = ComboOperacion->isEnabled();
+  data.ClasificacionActiva = ui->ComboOperacion->isEnabled();
   data.Parametros = static_cast<int>(ReadSystemParameterKeys().size());
   const TFilterLayout layout = FilterRows(IsCompras, Kind, data);
-  L_Categoria->setText(ToQ(MenuTitleOf("Menu_Categorias", "De&partamentos")));
-  L_Inventario->setText(ToQ(MenuTitleOf("Menu_Inventario", "&Inventario")));
-  L_Cliente->setText(ToQ(clients));
-  L_Proveedor->setText(ToQ(suppliers));
-  L_Autorizado->setText(ToQ(shell::SessionSettings().NameAutorizados.empty() ? std::string("Autorizados")
+  ui->L_Categoria->setText(ToQ(MenuTitleOf("Menu_Categorias", "De&partamentos")));
+  ui->L_Inventario->setText(ToQ(MenuTitleOf("Menu_Inventario", "&Inventario")));
+  ui->L_Cliente->setText(ToQ(clients));
+  ui->L_Proveedor->setText(ToQ(suppliers));
+  ui->L_Autorizado->setText(ToQ(shell::SessionSettings().NameAutorizados.empty() ? std::string("Autorizados")
                                                                              : shell::SessionSettings().NameAutorizados));
-  L_Deposito->setText(ToQ(MenuTitleOf("Menu_Depositos", "&Depositos")));
-  L_Vendedor->setText(ToQ(MenuTitleOf("Menu_Vendedores", "&Vendedores")));
-  L_Zonas->setText(ToQ(MenuTitleOf("Menu_Zonas", "&Zonas")));
-  L_Tarjetas->setText(ToQ(MenuTitleOf("Menu_Tarjetas", "&Tarjetas de crédito")));
+  ui->L_Deposito->setText(ToQ(MenuTitleOf("Menu_Depositos", "&Depositos")));
+  ui->L_Vendedor->setText(ToQ(MenuTitleOf("Menu_Vendedores", "&Vendedores")));
+  ui->L_Zonas->setText(ToQ(MenuTitleOf("Menu_Zonas", "&Zonas")));
+  ui->L_Tarjetas->setText(ToQ(MenuTitleOf("Menu_Tarjetas", "&Tarjetas de crédito")));
   for (std::size_t i = 0; i <= kRowTarjetas; ++i)
     Rows()[i].Label->setText(ToQ(SalesFilterRowCaption(Rows()[i].Label->text().toStdString())));
   LayOutRows(layout);
   // Side.
   if (IsCompras) {
-    ComboCriterio->clear();
+    ui->ComboCriterio->clear();
     for (const char* item : {"Sin Ordenar", "Monto Compras", "Descuentos Compras", "Saldo Pendiente", "No.Operaciones"})
-      ComboCriterio->addItem(QString::fromUtf8(item));
-    ComboCriterio->setCurrentIndex(0);
+      ui->ComboCriterio->addItem(QString::fromUtf8(item));
+    ui->ComboCriterio->setCurrentIndex(0);
     SetCaption(ToQ("Filtro Operaciones de " + MenuTitleOf("MainMenu_Compras", "&Compras")));
   } else {
     SetCaption(ToQ("Filtro Operaciones de " + MenuTitleOf("MainMenu_Ventas", "&Ventas")));
@@ -241,7 +221,7 @@ bool SalesUserFilterPermission() {
 
 void TQuenzFiltroVentasForm::LayOutRows(const TFilterLayout& Layout) {
   FAlturaOculta = 0;
-  FTopeFila = EditCategoria->y();
+  FTopeFila = ui->EditCategoria->y();
   const bool flat = shell::SessionSettings().MostrarSombras;
   const auto rows = Rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -262,46 +242,46 @@ void TQuenzFiltroVentasForm::LayOutRows(const TFilterLayout& Layout) {
     row.Label->move(row.Label->x(), FTopeFila + 2);
     FTopeFila += 10 + row.Box->height();
   }
-  CheckClasificacion->move(CheckClasificacion->x(), ComboOperacion->y() + 2);
-  CheckClasificacion->setVisible(!ComboOperacion->isHidden());
-  GroupAgrupados->move(GroupAgrupados->x(), FTopeFila);
+  ui->CheckClasificacion->move(ui->CheckClasificacion->x(), ui->ComboOperacion->y() + 2);
+  ui->CheckClasificacion->setVisible(!ui->ComboOperacion->isHidden());
+  ui->GroupAgrupados->move(ui->GroupAgrupados->x(), FTopeFila);
   if (FOcultarAgrupar) {
-    GroupAgrupados->hide();
-    FAlturaOculta += GroupAgrupados->height();
-    B_Aceptar001->move(B_Aceptar001->x(), FTopeFila);
+    ui->GroupAgrupados->hide();
+    FAlturaOculta += ui->GroupAgrupados->height();
+    ui->B_Aceptar001->move(ui->B_Aceptar001->x(), FTopeFila);
   } else {
     LayOutRadios(Layout);
-    B_Aceptar001->move(B_Aceptar001->x(), GroupAgrupados->y() + GroupAgrupados->height() + 7);
+    ui->B_Aceptar001->move(ui->B_Aceptar001->x(), ui->GroupAgrupados->y() + ui->GroupAgrupados->height() + 7);
   }
-  const int top = B_Aceptar001->y();
-  CheckSubtotales->move(CheckSubtotales->x(), top + 2);
-  ComboCriterio->move(ComboCriterio->x(), top);
-  Label_Criterio->move(Label_Criterio->x(), top + 3);
-  ShapeCriterio->move(ShapeCriterio->x(), top + 5);
+  const int top = ui->B_Aceptar001->y();
+  ui->CheckSubtotales->move(ui->CheckSubtotales->x(), top + 2);
+  ui->ComboCriterio->move(ui->ComboCriterio->x(), top);
+  ui->Label_Criterio->move(ui->Label_Criterio->x(), top + 3);
+  ui->ShapeCriterio->move(ui->ShapeCriterio->x(), top + 5);
   resize(width(), height() - FilterShrink(FAlturaOculta));
 }
 
 void TQuenzFiltroVentasForm::LayOutRadios(const TFilterLayout& Layout) {
   FMonedasActivas = shell::SessionSettings().FlagMonedas;
   const std::pair<QRadioButton*, bool> conditional[] = {
-      {CheckDepositos, Layout.Shown[kRowDepositos]},
-      {CheckZonas, Layout.Shown[kRowZonas]},
-      {CheckVendedor, Layout.Shown[kRowVendedores]},
-      {CheckClientes, FEsCompras ? Layout.Shown[kRowProveedores] : Layout.Shown[kRowClientes]},
-      {CheckUsuarios, Layout.Shown[kRowUsuario]},
-      {CheckTarjetas, Layout.Shown[kRowTarjetas]},
-      {AgruparClasifica, Layout.Shown[kRowClasificacion]},
-      {CheckMonedas, FMonedasActivas},
-      {CheckSeries, Layout.Shown[kRowSerie]}};
+      {ui->CheckDepositos, Layout.Shown[kRowDepositos]},
+      {ui->CheckZonas, Layout.Shown[kRowZonas]},
+      {ui->CheckVendedor, Layout.Shown[kRowVendedores]},
+      {ui->CheckClientes, FEsCompras ? Layout.Shown[kRowProveedores] : Layout.Shown[kRowClientes]},
+      {ui->CheckUsuarios, Layout.Shown[kRowUsuario]},
+      {ui->CheckTarjetas, Layout.Shown[kRowTarjetas]},
+      {ui->AgruparClasifica, Layout.Shown[kRowClasificacion]},
+      {ui->CheckMonedas, FMonedasActivas},
+      {ui->CheckSeries, Layout.Shown[kRowSerie]}};
   if (FEsCompras)
-    CheckClientes->setText(ToQ(shell::StripTrailingColon(L_Proveedor->text().trimmed().toStdString())));
-  int left = CheckDepositos->x(), top = CheckDepositos->y(), shown = 0;
+    ui->CheckClientes->setText(ToQ(shell::StripTrailingColon(ui->L_Proveedor->text().trimmed().toStdString())));
+  int left = ui->CheckDepositos->x(), top = ui->CheckDepositos->y(), shown = 0;
   for (const auto& [radio, visible] : conditional) {
     radio->setVisible(visible);
     if (!visible) continue;
     if (shown == 3) {
-      left = CheckDetallado->x() + CheckDetallado->width() + 10;
-      top = CheckDetallado->y();
+      left = ui->CheckDetallado->x() + ui->CheckDetallado->width() + 10;
+      top = ui->CheckDetallado->y();
     }
     radio->move(left, top);
     top += radio->height() + 4;
@@ -311,55 +291,100 @@ void TQuenzFiltroVentasForm::LayOutRadios(const TFilterLayout& Layout) {
 
 void TQuenzFiltroVentasForm::FillSeries() {
   const TSeriesList list = SeriesList(ReadSystemParameterKeys());
-  EditSerie->clear();
-  for (const std::string& item : list.Items) EditSerie->addItem(ToQ(item));
-  EditSerie->setCurrentIndex(list.Selected);
+  ui->EditSerie->clear();
+  for (const std::string& item : list.Items) ui->EditSerie->addItem(ToQ(item));
+  ui->EditSerie->setCurrentIndex(list.Selected);
 }
 
 void TQuenzFiltroVentasForm::BindClasificaciones() {
-  ComboOperacion->clear();
+  ui->ComboOperacion->clear();
   FClasificacionCodigos.clear();
   for (const TClassification& c : ReadClassifications()) {
-    ComboOperacion->addItem(ToQ(c.Nombre));
+    ui->ComboOperacion->addItem(ToQ(c.Nombre));
     FClasificacionCodigos.push_back(std::to_string(c.Codigo));
   }
   if (FClasificacionCodigos.empty()) {
-    ComboOperacion->addItem(QStringLiteral("Archivo sin información"));
-    ComboOperacion->setEnabled(false);
+    ui->ComboOperacion->addItem(QStringLiteral("Archivo sin información"));
+    ui->ComboOperacion->setEnabled(false);
   }
-  ComboOperacion->setCurrentIndex(0);
+  ui->ComboOperacion->setCurrentIndex(0);
 }
 
 std::int32_t TQuenzFiltroVentasForm::ClasificacionCodigo() const {
-  const int i = ComboOperacion->currentIndex();
+  const int i = ui->ComboOperacion->currentIndex();
   return i >= 0 && i < static_cast<int>(FClasificacionCodigos.size()) ? std::atoi(FClasificacionCodigos[i].c_str()) : 0;
 }
 
+std::string TQuenzFiltroVentasForm::RowCaption(std::size_t Row) const {
+  const TRow row = Rows()[Row];
+  return row.Box->isHidden() ? std::string() : row.Label->text().toStdString();
+}
+
+std::string TQuenzFiltroVentasForm::RowText(std::size_t Row) const {
+  if (const auto* edit = qobject_cast<const QLineEdit*>(Rows()[Row].Box)) return edit->text().toStdString();
+  return "";
+}
+
+bool TQuenzFiltroVentasForm::RowShown(std::size_t Row) const { return !Rows()[Row].Box->isHidden(); }
+
+void TQuenzFiltroVentasForm::SetRowText(std::size_t Row, const std::string& Text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(Rows()[Row].Box)) edit->setText(ToQ(Text));
+}
+
+void TQuenzFiltroVentasForm::LockRow(std::size_t Row) {
+  const TRow row = Rows()[Row];
+  row.Box->setEnabled(false);
+  if (row.Button) row.Button->setEnabled(false);
+}
+
+bool TQuenzFiltroVentasForm::ClasificacionElegida() const {
+  return !ui->ComboOperacion->isHidden() && ui->ComboOperacion->isEnabled() && ui->CheckClasificacion->isChecked() &&
+         ui->ComboOperacion->currentIndex() >= 0;
+}
+
+std::string TQuenzFiltroVentasForm::ClasificacionTexto() const {
+  return ui->ComboOperacion->currentText().toStdString();
+}
+
+bool TQuenzFiltroVentasForm::Detallado() const { return ui->CheckDetallado->isChecked(); }
+
+bool TQuenzFiltroVentasForm::Subtotales() const {
+  return ui->CheckSubtotales->isChecked() && ui->CheckSubtotales->isEnabled();
+}
+
+int TQuenzFiltroVentasForm::Criterio() const { return ui->ComboCriterio->currentIndex(); }
+
+std::string TQuenzFiltroVentasForm::Serie() const {
+  if (!ui->EditSerie->isHidden() && ui->EditSerie->isEnabled() && ui->EditSerie->currentIndex() > 0)
+    return ui->EditSerie->currentText().toStdString();
+  return "";
+}
+
 void TQuenzFiltroVentasForm::PrepareForShow(bool CurrencyVisible) {
-  CheckMonedas->setVisible(CurrencyVisible);
-  const bool list = ComboOperacion->isEnabled();
-  ComboOperacion->setVisible(list);
+  ui->CheckMonedas->setVisible(CurrencyVisible);
+  const bool list = ui->ComboOperacion->isEnabled();
+  ui->ComboOperacion->setVisible(list);
   if (QFrame* shape = findChild<QFrame*>("ShapeClasificacion")) shape->setVisible(list && shell::SessionSettings().MostrarSombras);
-  for (QWidget* w : {static_cast<QWidget*>(L_Clasificacion), static_cast<QWidget*>(CheckClasificacion),
-                     static_cast<QWidget*>(AgruparClasifica)})
+  for (QWidget* w : {static_cast<QWidget*>(ui->L_Clasificacion), static_cast<QWidget*>(ui->CheckClasificacion),
+                     static_cast<QWidget*>(ui->AgruparClasifica)})
     w->setVisible(list);
-  const int secondColumn = CheckDetallado->x() + CheckDetallado->width() + 10;
+  const int secondColumn = ui->CheckDetallado->x() + ui->CheckDetallado->width() + 10;
   if (list) {
-    CheckMonedas->move(AgruparClasifica->x(), AgruparClasifica->y() + AgruparClasifica->height() + 4);
-  } else if (AgruparClasifica->x() >= secondColumn) {
-    CheckMonedas->move(AgruparClasifica->x(), AgruparClasifica->y());
+    ui->CheckMonedas->move(ui->AgruparClasifica->x(), ui->AgruparClasifica->y() + ui->AgruparClasifica->height() + 4);
+  } else if (ui->AgruparClasifica->x() >= secondColumn) {
+    ui->CheckMonedas->move(ui->AgruparClasifica->x(), ui->AgruparClasifica->y());
   } else {
-    CheckMonedas->move(secondColumn, CheckDetallado->y());
+    ui->CheckMonedas->move(secondColumn, ui->CheckDetallado->y());
   }
 }
 
 void TQuenzFiltroVentasForm::CheckDetalladoClick(QObject* Sender) {
   const int t = ui::TagOf(Sender);
-  CheckSubtotales->setEnabled(GroupingAllowsSubtotals(t));
-  ComboCriterio->setVisible(t != 1);
-  Label_Criterio->setVisible(t != 1);
-  ShapeCriterio->setVisible(t != 1 && shell::SessionSettings().MostrarSombras);
-  CheckSubtotales->setChecked(CheckSubtotales->isChecked() && CheckSubtotales->isEnabled());
+  ui->CheckSubtotales->setEnabled(GroupingAllowsSubtotals(t));
+  ui->ComboCriterio->setVisible(t != 1);
+  ui->Label_Criterio->setVisible(t != 1);
+  ui->ShapeCriterio->setVisible(t != 1 && shell::SessionSettings().MostrarSombras);
+  ui->CheckSubtotales->setChecked(ui->CheckSubtotales->isChecked() && ui->CheckSubtotales->isEnabled());
 }
 
 std::string TQuenzFiltroVentasForm::PickFrom(const char* ClassName) {
@@ -392,64 +417,69 @@ void TQuenzFiltroVentasForm::DetallarCliente006Click(QObject* Sender) {
   };
   switch (ui::TagOf(Sender)) {
     case 0: {
-      EditCliente->clear();
-      EditAutorizado->clear();
+      ui->EditCliente->clear();
+      ui->EditAutorizado->clear();
       const std::string key = PickFrom(shell::kClientsWindowClass);
-      if (!key.empty()) EditCliente->setText(ToQ(key));
+      if (!key.empty()) ui->EditCliente->setText(ToQ(key));
       FClientesListo = true;
       break;
     }
     case 1: {
-      if (EditCliente->text().isEmpty()) {
-        ui::MessageDlg("Debe especificarse el campo de " + L_Cliente->text().toStdString(), ui::TMsgDlgType::mtWarning,
-                       ui::mbOK);
+      if (ui->EditCliente->text().isEmpty()) {
+        ui::MessageDlg("Debe especificarse el campo de " + ui->L_Cliente->text().toStdString(),
+                       ui::TMsgDlgType::mtWarning, ui::mbOK);
         return;
       }
-      EditAutorizado->clear();
+      ui->EditAutorizado->clear();
       auto made = shell::MakeWindowAs<shell::IInquiryWindow>(shell::kAuthorisedPersonsWindowClass, this);
       if (!made) return;
       if (auto* persons = dynamic_cast<shell::IAuthorisedPersonsWindow*>(made.Form.get()))
-        persons->SetClientCode(EditCliente->text().toStdString());
+        persons->SetClientCode(ui->EditCliente->text().toStdString());
       made.Window->SetHideDetails(true);
       made.Window->OpenInquiry(true, "");
       const std::string key = made.Window->ChosenKey();
       if (key.empty()) return;
       const std::optional<std::string> text = lookUp("Sautorizados", key, "FCA_DESCRIPCION");
       if (!text) return;
-      EditAutorizado->setText(ToQ(*text));
+      ui->EditAutorizado->setText(ToQ(*text));
       FCodigoAutorizado = key;
       break;
     }
-    case 2: pickDescribed(shell::kWarehousesWindowClass, "Sdepositos", "FDP_DESCRIPCION", EditDeposito, FCodigoDeposito); break;
-    case 3: EditVendedor->clear(); EditVendedor->setText(ToQ(PickFrom(shell::kSellersWindowClass))); break;
-    case 4: EditZonas->clear(); EditZonas->setText(ToQ(PickFrom(shell::kZonesWindowClass))); break;
+    case 2:
+      pickDescribed(shell::kWarehousesWindowClass, "Sdepositos", "FDP_DESCRIPCION", ui->EditDeposito,
+                    FCodigoDeposito);
+      break;
+    case 3: ui->EditVendedor->clear(); ui->EditVendedor->setText(ToQ(PickFrom(shell::kSellersWindowClass))); break;
+    case 4: ui->EditZonas->clear(); ui->EditZonas->setText(ToQ(PickFrom(shell::kZonesWindowClass))); break;
     case 5: {
-      EditUsuario->clear();
+      ui->EditUsuario->clear();
       if (const auto user = PickReportUser(this)) {
-        EditUsuario->setText(ToQ(user->Nombre));
+        ui->EditUsuario->setText(ToQ(user->Nombre));
         FCodigoUsuario = user->Code;
       }
       break;
     }
-    case 6: EditCategoria->clear(); EditCategoria->setText(ToQ(PickFrom(shell::kCategoriesWindowClass))); break;
+    case 6: ui->EditCategoria->clear(); ui->EditCategoria->setText(ToQ(PickFrom(shell::kCategoriesWindowClass))); break;
     case 7: {
       const std::string key = PickFrom(shell::kItemsWindowClass);
       FInventarioListo = true;
-      if (!key.empty()) EditInventario->setText(ToQ(key));
+      if (!key.empty()) ui->EditInventario->setText(ToQ(key));
       break;
     }
     case 8: {
-      EditProveedor->clear();
+      ui->EditProveedor->clear();
       const std::string key = PickFrom(shell::kSuppliersWindowClass);
       FProveedoresListo = FProveedoresListo || FEsCompras;
-      if (!key.empty()) EditProveedor->setText(ToQ(key));
+      if (!key.empty()) ui->EditProveedor->setText(ToQ(key));
       break;
     }
-    case 9: pickDescribed(shell::kCardsWindowClass, "Starjetas", "FTJ_DESCRIPCION", EditTarjetas, FCodigoTarjeta); break;
+    case 9:
+      pickDescribed(shell::kCardsWindowClass, "Starjetas", "FTJ_DESCRIPCION", ui->EditTarjetas, FCodigoTarjeta);
+      break;
     case 10:
       if (const auto centre = PickCostCentre(this)) {
         FCodigoCentro = centre->Code;
-        Edit_CentroDeCosto->setText(ToQ(centre->Code + "-" + centre->Descripcion));
+        ui->Edit_CentroDeCosto->setText(ToQ(centre->Code + "-" + centre->Descripcion));
       }
       break;
     default: break;
@@ -458,7 +488,8 @@ void TQuenzFiltroVentasForm::DetallarCliente006Click(QObject* Sender) {
 
 bool TQuenzFiltroVentasForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Backspace)
-    for (QLineEdit* e : {EditAutorizado, EditDeposito, EditTarjetas, EditUsuario, Edit_CentroDeCosto})
+    for (QLineEdit* e :
+         {ui->EditAutorizado, ui->EditDeposito, ui->EditTarjetas, ui->EditUsuario, ui->Edit_CentroDeCosto})
       if (Watched == e) {
         e->clear();
         return true;

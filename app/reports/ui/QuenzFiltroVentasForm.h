@@ -30,20 +30,21 @@
 
 #include <QPointer>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/reports/core/SalesReportBlock.h"
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class TQuenzFiltroVentasForm;
+}
 
 namespace tarvel::reports {
 
@@ -56,34 +57,6 @@ class TQuenzFiltroVentasForm : public shell::TEForm {
   static TQuenzFiltroVentasForm* CreateFiltro(bool IsCompras, int Kind, QWidget* Owner);
   void PrepareForShow(bool CurrencyVisible);
 
-  // One row: label, box (or list), picker button, shadow.
-  struct TRow {
-    QLabel* Label = nullptr;
-    QWidget* Box = nullptr;
-    QPushButton* Button = nullptr;
-    QFrame* Shape = nullptr;
-  };
-
-  QLineEdit *EditCategoria = nullptr, *EditInventario = nullptr, *EditCliente = nullptr, *EditProveedor = nullptr,
-            *EditAutorizado = nullptr, *EditDeposito = nullptr, *EditVendedor = nullptr, *EditZonas = nullptr,
-            *EditTarjetas = nullptr, *EditUsuario = nullptr, *Edit_CentroDeCosto = nullptr;
-  QPushButton *DetallarCategorias006 = nullptr, *DetallarInventario006 = nullptr, *DetallarCliente006 = nullptr,
-              *DetallarProveedor006 = nullptr, *DetalleAutorizados006 = nullptr, *DetallarDeposito006 = nullptr,
-              *DetalleVendedor006 = nullptr, *DetalleZonas006 = nullptr, *DetalleTarjetas006 = nullptr,
-              *DetalleUsuarios006 = nullptr, *BInfoCentro_006 = nullptr, *B_Aceptar001 = nullptr;
-  QLabel *L_Categoria = nullptr, *L_Inventario = nullptr, *L_Cliente = nullptr, *L_Proveedor = nullptr,
-         *L_Autorizado = nullptr, *L_Deposito = nullptr, *L_Vendedor = nullptr, *L_Zonas = nullptr,
-         *L_Tarjetas = nullptr, *L_Usuario = nullptr, *L_Centro = nullptr, *L_Clasificacion = nullptr,
-         *L_Serie = nullptr, *Label_Criterio = nullptr;
-  QComboBox *ComboOperacion = nullptr, *EditSerie = nullptr, *ComboCriterio = nullptr;
-  QCheckBox *CheckClasificacion = nullptr, *CheckSubtotales = nullptr;
-  QGroupBox* GroupAgrupados = nullptr;
-  QRadioButton *CheckDetallado = nullptr, *CheckDias = nullptr, *CheckMeses = nullptr, *CheckDepositos = nullptr,
-               *CheckZonas = nullptr, *CheckVendedor = nullptr, *CheckClientes = nullptr, *CheckUsuarios = nullptr,
-               *CheckTarjetas = nullptr, *AgruparClasifica = nullptr, *CheckMonedas = nullptr,
-               *CheckSeries = nullptr;
-  QFrame* ShapeCriterio = nullptr;
-
   bool FPermiteSeries = false, FEsCompras = false;
   bool FOcultarProveedor = false, FOcultarCategorias = false, FOcultarAgrupar = false, FOcultarZonas = false,
        FOcultarAutorizados = false;
@@ -91,31 +64,59 @@ class TQuenzFiltroVentasForm : public shell::TEForm {
   int FAlturaOculta = 0, FTopeFila = 0;
   std::string FCodigoCentro, FCodigoAutorizado, FCodigoDeposito, FCodigoUsuario, FCodigoTarjeta;
 
-  // The rows in their order (TSalesFilterRow).
-  std::array<TRow, kFilterRowCount> Rows() const;
+  // A row (TSalesFilterRow): its caption while its box is not hidden
+  // (else empty), its box's text, and whether its box is not hidden.
+  std::string RowCaption(std::size_t Row) const;
+  std::string RowText(std::size_t Row) const;
+  bool RowShown(std::size_t Row) const;
+  // The owner fills a row from the record it was opened for, and locks it
+  // (box and picker button disabled).
+  void SetRowText(std::size_t Row, const std::string& Text);
+  void LockRow(std::size_t Row);
   // The classification list bound by the owner to "Sclasificacion"
   // (FCL_KEYNOMBRE, FCL_NOMBRE); empty: "Archivo sin información" and
   // disabled. The FCL_CODIGO of the chosen row (0 when none).
   void BindClasificaciones();
   std::int32_t ClasificacionCodigo() const;
-  // The grouping radios in creation order; the code (sum of checked x Tag)
-  // and the checked radio's caption.
-  std::vector<QRadioButton*> GroupingRadios() const;
+  // "Activar <clasificación>" checked with the list shown, enabled and on
+  // a row; the chosen row's text.
+  bool ClasificacionElegida() const;
+  std::string ClasificacionTexto() const;
+  // The grouping code (sum of checked x Tag) and the checked radio's
+  // caption; whether the operations are detailed (grouping 1).
   int GroupingCode() const;
   std::string GroupingCaption() const;
-
-  void CheckDetalladoClick(QObject* Sender);
-  void DetallarCliente006Click(QObject* Sender);
+  bool Detallado() const;
+  // Subtotals checked and enabled; the ranking's index.
+  bool Subtotales() const;
+  int Criterio() const;
+  // The series chosen in the filter (empty: hidden, disabled or the
+  // first item).
+  std::string Serie() const;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // One row: label, box (or list), picker button, shadow.
+  struct TRow {
+    QLabel* Label = nullptr;
+    QWidget* Box = nullptr;
+    QPushButton* Button = nullptr;
+    QFrame* Shape = nullptr;
+  };
+  // The rows in their order (TSalesFilterRow).
+  std::array<TRow, kFilterRowCount> Rows() const;
+  // The grouping radios in creation order.
+  std::vector<QRadioButton*> GroupingRadios() const;
+  void CheckDetalladoClick(QObject* Sender);
+  void DetallarCliente006Click(QObject* Sender);
   void Setup(bool IsCompras, int Kind);
   void LayOutRows(const TFilterLayout& Layout);
   void LayOutRadios(const TFilterLayout& Layout);
   void FillSeries();
   std::string PickFrom(const char* ClassName);
+  std::unique_ptr<Ui::TQuenzFiltroVentasForm> ui;
   std::vector<std::string> FClasificacionCodigos;
   bool FMonedasActivas = false;
 };

@@ -13,9 +13,10 @@
 
 #include "app/records/ui/NewControl.h"
 #include "app/records/ui/QuenzInfoForm.h"
+#include "app/reports/core/InventoryReportBlock.h"
 #include "app/reports/ui/InventoryPickers.h"
-#include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/QuenzFiltroOperacionesForm.h"
+#include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/SetupReads.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -52,7 +53,7 @@ std::string TQuenzFilterInventario::LayoutCaption(const std::string& FieldName) 
   return caption.empty() ? caption : caption + " : ";
 }
 
-std::string TQuenzFilterInventario::FilterItemIndexText(const std::string& FieldName, const std::string& Text) {
+std::string TQuenzFilterInventario::FilterItemIndexText(const std::string& FieldName, const std::string& Text) const {
   if (!ItemList || !ItemList->Layout().Loaded()) return Text;
   for (const records::TLayoutControl& c : ItemList->Layout().Controls()) {
     if (c.Values.FieldName != FieldName || c.Kind != records::ckChoiceList) continue;
@@ -95,47 +96,26 @@ void TQuenzFilterInventario::FormShow() {
 
 // ---- the report's filter ----
 
-TQuenzReportesFilterInventarioForm::TQuenzReportesFilterInventarioForm(QWidget* owner) : TQuenzFilterInventario(owner) {
-  Ui::TQuenzReportesFilterInventarioForm r;
-  r.setupUi(this);
+TQuenzReportesFilterInventarioForm::TQuenzReportesFilterInventarioForm(QWidget* owner)
+    : TQuenzFilterInventario(owner), ui(std::make_unique<Ui::TQuenzReportesFilterInventarioForm>()) {
+  ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  L_Categorias = r.L_Categorias, L_Proveedor = r.L_Proveedor, L_SubCategoria = r.L_SubCategoria, L_Modelo = r.L_Modelo;
-  L_Marca = r.L_Marca, L_Moneda = r.L_Moneda, L_Unidad = r.L_Unidad, L_Vendedor = r.L_Vendedor;
-  L_PuestoInv = r.L_PuestoInv, L_Depositos = r.L_Depositos, L_Puesto = r.L_Puesto, L_Clientes = r.L_Clientes;
-  Edit_Categorias = r.Edit_Categorias, Edit_Proveedor = r.Edit_Proveedor, Edit_SubCategoria = r.Edit_SubCategoria;
-  Edit_Modelo = r.Edit_Modelo, Edit_Marca = r.Edit_Marca, Edit_Unidad = r.Edit_Unidad, Edit_Vendedor = r.Edit_Vendedor;
-  Edit_PuestoInv = r.Edit_PuestoInv, Edit_Depositos = r.Edit_Depositos, Edit_Puesto = r.Edit_Puesto;
-  Edit_Clientes = r.Edit_Clientes;
-  ShapeCategorias = r.ShapeCategorias, ShapeProveedor = r.ShapeProveedor, ShapeSubCategoria = r.ShapeSubCategoria;
-  ShapeModelo = r.ShapeModelo, ShapeMarca = r.ShapeMarca, ShapeMoneda = r.ShapeMoneda, ShapeUnidad = r.ShapeUnidad;
-  ShapeVendedor = r.ShapeVendedor, ShapePuestoInv = r.ShapePuestoInv, ShapeDepositos = r.ShapeDepositos;
-  ShapePuesto = r.ShapePuesto, ShapeClientes = r.ShapeClientes;
-  Detalle_Categorias = r.Detalle_Categorias, Detalle_Proveedor = r.Detalle_Proveedor;
-  Detalle_Vendedor = r.Detalle_Vendedor, Detalle_Depositos = r.Detalle_Depositos, Detalle_Clientes = r.Detalle_Clientes;
-  Combo_Moneda = r.Combo_Moneda, EnabledMoneda = r.EnabledMoneda;
-  RadioImpuestos = r.RadioImpuestos, RadioExentos = r.RadioExentos, RadioGravables = r.RadioGravables;
-  RadioAmbos = r.RadioAmbos, GroupExtras = r.GroupExtras;
-  CheckExistencias = r.CheckExistencias, DetallarExistencia = r.DetallarExistencia;
-  CheckFallaSeriales = r.CheckFallaSeriales, CheckVencimientos = r.CheckVencimientos, CheckOfertas = r.CheckOfertas;
-  CheckPresentaciones = r.CheckPresentaciones, CheckSeriales = r.CheckSeriales;
-  CheckDetallarDepositos = r.CheckDetallarDepositos, DetallarMatrices = r.DetallarMatrices;
-  CheckCompuestos = r.CheckCompuestos, DetallarLotes = r.DetallarLotes, DetallarProveedores = r.DetallarProveedores;
-  EditVencimientos = r.EditVencimientos, LabelVencimientos = r.LabelVencimientos;
-  ShapeVencimientos = r.ShapeVencimientos, B_Avanzado025 = r.B_Avanzado025, B_Aceptar001 = r.B_Aceptar001;
   for (QFrame* s : findChildren<QFrame*>(QRegularExpression("^Shape"))) s->lower();
   // Creation: the captions of the stock options and the first tax item.
-  CheckExistencias->setText(ToQ("Incluir items sin " + StockName()));
-  DetallarExistencia->setText(ToQ("Detallar " + StockName()));
+  ui->CheckExistencias->setText(ToQ("Incluir items sin " + StockName()));
+  ui->DetallarExistencia->setText(ToQ("Detallar " + StockName()));
   const std::string exempt = shell::SessionSettings().EtiquetaExento;
-  RadioExentos->setText(ToQ("Incluir " + shell::StripTrailingColon(exempt) + "s"));
-  for (QPushButton* b : {Detalle_Categorias, Detalle_Proveedor, Detalle_Vendedor, Detalle_Depositos, Detalle_Clientes})
+  ui->RadioExentos->setText(ToQ("Incluir " + shell::StripTrailingColon(exempt) + "s"));
+  for (QPushButton* b : {ui->Detalle_Categorias, ui->Detalle_Proveedor, ui->Detalle_Vendedor, ui->Detalle_Depositos,
+                         ui->Detalle_Clientes})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleClick(ui::TagOf(b)); }); });
-  connect(CheckVencimientos, &QCheckBox::clicked, this, [this] { CheckVencimientosClick(); });
-  connect(B_Avanzado025, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Avanzado025Click(); }); });
-  connect(B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
-  Edit_Depositos->installEventFilter(this);
-  for (QRadioButton* radio : {CheckSeriales, CheckDetallarDepositos, DetallarMatrices, CheckCompuestos, DetallarLotes,
-                              DetallarProveedores})
+  connect(ui->CheckVencimientos, &QCheckBox::clicked, this, [this] { CheckVencimientosClick(); });
+  connect(ui->B_Avanzado025, &QPushButton::clicked, this,
+          [this] { shell::RunHandler([this] { B_Avanzado025Click(); }); });
+  connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
+  ui->Edit_Depositos->installEventFilter(this);
+  for (QRadioButton* radio : {ui->CheckSeriales, ui->CheckDetallarDepositos, ui->DetallarMatrices, ui->CheckCompuestos,
+                              ui->DetallarLotes, ui->DetallarProveedores})
     radio->installEventFilter(this);
 }
 
@@ -146,75 +126,77 @@ std::vector<std::pair<TFilterRow, std::string>> TQuenzReportesFilterInventarioFo
   const std::string seller = FMenuVendedores ? MenuTitleOf("Menu_Vendedores", "&Vendedores") + " : "
                                              : LayoutCaption("FI_VENDEDORFIJO");
   return {
-      {{L_Categorias, Edit_Categorias, ShapeCategorias, Detalle_Categorias},
+      {{ui->L_Categorias, ui->Edit_Categorias, ui->ShapeCategorias, ui->Detalle_Categorias},
        when(TableHasRecords("Scategoria"), LayoutCaption("FI_CATEGORIA"))},
-      {{L_Proveedor, Edit_Proveedor, ShapeProveedor, Detalle_Proveedor},
+      {{ui->L_Proveedor, ui->Edit_Proveedor, ui->ShapeProveedor, ui->Detalle_Proveedor},
        when(TableHasRecords("Sproveedor"), MenuTitleOf("Menu_Proveedores", "&Proveedores") + " :")},
-      {{L_SubCategoria, Edit_SubCategoria, ShapeSubCategoria, nullptr}, LayoutCaption("FI_SUBCATEGORIA")},
-      {{L_Modelo, Edit_Modelo, ShapeModelo, nullptr}, LayoutCaption("FI_MODELO")},
-      {{L_Marca, Edit_Marca, ShapeMarca, nullptr}, LayoutCaption("FI_MARCA")},
-      {{L_Moneda, Combo_Moneda, ShapeMoneda, nullptr},
+      {{ui->L_SubCategoria, ui->Edit_SubCategoria, ui->ShapeSubCategoria, nullptr}, LayoutCaption("FI_SUBCATEGORIA")},
+      {{ui->L_Modelo, ui->Edit_Modelo, ui->ShapeModelo, nullptr}, LayoutCaption("FI_MODELO")},
+      {{ui->L_Marca, ui->Edit_Marca, ui->ShapeMarca, nullptr}, LayoutCaption("FI_MARCA")},
+      {{ui->L_Moneda, ui->Combo_Moneda, ui->ShapeMoneda, nullptr},
        when(shell::SessionSettings().FlagMonedas && FConMonedas, LayoutCaption("FI_MONEDA"))},
-      {{L_Unidad, Edit_Unidad, ShapeUnidad, nullptr}, LayoutCaption("FI_UNIDAD")},
-      {{L_Vendedor, Edit_Vendedor, ShapeVendedor, Detalle_Vendedor}, when(TableHasRecords("Svendedores"), seller)},
-      {{L_PuestoInv, Edit_PuestoInv, ShapePuestoInv, nullptr}, when(FPuestoInventario, "Puesto : ")},
+      {{ui->L_Unidad, ui->Edit_Unidad, ui->ShapeUnidad, nullptr}, LayoutCaption("FI_UNIDAD")},
+      {{ui->L_Vendedor, ui->Edit_Vendedor, ui->ShapeVendedor, ui->Detalle_Vendedor},
+       when(TableHasRecords("Svendedores"), seller)},
+      {{ui->L_PuestoInv, ui->Edit_PuestoInv, ui->ShapePuestoInv, nullptr}, when(FPuestoInventario, "Puesto : ")},
   };
 }
 
 void TQuenzReportesFilterInventarioForm::LayOutExtra() {
-  EnabledMoneda->setVisible(!Combo_Moneda->isHidden());
-  EnabledMoneda->move(EnabledMoneda->x(), Combo_Moneda->y() + 2);
+  ui->EnabledMoneda->setVisible(!ui->Combo_Moneda->isHidden());
+  ui->EnabledMoneda->move(ui->EnabledMoneda->x(), ui->Combo_Moneda->y() + 2);
   const bool warehouses = TableHasRecords("Sdepositos");
   const std::string warehouseCaption = MenuTitleOf("Menu_Depositos", "&Depositos");
-  L_Depositos->setText(ToQ(warehouseCaption));
-  PlaceRow({L_Depositos, Edit_Depositos, ShapeDepositos, Detalle_Depositos}, warehouses && !FSinDepositos);
-  PlaceRow({L_Puesto, Edit_Puesto, ShapePuesto, nullptr}, warehouses && FPuesto);
-  L_Clientes->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes") + ":"));
-  PlaceRow({L_Clientes, Edit_Clientes, ShapeClientes, Detalle_Clientes}, FConClientes);
+  ui->L_Depositos->setText(ToQ(warehouseCaption));
+  PlaceRow({ui->L_Depositos, ui->Edit_Depositos, ui->ShapeDepositos, ui->Detalle_Depositos},
+           warehouses && !FSinDepositos);
+  PlaceRow({ui->L_Puesto, ui->Edit_Puesto, ui->ShapePuesto, nullptr}, warehouses && FPuesto);
+  ui->L_Clientes->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes") + ":"));
+  PlaceRow({ui->L_Clientes, ui->Edit_Clientes, ui->ShapeClientes, ui->Detalle_Clientes}, FConClientes);
   // Taxes.
   if (shell::CommonSettings().Tax1Active || shell::DataSettings().ActivarImpuesto2) {
-    RadioImpuestos->move(RadioImpuestos->x(), FRowTop);
-    FRowTop += RadioImpuestos->height() + 10;
+    ui->RadioImpuestos->move(ui->RadioImpuestos->x(), FRowTop);
+    FRowTop += ui->RadioImpuestos->height() + 10;
   } else {
-    RadioImpuestos->hide();
-    FHiddenHeight += RadioImpuestos->height();
+    ui->RadioImpuestos->hide();
+    FHiddenHeight += ui->RadioImpuestos->height();
   }
-  GroupExtras->move(GroupExtras->x(), FRowTop);
+  ui->GroupExtras->move(ui->GroupExtras->x(), FRowTop);
   // The options.
   const bool suppliers = TableHasRecords("Sproveedor");
-  CheckExistencias->setVisible(FExistencias && TableHasRecords("SinvDep", true));
+  ui->CheckExistencias->setVisible(FExistencias && TableHasRecords("SinvDep", true));
   const bool stockDetail = FDetallarExistencia && ItemList && ItemList->Layout().HasToolItem(10);
-  DetallarExistencia->setVisible(stockDetail);
-  DetallarExistencia->setChecked(stockDetail);
-  CheckSeriales->setVisible(FSeriales && TableHasRecords("Sseriales"));
-  CheckFallaSeriales->setVisible(!CheckSeriales->isHidden() && FDetalle);
-  CheckDetallarDepositos->setText(ToQ("Detallar " + warehouseCaption));
-  CheckDetallarDepositos->setVisible(warehouses && FDetalle);
-  DetallarMatrices->setText(ToQ(shell::SessionSettings().NameMatrices));
-  DetallarMatrices->setVisible(FMatrices && CategoryList && CategoryList->Layout().HasToolItem(12));
-  CheckCompuestos->setVisible(FCompuestos && TableHasRecords("Scompuesto"));
-  DetallarLotes->setVisible(FLotes && TableHasRecords("Sinvlote"));
-  DetallarLotes->setChecked(FLotesMarcados);
+  ui->DetallarExistencia->setVisible(stockDetail);
+  ui->DetallarExistencia->setChecked(stockDetail);
+  ui->CheckSeriales->setVisible(FSeriales && TableHasRecords("Sseriales"));
+  ui->CheckFallaSeriales->setVisible(!ui->CheckSeriales->isHidden() && FDetalle);
+  ui->CheckDetallarDepositos->setText(ToQ("Detallar " + warehouseCaption));
+  ui->CheckDetallarDepositos->setVisible(warehouses && FDetalle);
+  ui->DetallarMatrices->setText(ToQ(shell::SessionSettings().NameMatrices));
+  ui->DetallarMatrices->setVisible(FMatrices && CategoryList && CategoryList->Layout().HasToolItem(12));
+  ui->CheckCompuestos->setVisible(FCompuestos && TableHasRecords("Scompuesto"));
+  ui->DetallarLotes->setVisible(FLotes && TableHasRecords("Sinvlote"));
+  ui->DetallarLotes->setChecked(FLotesMarcados);
   FLotesMarcados = false;
-  DetallarProveedores->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
-  DetallarProveedores->setVisible(suppliers && FDetalle);
-  const bool expiry = !DetallarLotes->isHidden();
-  for (QWidget* w : {static_cast<QWidget*>(CheckVencimientos), static_cast<QWidget*>(EditVencimientos),
-                     static_cast<QWidget*>(LabelVencimientos), static_cast<QWidget*>(ShapeVencimientos)})
+  ui->DetallarProveedores->setText(ToQ(MenuTitleOf("Menu_Proveedores", "&Proveedores")));
+  ui->DetallarProveedores->setVisible(suppliers && FDetalle);
+  const bool expiry = !ui->DetallarLotes->isHidden();
+  for (QWidget* w : {static_cast<QWidget*>(ui->CheckVencimientos), static_cast<QWidget*>(ui->EditVencimientos),
+                     static_cast<QWidget*>(ui->LabelVencimientos), static_cast<QWidget*>(ui->ShapeVencimientos)})
     w->setVisible(expiry);
-  CheckOfertas->hide();
-  CheckPresentaciones->hide();
+  ui->CheckOfertas->hide();
+  ui->CheckPresentaciones->hide();
   // Columns of five, 24 pixels apart; the expiry date starts the second.
   int left = 16, top = 16, inColumn = 0;
   bool second = false;
-  for (QWidget* w : {static_cast<QWidget*>(CheckExistencias), static_cast<QWidget*>(DetallarExistencia),
-                     static_cast<QWidget*>(CheckSeriales), static_cast<QWidget*>(CheckFallaSeriales),
-                     static_cast<QWidget*>(CheckDetallarDepositos), static_cast<QWidget*>(DetallarMatrices),
-                     static_cast<QWidget*>(CheckCompuestos), static_cast<QWidget*>(DetallarLotes),
-                     static_cast<QWidget*>(DetallarProveedores), static_cast<QWidget*>(CheckVencimientos),
-                     static_cast<QWidget*>(EditVencimientos)}) {
+  for (QWidget* w : {static_cast<QWidget*>(ui->CheckExistencias), static_cast<QWidget*>(ui->DetallarExistencia),
+                     static_cast<QWidget*>(ui->CheckSeriales), static_cast<QWidget*>(ui->CheckFallaSeriales),
+                     static_cast<QWidget*>(ui->CheckDetallarDepositos), static_cast<QWidget*>(ui->DetallarMatrices),
+                     static_cast<QWidget*>(ui->CheckCompuestos), static_cast<QWidget*>(ui->DetallarLotes),
+                     static_cast<QWidget*>(ui->DetallarProveedores), static_cast<QWidget*>(ui->CheckVencimientos),
+                     static_cast<QWidget*>(ui->EditVencimientos)}) {
     if (w->isHidden()) continue;
-    if (!second && (inColumn == 5 || w == EditVencimientos)) {
+    if (!second && (inColumn == 5 || w == ui->EditVencimientos)) {
       second = true;
       left = 248;
       top = 16;
@@ -223,36 +205,95 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
     top += 24;
     ++inColumn;
   }
-  LabelVencimientos->move(EditVencimientos->x() + EditVencimientos->width() + 4, EditVencimientos->y() + 4);
-  ShapeVencimientos->move(EditVencimientos->x() + 5, EditVencimientos->y() + 5);
-  ShapeVencimientos->lower();
+  ui->LabelVencimientos->move(ui->EditVencimientos->x() + ui->EditVencimientos->width() + 4,
+                              ui->EditVencimientos->y() + 4);
+  ui->ShapeVencimientos->move(ui->EditVencimientos->x() + 5, ui->EditVencimientos->y() + 5);
+  ui->ShapeVencimientos->lower();
   // The buttons stay at the bottom of the window, which loses the hidden
   // rows' height afterwards.
-  const int bottom = height() - FHiddenHeight - B_Aceptar001->height() - 8;
-  B_Avanzado025->move(B_Avanzado025->x(), bottom);
-  B_Aceptar001->move(B_Aceptar001->x(), bottom);
+  const int bottom = height() - FHiddenHeight - ui->B_Aceptar001->height() - 8;
+  ui->B_Avanzado025->move(ui->B_Avanzado025->x(), bottom);
+  ui->B_Aceptar001->move(ui->B_Aceptar001->x(), bottom);
 }
 
 void TQuenzReportesFilterInventarioForm::BindMonedas(const std::string& Default) {
-  Combo_Moneda->clear();
+  ui->Combo_Moneda->clear();
   FMonedaCodigos.clear();
   for (const TCurrencyRow& c : ReadCurrencies()) {
-    Combo_Moneda->addItem(ToQ(c.Descripcion));
+    ui->Combo_Moneda->addItem(ToQ(c.Descripcion));
     FMonedaCodigos.push_back(c.Codigo);
   }
-  if (Combo_Moneda->count() == 0) {
-    Combo_Moneda->setPlaceholderText("Archivo sin información");
-    Combo_Moneda->setEnabled(false);
+  if (ui->Combo_Moneda->count() == 0) {
+    ui->Combo_Moneda->setPlaceholderText("Archivo sin información");
+    ui->Combo_Moneda->setEnabled(false);
     return;
   }
-  Combo_Moneda->setCurrentIndex(0);
+  ui->Combo_Moneda->setCurrentIndex(0);
   if (!Default.empty())
     for (std::size_t i = 0; i < FMonedaCodigos.size(); ++i)
-      if (FMonedaCodigos[i] == Default) Combo_Moneda->setCurrentIndex(static_cast<int>(i));
+      if (FMonedaCodigos[i] == Default) ui->Combo_Moneda->setCurrentIndex(static_cast<int>(i));
 }
 
 int TQuenzReportesFilterInventarioForm::ImpuestosIndex() const {
-  return RadioExentos->isChecked() ? 0 : RadioGravables->isChecked() ? 1 : 2;
+  return ui->RadioExentos->isChecked() ? 0 : ui->RadioGravables->isChecked() ? 1 : 2;
+}
+
+void TQuenzReportesFilterInventarioForm::LockCategorias(const std::string& Code) {
+  ui->Edit_Categorias->setText(ToQ(Code));
+  ui->Edit_Categorias->setEnabled(false);
+  ui->Detalle_Categorias->setEnabled(false);
+}
+
+void TQuenzReportesFilterInventarioForm::LockDeposito(const std::string& Description, const std::string& Code) {
+  ui->Edit_Depositos->setText(ToQ(Description));
+  FCodigoDeposito = Code;
+  ui->Edit_Depositos->setEnabled(false);
+  ui->Detalle_Depositos->setEnabled(false);
+}
+
+void TQuenzReportesFilterInventarioForm::EnableAvanzado() { ui->B_Avanzado025->setEnabled(true); }
+
+void TQuenzReportesFilterInventarioForm::FillChoices(TInventoryReportChoices& c) const {
+  auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  auto shownCaption = [](const QLabel* label, const QWidget* entry) {
+    return entry->isHidden() ? std::string() : label->text().toStdString();
+  };
+  c.CaptionProveedor = shownCaption(ui->L_Proveedor, ui->Edit_Proveedor);
+  c.CaptionMarca = shownCaption(ui->L_Marca, ui->Edit_Marca);
+  c.CaptionUnidad = shownCaption(ui->L_Unidad, ui->Edit_Unidad);
+  c.CaptionMoneda = shownCaption(ui->L_Moneda, ui->Combo_Moneda);
+  c.CaptionVendedor = shownCaption(ui->L_Vendedor, ui->Edit_Vendedor);
+  c.CaptionCategorias = shownCaption(ui->L_Categorias, ui->Edit_Categorias);
+  c.CaptionSubCategoria = ui->L_SubCategoria->text().toStdString();
+  c.CaptionModelo = ui->L_Modelo->text().toStdString();
+  c.Existencias = ui->CheckExistencias->isChecked();
+  c.Lotes = ui->DetallarLotes->isChecked();
+  c.Matrices = ui->DetallarMatrices->isChecked();
+  c.DetallarExistencia = ui->DetallarExistencia->isChecked();
+  c.Seriales = ui->CheckSeriales->isChecked();
+  c.Vencimientos = ui->CheckVencimientos->isChecked();
+  c.Compuestos = ui->CheckCompuestos->isChecked();
+  c.Categorias = text(ui->Edit_Categorias);
+  c.Proveedor = text(ui->Edit_Proveedor);
+  c.Marca = text(ui->Edit_Marca);
+  c.MarcaIndice = FilterItemIndexText("FI_MARCA", c.Marca);
+  c.Unidad = text(ui->Edit_Unidad);
+  c.UnidadIndice = FilterItemIndexText("FI_UNIDAD", c.Unidad);
+  c.Vendedor = text(ui->Edit_Vendedor);
+  c.DepositoCodigo = FCodigoDeposito;
+  c.Deposito = text(ui->Edit_Depositos);
+  c.Vencimiento = text(ui->EditVencimientos);
+  c.SubCategoria = text(ui->Edit_SubCategoria);
+  c.Modelo = text(ui->Edit_Modelo);
+  c.Puesto = text(ui->Edit_Puesto);
+  const int currency = ui->Combo_Moneda->currentIndex();
+  c.MonedaActiva =
+      ui->EnabledMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(FMonedaCodigos.size());
+  if (c.MonedaActiva) {
+    c.Moneda = ui->Combo_Moneda->currentText().toStdString();
+    c.MonedaCodigo = std::atoi(FMonedaCodigos[currency].c_str());
+  }
+  c.ImpuestosIndice = ImpuestosIndex();
 }
 
 std::string TQuenzReportesFilterInventarioForm::PickMultiple(const char* ClassName) {
@@ -268,22 +309,22 @@ void TQuenzReportesFilterInventarioForm::DetalleClick(int Tag) {
   switch (Tag) {
     case 0: {
       if (!CategoryList) return;
-      if (const std::string key = CategoryList->Pick(); !key.empty()) Edit_Categorias->setText(ToQ(key));
+      if (const std::string key = CategoryList->Pick(); !key.empty()) ui->Edit_Categorias->setText(ToQ(key));
       break;
     }
-    case 1: Edit_Proveedor->setText(ToQ(PickMultiple(shell::kSuppliersWindowClass))); break;
-    case 2: Edit_Vendedor->setText(ToQ(PickMultiple(shell::kSellersWindowClass))); break;
-    case 6: Edit_Clientes->setText(ToQ(PickMultiple(shell::kClientsWindowClass))); break;
+    case 1: ui->Edit_Proveedor->setText(ToQ(PickMultiple(shell::kSuppliersWindowClass))); break;
+    case 2: ui->Edit_Vendedor->setText(ToQ(PickMultiple(shell::kSellersWindowClass))); break;
+    case 6: ui->Edit_Clientes->setText(ToQ(PickMultiple(shell::kClientsWindowClass))); break;
     case 5: {
       const std::string key = PickMultiple(shell::kWarehousesWindowClass);
       FCodigoDeposito.clear();
-      Edit_Depositos->clear();
+      ui->Edit_Depositos->clear();
       if (key.empty()) break;
       TTarvelTable t(nullptr);
       shell::OpenDataTable(&t, "Sdepositos");
       if (t.FindKey({data::TVariant::FromString(key)})) {
         FCodigoDeposito = key;
-        Edit_Depositos->setText(ToQ(t.FieldByName("FDP_DESCRIPCION")->AsString()));
+        ui->Edit_Depositos->setText(ToQ(t.FieldByName("FDP_DESCRIPCION")->AsString()));
       }
       t.Close();
       break;
@@ -293,28 +334,28 @@ void TQuenzReportesFilterInventarioForm::DetalleClick(int Tag) {
 }
 
 void TQuenzReportesFilterInventarioForm::CheckVencimientosClick() {
-  if (!CheckVencimientos->isChecked()) {
-    EditVencimientos->clear();
+  if (!ui->CheckVencimientos->isChecked()) {
+    ui->EditVencimientos->clear();
     return;
   }
-  if (EditVencimientos->text().isEmpty()) {
+  if (ui->EditVencimientos->text().isEmpty()) {
     const std::string date = shell::SessionSettings().FechaTrabajo.empty() ? shell::CommonSettings().FallbackDateText
                                                                           : shell::SessionSettings().FechaTrabajo;
-    EditVencimientos->setText(ToQ(date));
+    ui->EditVencimientos->setText(ToQ(date));
   }
 }
 
 void TQuenzReportesFilterInventarioForm::B_Avanzado025Click() {
   if (!Operaciones) return;
-  Operaciones->FConDestino = !Edit_Depositos->text().isEmpty();
-  Operaciones->FConMoneda = shell::SessionSettings().FlagMonedas && EnabledMoneda->isChecked();
+  Operaciones->FConDestino = !ui->Edit_Depositos->text().isEmpty();
+  Operaciones->FConMoneda = shell::SessionSettings().FlagMonedas && ui->EnabledMoneda->isChecked();
   Operaciones->ShowModal();
 }
 
 bool TQuenzReportesFilterInventarioForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == Edit_Depositos && Event->type() == QEvent::KeyPress &&
+  if (Watched == ui->Edit_Depositos && Event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Backspace) {
-    Edit_Depositos->clear();
+    ui->Edit_Depositos->clear();
     return true;
   }
   if (Event->type() == QEvent::MouseButtonDblClick)

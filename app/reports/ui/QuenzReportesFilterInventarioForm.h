@@ -25,24 +25,25 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/shell/ui/EForm.h"
 
-class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
+
+namespace Ui {
+class TQuenzReportesFilterInventarioForm;
+}
 
 namespace tarvel::reports {
 
 class TKeptInfoList;
 class TQuenzFiltroOperacionesForm;
+struct TInventoryReportChoices;
 
 // One row of the filter.
 struct TFilterRow {
@@ -74,7 +75,7 @@ class TQuenzFilterInventario : public shell::TEForm {
   std::string LayoutCaption(const std::string& FieldName);
   // The text, or its position among the items of the layout's list
   // control for the field, as decimal text (-1 when absent).
-  std::string FilterItemIndexText(const std::string& FieldName, const std::string& Text);
+  std::string FilterItemIndexText(const std::string& FieldName, const std::string& Text) const;
 
  protected:
   // Places a row or hides it.
@@ -92,28 +93,6 @@ class TQuenzReportesFilterInventarioForm : public TQuenzFilterInventario {
   explicit TQuenzReportesFilterInventarioForm(QWidget* owner);
   ~TQuenzReportesFilterInventarioForm() override;
 
-  // Null until the constructor builds them: events reach eventFilter while it does.
-  QLabel *L_Categorias{}, *L_Proveedor{}, *L_SubCategoria{}, *L_Modelo{}, *L_Marca{}, *L_Moneda{}, *L_Unidad{}, *L_Vendedor{},
-      *L_PuestoInv{}, *L_Depositos{}, *L_Puesto{}, *L_Clientes{};
-  QLineEdit *Edit_Categorias{}, *Edit_Proveedor{}, *Edit_SubCategoria{}, *Edit_Modelo{}, *Edit_Marca{}, *Edit_Unidad{},
-      *Edit_Vendedor{}, *Edit_PuestoInv{}, *Edit_Depositos{}, *Edit_Puesto{}, *Edit_Clientes{};
-  QFrame *ShapeCategorias{}, *ShapeProveedor{}, *ShapeSubCategoria{}, *ShapeModelo{}, *ShapeMarca{}, *ShapeMoneda{},
-      *ShapeUnidad{}, *ShapeVendedor{}, *ShapePuestoInv{}, *ShapeDepositos{}, *ShapePuesto{}, *ShapeClientes{};
-  QPushButton *Detalle_Categorias{}, *Detalle_Proveedor{}, *Detalle_Vendedor{}, *Detalle_Depositos{}, *Detalle_Clientes{};
-  QComboBox* Combo_Moneda{};
-  QCheckBox* EnabledMoneda{};
-  QGroupBox* RadioImpuestos{};
-  QRadioButton *RadioExentos{}, *RadioGravables{}, *RadioAmbos{};
-  QGroupBox* GroupExtras{};
-  QCheckBox *CheckExistencias{}, *DetallarExistencia{}, *CheckFallaSeriales{}, *CheckVencimientos{}, *CheckOfertas{},
-      *CheckPresentaciones{};
-  QRadioButton *CheckSeriales{}, *CheckDetallarDepositos{}, *DetallarMatrices{}, *CheckCompuestos{}, *DetallarLotes{},
-      *DetallarProveedores{};
-  QLineEdit* EditVencimientos{};
-  QLabel* LabelVencimientos{};
-  QFrame* ShapeVencimientos{};
-  QPushButton *B_Avanzado025{}, *B_Aceptar001{};
-
   // The option flags (set at creation) and the others (clear).
   bool FExistencias = true, FDetallarExistencia = true, FSeriales = true, FMatrices = true, FCompuestos = true,
        FLotes = true, FDetalle = true, FPuesto = true;
@@ -124,15 +103,18 @@ class TQuenzReportesFilterInventarioForm : public TQuenzFilterInventario {
   // The currency table's rows bound to Combo_Moneda (FM_CODE by item).
   std::vector<std::string> FMonedaCodigos;
 
-  // "..." by the button's Tag.
-  void DetalleClick(int Tag);
-  void CheckVencimientosClick();
-  void B_Avanzado025Click();
-  // The tax choice index (0 exempt, 1 taxable, 2 both).
-  int ImpuestosIndex() const;
   // Binds Combo_Moneda to "Smoneda" by FM_KEYDESCRIPCION and places it on
   // Default (a currency description) when given.
   void BindMonedas(const std::string& Default);
+  // The report window opened for one category or one warehouse: its row
+  // holds it, box and "..." disabled.
+  void LockCategorias(const std::string& Code);
+  void LockDeposito(const std::string& Description, const std::string& Code);
+  // "A&vanzado" enabled before each showing.
+  void EnableAvanzado();
+  // The filter's part of the report's choices (DetallarExistencia as the
+  // box holds it).
+  void FillChoices(TInventoryReportChoices& c) const;
 
  protected:
   std::vector<std::pair<TFilterRow, std::string>> BaseRows() override;
@@ -140,7 +122,16 @@ class TQuenzReportesFilterInventarioForm : public TQuenzFilterInventario {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // "..." by the button's Tag.
+  void DetalleClick(int Tag);
+  void CheckVencimientosClick();
+  void B_Avanzado025Click();
+  // The tax choice index (0 exempt, 1 taxable, 2 both).
+  int ImpuestosIndex() const;
   std::string PickMultiple(const char* ClassName);
+  // Its controls are null until setupUi makes them: events reach
+  // eventFilter while it does.
+  std::unique_ptr<Ui::TQuenzReportesFilterInventarioForm> ui;
 };
 
 }  // namespace tarvel::reports

@@ -393,26 +393,13 @@ TBankReportChoices TQuenzSelectReportesBancosForm::Choices() const {
   c.DirectorioHistoria = shell::FolderSettings().DirectorioHistoria;
   const shell::TPolicyFlags& first = shell::UserModuleGlobals().BancosBasicas;
   c.Separados = {first[28], first[29]};
-  const auto kinds = f.KindBoxes();
-  for (std::size_t i = 0; i < kinds.size(); ++i) c.Tipos[i] = kinds[i]->isChecked();
-  const bool concepts = FGrupoReporte == kBankConceptsReport;
-  c.FechaDesde = text(concepts ? static_cast<QLineEdit*>(ui->Edit_FechaDesde) : f.Edit_Desde);
-  c.FechaHasta = text(concepts ? static_cast<QLineEdit*>(ui->Edit_FechaHasta) : f.Edit_Hasta);
-  c.UsuarioTexto = text(f.ActualUser);
-  c.UsuarioCodigo = f.FCodigoUsuario;
-  c.Status = f.StatusIndex();
-  c.Documento = text(f.Edit_Documento);
-  c.Monto = f.Monto();
+  f.FillChoices(c);
+  if (FGrupoReporte == kBankConceptsReport) {
+    c.FechaDesde = text(ui->Edit_FechaDesde);
+    c.FechaHasta = text(ui->Edit_FechaHasta);
+  }
   c.DecimalSeparator = GetFormatSettings().DecimalSeparator;
-  c.TipoMonto = f.TipoMonto->currentIndex();
-  c.BeneficiarioTexto = text(f.EditBeneficiario);
-  c.BeneficiarioCodigo = f.FCodigoBeneficiario;
-  c.ConceptoTexto = text(f.EditConcepto);
-  c.ConceptoCodigo = f.FCodigoConcepto;
-  c.Proveedor = text(f.EditProveedores);
   c.TituloProveedor = MenuTitleOf("Menu_Proveedores", "&Proveedores") + " :";
-  c.Centro = text(f.Edit_CentroDeCosto);
-  c.ConClasificacion = f.ChosenClasificacion(c.ClasificacionCodigo, c.ClasificacionNombre);
   c.NombreClasificacion = shell::SessionSettings().NameClasificacion.empty()
                               ? std::string("Clasificación")
                               : shell::SessionSettings().NameClasificacion;

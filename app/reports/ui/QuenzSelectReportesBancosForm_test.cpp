@@ -175,21 +175,22 @@ TEST_F(BankReportTest, TheWindowClosesOnlyTheTablesItOpened) {
 TEST_F(BankReportTest, WithoutBankDebitsTheBoxHidesAndTheBoxesBelowCloseTheGap) {
   shell::SessionSettings().ImpDebitoBancario = 0;
   auto form = Make(1, shell::kDemoAccount20);
-  const int debitTop = form->Filtro->Check_DebitoBancario->y();
-  ShowFilter(*form, [this](BankFilter& f) { SavePicture(f, "bank-filter-without-bank-debit"); });
   BankFilter& f = *form->Filtro;
-  EXPECT_TRUE(f.Check_DebitoBancario->isHidden());
-  EXPECT_EQ(f.Check_Depositos->y(), debitTop);
-  EXPECT_EQ(f.Check_Creditos->y(), f.Check_Depositos->y() + f.Check_Depositos->height() + 5);
-  EXPECT_EQ(f.CheckTransferencias->y(), f.Check_Creditos->y() + f.Check_Creditos->height() + 5);
-  EXPECT_TRUE(f.Check_DebitoBancario->isChecked());
-  EXPECT_EQ(f.LabelProveedor->text(), "Proveedores  :");
+  auto box = [&f](const char* name) { return Find<QCheckBox>(f, name); };
+  const int debitTop = box("Check_DebitoBancario")->y();
+  ShowFilter(*form, [this](BankFilter& w) { SavePicture(w, "bank-filter-without-bank-debit"); });
+  EXPECT_TRUE(box("Check_DebitoBancario")->isHidden());
+  EXPECT_EQ(box("Check_Depositos")->y(), debitTop);
+  EXPECT_EQ(box("Check_Creditos")->y(), box("Check_Depositos")->y() + box("Check_Depositos")->height() + 5);
+  EXPECT_EQ(box("CheckTransferencias")->y(), box("Check_Creditos")->y() + box("Check_Creditos")->height() + 5);
+  EXPECT_TRUE(box("Check_DebitoBancario")->isChecked());
+  EXPECT_EQ(Find<QLabel>(f, "LabelProveedor")->text(), "Proveedores  :");
   // The hidden box still counts as checked, until "Desmarcar Todas".
   form->B_Pantalla003Click(form->B_Impresora004);
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(LastText(BankBlock::Tipos), "111111");
   f.MarcarTodasClick(0);
-  f.Check_Cheques->setChecked(true);
+  box("Check_Cheques")->setChecked(true);
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(LastText(BankBlock::Tipos), "100000");
 }
@@ -204,20 +205,23 @@ TEST_F(BankReportTest, OptionalRowsShortenTheFilterByTwoRowsAndTwentyPixels) {
     shell::UserModuleGlobals().BancosAvanzadas[5] = cases[i].Centro;
     auto form = Make(1);
     BankFilter& f = *form->Filtro;
+    QWidget* classification = Find<QWidget>(f, "ComboOperacion");
+    QPushButton* accept = Find<QPushButton>(f, "B_Iniciar015");
     heights[i] = f.height();
-    EXPECT_EQ(f.ComboOperacion->isHidden(), !cases[i].Clasificacion);
-    EXPECT_EQ(f.Edit_CentroDeCosto->isHidden(), !cases[i].Centro);
+    EXPECT_EQ(classification->isHidden(), !cases[i].Clasificacion);
+    EXPECT_EQ(Find<QLineEdit>(f, "Edit_CentroDeCosto")->isHidden(), !cases[i].Centro);
     if (!cases[i].Clasificacion) {
-      EXPECT_EQ(f.B_Iniciar015->y(), f.ComboOperacion->y() + 10);
+      EXPECT_EQ(accept->y(), classification->y() + 10);
       ShowFilter(*form, [this](BankFilter& w) { SavePicture(w, "bank-filter-without-optional-rows"); });
     }
-    EXPECT_EQ(f.B_Iniciar015->text(), "&Aceptar");
-    EXPECT_TRUE(f.B_Cancelar002->isHidden());
-    EXPECT_EQ(f.B_Iniciar015->x(), (f.width() - f.B_Iniciar015->width()) / 2);
+    EXPECT_EQ(accept->text(), "&Aceptar");
+    EXPECT_TRUE(Find<QPushButton>(f, "B_Cancelar002")->isHidden());
+    EXPECT_EQ(accept->x(), (f.width() - accept->width()) / 2);
   }
   auto form = Make(1);
-  const BankFilter& f = *form->Filtro;
-  EXPECT_EQ(heights[0] - heights[1], f.ComboOperacion->height() + f.Edit_CentroDeCosto->height() + 20);
+  BankFilter& f = *form->Filtro;
+  EXPECT_EQ(heights[0] - heights[1],
+            Find<QWidget>(f, "ComboOperacion")->height() + Find<QWidget>(f, "Edit_CentroDeCosto")->height() + 20);
 }
 
 TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
@@ -225,16 +229,18 @@ TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
   AddRow("Sbeneficiario", {{"FBB_CODIGO", "B1"}, {"FBB_DESCRIPCION", "Luz Eléctrica"}});
   auto form = Make(1);
   BankFilter& f = *form->Filtro;
+  QLineEdit* conceptBox = Find<QLineEdit>(f, "EditConcepto");
+  QLineEdit* user = Find<QLineEdit>(f, "ActualUser");
   records::testing::AnswerByChoosing("NOM", "bank-filter-concepts");
-  f.DetalleClick(0);
-  EXPECT_EQ(f.EditConcepto->text(), "Nómina");
+  Find<QPushButton>(f, "DetallarCategorias006")->click();
+  EXPECT_EQ(conceptBox->text(), "Nómina");
   EXPECT_EQ(f.FCodigoConcepto, "NOM");
   // Typing drops the code: the report filters by the text alone.
-  f.EditConcepto->setText("Nómina extra");
+  conceptBox->setText("Nómina extra");
   EXPECT_EQ(f.FCodigoConcepto, "");
   records::testing::AnswerByChoosing("B1", "bank-filter-beneficiaries");
-  f.DetalleClick(1);
-  EXPECT_EQ(f.EditBeneficiario->text(), "Luz Eléctrica");
+  Find<QPushButton>(f, "Detalle006")->click();
+  EXPECT_EQ(Find<QLineEdit>(f, "EditBeneficiario")->text(), "Luz Eléctrica");
   EXPECT_EQ(f.FCodigoBeneficiario, "B1");
   form->B_Pantalla003Click(form->B_Impresora004);
   EXPECT_EQ(LastText(BankBlock::Concepto), "Nómina extra");
@@ -249,11 +255,11 @@ TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
     list.ListItemsDblClick();
     return ui::mrOk;
   });
-  f.DetalleUsuariosDiario006Click();
-  EXPECT_FALSE(f.ActualUser->text().isEmpty());
+  Find<QPushButton>(f, "DetalleUsuariosDiario006")->click();
+  EXPECT_FALSE(user->text().isEmpty());
   EXPECT_EQ(f.FCodigoUsuario, "1");
-  QTest::keyClick(f.ActualUser, Qt::Key_Backspace);
-  EXPECT_EQ(f.ActualUser->text(), "");
+  QTest::keyClick(user, Qt::Key_Backspace);
+  EXPECT_EQ(user->text(), "");
   EXPECT_EQ(f.FCodigoUsuario, "");
 }
 
@@ -274,21 +280,23 @@ TEST_F(BankReportTest, AKeyNoLongerInItsTableKeepsThePartsStates) {
       return ui::mrOk;
     });
   };
-  // The concept picker: the box emptied, the key kept as code.
-  f.EditConcepto->setText("antes");
+  // The conceptBox picker: the box emptied, the key kept as code.
+  QLineEdit* conceptBox = Find<QLineEdit>(f, "EditConcepto");
+  QLineEdit* user = Find<QLineEdit>(f, "ActualUser");
+  conceptBox->setText("antes");
   chooseAndDelete("NOM", bancos->FBC_CONCEPTO);
-  f.DetalleClick(0);
-  EXPECT_EQ(f.EditConcepto->text(), "");
+  Find<QPushButton>(f, "DetallarCategorias006")->click();
+  EXPECT_EQ(conceptBox->text(), "");
   EXPECT_EQ(f.FCodigoConcepto, "NOM");
   // The user picker: the box left empty, the previous code held.
-  f.ActualUser->setText("Anterior");
+  user->setText("Anterior");
   f.FCodigoUsuario = "9";
   TTarvelTable* users = sistema->F_USUARIOS;
   users->First();
   const std::string key = users->FieldByName("Nombre")->AsString();
   chooseAndDelete(key, users);
-  f.DetalleUsuariosDiario006Click();
-  EXPECT_EQ(f.ActualUser->text(), "");
+  Find<QPushButton>(f, "DetalleUsuariosDiario006")->click();
+  EXPECT_EQ(user->text(), "");
   EXPECT_EQ(f.FCodigoUsuario, "9");
 }
 
@@ -298,14 +306,15 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
   auto form = Make(1);
   BankFilter& f = *form->Filtro;
   struct TCase {
-    int Tag;
+    const char* Button;
     const char* Title;
     const char* Key;
-    QLineEdit* Box;
+    const char* Box;
     std::string* Code;
     const char* Shown;
-  } cases[] = {{0, "Información de cuentas", "101002", f.EditConcepto, &f.FCodigoConcepto, "Banco Unión"},
-               {1, "Información de Terceros", "T01", f.EditBeneficiario, &f.FCodigoBeneficiario, "Tercero Uno"}};
+  } cases[] = {
+      {"DetallarCategorias006", "Información de cuentas", "101002", "EditConcepto", &f.FCodigoConcepto, "Banco Unión"},
+      {"Detalle006", "Información de Terceros", "T01", "EditBeneficiario", &f.FCodigoBeneficiario, "Tercero Uno"}};
   for (const TCase& c : cases) {
     QString title;
     ui::testing::AnswerNextModal([&title, &c](QWidget& w) {
@@ -318,24 +327,25 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
       list.ListItemsDblClick();
       return ui::mrOk;
     });
-    f.DetalleClick(c.Tag);
+    Find<QPushButton>(f, c.Button)->click();
     EXPECT_EQ(title, c.Title);
-    EXPECT_EQ(c.Box->text(), c.Shown);
+    EXPECT_EQ(Find<QLineEdit>(f, c.Box)->text(), c.Shown);
     EXPECT_EQ(*c.Code, c.Key);
   }
   // A cost centre that is not of movement is refused with its warning.
   ui::testing::ClearShownMessages();
   records::testing::AnswerByChoosing("01", "bank-filter-cost-centres");
   ui::testing::AnswerNextModal(ui::mrOk);
-  f.BInfoCentro_006Click();
-  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "");
+  QLineEdit* centre = Find<QLineEdit>(f, "Edit_CentroDeCosto");
+  Find<QPushButton>(f, "BInfoCentro_006")->click();
+  EXPECT_EQ(centre->text(), "");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "El centro de costo debe ser de movimiento");
   records::testing::AnswerByChoosing("0101", "bank-filter-cost-centre");
-  f.BInfoCentro_006Click();
-  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "0101");
-  QTest::keyClick(f.Edit_CentroDeCosto, Qt::Key_Delete);
-  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "");
+  Find<QPushButton>(f, "BInfoCentro_006")->click();
+  EXPECT_EQ(centre->text(), "0101");
+  QTest::keyClick(centre, Qt::Key_Delete);
+  EXPECT_EQ(centre->text(), "");
   // The user's options keep concepts and beneficiaries apart: the bank lists.
   shell::UserModuleGlobals().BancosBasicas[28] = shell::UserModuleGlobals().BancosBasicas[29] = true;
   EXPECT_FALSE(f.AccountingPicker(0));
@@ -385,7 +395,7 @@ TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
     EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckDetalle")->isChecked());
     EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckConceptos")->text(), "Detallar Transacciones");
     EXPECT_EQ(form->HelpContext(), 54000);
-    SavePicture(*form, "bank-report-from-concept");
+    SavePicture(*form, "bank-report-from-conceptBox");
     form->B_Pantalla003Click(form->B_Impresora004);
     EXPECT_EQ(Calls().back().Arguments[1], 3u);
     EXPECT_EQ(LastText(BankBlock::FechaDesde), "01/01/2026");
@@ -493,7 +503,7 @@ TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "101002");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "101002");
   SavePicture(*form, "bank-report-accounts");
-  // The report lists the account's transactions (their concept is the account).
+  // The report lists the account's transactions (their conceptBox is the account).
   if (!ui::testing::HavePdfToText()) return;
   AddTransaction({shell::kDemoAccount20, 2, "DP-901", 10.00, 4, "101002"});
   AddTransaction({shell::kDemoAccount20, 2, "DP-902", 20.00, 5, "101001"});
@@ -536,9 +546,9 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
   auto form = Make(1, account);
   // Reconciled rows of March only.
   ShowFilter(*form, [](BankFilter& f) {
-    f.Edit_Desde->setText("01/03/2026");
-    f.Edit_Hasta->setText("31/03/2026");
-    f.StatusButtons[1]->setChecked(true);
+    Find<QLineEdit>(f, "Edit_Desde")->setText("01/03/2026");
+    Find<QLineEdit>(f, "Edit_Hasta")->setText("31/03/2026");
+    Find<QRadioButton>(f, "RadioStatus1")->click();
   });
   const QString reconciled = PrintedText(*form);
   ASSERT_FALSE(reconciled.isEmpty());
@@ -548,12 +558,12 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
     EXPECT_FALSE(reconciled.contains(left)) << left;
   // Every status, the cheques and transfers only, amounts of 100 or more.
   ShowFilter(*form, [](BankFilter& f) {
-    f.StatusButtons[5]->setChecked(true);
+    Find<QRadioButton>(f, "RadioStatus5")->click();
     f.MarcarTodasClick(0);
-    f.Check_Cheques->setChecked(true);
-    f.CheckTransferencias->setChecked(true);
-    f.EditMonto->SetInitText(1000000);
-    f.TipoMonto->setCurrentIndex(1);
+    Find<QCheckBox>(f, "Check_Cheques")->click();
+    Find<QCheckBox>(f, "CheckTransferencias")->click();
+    Find<ui::TQuenzNumberEdit>(f, "EditMonto")->SetInitText(1000000);
+    Find<QComboBox>(f, "TipoMonto")->setCurrentIndex(1);
   });
   const QString chosen = PrintedText(*form);
   for (const char* in : {"CH-501", "TR-506"}) EXPECT_TRUE(chosen.contains(in)) << in << chosen.toStdString();
@@ -564,9 +574,9 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
   // amounts (types 0 and 1 out, the others in).
   ShowFilter(*form, [](BankFilter& f) {
     f.MarcarTodasClick(1);
-    f.EditMonto->SetInitText(0);
-    f.Edit_Desde->setText("01/01/2026");
-    f.Edit_Hasta->setText("31/12/2026");
+    Find<ui::TQuenzNumberEdit>(f, "EditMonto")->SetInitText(0);
+    Find<QLineEdit>(f, "Edit_Desde")->setText("01/01/2026");
+    Find<QLineEdit>(f, "Edit_Hasta")->setText("31/12/2026");
   });
   ui::testing::ClickControl(*form, "Orden_Fecha");
   const QString book = PrintedText(*form);
@@ -605,7 +615,7 @@ TEST_F(BankReportTest, TheDemoReconciledMonthIsWhatTheReconciledStatusLists) {
     std::vector<const char*> In, Out;
   } cases[] = {{1, {"DOC-1002", "DOC-1025"}, {"CH-701"}}, {2, {"CH-701"}, {"DOC-1002", "DOC-1025"}}};
   for (const TCase& c : cases) {
-    ShowFilter(*form, [&c](BankFilter& f) { f.StatusButtons[c.Status]->setChecked(true); });
+    ShowFilter(*form, [&c](BankFilter& f) { Find<QRadioButton>(f, QStringLiteral("RadioStatus%1").arg(c.Status))->click(); });
     const QString text = PrintedText(*form);
     ASSERT_FALSE(text.isEmpty());
     for (const char* in : c.In) EXPECT_TRUE(text.contains(in)) << c.Status << " " << in;

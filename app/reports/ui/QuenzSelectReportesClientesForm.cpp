@@ -97,8 +97,7 @@ TQuenzSelectReportesClientesForm::TQuenzSelectReportesClientesForm(QWidget* owne
   for (QLineEdit* e : {ui->EditDesde, ui->EditHasta})
     connect(e, &QLineEdit::textEdited, this, [this] {
       if (TQuenzFiltroClientesForm* f = Filtro()) {
-        f->FCodigoAutorizado.clear();
-        f->EditAutorizado->clear();
+        f->ForgetAutorizado();
       }
     });
   connect(ui->ComboMonedas, &ui::TwwDBComboBox::OnDropDown, this, [this] {
@@ -211,14 +210,12 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   QuenzFiltroClientesForm() = TQuenzFiltroClientesForm::CreateFiltro(this, 1 - FEsCliente, kind);
   TQuenzFiltroClientesForm* f = Filtro();
   f->BindClasificaciones();
-  f->CheckNotasDebito->setText(ToQ(clients ? s.NameNDCliente : s.NameNCProveedor));
-  f->CheckNotasCredito->setText(ToQ(clients ? s.NameNCCliente : s.NameNDProveedor));
+  f->SetNoteCaptions(clients ? s.NameNDCliente : s.NameNCProveedor, clients ? s.NameNCCliente : s.NameNDProveedor);
   const TClientReportEntry& entry = kClientReportCatalogue[clients ? 0 : 1][kind];
   if (entry.Item)
     SetCaption(ToQ(records::TQuenzInfoGroupForm::MenuTitle(entry.Item, entry.Caption, kind != kClientLabels)));
   SetHelpContext(entry.Help);
   const std::string eachPage = "Imprimir cada " + EntityCaption() + " en una página aparte.";
-  QCheckBox* pendingNote = clients ? f->CheckNotasCredito : f->CheckNotasDebito;
   switch (kind) {
     case kClientStatement:
       ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
@@ -227,9 +224,8 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
     case kClientPending:
       ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
       ui->CheckConvenios->setText("Incluir el detalle completo del documento");
-      pendingNote->setText(pendingNote->text() + " (Pendientes)");
-      f->CheckPagos->setChecked(false);
-      f->CheckPagos->setEnabled(false);
+      f->MarkPendingNote(clients);
+      f->DisablePayments();
       break;
     case kClientAging:
       ui->CheckCargosAutomaticos->setText(ToQ(eachPage));
@@ -237,8 +233,8 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
       ui->CheckPagos->setText("Incluir detalle de los movimientos");
       ui->CheckPagos->setChecked(true);
       ui->GroupVencidas->show();
-      pendingNote->setText(pendingNote->text() + " (Pendientes)");
-      for (QCheckBox* b : {f->CheckPagos, f->CheckAdelantos, f->CheckAbonoApartados}) b->hide();
+      f->MarkPendingNote(clients);
+      f->HidePayments();
       f->ArchivoVencimientos(1);
       break;
     case kClientPayments:
@@ -465,22 +461,20 @@ void TQuenzSelectReportesClientesForm::DetalleAutorizados006Click(QObject* Sende
     FCodigoHasta = key;
   }
   if (TQuenzFiltroClientesForm* f = Filtro()) {
-    f->FCodigoAutorizado.clear();
-    f->EditAutorizado->clear();
+    f->ForgetAutorizado();
   }
 }
 
 void TQuenzSelectReportesClientesForm::B_Filtros007Click() {
   TQuenzFiltroClientesForm* f = Filtro();
   if (!f) return;
-  f->CheckOtrasRetenciones->setVisible(FEsCliente == 0 && !ui->Edit_Tipo->isHidden() && ui->Edit_Tipo->currentIndex() > 2);
+  f->ShowOtrasRetenciones(FEsCliente == 0 && !ui->Edit_Tipo->isHidden() && ui->Edit_Tipo->currentIndex() > 2);
   const std::string desde = ClientWindowText(ui->EditDesde);
   if (!desde.empty() && desde == ClientWindowText(ui->EditHasta)) {
     f->FCodigoCliente = desde;
   } else {
     f->FCodigoCliente.clear();
-    f->FCodigoAutorizado.clear();
-    f->EditAutorizado->clear();
+    f->ForgetAutorizado();
   }
   f->AjustarClasificacion();
   f->ShowModal();
@@ -560,17 +554,6 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   c.TituloCodigo = ui->Orden_Codigo->text().toStdString();
   c.TituloNombre = ui->Orden_Nombre->text().toStdString();
   c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LabelMoneda->text().toStdString();
-  auto rowLabel = [&f](TClientFilterRow row, const QLabel* label) {
-    return f.RowShown(row) ? label->text().toStdString() : std::string();
-  };
-  c.TituloVendedor = rowLabel(kCfVendedor, f.L_Vendedor);
-  c.TituloAutorizado = rowLabel(kCfAutorizado, f.L_Autorizado);
-  c.TituloZona = rowLabel(kCfZona, f.L_Zonas);
-  c.TituloUsuario = rowLabel(kCfUsuario, f.L_Usuario);
-  c.UsuarioNombre = ClientWindowText(f.EditUsuario);
-  c.UsuarioCodigo = f.FCodigoUsuario;
-  c.FechaNacimiento = ClientWindowText(f.EditFecha);
-  c.Meses = f.CheckMeses->isChecked();
   c.TituloStatus = FTituloStatus;
   c.TituloDireccion = FTituloDireccion;
   c.TituloTelefono = FTituloTelefono;
@@ -588,30 +571,10 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
     c.MonedaCodigo = ChosenCurrency();
     c.Moneda = ui->ComboMonedas->currentText().toStdString();
   }
-  c.Vendedor = ClientWindowText(f.EditVendedor);
-  c.Autorizado = ClientWindowText(f.EditAutorizado);
-  c.AutorizadoCodigo = f.FCodigoAutorizado;
-  c.Zona = ClientWindowText(f.EditZonas);
-  c.Cobrador = ClientWindowText(f.EditCobrador);
-  c.TituloCobrador = f.L_Cobrador->text().toStdString();
-  c.ConClasificacion = !f.ComboOperacion->isHidden() && f.CheckClasificacion->isChecked() && f.ClasificacionCodigo() != 0;
-  if (c.ConClasificacion) {
-    c.Clasificacion = f.ComboOperacion->currentText().toStdString();
-    c.ClasificacionCodigo = f.ClasificacionCodigo();
-  }
   c.Autorizados = ui->CheckAutorizados->isChecked();
   c.CargosAutomaticos = ui->CheckCargosAutomaticos->isChecked();
   c.Convenios = ui->CheckConvenios->isChecked();
   c.NameAutorizados = s.NameAutorizados;
-  const auto boxes = f.TransactionBoxes();
-  for (std::size_t i = 0; i < boxes.size(); ++i) c.Transacciones[i] = boxes[i]->isChecked();
-  c.TipoEgreso = f.Combo_Tipo->currentIndex();
-  c.OrdenEgreso = f.ComboOrden->currentIndex();
-  // "Checked and enabled" is the box's own state: the run disables
-  // PanelBack while the block is filled.
-  c.DetalleMov = f.CheckDetalleMov->isChecked() && f.CheckDetalleMov->isEnabled();
-  c.Cuentas = f.CheckCuentas->isChecked() && f.CheckCuentas->isEnabled();
-  c.FechaLibro = f.CheckFechaLibro->isChecked() && f.CheckFechaLibro->isEnabled();
   c.Expresar = ui->CheckExpresar->isChecked();
   c.FactorCambio = ui->CheckFactorCambio->isChecked();
   c.Consolida = ui->CheckConsolida->isChecked();
@@ -619,35 +582,19 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   c.SaldoAnterior = ui->CheckSaldoAnterior->isChecked();
   c.Cargos = ui->CheckCargos->isChecked();
   c.Header = ui->CheckHeader->isChecked();
-  c.OtrasRetenciones = f.CheckOtrasRetenciones->isChecked();
-  c.FechaDesde = ClientWindowText(f.FechaDesde);
-  c.FechaHasta = ClientWindowText(f.FechaHasta);
   c.Pagos = ui->CheckPagos->isChecked();
   c.Vencidas = ui->Vencidas1->isChecked() ? 1 : 0;
-  c.Centro = ClientWindowText(f.Edit_CentroDeCosto);
-  c.CentroDescripcion = f.FDescripcionCentro;
   c.CaptionClientes = MenuTitleOf("Menu_Clientes", "C&lientes");
-  c.Documento = ClientWindowText(f.EditDocumento);
-  c.Monto = static_cast<double>(f.EditFiltroMonto->InitText()) / 10000.0;
   c.DecimalSeparator = GetFormatSettings().DecimalSeparator;
-  const TAgingBoxes aging = f.Vencimientos();
-  c.Vencimientos = {aging[1], aging[3], aging[5]};
   c.AbreviaturaNota1 = clients ? s.AbreNDCliente : s.AbreNCProveedor;
   c.AbreviaturaNota2 = clients ? s.AbreNCCliente : s.AbreNDProveedor;
-  c.ListaRetencionesCargada = f.FListaRetencionTag == 1;
-  c.ListaRetenciones = f.RetentionItems();
+  f.FillChoices(c);
   return c;
 }
 
 TRetentionDocumentChoices TQuenzSelectReportesClientesForm::RetentionChoices() const {
   TRetentionDocumentChoices r;
   const TQuenzFiltroClientesForm& f = *Filtro();
-  auto dateOf = [](const QLineEdit* e) -> TDateTime {
-    const std::string text = e->text().trimmed().toStdString();
-    if (text.empty()) return 0;
-    TDateTime d = 0;
-    return TryStrToDate(text, d, GetFormatSettings()) ? d : 0;
-  };
   r.Clientes = FEsCliente == 1;
   r.Orden = FOrdenReporte;
   r.Desde = ClientWindowText(ui->EditDesde);
@@ -656,23 +603,7 @@ TRetentionDocumentChoices TQuenzSelectReportesClientesForm::RetentionChoices() c
   r.ConMoneda = ui->CheckMoneda->isChecked() && CurrencyChosen();
   if (r.ConMoneda) r.Moneda = ChosenCurrency();
   r.ComboRetenciones = std::max(0, ui->ComboRetenciones->currentIndex());
-  r.Zona = ClientWindowText(f.EditZonas);
-  r.Vendedor = ClientWindowText(f.EditVendedor);
-  r.Cobrador = ClientWindowText(f.EditCobrador);
-  r.FechaNacimiento = f.RowShown(kCfNacimiento) ? ClientWindowText(f.EditFecha) : std::string();
-  r.MesCompleto = f.CheckMeses->isChecked();
-  r.FechaDesde = dateOf(f.FechaDesde);
-  r.FechaHasta = dateOf(f.FechaHasta);
-  r.UsarFechaLibro = !r.Clientes && f.CheckFechaLibro->isChecked();
-  r.ConClasificacion = !f.ComboOperacion->isHidden() && f.CheckClasificacion->isChecked() && f.ClasificacionCodigo() != 0;
-  r.Clasificacion = f.ClasificacionCodigo();
-  r.ConUsuario = !f.EditUsuario->text().isEmpty();
-  r.CodigoUsuario = f.FCodigoUsuario;
-  r.ConAutorizado = !f.EditAutorizado->text().isEmpty();
-  r.CodigoAutorizado = f.FCodigoAutorizado;
-  r.ListaRetencionesCargada = f.FListaRetencionTag == 1;
-  for (const auto& [code, checked] : f.RetentionItems())
-    if (checked) r.RetencionesMarcadas.push_back(code);
+  f.FillChoices(r);
   return r;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +54,8 @@ namespace {
 
 using ClientForm = TQuenzSelectReportesClientesForm;
 using ClientFilter = TQuenzFiltroClientesForm;
+using ui::testing::ClickControl;
+using ui::testing::Find;
 
 // Records what the retention walk hands its print steps.
 class TClientWindowSteps : public IRetentionPrintSteps {
@@ -145,18 +148,21 @@ TEST_F(ClientReportTest, AgingBucketsTheirCascadeAndTheirFile) {
   ClientFilter& f = *form->Filtro();
   // No SVence file: the defaults.
   EXPECT_EQ(f.Vencimientos(), kAgingDefaults);
-  EXPECT_EQ(f.PanelFechas->title(), "Vencimiento del documento");
-  EXPECT_TRUE(f.B_Filtro025->isVisibleTo(&f));
+  EXPECT_EQ(Find<QGroupBox>(f, "PanelFechas")->title(), "Vencimiento del documento");
+  EXPECT_TRUE(Find<QPushButton>(f, "B_Filtro025")->isVisibleTo(&f));
   ShowFilter(*form, [this](ClientFilter& w) {
-    w.B_Filtro025Click();
-    EXPECT_TRUE(w.PanelVencimientos->isVisible());
-    EXPECT_FALSE(w.PanelBack->isEnabled());
-    w.EditVence[1]->SetInitText(100 * 10000);
-    w.EditVenceExit(2);
+    ClickControl(w, "B_Filtro025");
+    EXPECT_TRUE(Find<QFrame>(w, "PanelVencimientos")->isVisible());
+    EXPECT_FALSE(Find<QWidget>(w, "PanelBack")->isEnabled());
+    // The second box typed over and confirmed: the later boxes follow it.
+    auto* second = Find<ui::TQuenzNumberEdit>(w, "EditVence2");
+    second->selectAll();
+    QTest::keyClicks(second, "100");
+    QTest::keyClick(second, Qt::Key_Return);
     EXPECT_EQ(w.Vencimientos(), (TAgingBoxes{1, 100, 101, 102, 103, 104, 105}));
     SavePicture(w, QStringLiteral("client-filter-aging"));
-    w.B_Acep001Click();
-    EXPECT_TRUE(w.PanelBack->isEnabled());
+    ClickControl(w, "B_Acep001");
+    EXPECT_TRUE(Find<QWidget>(w, "PanelBack")->isEnabled());
   });
   std::ifstream in(NativeOf("Metrics\\SVenceC.k7"), std::ios::binary);
   std::stringstream bytes;
@@ -179,35 +185,36 @@ TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
   for (int kind : {0, 1, 2, 3, 5, 6, 8}) {
     auto form = Make(kind, 0);
     ClientFilter& f = *form->Filtro();
-    for (QWidget* w : std::initializer_list<QWidget*>{f.EditAutorizado, f.EditVendedor, f.EditCobrador, f.EditZonas,
-                                                      f.EditFecha})
-      EXPECT_FALSE(w->isVisibleTo(&f)) << "kind " << kind << " " << w->objectName().toStdString();
-    EXPECT_FALSE(f.CheckAbonoApartados->isVisibleTo(&f));
+    for (const char* name : {"EditAutorizado", "EditVendedor", "EditCobrador", "EditZonas", "EditFecha"})
+      EXPECT_FALSE(Find<QWidget>(f, name)->isVisibleTo(&f)) << "kind " << kind << " " << name;
+    EXPECT_FALSE(Find<QCheckBox>(f, "CheckAbonoApartados")->isVisibleTo(&f));
   }
   // Clients, statement: the rows the demo offers.
   {
     auto form = Make(1, 1);
     ClientFilter& f = *form->Filtro();
     EXPECT_EQ(f.windowTitle().toStdString(), "Fitro Operaciones de Clientes ");
-    EXPECT_TRUE(f.EditVendedor->isVisibleTo(&f));
-    EXPECT_TRUE(f.CheckAbonoApartados->isVisibleTo(&f));
-    EXPECT_TRUE(f.CheckAbonoApartados->isChecked());
-    EXPECT_FALSE(f.EditFecha->isVisibleTo(&f)) << "birth date: kinds 0 and 7 only";
+    EXPECT_TRUE(Find<QLineEdit>(f, "EditVendedor")->isVisibleTo(&f));
+    EXPECT_TRUE(Find<QCheckBox>(f, "CheckAbonoApartados")->isVisibleTo(&f));
+    EXPECT_TRUE(Find<QCheckBox>(f, "CheckAbonoApartados")->isChecked());
+    EXPECT_FALSE(Find<QWidget>(f, "EditFecha")->isVisibleTo(&f)) << "birth date: kinds 0 and 7 only";
     ShowFilter(*form, [this](ClientFilter& w) { SavePicture(w, QStringLiteral("client-filter-statement")); });
   }
   // Kind 6: the transaction group goes at show time and the dates take its place.
   {
     auto form = Make(6, 0);
     ShowFilter(*form, [this](ClientFilter& w) {
-      EXPECT_FALSE(w.GroupTransacciones->isVisible());
-      EXPECT_EQ(w.PanelFechas->x(), w.GroupTransacciones->x());
-      EXPECT_TRUE(w.CheckFechaLibro->isVisibleTo(&w));
+      QGroupBox* transactions = Find<QGroupBox>(w, "GroupTransacciones");
+      EXPECT_FALSE(transactions->isVisible());
+      EXPECT_EQ(Find<QGroupBox>(w, "PanelFechas")->x(), transactions->x());
+      EXPECT_TRUE(Find<QCheckBox>(w, "CheckFechaLibro")->isVisibleTo(&w));
       SavePicture(w, QStringLiteral("client-filter-retentions"));
       // The retention page: loaded once, every type checked.
-      w.B_Filtro025Click();
-      EXPECT_EQ(w.MainPage->currentWidget(), w.TabRetenciones);
-      ASSERT_EQ(w.ListaRetencion->count(), 2);
-      for (int i = 0; i < 2; ++i) EXPECT_EQ(w.ListaRetencion->item(i)->checkState(), Qt::Checked);
+      ClickControl(w, "B_Filtro025");
+      EXPECT_EQ(Find<QStackedWidget>(w, "MainPage")->currentWidget(), Find<QWidget>(w, "TabRetenciones"));
+      QListWidget* list = Find<QListWidget>(w, "ListaRetencion");
+      ASSERT_EQ(list->count(), 2);
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(list->item(i)->checkState(), Qt::Checked);
       EXPECT_EQ(w.RetentionItems()[0].first, "2") << "by description: Fletes first";
       SavePicture(w, QStringLiteral("client-filter-retention-types"));
     });
@@ -216,7 +223,7 @@ TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
     EXPECT_EQ(Calls().back().Arguments[1], 6u);
     for (std::size_t slot : ClientBlock::Retenciones)
       EXPECT_EQ(LastText(slot).find('/'), std::string::npos) << "slot " << slot;
-    form->Filtro()->ListaRetencion->item(0)->setCheckState(Qt::Unchecked);
+    Find<QListWidget>(*form->Filtro(), "ListaRetencion")->item(0)->setCheckState(Qt::Unchecked);
     form->B_Pantalla003Click(form->B_Impresora004);
     EXPECT_EQ(LastText(ClientBlock::Retenciones[0]), "1/");
   }
@@ -226,14 +233,15 @@ TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
     shell::SessionSettings().FechaFinPeriodo = "31/12/2026";
     auto form = Make(8, 0);
     ClientFilter& f = *form->Filtro();
-    EXPECT_TRUE(f.GroupEgresos->isVisibleTo(&f));
-    EXPECT_FALSE(f.GroupTransacciones->isVisibleTo(&f));
-    EXPECT_EQ(f.FechaDesde->text(), "01/01/2026");
-    EXPECT_EQ(f.ComboOrden->itemText(1).toStdString(), "Proveedores ");
-    f.ComboOrden->setCurrentIndex(1);
-    EXPECT_TRUE(f.CheckDetalleMov->isEnabled());
-    f.ComboOrden->setCurrentIndex(0);
-    EXPECT_FALSE(f.CheckDetalleMov->isEnabled());
+    EXPECT_TRUE(Find<QGroupBox>(f, "GroupEgresos")->isVisibleTo(&f));
+    EXPECT_FALSE(Find<QGroupBox>(f, "GroupTransacciones")->isVisibleTo(&f));
+    EXPECT_EQ(Find<QLineEdit>(f, "FechaDesde")->text(), "01/01/2026");
+    QComboBox* order = Find<QComboBox>(f, "ComboOrden");
+    EXPECT_EQ(order->itemText(1).toStdString(), "Proveedores ");
+    order->setCurrentIndex(1);
+    EXPECT_TRUE(Find<QCheckBox>(f, "CheckDetalleMov")->isEnabled());
+    order->setCurrentIndex(0);
+    EXPECT_FALSE(Find<QCheckBox>(f, "CheckDetalleMov")->isEnabled());
     ShowFilter(*form, [this](ClientFilter& w) { SavePicture(w, QStringLiteral("client-filter-expenses")); });
   }
 }
@@ -243,18 +251,20 @@ TEST_F(ClientReportTest, AuthorisedPersonNeedsOneClientAndBackspaceKeepsTheCodes
   ClientFilter& f = *form->Filtro();
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
-  f.DetallarCliente006Click(f.DetalleAutorizados006);
+  Find<QPushButton>(f, "DetalleAutorizados006")->click();
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text.toStdString(),
             "Debe especificarse los mismos valores en desde y hasta para el campo de Clientes ");
-  f.EditUsuario->setText("Ana");
+  QLineEdit* user = Find<QLineEdit>(f, "EditUsuario");
+  QLineEdit* centre = Find<QLineEdit>(f, "Edit_CentroDeCosto");
+  user->setText("Ana");
   f.FCodigoUsuario = "4";
-  f.Edit_CentroDeCosto->setText("0101");
+  centre->setText("0101");
   f.FDescripcionCentro = "Ventas";
-  QTest::keyClick(f.EditUsuario, Qt::Key_Backspace);
-  QTest::keyClick(f.Edit_CentroDeCosto, Qt::Key_Backspace);
-  EXPECT_EQ(f.EditUsuario->text(), "");
-  EXPECT_EQ(f.Edit_CentroDeCosto->text(), "");
+  QTest::keyClick(user, Qt::Key_Backspace);
+  QTest::keyClick(centre, Qt::Key_Backspace);
+  EXPECT_EQ(user->text(), "");
+  EXPECT_EQ(centre->text(), "");
   EXPECT_EQ(f.FCodigoUsuario, "4");
   EXPECT_EQ(f.FDescripcionCentro, "Ventas");
   // One client chosen: the filter is told it when shown.
@@ -517,8 +527,8 @@ TEST_F(ClientReportTest, GeneralListAndPendingDocumentsListTheRowsOfADirectScan)
   for (const std::string& code : clients) EXPECT_TRUE(list.contains(ToQ(code))) << code;
   auto pending = Make(2, 1, "CL0003");
   ShowFilter(*pending, [](ClientFilter& f) {
-    f.FechaDesde->setText("01/01/2000");
-    f.FechaHasta->setText("31/12/2099");
+    Find<QLineEdit>(f, "FechaDesde")->setText("01/01/2000");
+    Find<QLineEdit>(f, "FechaHasta")->setText("31/12/2099");
   });
   const QString open = PrintedText(*pending);
   EXPECT_EQ(Calls().back().Arguments[1], 2u);
@@ -552,10 +562,10 @@ TEST_F(ClientReportTest, RetentionReportsKeepTheChosenTypesAndDates) {
   EXPECT_FALSE(ordinary.contains("CX000003")) << "a retention of the first tax";
   // One type unchecked on the filter's page.
   ShowFilter(*form, [this](ClientFilter& w) {
-    w.B_Filtro025Click();
-    for (int i = 0; i < w.ListaRetencion->count(); ++i)
-      if (w.RetentionItems()[static_cast<std::size_t>(i)].first == "2")
-        w.ListaRetencion->item(i)->setCheckState(Qt::Unchecked);
+    ClickControl(w, "B_Filtro025");
+    QListWidget* list = Find<QListWidget>(w, "ListaRetencion");
+    for (int i = 0; i < list->count(); ++i)
+      if (w.RetentionItems()[static_cast<std::size_t>(i)].first == "2") list->item(i)->setCheckState(Qt::Unchecked);
   });
   const QString typeOne = PrintedText(*form);
   EXPECT_TRUE(typeOne.contains("CX000001"));

@@ -396,11 +396,8 @@ void TQuenzSelectReportesComprasForm::FormShow() {
   FShownOnce = true;
   TQuenzFiltroVentasForm* f = Filtro();
   if (!f) return;
-  f->EditProveedor->setText(ToQ(FInfoProveedor));
-  if (!FInfoProveedor.empty()) {
-    f->EditProveedor->setEnabled(false);
-    f->DetallarProveedor006->setEnabled(false);
-  }
+  f->SetRowText(kRowProveedores, FInfoProveedor);
+  if (!FInfoProveedor.empty()) f->LockRow(kRowProveedores);
 }
 
 void TQuenzSelectReportesComprasForm::FormClose(ui::TCloseAction& Action) {
@@ -418,7 +415,7 @@ void TQuenzSelectReportesComprasForm::B_Filtros007Click() {
   if (!f) return;
   f->PrepareForShow(!ui->GroupMonedas->isHidden());
   f->ShowModal();
-  const bool d = f->CheckDetallado->isChecked();
+  const bool d = f->Detallado();
   ui->CheckDetallarItems->setEnabled(d);
   for (QCheckBox* b : {ui->CheckDetallarItems, ui->CheckSeriales, ui->CheckCompuestos})
     b->setChecked(b->isChecked() && ui->CheckDetallarItems->isEnabled());
@@ -522,7 +519,6 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   const shell::TSessionSettings& s = shell::SessionSettings();
   TPurchaseReportChoices c;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  auto shown = [](QWidget* box, QLabel* label) { return box->isHidden() ? std::string() : label->text().toStdString(); };
   auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(PanelBack); };
   c.ExportName = text(EditName);
   c.Caption = Caption().toStdString();
@@ -536,24 +532,24 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
     c.TypeCaptions[i] = boxes[i]->text().toStdString();
     c.TypeChecked[i] = boxes[i]->isChecked();
   }
-  c.CaptionCategorias = shown(f.EditCategoria, f.L_Categoria);
-  c.CaptionItems = shown(f.EditInventario, f.L_Inventario);
-  c.CaptionClientes = shown(f.EditCliente, f.L_Cliente);
+  c.CaptionCategorias = f.RowCaption(kRowCategorias);
+  c.CaptionItems = f.RowCaption(kRowInventario);
+  c.CaptionClientes = f.RowCaption(kRowClientes);
   c.CaptionMoneda = ui->ComboMonedas->isVisibleTo(this) ? ui->LMonedas->text().toStdString() : std::string();
-  c.CaptionVendedores = shown(f.EditVendedor, f.L_Vendedor);
-  c.CaptionDepositos = shown(f.EditDeposito, f.L_Deposito);
-  c.CaptionProveedores = shown(f.EditProveedor, f.L_Proveedor);
-  c.CaptionZonas = shown(f.EditZonas, f.L_Zonas);
-  c.CaptionAutorizados = shown(f.EditAutorizado, f.L_Autorizado);
+  c.CaptionVendedores = f.RowCaption(kRowVendedores);
+  c.CaptionDepositos = f.RowCaption(kRowDepositos);
+  c.CaptionProveedores = f.RowCaption(kRowProveedores);
+  c.CaptionZonas = f.RowCaption(kRowZonas);
+  c.CaptionAutorizados = f.RowCaption(kRowAutorizados);
   // The user restriction and, for the daily report, one day.
   TUserRestrictionInput u;
   u.Daily = FGrupoReporte == 2;
   u.LoggedCode = shell::SessionUser().UserCode;
   u.LoggedName = s.NombreUsuario;
   u.WindowUserCaption = ui->LActualUser->text().toStdString();
-  u.FilterUserShown = !f.EditUsuario->isHidden();
-  u.FilterUserCaption = shown(f.EditUsuario, f.L_Usuario);
-  u.FilterUserText = text(f.EditUsuario);
+  u.FilterUserShown = f.RowShown(kRowUsuario);
+  u.FilterUserCaption = f.RowCaption(kRowUsuario);
+  u.FilterUserText = f.RowText(kRowUsuario);
   u.FilterUserCode = f.FCodigoUsuario;
   u.DailyUserShown = !ui->ActualUser->isHidden();
   u.DailyUserCaption = ui->LActualUser->text().toStdString();
@@ -566,16 +562,16 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
     ui->FechaDesde->setText(ToQ(desde));
     ui->FechaHasta->setText(ToQ(hasta));
   }
-  c.Categoria = text(f.EditCategoria);
-  c.Cliente = text(f.EditCliente);
-  c.Proveedor = text(f.EditProveedor);
-  c.Zona = text(f.EditZonas);
-  c.Vendedor = text(f.EditVendedor);
-  c.Autorizado = text(f.EditAutorizado);
+  c.Categoria = f.RowText(kRowCategorias);
+  c.Cliente = f.RowText(kRowClientes);
+  c.Proveedor = f.RowText(kRowProveedores);
+  c.Zona = f.RowText(kRowZonas);
+  c.Vendedor = f.RowText(kRowVendedores);
+  c.Autorizado = f.RowText(kRowAutorizados);
   c.AutorizadoCodigo = f.FCodigoAutorizado;
   c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = text(f.EditDeposito);
-  c.Item = text(f.EditInventario);
+  c.Deposito = f.RowText(kRowDepositos);
+  c.Item = f.RowText(kRowInventario);
   c.Costos = FItemList && FItemList->Layout().HasToolItem(9) && ui->CheckCostos->isChecked();
   c.Seriales = ui->CheckDetallarItems->isChecked() && ui->CheckSeriales->isChecked();
   c.Compuestos = ui->CheckDetallarItems->isChecked() && ui->CheckCompuestos->isChecked();
@@ -594,13 +590,13 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   namespace O = PurchaseOption;
   auto& o = c.Opciones;
   o[O::Condicion] = std::max(0, ui->GroupCondiciones->ItemIndex());
-  o[O::Subtotales] = f.CheckSubtotales->isChecked() && f.CheckSubtotales->isEnabled();
+  o[O::Subtotales] = f.Subtotales();
   o[O::Fletes] = ui->CheckFletes->isChecked();
   o[O::DetallarItems] = ui->CheckDetallarItems->isChecked();
-  o[O::Criterio] = std::max(0, f.ComboCriterio->currentIndex());
+  o[O::Criterio] = std::max(0, f.Criterio());
   o[O::Existencia] = on(ui->CheckExistencias);
   o[O::Impuesto] = std::max(0, ui->GroupBoxImpuestos->ItemIndex());
-  o[O::NombreProveedor] = ui->CheckNameProveedor->isChecked() && f.CheckDetallado->isChecked();
+  o[O::NombreProveedor] = ui->CheckNameProveedor->isChecked() && f.Detallado();
   o[O::Orientacion] = std::max(0, ui->GroupOrientacion->ItemIndex());
   o[O::Monedas] = !ui->GroupMonedas->isHidden();
   o[O::ModoIva] = FModoIva;
@@ -615,13 +611,12 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   c.Status = {on(ui->CheckTransito), on(ui->CheckPendientes), on(ui->CheckProcesadas), on(ui->CheckAnulados)};
   c.Documento = text(ui->EditDocumento);
   c.DocumentoNumero = FNumeroDocumento;
-  if (!f.ComboOperacion->isHidden() && f.CheckClasificacion->isChecked() && f.ComboOperacion->isEnabled() &&
-      f.ComboOperacion->currentIndex() >= 0) {
+  if (f.ClasificacionElegida()) {
     c.ConClasificacion = true;
-    c.ClasificacionTexto = f.ComboOperacion->currentText().toStdString();
+    c.ClasificacionTexto = f.ClasificacionTexto();
     c.ClasificacionCodigo = f.ClasificacionCodigo();
   }
-  c.Centro = text(f.Edit_CentroDeCosto);
+  c.Centro = f.RowText(kRowCentro);
   c.CentroCodigo = f.FCodigoCentro;
   c.Monto = FMonto;
   c.TituloProveedorCodigo = FTitulosProveedor[0];

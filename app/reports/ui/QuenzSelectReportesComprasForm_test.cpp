@@ -158,9 +158,9 @@ TEST_F(PurchaseReportTest, OpenedFromASupplierOrdersOnceNumbered) {
     EXPECT_EQ(form->windowTitle(), "Transacciones de Compras ");
     EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupStatus")->isHidden());
     EXPECT_TRUE(ui::testing::Find<ui::TQuenzRadioGroup>(*form, "GroupCondiciones")->isHidden());
-    EXPECT_EQ(form->Filtro()->EditProveedor->text(), "P0001");
-    EXPECT_FALSE(form->Filtro()->EditProveedor->isEnabled());
-    EXPECT_FALSE(form->Filtro()->DetallarProveedor006->isEnabled());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditProveedor")->text(), "P0001");
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditProveedor")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(*form->Filtro(), "DetallarProveedor006")->isEnabled());
     // Never-numbered orders are not offered; delivery notes are.
     EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenCompra")->isHidden());
     EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckOrdenServicio")->isHidden());

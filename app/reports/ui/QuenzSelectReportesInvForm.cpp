@@ -145,17 +145,12 @@ void TQuenzSelectReportesInvForm::FormShow() {
     for (QCheckBox* t : {ui->T1, ui->T2, ui->T3, ui->T4}) t->setChecked(true);
   }
   if (!FCodigoCategoria.empty()) {
-    Filtro->Edit_Categorias->setText(ToQ(FCodigoCategoria));
-    Filtro->Edit_Categorias->setEnabled(false);
-    Filtro->Detalle_Categorias->setEnabled(false);
+    Filtro->LockCategorias(FCodigoCategoria);
     for (QCheckBox* t : {ui->T1, ui->T2, ui->T3, ui->T4}) t->setChecked(true);
     ui->GroupBoxTipo->setEnabled(false);
   }
   if (!FCodigoDeposito.empty()) {
-    Filtro->Edit_Depositos->setText(ToQ(FDescripcionDeposito));
-    Filtro->FCodigoDeposito = FCodigoDeposito;
-    Filtro->Edit_Depositos->setEnabled(false);
-    Filtro->Detalle_Depositos->setEnabled(false);
+    Filtro->LockDeposito(FDescripcionDeposito, FCodigoDeposito);
   }
 }
 
@@ -200,7 +195,7 @@ bool TQuenzSelectReportesInvForm::PickInto(QLineEdit* Edit) {
 }
 
 void TQuenzSelectReportesInvForm::B_Filtros007Click() {
-  Filtro->B_Avanzado025->setEnabled(true);
+  Filtro->EnableAvanzado();
   Filtro->ShowModal();
 }
 
@@ -215,9 +210,6 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   const TQuenzReportesFilterInventarioForm& f = *Filtro;
   const TQuenzFiltroOperacionesForm& o = *Operaciones;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  auto shownCaption = [](const QLabel* label, const QWidget* entry) {
-    return entry->isHidden() ? std::string() : label->text().toStdString();
-  };
   c.ExportName = text(EditName);
   c.Caption = Caption().toStdString();
   c.Orden = FOrden;
@@ -227,75 +219,18 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   c.TituloStatus = shell::MenuCaptionToTitle(FLayoutStatus, false, U'&');
   c.TituloTipo = shell::MenuCaptionToTitle(FLayoutTipo, false, U'&');
   c.TituloDepositos = MenuTitleOf("Menu_Depositos", "&Depositos");
-  c.CaptionProveedor = shownCaption(f.L_Proveedor, f.Edit_Proveedor);
-  c.CaptionMarca = shownCaption(f.L_Marca, f.Edit_Marca);
-  c.CaptionUnidad = shownCaption(f.L_Unidad, f.Edit_Unidad);
-  c.CaptionMoneda = shownCaption(f.L_Moneda, f.Combo_Moneda);
-  c.CaptionVendedor = shownCaption(f.L_Vendedor, f.Edit_Vendedor);
-  c.CaptionCategorias = shownCaption(f.L_Categorias, f.Edit_Categorias);
-  c.CaptionSubCategoria = f.L_SubCategoria->text().toStdString();
-  c.CaptionModelo = f.L_Modelo->text().toStdString();
   c.Desde = text(ui->EditDesde);
   c.Hasta = text(ui->EditHasta);
   c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
   c.Tipos = {ui->T1->isChecked(), ui->T2->isChecked(), ui->T3->isChecked(), ui->T4->isChecked()};
-  c.Existencias = f.CheckExistencias->isChecked();
-  c.Lotes = f.DetallarLotes->isChecked();
-  c.Matrices = f.DetallarMatrices->isChecked();
-  c.DetallarExistencia = ItemList && ItemList->Layout().HasToolItem(10) && f.DetallarExistencia->isChecked();
-  c.Seriales = f.CheckSeriales->isChecked();
-  c.Vencimientos = f.CheckVencimientos->isChecked();
-  c.Compuestos = f.CheckCompuestos->isChecked();
-  c.Categorias = text(f.Edit_Categorias);
-  c.Proveedor = text(f.Edit_Proveedor);
-  c.Marca = text(f.Edit_Marca);
-  c.MarcaIndice = const_cast<TQuenzReportesFilterInventarioForm&>(f).FilterItemIndexText("FI_MARCA", c.Marca);
-  c.Unidad = text(f.Edit_Unidad);
-  c.UnidadIndice = const_cast<TQuenzReportesFilterInventarioForm&>(f).FilterItemIndexText("FI_UNIDAD", c.Unidad);
-  c.Vendedor = text(f.Edit_Vendedor);
-  c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = text(f.Edit_Depositos);
-  c.Vencimiento = text(f.EditVencimientos);
-  c.SubCategoria = text(f.Edit_SubCategoria);
-  c.Modelo = text(f.Edit_Modelo);
-  c.Puesto = text(f.Edit_Puesto);
-  const int currency = f.Combo_Moneda->currentIndex();
-  c.MonedaActiva = f.EnabledMoneda->isChecked() && currency >= 0 && currency < static_cast<int>(f.FMonedaCodigos.size());
-  if (c.MonedaActiva) {
-    c.Moneda = f.Combo_Moneda->currentText().toStdString();
-    c.MonedaCodigo = std::atoi(f.FMonedaCodigos[currency].c_str());
-  }
   c.FechaDesde = text(ui->FechaDesde);
   c.FechaHasta = text(ui->FechaHasta);
-  auto shownChecked = [](const QCheckBox* b) { return b->isChecked() && !b->isHidden(); };
   c.SinMovimiento = ui->CheckSinMovimiento->isChecked();
-  c.Destino = shownChecked(o.CheckDestino);
-  c.ActivarClasificacion = shownChecked(o.CheckClasificacion);
-  c.Monedas = shownChecked(o.CheckMonedas);
-  c.Impuestos = shownChecked(o.CheckImpuestos);
-  c.ImpuestosIndice = f.ImpuestosIndex();
   c.Detallada = ui->CheckDetallada->isChecked();
   c.Referencia = ui->CheckReferencia->isChecked();
-  const auto operations = o.OperationBoxes();
-  for (std::size_t i = 0; i < operations.size(); ++i) c.Operaciones[i] = operations[i]->isChecked();
-  const auto states = o.StateBoxes();
-  for (std::size_t i = 0; i < states.size(); ++i) c.Estados[i] = states[i]->isChecked();
-  c.Origen = text(o.Edit_Origen);
-  c.Documento = text(o.Edit_Documento);
-  c.CaptionClientes = o.L_Clientes->text().toStdString();
-  c.Clientes = text(o.Edit_Clientes);
-  if (!o.ComboOperacion->isHidden() && o.CheckClasificacion->isChecked() && o.ComboOperacion->currentIndex() >= 0) {
-    c.ConClasificacion = true;
-    c.ClasificacionTexto = o.ComboOperacion->currentText().toStdString();
-    c.ClasificacionCodigo = o.ClasificacionCodigo();
-  }
-  if (!o.EditUsuario->isHidden() && !o.EditUsuario->text().isEmpty()) {
-    c.ConUsuario = true;
-    c.UsuarioTexto = text(o.EditUsuario);
-    c.UsuarioCodigo = o.FCodigoUsuario;
-  }
-  c.CentroTexto = text(o.Edit_CentroDeCosto);
-  c.CentroCodigo = o.FCodigoCentro;
+  f.FillChoices(c);
+  c.DetallarExistencia = c.DetallarExistencia && ItemList && ItemList->Layout().HasToolItem(10);
+  o.FillChoices(c);
   return c;
 }
 

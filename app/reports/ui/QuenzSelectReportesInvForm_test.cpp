@@ -36,6 +36,7 @@ namespace tarvel::reports {
 namespace {
 
 using InvForm = TQuenzSelectReportesInvForm;
+using ui::testing::Find;
 namespace I = InventoryBlock;
 
 struct TContext {
@@ -145,8 +146,10 @@ TEST_F(InventoryReportTest, OpenedFromEachListWithItsContext) {
     EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006")->isEnabled(), c.RangeEnabled) << c.Name;
     EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxOrder")->isEnabled(), c.RangeEnabled) << c.Name;
     EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->isEnabled(), c.TypeEnabled) << c.Name;
-    EXPECT_EQ(form->Filtro->Edit_Categorias->isEnabled(), c.CategoryEnabled) << c.Name;
-    EXPECT_EQ(form->Filtro->Edit_Depositos->isEnabled(), c.WarehouseEnabled) << c.Name;
+    EXPECT_EQ(Find<QLineEdit>(*form->Filtro, "Edit_Categorias")->isEnabled(), c.CategoryEnabled) << c.Name;
+    EXPECT_EQ(Find<QPushButton>(*form->Filtro, "Detalle_Categorias")->isEnabled(), c.CategoryEnabled) << c.Name;
+    EXPECT_EQ(Find<QLineEdit>(*form->Filtro, "Edit_Depositos")->isEnabled(), c.WarehouseEnabled) << c.Name;
+    EXPECT_EQ(Find<QPushButton>(*form->Filtro, "Detalle_Depositos")->isEnabled(), c.WarehouseEnabled) << c.Name;
     if (!c.Context.Item.empty() || !c.Context.Category.empty()) {
       for (QCheckBox* t : {ui::testing::Find<QCheckBox>(*form, "T1"), ui::testing::Find<QCheckBox>(*form, "T2"), ui::testing::Find<QCheckBox>(*form, "T3"), ui::testing::Find<QCheckBox>(*form, "T4")}) EXPECT_TRUE(t->isChecked()) << c.Name;
     }
@@ -219,8 +222,8 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
     auto form = Make();
     ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
       full = f.height();
-      EXPECT_TRUE(f.Edit_Marca->isVisible());
-      EXPECT_TRUE(f.Edit_SubCategoria->isVisible());
+      EXPECT_TRUE(Find<QLineEdit>(f, "Edit_Marca")->isVisible());
+      EXPECT_TRUE(Find<QLineEdit>(f, "Edit_SubCategoria")->isVisible());
       SavePicture(f, "TQuenzReportesFilterInventarioForm");
     });
   }
@@ -229,9 +232,8 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
     auto form = Make();
     ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
       reduced = f.height();
-      for (QWidget* w : {static_cast<QWidget*>(f.Edit_Marca), static_cast<QWidget*>(f.L_Unidad),
-                         static_cast<QWidget*>(f.Edit_SubCategoria), static_cast<QWidget*>(f.Edit_Modelo)})
-        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+      for (const char* name : {"Edit_Marca", "L_Unidad", "Edit_SubCategoria", "Edit_Modelo"})
+        EXPECT_FALSE(Find<QWidget>(f, name)->isVisible()) << name;
     });
   }
   EXPECT_EQ(reduced, full - 100);
@@ -285,30 +287,32 @@ TEST_F(InventoryReportTest, WarehousePickAndExpiryDate) {
   auto form = Make();
   TQuenzReportesFilterInventarioForm& f = *form->Filtro;
   // Several warehouses picked: no single code is found, box and code empty.
-  f.Edit_Depositos->setText("Viejo");
+  QLineEdit* warehouse = Find<QLineEdit>(f, "Edit_Depositos");
+  QPushButton* pick = Find<QPushButton>(f, "Detalle_Depositos");
+  warehouse->setText("Viejo");
   f.FCodigoDeposito = "9";
   ui::testing::AnswerNextModal([](QWidget& w) {
     EXPECT_STREQ(w.metaObject()->className(), "tarvel::records::TQuenzInfoDepositosForm");
     static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "1,2";
     return ui::mrOk;
   });
-  f.DetalleClick(5);
-  EXPECT_EQ(f.Edit_Depositos->text(), "");
+  pick->click();
+  EXPECT_EQ(warehouse->text(), "");
   EXPECT_EQ(f.FCodigoDeposito, "");
   // One warehouse found: its description and code.
   ui::testing::AnswerNextModal([](QWidget& w) {
     static_cast<records::TQuenzInfoForm&>(w).FSelectedKey = "2";
     return ui::mrOk;
   });
-  f.DetalleClick(5);
-  EXPECT_EQ(f.Edit_Depositos->text(), "Depósito Este");
+  pick->click();
+  EXPECT_EQ(warehouse->text(), "Depósito Este");
   EXPECT_EQ(f.FCodigoDeposito, "2");
-  f.CheckVencimientos->setChecked(true);
-  f.CheckVencimientosClick();
-  EXPECT_EQ(f.EditVencimientos->text(), "15/03/2026");
-  f.CheckVencimientos->setChecked(false);
-  f.CheckVencimientosClick();
-  EXPECT_EQ(f.EditVencimientos->text(), "");
+  QCheckBox* expiry = Find<QCheckBox>(f, "CheckVencimientos");
+  QLineEdit* date = Find<QLineEdit>(f, "EditVencimientos");
+  expiry->click();
+  EXPECT_EQ(date->text(), "15/03/2026");
+  expiry->click();
+  EXPECT_EQ(date->text(), "");
 }
 
 class OperationsFilterTest : public testing::SelectReportsFixture {
@@ -330,26 +334,28 @@ TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
   const int full = Show()->height();
   {
     auto form = Show();
-    EXPECT_EQ(form->GroupCompras->x(), 143);
-    EXPECT_EQ(form->CheckTransferencias->text(), "Transferencias ");
+    EXPECT_EQ(Find<QGroupBox>(*form, "GroupCompras")->x(), 143);
+    EXPECT_EQ(Find<QCheckBox>(*form, "CheckTransferencias")->text(), "Transferencias ");
     SavePicture(*form, "TQuenzFiltroOperacionesForm");
   }
   // No purchases: the sales group moves left into their place.
   Hide({"Menu_OrdenesCompra", "Menu_OrdenServicio", "Menu_Compras", "Menu_Devolucion_Compras", "Menu_NotasProveedor"});
   {
     auto form = Show();
-    EXPECT_FALSE(form->GroupCompras->isVisible());
-    EXPECT_EQ(form->GroupVentas->x(), 143);
+    auto box = [&](const char* name) { return Find<QCheckBox>(*form, name); };
+    EXPECT_FALSE(Find<QGroupBox>(*form, "GroupCompras")->isVisible());
+    EXPECT_EQ(Find<QGroupBox>(*form, "GroupVentas")->x(), 143);
     // The fifth sales box starts the second column.
-    EXPECT_EQ(form->CheckClienteEntrega->pos(), QPoint(130, 24));
-    EXPECT_EQ(form->CheckApartados->pos(), QPoint(130, 49));
-    for (QCheckBox* b : {form->CheckCompras, form->CheckNotaEntrega, form->CheckDevCompras}) EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(box("CheckClienteEntrega")->pos(), QPoint(130, 24));
+    EXPECT_EQ(box("CheckApartados")->pos(), QPoint(130, 49));
+    for (const char* name : {"CheckCompras", "CheckNotaEntrega", "CheckDevCompras"})
+      EXPECT_FALSE(box(name)->isChecked());
     form->MarkGroup(2, 1);
-    EXPECT_FALSE(form->CheckCompras->isChecked()) << "hidden boxes stay unchecked";
+    EXPECT_FALSE(box("CheckCompras")->isChecked()) << "hidden boxes stay unchecked";
     form->MarkGroup(3, 1);
-    EXPECT_TRUE(form->CheckPedidos->isChecked());
+    EXPECT_TRUE(box("CheckPedidos")->isChecked());
     form->MarkGroup(3, 0);
-    EXPECT_FALSE(form->CheckFacturas->isChecked());
+    EXPECT_FALSE(box("CheckFacturas")->isChecked());
     SavePicture(*form, "TQuenzFiltroOperacionesForm-sincompras");
   }
   // No kind at all: the status group moves up and the window shortens.
@@ -357,9 +363,12 @@ TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
         "Menu_Pedidos", "Menu_Facturas", "Menu_Devoluciones", "Menu_NotasdeEntrega", "Menu_Apartados"});
   {
     auto form = Show();
-    EXPECT_EQ(form->GroupStatus->y(), form->GroupInventario->y());
-    EXPECT_EQ(form->height(), full - form->GroupInventario->height());
-    for (QCheckBox* b : form->OperationBoxes()) EXPECT_FALSE(b->isChecked());
+    QGroupBox* inventory = Find<QGroupBox>(*form, "GroupInventario");
+    EXPECT_EQ(Find<QGroupBox>(*form, "GroupStatus")->y(), inventory->y());
+    EXPECT_EQ(form->height(), full - inventory->height());
+    TInventoryReportChoices c;
+    form->FillChoices(c);
+    for (bool checked : c.Operaciones) EXPECT_FALSE(checked);
   }
 }
 
@@ -367,10 +376,10 @@ TEST_F(OperationsFilterTest, MarkAllOnPurchasesLeavesHiddenBoxesUnchecked) {
   Hide({"Menu_OrdenServicio"});
   auto form = Show();
   form->MarkGroup(2, 1);
-  EXPECT_TRUE(form->CheckOrdenesCompra->isChecked());
-  EXPECT_FALSE(form->CheckOrdenesServicio->isChecked());
+  EXPECT_TRUE(Find<QCheckBox>(*form, "CheckOrdenesCompra")->isChecked());
+  EXPECT_FALSE(Find<QCheckBox>(*form, "CheckOrdenesServicio")->isChecked());
   form->MarkGroup(7, 0);
-  EXPECT_TRUE(form->CheckOrdenesCompra->isChecked()) << "another Tag does nothing";
+  EXPECT_TRUE(Find<QCheckBox>(*form, "CheckOrdenesCompra")->isChecked()) << "another Tag does nothing";
 }
 
 TEST_F(OperationsFilterTest, DestinationUserAndCostCentreRows) {
@@ -398,21 +407,24 @@ TEST_F(OperationsFilterTest, DestinationUserAndCostCentreRows) {
       f.FConDestino = c.ConDestino;
       f.FConCentrosCosto = c.Centres;
     });
-    EXPECT_EQ(form->CheckDestino->isVisible(), c.DestinoShown) << c.Name;
-    EXPECT_EQ(form->EditUsuario->isVisible(), c.UserShown) << c.Name;
-    EXPECT_EQ(form->Edit_CentroDeCosto->isVisible(), c.CentreShown) << c.Name;
+    QCheckBox* destination = Find<QCheckBox>(*form, "CheckDestino");
+    EXPECT_EQ(destination->isVisible(), c.DestinoShown) << c.Name;
+    EXPECT_EQ(Find<QLineEdit>(*form, "EditUsuario")->isVisible(), c.UserShown) << c.Name;
+    EXPECT_EQ(Find<QLineEdit>(*form, "Edit_CentroDeCosto")->isVisible(), c.CentreShown) << c.Name;
     // The option boxes below the rows stay clear of the cost-centre row.
-    for (QWidget* row : {static_cast<QWidget*>(form->Edit_CentroDeCosto), static_cast<QWidget*>(form->LEdit_CentroDeCosto),
-                         static_cast<QWidget*>(form->BInfoCentro_006)})
-      for (QCheckBox* box : {form->CheckClasificacion, form->CheckImpuestos, form->CheckDestino, form->CheckMonedas})
+    for (const char* rowName : {"Edit_CentroDeCosto", "LEdit_CentroDeCosto", "BInfoCentro_006"})
+      for (const char* boxName : {"CheckClasificacion", "CheckImpuestos", "CheckDestino", "CheckMonedas"}) {
+        QWidget* row = Find<QWidget>(*form, rowName);
+        QWidget* box = Find<QWidget>(*form, boxName);
         if (row->isVisible() && box->isVisible())
           EXPECT_FALSE(row->geometry().intersects(box->geometry()))
-              << c.Name << ": " << row->objectName().toStdString() << " under " << box->objectName().toStdString();
+              << c.Name << ": " << rowName << " under " << boxName;
+      }
     if (c.DestinoShown) {
-      EXPECT_TRUE(form->CheckDestino->isEnabled());
-      form->CheckTransferencias->click();
-      EXPECT_FALSE(form->CheckDestino->isEnabled()) << c.Name;
-      EXPECT_EQ(form->CheckDestino->text(), "Activar el Depositos  destino para las operaciones de Transferencias ");
+      EXPECT_TRUE(destination->isEnabled());
+      ui::testing::ClickControl(*form, "CheckTransferencias");
+      EXPECT_FALSE(destination->isEnabled()) << c.Name;
+      EXPECT_EQ(destination->text(), "Activar el Depositos  destino para las operaciones de Transferencias ");
     }
   }
 }

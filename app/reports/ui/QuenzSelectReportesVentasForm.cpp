@@ -69,7 +69,6 @@ bool SalesFileExists(const std::string& PathText) {
 TQuenzSelectReportesVentasForm::TQuenzSelectReportesVentasForm(QWidget* owner) : TQuenzSelectReportesForm(owner), ui(std::make_unique<Ui::TQuenzSelectReportesVentasForm>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  CheckAnulados = ui->CheckAnuladas;
   for (QComboBox* box : {ui->BoxAM, ui->BoxPM}) {
     box->addItem(QStringLiteral("A.M."));
     box->addItem(QStringLiteral("P.M."));
@@ -467,17 +466,16 @@ void TQuenzSelectReportesVentasForm::FormShow() {
   FShownOnce = true;
   TQuenzFiltroVentasForm* f = Filtro();
   if (!f) return;
-  auto lock = [](QLineEdit* edit, QPushButton* button, const std::string& text) {
+  auto lock = [f](std::size_t row, const std::string& text) {
     if (text.empty()) return;
-    edit->setText(ToQ(text));
-    edit->setEnabled(false);
-    button->setEnabled(false);
+    f->SetRowText(row, text);
+    f->LockRow(row);
   };
-  lock(f->EditZonas, f->DetalleZonas006, FInfoZona);
-  lock(f->EditVendedor, f->DetalleVendedor006, FInfoVendedor);
-  lock(f->EditCliente, f->DetallarCliente006, FInfoCliente);
+  lock(kRowZonas, FInfoZona);
+  lock(kRowVendedores, FInfoVendedor);
+  lock(kRowClientes, FInfoCliente);
   if (!FInfoTarjetaNombre.empty() || !FInfoTarjeta.empty()) {
-    lock(f->EditTarjetas, f->DetalleTarjetas006, FInfoTarjetaNombre.empty() ? FInfoTarjeta : FInfoTarjetaNombre);
+    lock(kRowTarjetas, FInfoTarjetaNombre.empty() ? FInfoTarjeta : FInfoTarjetaNombre);
     f->FCodigoTarjeta = FInfoTarjeta;
   }
 }
@@ -499,7 +497,7 @@ void TQuenzSelectReportesVentasForm::B_Filtros007Click() {
   if (!f) return;
   f->PrepareForShow(!ui->GroupMonedas->isHidden());
   f->ShowModal();
-  const bool d = f->CheckDetallado->isChecked();
+  const bool d = f->Detallado();
   ui->CheckDetallarItems->setEnabled(d);
   for (QCheckBox* b : {ui->CheckDetallarItems, ui->CheckSeriales, ui->CheckCompuestos})
     b->setChecked(b->isChecked() && ui->CheckDetallarItems->isEnabled());
@@ -717,10 +715,6 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   const shell::TSessionSettings& s = shell::SessionSettings();
   TSalesReportChoices c;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  auto shown = [&f](QWidget* box, QLabel* label) {
-    return box->isHidden() ? std::string() : label->text().toStdString();
-  };
-  (void)f;
   c.ExportName = text(EditName);
   c.Caption = Caption().toStdString();
   c.TituloCodigo = shell::MenuCaptionToTitle("Código", false, U'&');
@@ -730,16 +724,16 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
     c.TypeCaptions[i] = boxes[i]->text().toStdString();
     c.TypeChecked[i] = boxes[i]->isChecked();
   }
-  c.CaptionCategorias = shown(f.EditCategoria, f.L_Categoria);
-  c.CaptionItems = shown(f.EditInventario, f.L_Inventario);
-  c.CaptionClientes = shown(f.EditCliente, f.L_Cliente);
+  c.CaptionCategorias = f.RowCaption(kRowCategorias);
+  c.CaptionItems = f.RowCaption(kRowInventario);
+  c.CaptionClientes = f.RowCaption(kRowClientes);
   c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LMonedas->text().toStdString();
-  c.CaptionVendedores = shown(f.EditVendedor, f.L_Vendedor);
-  c.CaptionDepositos = shown(f.EditDeposito, f.L_Deposito);
-  c.CaptionTarjetas = shown(f.EditTarjetas, f.L_Tarjetas);
-  c.CaptionProveedores = shown(f.EditProveedor, f.L_Proveedor);
-  c.CaptionZonas = shown(f.EditZonas, f.L_Zonas);
-  c.CaptionAutorizados = shown(f.EditAutorizado, f.L_Autorizado);
+  c.CaptionVendedores = f.RowCaption(kRowVendedores);
+  c.CaptionDepositos = f.RowCaption(kRowDepositos);
+  c.CaptionTarjetas = f.RowCaption(kRowTarjetas);
+  c.CaptionProveedores = f.RowCaption(kRowProveedores);
+  c.CaptionZonas = f.RowCaption(kRowZonas);
+  c.CaptionAutorizados = f.RowCaption(kRowAutorizados);
   c.HorasShown = !ui->GroupHoras->isHidden();
   c.HoraInicio = text(ui->HoraInicio);
   c.HoraInicioHalf = ui->BoxAM->currentText().toStdString();
@@ -751,9 +745,9 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   u.LoggedCode = shell::SessionUser().UserCode;
   u.LoggedName = s.NombreUsuario;
   u.WindowUserCaption = "Usuario :";
-  u.FilterUserShown = !f.EditUsuario->isHidden();
-  u.FilterUserCaption = shown(f.EditUsuario, f.L_Usuario);
-  u.FilterUserText = text(f.EditUsuario);
+  u.FilterUserShown = f.RowShown(kRowUsuario);
+  u.FilterUserCaption = f.RowCaption(kRowUsuario);
+  u.FilterUserText = f.RowText(kRowUsuario);
   u.FilterUserCode = f.FCodigoUsuario;
   u.DailyUserShown = !ui->ActualUser->isHidden();
   u.DailyUserCaption = ui->LActualUser->text().toStdString();
@@ -767,19 +761,19 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
     ui->FechaDesde->setText(ToQ(desde));
     ui->FechaHasta->setText(ToQ(hasta));
   }
-  c.Categoria = text(f.EditCategoria);
-  c.Proveedor = text(f.EditProveedor);
-  c.Zona = text(f.EditZonas);
-  c.Autorizado = text(f.EditAutorizado);
+  c.Categoria = f.RowText(kRowCategorias);
+  c.Proveedor = f.RowText(kRowProveedores);
+  c.Zona = f.RowText(kRowZonas);
+  c.Autorizado = f.RowText(kRowAutorizados);
   c.AutorizadoCodigo = f.FCodigoAutorizado;
-  c.Vendedor = text(f.EditVendedor);
-  c.Tarjeta = text(f.EditTarjetas);
+  c.Vendedor = f.RowText(kRowVendedores);
+  c.Tarjeta = f.RowText(kRowTarjetas);
   c.TarjetaCodigo = f.FCodigoTarjeta;
   c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = text(f.EditDeposito);
-  c.Item = text(f.EditInventario);
-  c.Cliente = text(f.EditCliente);
-  c.Centro = text(f.Edit_CentroDeCosto);
+  c.Deposito = f.RowText(kRowDepositos);
+  c.Item = f.RowText(kRowInventario);
+  c.Cliente = f.RowText(kRowClientes);
+  c.Centro = f.RowText(kRowCentro);
   c.CentroCodigo = f.FCodigoCentro;
   c.Estacion = ui->LComboEstacion->currentText().toUpper().toStdString();
   auto parameter = [](const char* name, const char* fallback) {
@@ -809,15 +803,15 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   }
   if (!ui->EditSerie->isHidden() && ui->EditSerie->currentIndex() > 0)
     c.Serie = ui->EditSerie->currentText().toStdString();
-  else if (!f.EditSerie->isHidden() && f.EditSerie->isEnabled() && f.EditSerie->currentIndex() > 0)
-    c.Serie = f.EditSerie->currentText().toStdString();
+  else
+    c.Serie = f.Serie();
   namespace P = SalesOption;
   auto& o = c.Opciones;
   o[P::Condicion] = ui->GroupCondiciones->ItemIndex();
-  o[P::Subtotales] = f.CheckSubtotales->isChecked() && f.CheckSubtotales->isEnabled();
+  o[P::Subtotales] = f.Subtotales();
   o[P::Fletes] = ui->CheckFletes->isChecked();
   o[P::DetallarItems] = ui->CheckDetallarItems->isChecked();
-  o[P::Criterio] = f.ComboCriterio->currentIndex();
+  o[P::Criterio] = f.Criterio();
   o[P::Existencia] = ui->CheckExistencias->isChecked() && ui->CheckExistencias->isEnabledTo(PanelBack);
   o[P::Impuesto] = ui->GroupBoxImpuestos->ItemIndex() < 0 ? 0 : ui->GroupBoxImpuestos->ItemIndex();
   o[P::Productos] = ui->T1->isChecked();
@@ -825,7 +819,7 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   o[P::Compuestos] = ui->T3->isChecked();
   o[P::DescuentoParcial] = ui->CheckDescuentoParcial->isChecked();
   o[P::Descuentos] = ui->CheckDescuentos->isChecked();
-  o[P::NombreCliente] = ui->CheckNameCliente->isChecked() && f.CheckDetallado->isChecked();
+  o[P::NombreCliente] = ui->CheckNameCliente->isChecked() && f.Detallado();
   o[P::Orientacion] = 0;
   o[P::FormaPago] = ui->CheckDetalledePago->isChecked();
   o[P::Vencimiento] = ui->CheckVencimiento->isChecked();
@@ -848,13 +842,12 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
                  ? fiscal
                  : 20;
   auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(PanelBack); };
-  c.Status = {on(ui->CheckTransito), on(ui->CheckPendientes), on(ui->CheckProcesadas), on(CheckAnulados)};
+  c.Status = {on(ui->CheckTransito), on(ui->CheckPendientes), on(ui->CheckProcesadas), on(ui->CheckAnuladas)};
   c.Documento = text(ui->EditDocumento);
   c.DocumentoNumero = FNumeroDocumento;
-  if (!f.ComboOperacion->isHidden() && f.ComboOperacion->isEnabled() && f.CheckClasificacion->isChecked() &&
-      f.ComboOperacion->currentIndex() >= 0) {
+  if (f.ClasificacionElegida()) {
     c.ConClasificacion = true;
-    c.ClasificacionTexto = f.ComboOperacion->currentText().toStdString();
+    c.ClasificacionTexto = f.ClasificacionTexto();
     c.ClasificacionCodigo = f.ClasificacionCodigo();
   }
   return c;

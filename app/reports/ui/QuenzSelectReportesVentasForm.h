@@ -53,8 +53,6 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   explicit TQuenzSelectReportesVentasForm(QWidget* owner);
   ~TQuenzSelectReportesVentasForm() override;
 
-  QCheckBox *CheckAnulados = nullptr;
-
   int FGrupoReporte = 0;
   bool FDesdeInfo = false;
   std::string FInfoCliente, FInfoZona, FInfoTarjetaNombre, FInfoTarjeta, FInfoVendedor;

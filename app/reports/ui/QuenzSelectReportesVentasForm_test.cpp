@@ -42,6 +42,12 @@ namespace {
 using SalesForm = TQuenzSelectReportesVentasForm;
 namespace S = SalesBlock;
 
+// The filter's row boxes in row order (TSalesFilterRow).
+const char* const kFilterBoxes[kFilterRowCount] = {
+    "EditCategoria", "EditInventario", "EditCliente",  "EditProveedor",      "EditAutorizado",
+    "EditDeposito",  "EditVendedor",   "EditZonas",    "EditTarjetas",       "EditUsuario",
+    "Edit_CentroDeCosto", "ComboOperacion", "EditSerie"};
+
 class SalesReportTest : public testing::SelectReportsFixture {
  protected:
   void SetUp() override {
@@ -113,32 +119,32 @@ TEST_F(SalesReportTest, FilterRowsOfEachKind) {
   const int design = plain->height();
   for (const TCase& c : cases) {
     ui::TFormPtr<TQuenzFiltroVentasForm> f(TQuenzFiltroVentasForm::CreateFiltro(c.Purchases, c.Kind, nullptr));
+    QGroupBox* grouping = ui::testing::Find<QGroupBox>(*f, "GroupAgrupados");
     int hidden = 0;
-    for (const auto& row : f->Rows())
-      if (row.Box->isHidden()) hidden += 10 + row.Box->height() - 1;
-    if (f->GroupAgrupados->isHidden()) hidden += f->GroupAgrupados->height();
+    for (std::size_t row = 0; row < kFilterRowCount; ++row)
+      if (!f->RowShown(row)) hidden += 10 + ui::testing::Find<QWidget>(*f, kFilterBoxes[row])->height() - 1;
+    if (grouping->isHidden()) hidden += grouping->height();
     EXPECT_EQ(f->FAlturaOculta, hidden) << c.Purchases << c.Kind;
     EXPECT_EQ(f->height(), design - hidden * 85 / 100) << c.Purchases << c.Kind;
     const TFilterKindFlags flags = FilterKindFlags(c.Purchases, c.Kind);
-    const auto rows = f->Rows();
-    EXPECT_EQ(rows[kRowCategorias].Box->isHidden(), flags.OcultarCategorias) << c.Purchases << c.Kind;
-    EXPECT_EQ(rows[kRowClientes].Box->isHidden(), c.Purchases) << c.Purchases << c.Kind;
-    EXPECT_EQ(rows[kRowProveedores].Box->isHidden(), (flags.OcultarCategorias && !c.Purchases) || flags.OcultarProveedor)
+    EXPECT_EQ(!f->RowShown(kRowCategorias), flags.OcultarCategorias) << c.Purchases << c.Kind;
+    EXPECT_EQ(!f->RowShown(kRowClientes), c.Purchases) << c.Purchases << c.Kind;
+    EXPECT_EQ(!f->RowShown(kRowProveedores), (flags.OcultarCategorias && !c.Purchases) || flags.OcultarProveedor)
         << c.Purchases << c.Kind;
-    EXPECT_EQ(f->GroupAgrupados->isHidden(), flags.OcultarAgrupar) << c.Purchases << c.Kind;
-    EXPECT_EQ(rows[kRowSerie].Box->isHidden(), true) << "one parameters record: no series";
+    EXPECT_EQ(grouping->isHidden(), flags.OcultarAgrupar) << c.Purchases << c.Kind;
+    EXPECT_FALSE(f->RowShown(kRowSerie)) << "one parameters record: no series";
     EXPECT_TRUE(f->windowTitle().startsWith(c.Purchases ? "Filtro Operaciones de Compras" : "Filtro Operaciones de Ventas"));
-    EXPECT_EQ(f->ComboCriterio->count(), c.Purchases ? 5 : 7);
+    EXPECT_EQ(ui::testing::Find<QComboBox>(*f, "ComboCriterio")->count(), c.Purchases ? 5 : 7);
     if (!c.Purchases && c.Kind == 2) {
       f->show();
       ui::testing::ProcessEvents();
       SavePicture(*f, QStringLiteral("TQuenzFiltroVentasForm"));
     }
     if (!c.Purchases && c.Kind == 1) {
-      EXPECT_TRUE(rows[kRowZonas].Box->isHidden());
-      EXPECT_TRUE(rows[kRowTarjetas].Box->isHidden());
-      EXPECT_TRUE(rows[kRowAutorizados].Box->isHidden());
-      EXPECT_GT(f->FAlturaOculta, f->GroupAgrupados->height());
+      EXPECT_FALSE(f->RowShown(kRowZonas));
+      EXPECT_FALSE(f->RowShown(kRowTarjetas));
+      EXPECT_FALSE(f->RowShown(kRowAutorizados));
+      EXPECT_GT(f->FAlturaOculta, grouping->height());
     }
   }
 }
@@ -148,47 +154,54 @@ TEST_F(SalesReportTest, SeriesListEndsWithTodasForSalesKindsZeroAndThree) {
   for (int kind : {0, 1, 2, 3, 4}) {
     ui::TFormPtr<TQuenzFiltroVentasForm> f(TQuenzFiltroVentasForm::CreateFiltro(false, kind, nullptr));
     const bool series = kind == 0 || kind == 3;
-    EXPECT_EQ(!f->EditSerie->isHidden(), series) << kind;
+    QComboBox* box = ui::testing::Find<QComboBox>(*f, "EditSerie");
+    EXPECT_EQ(!box->isHidden(), series) << kind;
     if (!series) continue;
-    ASSERT_EQ(f->EditSerie->count(), 4);
-    EXPECT_EQ(f->EditSerie->itemText(0), "<Ninguna>");
-    EXPECT_EQ(f->EditSerie->itemText(1), "A");
-    EXPECT_EQ(f->EditSerie->currentText(), "Todas");
+    ASSERT_EQ(box->count(), 4);
+    EXPECT_EQ(box->itemText(0), "<Ninguna>");
+    EXPECT_EQ(box->itemText(1), "A");
+    EXPECT_EQ(box->currentText(), "Todas");
+    EXPECT_EQ(f->Serie(), "Todas");
   }
   ui::TFormPtr<TQuenzFiltroVentasForm> p(TQuenzFiltroVentasForm::CreateFiltro(true, 0, nullptr));
-  EXPECT_TRUE(p->EditSerie->isHidden()) << "purchases never show the series";
+  EXPECT_TRUE(ui::testing::Find<QComboBox>(*p, "EditSerie")->isHidden()) << "purchases never show the series";
 }
 
 TEST_F(SalesReportTest, FilterGroupingBackspaceAndAuthorisedPersons) {
   ui::TFormPtr<TQuenzFiltroVentasForm> f(TQuenzFiltroVentasForm::CreateFiltro(false, 0, nullptr));
   f->show();
+  QComboBox* ranking = ui::testing::Find<QComboBox>(*f, "ComboCriterio");
+  QLineEdit* warehouse = ui::testing::Find<QLineEdit>(*f, "EditDeposito");
+  QLineEdit* client = ui::testing::Find<QLineEdit>(*f, "EditCliente");
+  QLineEdit* person = ui::testing::Find<QLineEdit>(*f, "EditAutorizado");
   // A grouping other than the detail shows the ranking list.
-  f->CheckZonas->click();
-  EXPECT_FALSE(f->ComboCriterio->isHidden());
+  ui::testing::Find<QRadioButton>(*f, "CheckZonas")->click();
+  EXPECT_FALSE(ranking->isHidden());
   EXPECT_EQ(f->GroupingCode(), 5);
-  f->CheckDetallado->click();
-  EXPECT_TRUE(f->ComboCriterio->isHidden());
-  EXPECT_FALSE(f->CheckSubtotales->isChecked());
+  ui::testing::Find<QRadioButton>(*f, "CheckDetallado")->click();
+  EXPECT_TRUE(ranking->isHidden());
+  EXPECT_FALSE(f->Subtotales());
   // Backspace in a read-only box empties it and keeps the code.
-  f->EditDeposito->setText("Principal");
+  warehouse->setText("Principal");
   f->FCodigoDeposito = "1";
-  Key(f->EditDeposito, Qt::Key_Backspace, "\b");
-  EXPECT_TRUE(f->EditDeposito->text().isEmpty());
+  Key(warehouse, Qt::Key_Backspace, "\b");
+  EXPECT_TRUE(warehouse->text().isEmpty());
   EXPECT_EQ(f->FCodigoDeposito, "1");
   // A new client forgets the authorised person.
-  f->EditCliente->setText("C0001");
-  f->EditAutorizado->setText("Pedro");
+  client->setText("C0001");
+  person->setText("Pedro");
   f->FCodigoAutorizado = "A1";
-  f->EditCliente->setText("C0002");
-  EXPECT_TRUE(f->EditAutorizado->text().isEmpty());
+  client->setText("C0002");
+  EXPECT_TRUE(person->text().isEmpty());
   EXPECT_TRUE(f->FCodigoAutorizado.empty());
   // An authorised person without a client warns.
-  f->EditCliente->clear();
+  client->clear();
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
-  f->DetallarCliente006Click(f->DetalleAutorizados006);
+  ui::testing::ClickControl(*f, "DetalleAutorizados006");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
-  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Debe especificarse el campo de " + f->L_Cliente->text());
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text,
+            "Debe especificarse el campo de " + ui::testing::Find<QLabel>(*f, "L_Cliente")->text());
 }
 
 TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
@@ -197,9 +210,9 @@ TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
     EXPECT_EQ(form->windowTitle(), "Transacciones de Ventas ");
     EXPECT_FALSE(ui::testing::Find<QGroupBox>(*form, "GroupStatus")->isHidden());
     EXPECT_TRUE(ui::testing::Find<ui::TQuenzRadioGroup>(*form, "GroupCondiciones")->isHidden());
-    EXPECT_EQ(form->Filtro()->EditCliente->text(), "C0001");
-    EXPECT_FALSE(form->Filtro()->EditCliente->isEnabled());
-    EXPECT_FALSE(form->Filtro()->DetallarCliente006->isEnabled());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditCliente")->text(), "C0001");
+    EXPECT_FALSE(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditCliente")->isEnabled());
+    EXPECT_FALSE(ui::testing::Find<QPushButton>(*form->Filtro(), "DetallarCliente006")->isEnabled());
     // Never-numbered quotes, batch invoices, delivery notes and orders are
     // not offered.
     for (QCheckBox* b : {ui::testing::Find<QCheckBox>(*form, "CheckPresupuestos"), ui::testing::Find<QCheckBox>(*form, "CheckFacturasLote"), ui::testing::Find<QCheckBox>(*form, "CheckNotasEntrega"), ui::testing::Find<QCheckBox>(*form, "CheckPedidos")})
@@ -210,7 +223,7 @@ TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
   }
   {
     auto form = Make(0, [](SalesForm& w) { w.SetCard("VISA", "Visa Internacional"); });
-    EXPECT_EQ(form->Filtro()->EditTarjetas->text(), "Visa Internacional");
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(*form->Filtro(), "EditTarjetas")->text(), "Visa Internacional");
     SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-0"));
     Run(*form);
     EXPECT_EQ(LastText(S::Tarjeta), "Visa Internacional");
@@ -281,7 +294,7 @@ TEST_F(SalesReportTest, TheBlockOfEachEdgeCase) {
   } cases[] = {
       {"no permission: own user whatever the filter held", 0, [] { Permission(false); },
        [](SalesForm& f) {
-         f.Filtro()->EditUsuario->setText("Pedro");
+         ui::testing::Find<QLineEdit>(*f.Filtro(), "EditUsuario")->setText("Pedro");
          f.Filtro()->FCodigoUsuario = "9";
        },
        {{S::CaptionUsuario, "Usuario :"}, {S::UsuarioNombre, "Ana"}, {S::UsuarioCodigo, "1"}}},
@@ -290,12 +303,14 @@ TEST_F(SalesReportTest, TheBlockOfEachEdgeCase) {
       {"a card and a warehouse erased with Backspace", 0, nullptr,
        [](SalesForm& f) {
          TQuenzFiltroVentasForm& filter = *f.Filtro();
-         filter.EditTarjetas->setText("Visa");
+         QLineEdit* card = ui::testing::Find<QLineEdit>(filter, "EditTarjetas");
+         QLineEdit* warehouse = ui::testing::Find<QLineEdit>(filter, "EditDeposito");
+         card->setText("Visa");
          filter.FCodigoTarjeta = "VISA";
-         filter.EditDeposito->setText("Principal");
+         warehouse->setText("Principal");
          filter.FCodigoDeposito = "1";
-         Key(filter.EditTarjetas, Qt::Key_Backspace, "\b");
-         Key(filter.EditDeposito, Qt::Key_Backspace, "\b");
+         Key(card, Qt::Key_Backspace, "\b");
+         Key(warehouse, Qt::Key_Backspace, "\b");
        },
        {{S::Tarjeta, ""}, {S::TarjetaCodigo, ""}, {S::Deposito, ""}, {S::DepositoCodigo, "1"}}},
       {"the hour range at 18722", 0, nullptr,
@@ -400,9 +415,9 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
     Permission(false);
     shell::SessionUser().UserCode = "7";
     auto form = Make(0);
-    ShowFilter(*form, [](TQuenzFiltroVentasForm& f) { f.CheckClientes->click(); });
+    ShowFilter(*form, [](TQuenzFiltroVentasForm& f) { ui::testing::Find<QRadioButton>(f, "CheckClientes")->click(); });
     EXPECT_EQ(form->Filtro()->GroupingCode(), 7);
-    EXPECT_FALSE(form->Filtro()->CheckClientes->isHidden());
+    EXPECT_FALSE(ui::testing::Find<QRadioButton>(*form->Filtro(), "CheckClientes")->isHidden());
     const std::string text = printed(*form);
     expect(text, [&](const records::TDemoReportDocument& s) {
       return s.User == 7 && s.Status == 1 &&
