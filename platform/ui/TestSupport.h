@@ -10,6 +10,8 @@
 // own unit (TestSupport.cpp) is also compiled without it, and the helpers
 // that drive the mouse and the keyboard are left out there.
 #if __has_include(<QTest>)
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QTest>
 #define TARVEL_HAS_QTEST 1
 #endif
@@ -50,12 +52,36 @@ inline void ClickControl(QWidget& root, const QString& name) {
   QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
 }
 
+// A double click on Widget at Pos (its middle when null), as a user gives
+// it: a click, then the second press, reported as a double click, and its
+// release.
+inline void DoubleClick(QWidget* widget, QPoint pos = QPoint()) {
+  if (pos.isNull()) pos = widget->rect().center();
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, pos);
+  QTest::mouseDClick(widget, Qt::LeftButton, Qt::NoModifier, pos);
+  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, pos);
+}
+
 // Focuses the control named Name inside Root and types Text into it key
 // by key.
 inline void TypeInto(QWidget& root, const QString& name, const QString& text) {
   QWidget* w = FindControl(root, name);
   w->setFocus(Qt::OtherFocusReason);
   QTest::keyClicks(w, text);
+}
+
+// Chooses the entry Text in the list of the combo box named Name inside
+// Root, as a user does: the list dropped down, the entry made current and
+// Enter pressed (the box then reports it activated). Throws when the box
+// has no such entry.
+inline void ChooseItem(QWidget& root, const QString& name, const QString& text) {
+  auto* box = qobject_cast<QComboBox*>(FindControl(root, name));
+  if (!box) throw std::runtime_error("control " + name.toStdString() + " is not a QComboBox");
+  const int at = box->findText(text);
+  if (at < 0) throw std::runtime_error(name.toStdString() + " has no entry " + text.toStdString());
+  box->showPopup();
+  box->view()->setCurrentIndex(box->model()->index(at, box->modelColumn(), box->rootModelIndex()));
+  QTest::keyClick(box->view(), Qt::Key_Return);
 }
 #endif
 

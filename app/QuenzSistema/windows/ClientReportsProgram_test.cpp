@@ -53,9 +53,7 @@ class ClientReportsProgramTest : public testing::ProgramWindowsFixture {
         ui::testing::SaveWindowPicture(shown, QString::fromStdString("QuenzSistema_reporte_" + Key));
         return ui::mrCancel;
       });
-      QObject statementItem;  // the tool menu's statement item
-      ui::SetTag(&statementItem, 9);
-      info->ItemsButtonClick(&statementItem);
+      EXPECT_TRUE(testing::ChooseDetail(*info, 9)) << "no statement entry";
       return ui::mrCancel;
     });
     list.Window->OpenInquiry(true, "");

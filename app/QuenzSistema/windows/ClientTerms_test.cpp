@@ -47,15 +47,13 @@ class ClientTermsProgramTest : public records::testing::ServicesFixture {
       auto* list = dynamic_cast<records::TQuenzInfoForm*>(&w);
       if (list == nullptr) return ui::mrCancel;
       testing::SelectRow(*list, Client);
-      QAction own;
-      ui::SetTag(&own, Tag);
       QWidget* opened = nullptr;
       ui::testing::AnswerNextModal([&](QWidget& shown) {
         opened = &shown;
         Answer(&shown);
         return ui::mrOk;
       });
-      list->ItemsButtonClick(&own);
+      EXPECT_TRUE(testing::ChooseDetail(*list, Tag)) << Tag;
       if (opened == nullptr) {
         ui::testing::ClearModalAnswers();
         Answer(nullptr);

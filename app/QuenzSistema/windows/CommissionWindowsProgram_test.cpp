@@ -39,15 +39,13 @@ class CommissionProgramTest : public records::testing::ServicesFixture {
                         const std::function<void(QWidget&)>& Check) {
     ui::testing::AnswerNextModal([&](QWidget&) {
       testing::SelectRow(List, Key);
-      QAction item;
-      ui::SetTag(&item, Tag);
       bool shown = false;
       ui::testing::AnswerNextModal([&](QWidget& w) {
         shown = true;
         Check(w);
         return ui::mrOk;
       });
-      List.ItemsButtonClick(&item);
+      EXPECT_TRUE(testing::ChooseDetail(List, Tag)) << Tag;
       EXPECT_TRUE(shown) << Tag;
       return ui::mrCancel;
     });

@@ -69,11 +69,6 @@ TEST_F(DocumentPickerTest, TheLinesOfAnInvoiceShowTheAuthorisedPersonColumn) {
     if (!list) return ui::mrCancel;
     for (int i = 0; i < list->ListItems->count() && i < static_cast<int>(list->OperationRows.size()); ++i)
       if (!list->RowKeys[i].empty() && list->OperationRows[i].Document == "00012") list->ListItems->setCurrentRow(i);
-    QAction* lines = nullptr;
-    for (QAction* a : list->ToolMenu->actions())
-      if (ui::TagOf(a) == 50) lines = a;
-    EXPECT_NE(lines, nullptr);
-    if (!lines) return ui::mrCancel;
     ui::testing::AnswerNextModal([&](QWidget& linesWindow) {
       auto* items = dynamic_cast<records::TQuenzInfoForm*>(&linesWindow);
       if (!items) return ui::mrCancel;
@@ -83,7 +78,7 @@ TEST_F(DocumentPickerTest, TheLinesOfAnInvoiceShowTheAuthorisedPersonColumn) {
       EXPECT_TRUE(titles.contains(QStringLiteral("Autorizados"))) << titles.join('|').toStdString();
       return ui::mrCancel;
     });
-    list->ItemsButtonClick(lines);
+    EXPECT_TRUE(testing::ChooseDetail(*list, 50)) << "no lines entry";
     return ui::mrCancel;
   });
   made.Window->RunPicker();

@@ -99,12 +99,10 @@ TEST_F(HistoryProgramTest, TheClientsWindowShowsAClientsHistory) {
         ui::testing::SaveWindowPicture(h, "QuenzSistema_historico_ventana");
         return ui::mrCancel;
       });
-      dialog->ButtonClick(0);
+      ui::testing::ClickControl(*dialog, "B_Iniciar001");
       return ui::mrCancel;
     });
-    QAction history;
-    ui::SetTag(&history, 18);
-    list.ItemsButtonClick(&history);
+    EXPECT_TRUE(testing::ChooseDetail(list, 18)) << "no history entry";
   });
   // The client's invoices and delivery notes of both archived periods.
   EXPECT_EQ(documents, (std::vector<std::string>{"NE-2009", "F-2009", "NE-2008", "F-2008"}));

@@ -130,14 +130,13 @@ TEST_F(ParametersProgramTest, UserDefinedFieldsOpenFromTheCompanyFileWindow) {
       auto* form = qobject_cast<config::TQuenzConfigFilesNewForm*>(&fields);
       opened = form != nullptr;
       if (form) {
-        ui::testing::Find<QComboBox>(*form, "ComboFiles")->setCurrentIndex(4);
-        form->ComboFilesChange();
+        ui::testing::ChooseItem(*form, "ComboFiles", ui::testing::Find<QComboBox>(*form, "ComboFiles")->itemText(4));
         SavePicture(*form, QStringLiteral("QuenzSistema_user_fields"));
       }
       return ui::mrCancel;
     });
-    company.BitBtn1Click();
-    company.CancelarBtn002Click();
+    ui::testing::ClickControl(company, "ConfigBtn");
+    ui::testing::ClickControl(company, "CancelarBtn002");
     return ui::mrNone;
   });
   ClickItem(main, "Sistema_Configuracion");

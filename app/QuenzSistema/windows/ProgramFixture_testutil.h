@@ -27,6 +27,15 @@ namespace tarvel::program::testing {
 // Lists every row of List (a search without text) and selects Key's.
 void SelectRow(records::TQuenzInfoForm& List, const std::string& Key);
 
+// Chooses the entry with Tag in List's "Detalle" menu as a user does: the
+// chosen row clicked, the menu opened (it fills as it opens) and the entry
+// triggered. False when no enabled "Detalle" button offers an enabled
+// entry with that Tag.
+bool ChooseDetail(records::TQuenzInfoForm& List, int Tag);
+
+// Double-clicks List's current row.
+void DoubleClickCurrentRow(records::TQuenzInfoForm& List);
+
 class ProgramWindowsFixture : public records::testing::OperationFixture {
  protected:
   ProgramWindowsFixture();

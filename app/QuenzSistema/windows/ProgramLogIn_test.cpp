@@ -85,9 +85,7 @@ TEST_F(ProgramLogIn, UsersWindowPicksAUserAfterTheLogIn) {
     type(ui::testing::Find<QLineEdit>(form, "E_Clave2"), QStringLiteral("UNO"));
     ui::testing::Find<QToolButton>(form, "B_Grabar")->click();
     ui::testing::Find<QToolButton>(form, "B_Cancelar")->click();
-    const int at = ui::testing::Find<QComboBox>(form, "URL_USERS")->findText(QStringLiteral("ana"));
-    ASSERT_GE(at, 0);
-    form.URL_UsersClick(at);
+    ui::testing::ChooseItem(form, "URL_USERS", QStringLiteral("ana"));
     EXPECT_EQ(ui::testing::Find<QLineEdit>(form, "E_Nombre")->text(), QStringLiteral("ana"));
     EXPECT_EQ(ui::testing::Find<QLineEdit>(form, "E_Descripcion")->text(), QStringLiteral("Descripcion de ana"));
     ui::testing::Find<QToolButton>(form, "B_Cancelar")->click();

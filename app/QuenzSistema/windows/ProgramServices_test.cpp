@@ -202,9 +202,7 @@ TEST_F(ProgramServicesTest, TheBankReportsOpenFromTheBankAccountsListAndRunTheir
       form.B_Pantalla003->click();
       return ui::mrCancel;
     });
-    QAction item;
-    ui::SetTag(&item, 11);
-    accounts.ItemsButtonClick(&item);
+    EXPECT_TRUE(testing::ChooseDetail(accounts, 11)) << "no reports entry";
     return ui::mrCancel;
   });
   list.Window->OpenInquiry(true, "");

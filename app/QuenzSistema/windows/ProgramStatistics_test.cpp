@@ -94,9 +94,7 @@ TEST_F(ProgramStatisticsTest, TheStatisticsAreThoseOfTheRowTheCursorIsOn) {
       if (!values.empty()) EXPECT_EQ(values[0], 1.0);
       return ui::mrCancel;
     });
-    QObject statistics;  // the "Detalle" menu's statistics item
-    ui::SetTag(&statistics, 16);
-    list->ItemsButtonClick(&statistics);
+    EXPECT_TRUE(testing::ChooseDetail(*list, 16)) << "no statistics entry";
     return ui::mrCancel;
   });
   made.Window->OpenInquiry(true, "");

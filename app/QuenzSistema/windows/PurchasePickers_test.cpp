@@ -38,7 +38,7 @@ class PurchasePickersTest : public testing::ProgramWindowsFixture {
       if (list == nullptr) return ui::mrCancel;
       testing::SelectRow(*list, Key);
       ui::testing::SaveWindowPicture(w, Picture);
-      list->ListItemsDblClick();
+      testing::DoubleClickCurrentRow(*list);
       return ui::mrOk;
     });
     made.Window->OpenInquiry(true, "");
@@ -116,9 +116,7 @@ TEST_F(PurchasePickersTest, TheBanksWindowShowsAnAccountsTenFieldsReadOnly) {
       ui::testing::SaveWindowPicture(accounts, QStringLiteral("TQuenzCuentasContablesForm_bancos"));
       return ui::mrOk;
     });
-    QObject accountsItem;  // the tool menu's "Cuentas contables" item
-    ui::SetTag(&accountsItem, 13);
-    list->ItemsButtonClick(&accountsItem);
+    EXPECT_TRUE(testing::ChooseDetail(*list, 13)) << "no accounts entry";
     return ui::mrCancel;
   });
   banks.Window->OpenInquiry(true, "");

@@ -48,9 +48,7 @@ TEST_F(PurchaseReportsProgramTest, TheSuppliersWindowOpensTheTransactionsReportF
       ui::testing::SaveWindowPicture(shown, QStringLiteral("QuenzSistema_reporte_compras_proveedor"));
       return ui::mrCancel;
     });
-    QObject reportsItem;  // the tool menu's purchase transactions item
-    ui::SetTag(&reportsItem, 12);
-    list->ItemsButtonClick(&reportsItem);
+    EXPECT_TRUE(testing::ChooseDetail(*list, 12)) << "no purchase transactions entry";
     return ui::mrCancel;
   });
   suppliers.Window->OpenInquiry(true, "");

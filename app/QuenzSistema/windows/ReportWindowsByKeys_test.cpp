@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -129,7 +130,12 @@ class ReportWindowsByKeysTest : public testing::ProgramSessionFixture {
       auto* info = dynamic_cast<records::TQuenzInfoForm*>(&w);
       EXPECT_NE(info, nullptr) << w.metaObject()->className();
       if (info == nullptr) return ui::mrCancel;
-      info->TextSearchKeyPress();
+      // Enter in the empty search box lists every row.
+      info->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(info));
+      QLineEdit* search = ui::testing::Find<QComboBox>(*info, "TextSearch")->lineEdit();
+      search->setFocus();
+      QTest::keyClick(search, Qt::Key_Return);
       EXPECT_FALSE(info->RowKeys.empty()) << "the list shows no record";
       if (info->RowKeys.empty()) return ui::mrCancel;
       info->ListItems->setFocus();

@@ -305,9 +305,13 @@ TEST_F(ParametersTest, ScaleSeriesAndPeriodButtonsAndTheirStoredValues) {
     auto& d = static_cast<TQuenzDescuentosClientes&>(w);
     EXPECT_EQ(d.Caption(), "Descuento pronto pago clientes ");
     EXPECT_EQ(d.HelpContext(), 21000);
-    ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->SetCurrentRow(0);
-    ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->SetValue(0, 30);
-    ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta")->OnExit();  // leaving the column completes the next row
+    d.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* hasta = ui::testing::Find<ui::TOvcArrayEditor>(d, "ArrayHasta");
+    hasta->setFocus(Qt::OtherFocusReason);
+    hasta->SetCurrentRow(0);
+    hasta->SetValue(0, 30);
+    QTest::keyClick(hasta, Qt::Key_Tab);  // leaving the column completes the next row
     ui::testing::SaveWindowPicture(d, "QuenzDescuentosClientes");
     return ui::mrOk;
   });

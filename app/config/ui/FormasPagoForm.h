@@ -71,18 +71,8 @@ class Tk7FormasPagoForm : public shell::TEForm, public shell::ILoadTagWindow {
   QMenu* MarcarxGrupo1 = nullptr;
   ui::TTimer* TimerLoad = nullptr;
 
-  // The handlers.
+  // The load, on the timer after the window shows.
   void TimerLoadTimer();
-  void B_Salir016Click(QPushButton* sender);
-  void ListaPagosClick();
-  void ComboOrigenChange();
-  void ComboModoChange();
-  void CheckUsuariosClick();
-  void CheckTransaccionesClick();
-  void ListaDepositosClick();
-  // Tag 1/0 of the popup on the control whose Tag is ControlTag (1
-  // purchases, 2 sales, 4 others, 3 users).
-  void MarcarTodas1Click(int ControlTag, bool Checked);
   void MarcarGrupo(const QString& Group);
 
   int LoadTag() const { return FLoadTag; }
@@ -95,6 +85,17 @@ class Tk7FormasPagoForm : public shell::TEForm, public shell::ILoadTagWindow {
   void FormClose(ui::TCloseAction& action) override;
 
  private:
+  // ---- handlers: run by the window's controls only
+  void B_Salir016Click(QPushButton* sender);
+  void ListaPagosClick();
+  void ComboOrigenChange();
+  void ComboModoChange();
+  void CheckUsuariosClick();
+  void CheckTransaccionesClick();
+  void ListaDepositosClick();
+  // Tag 1/0 of the popup on the control whose Tag is ControlTag (1
+  // purchases, 2 sales, 4 others, 3 users).
+  void MarcarTodas1Click(int ControlTag, bool Checked);
   void ArrangeTransactionBoxes();
   void LoadPayments();
   void LoadCurrencies();

@@ -46,6 +46,11 @@ class TQuenzConfigFilesNewForm : public shell::TEForm {
   // The list's entries, in list order.
   std::vector<TUserFieldEntry> Entries;
 
+  // The save of "&Grabar" (the window closes afterwards in every case).
+  void SaveFields();
+  bool HasNewEntries() const;
+
+ private:
   void ComboFilesChange();
   void B_IncluirClick();
   void B_AceptarClick();
@@ -53,11 +58,6 @@ class TQuenzConfigFilesNewForm : public shell::TEForm {
   void B_BorrarClick();
   void B_GrabarClick();
   void B_SalirClick();
-  // The save of "&Grabar" (the window closes afterwards in every case).
-  void SaveFields();
-  bool HasNewEntries() const;
-
- private:
   void AddListItem(const TUserFieldEntry& Entry);
   void ShowListPage();
   void Restructure(int Table);

@@ -103,8 +103,7 @@ class UserFieldsTest : public shell::testing::DemoCompanyFixture {
   std::string ConfigFolder() const { return Base() + shell::FolderSettings().DirectorioSistema; }
 
   void Choose(int Index) {
-    ui::testing::Find<QComboBox>(*form, "ComboFiles")->setCurrentIndex(Index);
-    form->ComboFilesChange();
+    ui::testing::ChooseItem(*form, "ComboFiles", ui::testing::Find<QComboBox>(*form, "ComboFiles")->itemText(Index));
   }
   void Describe(const QString& Title, const QString& Type) {
     ui::testing::Find<ui::TQuenzEdit>(*form, "EditTitulo")->setText(Title);
@@ -239,7 +238,7 @@ TEST_F(UserFieldsTest, ListRulesAskBeforeDuplicatesDeletionsAndLeaving) {
   AnswerNextModal(ui::mrYes);  // "Ya existe ...": cancel
   Describe("COLOR", "Alfanumerico");
   EXPECT_TRUE(ui::testing::ShownMessages().back().Text.startsWith("Ya existe un campo con este titulo <COLOR>."));
-  form->B_CancelarClick();
+  ui::testing::ClickControl(*form, "B_Cancelar002");
   const int last = ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItemCount() - 1;
   EXPECT_EQ(form->Entries.back().Title, "Color");
   EXPECT_TRUE(ui::testing::Find<QTreeWidget>(*form, "ListaFields")->topLevelItem(last)->font(0).bold());
@@ -292,7 +291,7 @@ TEST_F(UserFieldsTest, AFailedAlterationLeavesNoNewConfigurationRow) {
   Choose(kClients);
   ui::testing::Find<QPushButton>(*form, "B_Incluir009")->click();
   Describe("Color", "Alfanumerico");
-  form->B_CancelarClick();
+  ui::testing::ClickControl(*form, "B_Cancelar002");
   AnswerNextModal(ui::mrNo);
   AnswerNextModal(ui::mrOk);  // the program-wide handler's dialog
   ui::testing::Find<QPushButton>(*form, "B_Grabar012")->click();

@@ -280,7 +280,8 @@ TEST_F(TipoRetencionFormTest, TheAccountPickerAndThePrintFormatsFillTheTypeAndAr
       if (row == picker->RowKeys.end()) return ui::mrCancel;
       picker->ListItems->setCurrentRow(static_cast<int>(row - picker->RowKeys.begin()));
       SavePicture(window, QStringLiteral("Tk7TipoRetencionForm_cuentas"));
-      picker->ListItemsDblClick();
+      ui::testing::DoubleClick(picker->ListItems->viewport(),
+                               picker->ListItems->visualItemRect(picker->ListItems->currentItem()).center());
       return ui::mrOk;
     });
     Click(ui::testing::Find<QPushButton>(w, "BCtaVentas"));

@@ -88,32 +88,6 @@ class TUsersMainForm : public shell::TEForm {
   TTarvelTable& Users() const;
   TMenuTempFile& MenuTemp() { return *FMenuTemp; }
 
-  // ---- handlers
-  void B_InsertarClick();
-  void B_EditarClick();
-  void B_BorrarClick();
-  void B_GrabarClick();
-  void B_CancelarClick();
-  void B_SiguienteClick(int Tag);
-  void B_InfoClick();
-  void B_ImprimirClick();
-  void B_SalirClick();
-  void URL_UsersClick(int Index);
-  void B_InfoUser006Click();
-  void B_ConfigMenuClick();
-  void B_ConfigurarFormasClick();
-  void OvcAttachedButton1Click(QLineEdit* Edit);
-  void OvcAttachedButton9Click();
-  void E_DirectorioPrivadoExit(QLineEdit* Edit);
-  void E_FechaCreacionExit();
-  void E_FechaCaducaExit();
-  void E_StatusExit();
-  void SelectDiasChange();
-  void CheckListDiasClickCheck(int Slot);
-  void MarcarTodas1Click(int Tag);
-  void PageControl1Change();
-  void Act3DClick();
-
   // ---- routines
   void ResetForm(bool Enable);
   void ShowUser();
@@ -134,18 +108,8 @@ class TUsersMainForm : public shell::TEForm {
   void ShowPolicySlot(int Slot);
   void SavePolicySlot(int Slot);
   void ShowFormatAndSeries(int Slot);
-  void B_TransferenciaClick(int Slot);
-  void PageTransaccionesChange();
-  void ListBoxItemsClick();
-  void B_AvanzadoClick(int Tag);
-  void B_AmpliarClick();
-  void B_AmpliarBasicosClick();
   void PopupCommand(QListWidget* List, int Tag);
-  void BuscarPoltica1Click(QListWidget* List);
   void CopyBasicPoliciesToGroup();
-  void BImprimir004Click();
-  void B_ExportarPerfilClick();
-  void B_ImportarPerfilClick();
   // The frame of a transaction slot (0-14; nullptr for slot 3).
   TFrameConfigSpecial* Frame(int Slot) const;
   // The basic list shown for the current slot.
@@ -185,6 +149,43 @@ class TUsersMainForm : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // ---- handlers: run by the window's controls only
+  void B_InsertarClick();
+  void B_EditarClick();
+  void B_BorrarClick();
+  void B_GrabarClick();
+  void B_CancelarClick();
+  void B_SiguienteClick(int Tag);
+  void B_InfoClick();
+  void B_ImprimirClick();
+  void B_SalirClick();
+  void URL_UsersClick(int Index);
+  void B_InfoUser006Click();
+  void B_ConfigMenuClick();
+  void B_ConfigurarFormasClick();
+  void OvcAttachedButton1Click(QLineEdit* Edit);
+  void OvcAttachedButton9Click();
+  void E_DirectorioPrivadoExit(QLineEdit* Edit);
+  void E_FechaCreacionExit();
+  void E_FechaCaducaExit();
+  void E_StatusExit();
+  void SelectDiasChange();
+  void CheckListDiasClickCheck(int Slot);
+  void MarcarTodas1Click(int Tag);
+  void PageControl1Change();
+  void Act3DClick();
+  // The policies' (UsersPolicies.cpp) and the printouts' (UsersReports.cpp).
+  void B_TransferenciaClick(int Slot);
+  void PageTransaccionesChange();
+  void ListBoxItemsClick();
+  void B_AvanzadoClick(int Tag);
+  void B_AmpliarClick();
+  void B_AmpliarBasicosClick();
+  void BuscarPoltica1Click(QListWidget* List);
+  void BImprimir004Click();
+  void B_ExportarPerfilClick();
+  void B_ImportarPerfilClick();
+
   void Wire();
   void BuildPolicies();
   void FollowButtons();

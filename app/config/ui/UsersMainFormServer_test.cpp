@@ -219,7 +219,7 @@ TEST_P(UsersThroughServerCaseTest, EditAfterADoubleClickInTheInformationWindow) 
       EXPECT_EQ(ui::testing::Find<QLabel>(*users, "StatusPanel2")->text(), QStringLiteral("EDITAR"));
       EXPECT_EQ(users->Users().State(), data::TDataSetState::dsEdit);
     }
-    users->B_CancelarClick();
+    ui::testing::ClickControl(*users, "B_Cancelar");
     return ui::mrCancel;
   });
   ui::testing::ClickControl(main, "B_Usuarios");

@@ -28,6 +28,10 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QMenu>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QToolButton>
 #include <fcntl.h>
 
@@ -129,15 +133,52 @@ class UsersWindowTest : public shell::testing::CompanyFixture {
     Type(ui::testing::Find<QLineEdit>(*form, "E_Clave"), key);
     Type(ui::testing::Find<QLineEdit>(*form, "E_Clave2"), key);
   }
-  // Runs a handler that must raise ErrorMessages; answers its text.
-  std::string Refused(const std::function<void()>& handler) {
-    try {
-      handler();
-    } catch (const shell::ErrorMessages& e) {
-      return e.what();
+  void Click(const char* name) { ui::testing::ClickControl(*form, name); }
+  // Clicks a button whose handler may refuse: the text of the error shown
+  // ("" when none).
+  std::string Refused(const char* name) {
+    ui::testing::ClearShownMessages();
+    ui::testing::AnswerNextModal(ui::mrOk);
+    Click(name);
+    if (ui::testing::ShownMessages().empty()) {
+      ui::testing::ClearModalAnswers();
+      return "";
     }
-    return "";
+    return ui::testing::ShownMessages().back().Text.toStdString();
   }
+  // Opens a policies tab and clicks the transaction button of Slot on it.
+  void ClickSlot(int Slot) {
+    static const char* const kButtons[15] = {"B_Inv0", "B_Inv1", "B_Inv2", "B_Inv3", "B_Vta0",
+                                             "B_Vta1", "B_Vta2", "B_Vta3", "B_Vta4", "B_Vta5",
+                                             "B_Com0", "B_Com1", "B_Com2", "B_Com3", "B_Com4"};
+    ShowPage(kPoliciesPage);
+    ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(Slot < 4 ? 0 : Slot < 10 ? 1 : 2);
+    Click(kButtons[Slot]);
+  }
+  void ShowPage(int Page) { ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(Page); }
+  // Focuses Edit and leaves it by the tab key.
+  void Leave(QLineEdit* Edit) {
+    Edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(Edit, Qt::Key_Tab);
+  }
+  // Right-clicks List and chooses Caption in its pop-up menu by the keys.
+  void ChoosePopup(QListWidget* List, const QString& Caption) {
+    bool chosen = false;
+    QTimer::singleShot(0, List, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* a : menu->actions())
+        if (a->text() == Caption) {
+          menu->setActiveAction(a);
+          chosen = true;
+        }
+      QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, List->viewport()->rect().center());
+    QApplication::sendEvent(List->viewport(), &event);
+    ASSERT_TRUE(chosen) << Caption.toStdString();
+  }
+  static constexpr int kMenusPage = 2, kPoliciesPage = 4;
   TTarvelTable& Users() { return *files->F_USUARIOS; }
   bool FindUser(const std::string& name) { return Users().FindKey({data::TVariant::FromString(name)}); }
   std::string Stored(const std::string& key) {
@@ -175,7 +216,7 @@ TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
 
   // Edit "ana" through URL_USERS: no key shown back; an empty key keeps it.
   ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
+  ui::testing::ChooseItem(*form, "URL_USERS", "ana");
   EXPECT_EQ(form->FMode, umEdit);
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_Nombre")->text(), "ana");
   for (QLineEdit* e : {ui::testing::Find<QLineEdit>(*form, "E_Clave"), ui::testing::Find<QLineEdit>(*form, "E_Clave2"), ui::testing::Find<QLineEdit>(*form, "E_Respuesta"), ui::testing::Find<QLineEdit>(*form, "E_Respuesta2")})
@@ -188,7 +229,7 @@ TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
   EXPECT_EQ(Users().FieldByName("Clave")->AsString(), Stored("UNO"));
 
   // A typed key replaces the stored one.
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
+  ui::testing::ChooseItem(*form, "URL_USERS", "ana");
   Type(ui::testing::Find<QLineEdit>(*form, "E_Clave"), "tres");
   Type(ui::testing::Find<QLineEdit>(*form, "E_Clave2"), "tres");
   Type(ui::testing::Find<QLineEdit>(*form, "E_Respuesta"), "azul");
@@ -205,14 +246,14 @@ TEST_F(UsersWindowTest, IncludeEditAndDeleteByKeysAndClicks) {
   sales[0] = {"&Facturas", 1};
   WriteMenuBlob(sales, Users(), MenuBlobFieldName(mmVenta), nullptr);
   Users().Post();
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
+  ui::testing::ChooseItem(*form, "URL_USERS", "ana");
   EXPECT_EQ(form->FMenus[mmVenta][0].Caption, "&Facturas");
   ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   for (int m = mmVenta; m < kMenuModules; ++m) EXPECT_EQ(form->FMenus[m], shell::TMenuPermissionArray{}) << m;
   ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
 
   // Delete "Luis".
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Luis"));
+  ui::testing::ChooseItem(*form, "URL_USERS", "Luis");
   ui::testing::AnswerNextModal(ui::mrYes);
   ui::testing::Find<QToolButton>(*form, "B_Borrar")->click();
   EXPECT_FALSE(FindUser("Luis"));
@@ -238,7 +279,7 @@ TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTh
   EXPECT_FALSE(app->OnMessage) << "a cancel leaves the hook";
   EXPECT_FALSE(form->SystemTimer->Enabled());
 
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("ana"));
+  ui::testing::ChooseItem(*form, "URL_USERS", "ana");
   ASSERT_EQ(form->FMode, umEdit);
   message(ui::WM_MOUSEMOVE);
   EXPECT_TRUE(form->SystemTimer->Enabled());
@@ -253,7 +294,7 @@ TEST_F(UsersWindowTest, IdleWhileEditingOpensTheCountDownOnceAndCancellingEndsTh
   const QPointer<shell::TTimeOutForm> shown = shell::TimeOutForm();
   form->SystemTimerTimer();
   EXPECT_EQ(shell::TimeOutForm(), shown) << "a second count-down while one shows";
-  shown->BitBtn1Click();
+  ui::testing::ClickControl(*shown, "BitBtn1");
   ui::testing::ProcessEvents();
 
   ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
@@ -289,8 +330,7 @@ TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {
   ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   Fill("Ana", "UNO");
   ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
-  const auto save = [&] { form->B_GrabarClick(); };
-  struct Case {
+    struct Case {
     const char* Name;
     const char* Description;
     const char* Key;
@@ -310,22 +350,22 @@ TEST_F(UsersWindowTest, SaveChecksShowTheirTextsAndDuplicatesAreRefused) {
     ui::testing::Find<QLineEdit>(*form, "E_Descripcion")->setText(c.Description);
     ui::testing::Find<QLineEdit>(*form, "E_Clave")->setText(c.Key);
     ui::testing::Find<QLineEdit>(*form, "E_Clave2")->setText(c.Key2);
-    EXPECT_EQ(Refused(save), c.Message);
+    EXPECT_EQ(Refused("B_Grabar"), c.Message);
     EXPECT_FALSE(ui::testing::Find<QToolButton>(*form, "B_Grabar")->isChecked());
   }
   ui::testing::Find<QLineEdit>(*form, "E_Nombre")->setText("Pedro");
   ui::testing::Find<QLineEdit>(*form, "E_Clave")->setText("K");
   ui::testing::Find<QLineEdit>(*form, "E_Clave2")->setText("K");
   ui::testing::Find<QLineEdit>(*form, "E_Respuesta")->setText("A");
-  EXPECT_EQ(Refused(save), "La respuesta a la pregunta en caso de olvidar su clave, no coindice con la confirmación");
+  EXPECT_EQ(Refused("B_Grabar"), "La respuesta a la pregunta en caso de olvidar su clave, no coindice con la confirmación");
   ui::testing::Find<QLineEdit>(*form, "E_Respuesta")->clear();
   for (QCheckBox* c : form->CheckPrecio) c->setChecked(false);
-  EXPECT_EQ(Refused(save), "El usuario debe tener activado al menos un precio");
+  EXPECT_EQ(Refused("B_Grabar"), "El usuario debe tener activado al menos un precio");
   form->CheckPrecio[2]->setChecked(true);
   // Names differing in case only are accepted.
   ui::testing::Find<QLineEdit>(*form, "E_Nombre")->setText("ANA");
   ui::testing::Find<QLineEdit>(*form, "E_Descripcion")->setText("Otra Ana");
-  EXPECT_EQ(Refused(save), "");
+  EXPECT_EQ(Refused("B_Grabar"), "");
   ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("ANA"), 0));
   EXPECT_EQ(Users().FieldByName("ArrayPrecios")->AsString(), "001000");
   ASSERT_TRUE(Users().Locate("Nombre", data::TVariant::FromString("Ana"), 0));
@@ -345,7 +385,7 @@ TEST_F(UsersWindowTest, CodeOneCanNeitherBeDeletedNorGivenAMainUser) {
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrYes);  // the confirmation
   ui::testing::AnswerNextModal(ui::mrOk);   // message 4
-  form->B_BorrarClick();
+  Click("B_Borrar");
   ASSERT_FALSE(ui::testing::ShownMessages().empty());
   EXPECT_EQ(ui::testing::ShownMessages().back().Text, "El registro no puede ser eliminado.");
   EXPECT_TRUE(FindUser(name));
@@ -358,13 +398,14 @@ TEST_F(UsersWindowTest, AnEarlierExpiryMovesUpOnLeavingEitherDate) {
     EXPECT_TRUE(TryEncodeDate(2026, 5, d, t));
     return QString::fromStdString(data::DateToStr(t));
   };
-  for (auto leave : {&TUsersMainForm::E_FechaCreacionExit, &TUsersMainForm::E_FechaCaducaExit}) {
+  for (const char* left : {"E_FechaCreacion", "E_FechaCaduca"}) {
+    SCOPED_TRACE(left);
     ui::testing::Find<QLineEdit>(*form, "E_FechaCreacion")->setText(text(10));
     ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->setText(text(1));
-    (form->*leave)();
+    Leave(ui::testing::Find<QLineEdit>(*form, left));
     EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->text(), text(10));
     ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->setText(text(11));
-    (form->*leave)();
+    Leave(ui::testing::Find<QLineEdit>(*form, left));
     EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_FechaCaduca")->text(), text(11));
   }
 }
@@ -372,14 +413,14 @@ TEST_F(UsersWindowTest, AnEarlierExpiryMovesUpOnLeavingEitherDate) {
 TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   // Charges (slot 1): bits past its nine advanced items are stored 0.
-  form->B_TransferenciaClick(1);
+  ClickSlot(1);
   ASSERT_EQ(form->CurrentSlot(), 1);
   TFrameConfigSpecial* charges = form->Frame(1);
   charges->PolicyList()->item(0)->setCheckState(Qt::Checked);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 1).U32(O::Advanced), 0x3Fu);
   // "<NINGUNO>" stores an empty format; invoices take a selected series.
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
-  form->B_TransferenciaClick(5);
+  ClickSlot(5);
   ASSERT_EQ(form->CurrentSlot(), 5);
   EXPECT_FALSE(ui::testing::Find<QComboBox>(*form, "ComboFormato")->isHidden());
   EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboFormato")->itemText(0), "<NINGUNO>");
@@ -389,7 +430,7 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_EQ(TPolicySlot(form->FPolicies, 5).Text(O::PrintFormat), "");
   // A drawer stored as 11 shows serial port B with Ctrl-A.
   TPolicySlot(form->FPolicies, 6).SetByte(O::Drawer, 11);
-  form->B_TransferenciaClick(6);
+  ClickSlot(6);
   auto* returns = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(6));
   ASSERT_NE(returns, nullptr);
   EXPECT_TRUE(ui::testing::Find<QRadioButton>(*returns, "RadioGaveta1")->isChecked());
@@ -399,7 +440,7 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*returns, "CheckCargosAutomaticos")->isHidden());
   // Group copy on discharges, restore on invoices.
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(0);
-  form->B_TransferenciaClick(2);
+  ClickSlot(2);
   ui::testing::Find<QListWidget>(*form, "ListBoxItems")->item(0)->setCheckState(ui::testing::Find<QListWidget>(*form, "ListBoxItems")->item(0)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   const std::uint32_t discharges = TPolicySlot(form->FPolicies, 2).U32(O::Basic);
   const std::uint32_t invoicesBasic = TPolicySlot(form->FPolicies, 5).U32(O::Basic);
@@ -410,20 +451,20 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   TPolicySlot(form->FPolicies, 5).SetU32(O::Advanced, 0);
   TPolicySlot(form->FPolicies, 4).SetU32(O::Advanced, 0);
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
-  form->B_TransferenciaClick(5);
+  ClickSlot(5);
   form->PopupCommand(ui::testing::Find<QListWidget>(*form, "ListBoxItems"), 2);
   EXPECT_EQ(TPolicySlot(form->FPolicies, 5).U32(O::Advanced), InitialAdvancedBits(5));
   EXPECT_EQ(TPolicySlot(form->FPolicies, 4).U32(O::Advanced), 0u);
   // "costo" in a purchase's advanced list, then "Siguiente".
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(2);
-  form->B_TransferenciaClick(11);
+  ClickSlot(11);
   QListWidget* purchases = form->Frame(11)->PolicyList();
   const auto search = [&] {
     ui::testing::AnswerNextModal([](QWidget& w) {
       static_cast<QInputDialog&>(w).setTextValue("costo");
       return QDialog::Accepted;
     });
-    form->BuscarPoltica1Click(purchases);
+    ChoosePopup(purchases, QString::fromStdString(form->PolicySearch().Caption()));
     return purchases->currentItem()->text().toStdString();
   };
   EXPECT_EQ(search(), "2.- Modificar costo del producto");
@@ -431,8 +472,8 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
   EXPECT_EQ(search(), "3.- Modificar por un costo menor del actual");
   ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
-  form->B_TransferenciaClick(5);
-  form->B_AvanzadoClick(0);
+  ClickSlot(5);
+  Click("B_Avanzado");
   SavePicture(*form, "UsersMainFormPolicies");
 }
 
@@ -455,7 +496,7 @@ TEST_F(UsersWindowTest, TheWarehousePickerOpensTheInventoryTablesOnItsFirstUse) 
   ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
-  form->B_TransferenciaClick(5);
+  ClickSlot(5);
   // The invoices frame's warehouse picker and the edit it fills.
   auto* picker = form->Frame(5)->findChild<QToolButton*>(QStringLiteral("InfoDepositos006"));
   auto* edit = form->Frame(5)->findChild<QLineEdit*>(QStringLiteral("Edit_DepositoDefecto"));
@@ -491,8 +532,8 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
   ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
   ui::testing::Find<QTabWidget>(*form, "PageControl1")->setCurrentIndex(4);
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(1);
-  form->B_TransferenciaClick(5);
-  form->B_AvanzadoClick(0);
+  ClickSlot(5);
+  Click("B_Avanzado");
   ASSERT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Ampliar")->isHidden());
   auto* invoices = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
   ASSERT_NE(invoices, nullptr);
@@ -520,11 +561,11 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
   EXPECT_EQ(form->Frame(5), invoices);
 
   // Purchases: the scroll box hides inside the dialog only.
-  form->B_AvanzadoClick(1);
+  Click("B_AceptarAvanzado");
   ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(2);
-  form->B_TransferenciaClick(11);
+  ClickSlot(11);
   ASSERT_EQ(form->CurrentSlot(), 11);
-  form->B_AvanzadoClick(0);
+  Click("B_Avanzado");
   TFrameConfigSpecial* purchases = form->Frame(11);
   const bool scrollShown = purchases->PanelVisible();
   ui::testing::AnswerNextModal([&](QWidget& dialog) {
@@ -537,8 +578,8 @@ TEST_F(UsersWindowTest, TheEnlargeDialogsBorrowTheFrameOrTheListAndGiveThemBack)
   EXPECT_EQ(purchases->parentWidget(), ui::testing::Find<QStackedWidget>(*form, "PageAvanzado"));
 
   // The basic list, only while the advanced panel is hidden.
-  form->B_AmpliarBasicosClick();  // refused: the panel shows (no modal asked)
-  form->B_AvanzadoClick(1);
+  Click("B_AmpliarBasicos");  // refused: the panel shows (no modal asked)
+  Click("B_AceptarAvanzado");
   QListWidget* list = ui::testing::Find<QListWidget>(*form, "ListBoxItems");
   QWidget* parent = list->parentWidget();
   const QRect geometry = list->geometry();
@@ -562,8 +603,8 @@ TEST_F(UsersWindowTest, AShortPolicyBlobShownAfterAFullOneSavesZerosPastItsEnd) 
   shell::WriteBlob(Users(), "FlagTransaccion", std::string(700, '\x01'));
   Users().Post();
   // A full array is on screen first (a new user), then the short one.
-  form->B_CancelarClick();
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Corto"));
+  Click("B_Cancelar");
+  ui::testing::ChooseItem(*form, "URL_USERS", "Corto");
   ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   ASSERT_TRUE(FindUser("Corto"));
   const std::string blob = shell::ReadBlob(Users(), "FlagTransaccion");
@@ -581,20 +622,20 @@ TEST_F(UsersWindowTest, SavingAMainUserRewritesItsDependents) {
     ASSERT_TRUE(FindUser(main));
     const int mainCode = Users().FieldByName("Code")->AsInteger();
     for (int i = 0; i < dependents; ++i) {
-      form->B_InsertarClick();
+      Click("B_Insertar");
       Fill(QString::fromStdString(main + "_" + std::to_string(i)), QString::fromStdString("K" + std::to_string(dependents * 10 + i)));
       form->FMainUserCode = std::to_string(mainCode);
-      form->B_GrabarClick();
+      Click("B_Grabar");
     }
     // Edit the main user's policies and save: every dependent follows.
-    form->B_CancelarClick();
-    form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText(QString::fromStdString(main)));
+    Click("B_Cancelar");
+    ui::testing::ChooseItem(*form, "URL_USERS", QString::fromStdString(main));
     ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(0);
-    form->B_TransferenciaClick(0);
+    ClickSlot(0);
     for (int i = 0; i < ui::testing::Find<QListWidget>(*form, "ListBoxItems")->count(); ++i) ui::testing::Find<QListWidget>(*form, "ListBoxItems")->item(i)->setCheckState(Qt::Checked);
     bool panelShown = false;
     QObject::connect(ui::testing::Find<QProgressBar>(*form, "ProgressBar1"), &QProgressBar::valueChanged, [&] { panelShown |= ui::testing::Find<QFrame>(*form, "PanelProgreso")->isVisible(); });
-    form->B_GrabarClick();
+    Click("B_Grabar");
     EXPECT_EQ(panelShown, dependents > 5);
     for (int i = 0; i < dependents; ++i) {
       ASSERT_TRUE(FindUser(main + "_" + std::to_string(i)));
@@ -620,15 +661,10 @@ TEST_F(UsersWindowTest, AFailureInTheLastSaveStepsIsRaisedAfterTheCancel) {
   // The next user's layout name is taken by a folder.
   const std::string next = std::to_string(Users().LastAutoIncValue() + 1);
   std::filesystem::create_directories(native(LayoutFileName(3, next)));
-  form->B_InsertarClick();
+  Click("B_Insertar");
   Fill("Ayudante", "AYUD");
   form->FMainUserCode = main;
-  try {
-    form->B_GrabarClick();
-    ADD_FAILURE() << "the failure was not raised";
-  } catch (const shell::Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "El archivo de formas del usuario no puede ser copiado.");
-  }
+  EXPECT_EQ(Refused("B_Grabar"), "El archivo de formas del usuario no puede ser copiado.");
   EXPECT_EQ(form->FMode, umBrowse);
 }
 
@@ -643,10 +679,10 @@ TEST_F(UsersWindowTest, ARecordHeldElsewhereGivesTheLockMessageAndCancels) {
   other.Open();
   ASSERT_TRUE(other.Locate("Nombre", data::TVariant::FromString("Ocupado"), 0));
   other.Edit();
-  form->B_CancelarClick();
+  Click("B_Cancelar");
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrCancel);
-  form->URL_UsersClick(ui::testing::Find<QComboBox>(*form, "URL_USERS")->findText("Ocupado"));
+  ui::testing::ChooseItem(*form, "URL_USERS", "Ocupado");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text,
             "El registro se encuentra actualmente en uso por otro usuario.\nIntente más tarde.");
@@ -680,14 +716,14 @@ TEST_F(UsersWindowTest, TheDrawerTestWritesFiveAsTwiceToTheSerialDevice) {
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
   const TDrawerPorts saved = DrawerPorts();
   DrawerPorts().COM2 = name;
-  // The invoices' panel, editable once a user is being entered.
-  ui::testing::Find<QToolButton>(*form, "B_Insertar")->click();
+  Click("B_Insertar");
+  ClickSlot(5);
+  Click("B_Avanzado");
   auto* frame = dynamic_cast<TFrameConfigSpecialVentas*>(form->Frame(5));
   ASSERT_NE(frame, nullptr);
-  ui::testing::Find<QRadioButton>(*frame, "RadioGaveta1")->setChecked(true);
-  QPushButton* test = ui::testing::Find<QPushButton>(*frame, "B_Abrir");
-  ASSERT_TRUE(test->isEnabled());
-  test->click();
+  ui::testing::ClickControl(*frame, "RadioGaveta1");
+  ASSERT_TRUE(ui::testing::Find<QPushButton>(*frame, "B_Abrir")->isEnabled());
+  ui::testing::ClickControl(*frame, "B_Abrir");
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   std::string got;
   char buffer[64];
@@ -712,9 +748,10 @@ TEST_F(UsersWindowTest, TheDesignerStandInGetsSixArgumentsAndItsBlockAndFiveZero
   TPickingInfo::Pick = Users().FieldByName("Nombre")->AsString();
   ui::testing::AnswerNextModal(ui::mrOk);
   ui::testing::Find<QToolButton>(*form, "B_Editar")->click();
-  form->RadioForma[4]->setChecked(true);
-  form->B_ConfigurarFormasClick();
-  form->B_ConfigurarFormasClick();
+  ShowPage(kMenusPage);
+  Click("RadioForma4");
+  Click("B_ConfigurarFormas");
+  Click("B_ConfigurarFormas");
   ASSERT_EQ(suite::RecordedLibraryCalls().size(), 2u);
   const suite::TLibraryCall& call = suite::RecordedLibraryCalls()[0];
   EXPECT_EQ(call.Library, "R7IRE15");
@@ -777,14 +814,14 @@ TEST_F(UsersWindowTest, AProfileExportedIsImportedIntoANewUser) {
     static_cast<QInputDialog&>(w).setTextValue("Caja");
     return QDialog::Accepted;
   });
-  form->B_ExportarPerfilClick();
+  Click("B_ExportarPerfil");
   // A new user imports it.
-  form->B_InsertarClick();
+  Click("B_Insertar");
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckMonedas")->isChecked());
   TPickingInfo::Pick = "Caja";
   ui::testing::AnswerNextModal(folder);
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->B_ImportarPerfilClick();
+  Click("B_ImportarPerfil");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "E_Grupo")->text(), "Cajeros");
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckMonedas")->isChecked());
   EXPECT_EQ(TPolicySlot(form->FPolicies, 7).U32(O::Basic), 0x77u);
@@ -801,7 +838,7 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   ui::testing::Find<QToolButton>(*form, "B_Grabar")->click();
   ui::testing::Find<QToolButton>(*form, "B_Cancelar")->click();
   // The users list.
-  form->B_ImprimirClick();
+  Click("B_Imprimir");
   reports::TPreview_Form* preview = reports::Preview_Form();
   ASSERT_NE(preview, nullptr);
   const QString users = QString::fromStdString(folder.Path() + "/usuarios.pdf");
@@ -821,6 +858,8 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   preview->Close();
   ui::testing::ProcessEvents();
 
+  // The policies' printout, of the user shown.
+  ui::testing::ChooseItem(*form, "URL_USERS", "Inactiva");
   struct Case {
     int Tab;
     int Slot;
@@ -836,8 +875,8 @@ TEST_F(UsersWindowTest, BothPrintoutsAsPdfsAndTheRefusedPrint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Slot);
     ui::testing::Find<QTabWidget>(*form, "PageTransacciones")->setCurrentIndex(c.Tab);
-    if (c.Slot < 15) form->B_TransferenciaClick(c.Slot);
-    form->BImprimir004Click();
+    if (c.Slot < 15) ClickSlot(c.Slot);
+    Click("BImprimir004");
     auto* printout = qobject_cast<TQuenzPrintPoliticasForm*>(form->LastPrintout.data());
     ASSERT_NE(printout, nullptr);
     const QString path = QString::fromStdString(folder.Path() + "/politicas" + std::to_string(c.Slot) + ".pdf");

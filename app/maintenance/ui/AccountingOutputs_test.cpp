@@ -271,7 +271,7 @@ TEST_F(AccountingOutputs, DocumentTypesLoadChooseAndWriteTheMapping) {
   compra->setCurrentIndex(3);
   ui::testing::Find<QTabWidget>(*w, "PageControl1")->setCurrentIndex(1);
   SavePicture(*w, QStringLiteral("TQuenzConsolidaDocumentosForm"));
-  w->ButtonClick(0);
+  ui::testing::ClickControl(*w, "B_Aceptar001");
   const std::string file = Data() + "k7Documentos.CFG";
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -297,7 +297,7 @@ TEST_F(AccountingOutputs, DocumentTypesLoadChooseAndWriteTheMapping) {
   EXPECT_EQ(again->Lists()[4]->currentText(), QStringLiteral("Comprobante de Diario"));
   // "&Cancelar" writes nothing.
   again->Lists()[4]->setCurrentIndex(1);
-  again->ButtonClick(1);
+  ui::testing::ClickControl(*again, "B_Cancelar002");
   EXPECT_EQ(ReadDocumentMapping(DocumentMappingFile())[4], 3);
 }
 

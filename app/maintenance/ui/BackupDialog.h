@@ -36,9 +36,6 @@ class TBackupDialog : public shell::TEForm {
   // Leaving a folder edit: a text naming no folder is cleared and refused
   // with ErrorHandles "Directorio especificado no existe".
   virtual void FolderEditExit(QLineEdit* Edit);
-  // "&Iniciar": ErrorHandles "Operación no disponible en directorios
-  // especificados" unless both folders exist and are two folders.
-  void IniciarClick();
 
  protected:
   // Binds the shared controls of the form the subclass set up, by their
@@ -59,6 +56,9 @@ class TBackupDialog : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // "&Iniciar": ErrorHandles "Operación no disponible en directorios
+  // especificados" unless both folders exist and are two folders.
+  void IniciarClick();
   // The chooser of the edit whose button was pressed (Tag 1 source, 2
   // target).
   void AttachClick(QPushButton* Sender);

@@ -609,7 +609,7 @@ TEST_F(MaintenanceProgram, ControlNumbersFromItsMenu) {
     ui::testing::Find<QLineEdit>(f, "ItemControl")->setText(QStringLiteral("500"));
     QTest::keyClick(ui::testing::Find<QLineEdit>(f, "ItemControl"), Qt::Key_Return);
     EXPECT_TRUE(f.PopupNumerarEnabled());
-    f.Menu_NumerarClick();
+    f.findChild<QAction*>(QStringLiteral("Menu_Numerar"))->trigger();
     EXPECT_EQ(f.Filas()[0].NuevoControl, "100");
     EXPECT_EQ(f.Filas()[1].NuevoControl, "500");
     // Down on the last row keeps it and opens the editor there.
@@ -865,26 +865,26 @@ TEST_F(MaintenanceProgram, TheTemplateWindowCalculatesOverTheFiscalPeriodAndPrin
   QString calculated, cancelled, printed;
   AnswerNextModal([&](QWidget& w) {
     auto& t = dynamic_cast<TQuenzConsolidarForm&>(w);
-    t.ButtonClick(13);  // the template list, to open one
-    t.ButtonClick(14);
+    ui::testing::ClickControl(t, "B_Modificar");  // the template list, to open one
+    ui::testing::ClickControl(t, "B_AceptarLista");
     EXPECT_TRUE(t.EditMode());
     EXPECT_EQ(t.Plantilla().Lineas.size(), 1u);
-    t.ButtonClick(16);
+    ui::testing::ClickControl(t, "B_Calcular");
     EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(t, "EditDesde")->text().toStdString(), inicio);
     EXPECT_EQ(ui::testing::Find<ui::TQuenzDateEdit>(t, "EditHasta")->text().toStdString(), fin);
-    t.ButtonClick(18);
+    ui::testing::ClickControl(t, "B_AceptarFechas");
     calculated = pdfText("calculado.pdf");
     // A key pressed while it runs: Yes prints what was gathered.
-    t.ButtonClick(16);
+    ui::testing::ClickControl(t, "B_Calcular");
     QApplication::postEvent(&t, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
     AnswerNextModal(ui::mrYes);
-    t.ButtonClick(18);
+    ui::testing::ClickControl(t, "B_AceptarFechas");
     EXPECT_FALSE(ui::testing::ShownMessages().empty());
     if (!ui::testing::ShownMessages().empty()) {
       EXPECT_EQ(ui::testing::ShownMessages().back().Text, QStringLiteral("Cancelar operación ?"));
     }
     cancelled = pdfText("cancelado.pdf");
-    t.ButtonClick(1);
+    ui::testing::ClickControl(t, "B_Imprimir");
     printed = pdfText("plantilla.pdf");
     AnswerNextModal(ui::mrYes);  // "Salir sin guardar los cambios."
     return static_cast<int>(ui::mrCancel);

@@ -70,6 +70,16 @@ class MaintenanceWindows : public shell::testing::CompanyFixture {
     form->DeliverActivate();
     return form;
   }
+  // Clicks the button Name of Window, which the window refuses: the error
+  // it shows.
+  void ExpectRefusedClick(QWidget& Window, const char* Name, const std::string& Message) {
+    ui::testing::ClearShownMessages();
+    AnswerNextModal(ui::mrOk);
+    ui::testing::ClickControl(Window, Name);
+    EXPECT_EQ(LastMessage(), Message);
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    ui::testing::ClearModalAnswers();
+  }
   // Answers the progress window: the work has run in its activation; half
   // a second on the clock closes it.
   void AnswerProgressWindow(const QString& picture = QString()) {
@@ -130,15 +140,15 @@ TEST_F(MaintenanceWindows, ADriveWithoutFolderSaysWhichVariableNamesIt) {
       "La unidad A: no tiene carpeta asignada: indique su carpeta en la variable de entorno TARVEL_DRIVE_A";
   auto d = Make<TRespaldoDatos>();
   ASSERT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->text(), QStringLiteral("A:\\"));
-  testing::ExpectErrorHandles([&] { d->IniciarClick(); }, expected);
+  ExpectRefusedClick(*d, "Iniciar015", expected);
   auto r = Make<TRecupera_Datos>();
   ASSERT_EQ(ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->text(), QStringLiteral("A:\\"));
-  testing::ExpectErrorHandles([&] { r->IniciarClick(); }, expected);
+  ExpectRefusedClick(*r, "Iniciar015", expected);
   // With a folder for A: the general checks follow (here: the same folder).
   const std::string disk = MakeFolder("diskA", 0);
   ::setenv("TARVEL_DRIVE_A", disk.c_str(), 1);
   ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(QStringLiteral("A:\\"));
-  testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
+  ExpectRefusedClick(*d, "Iniciar015", "Operación no disponible en directorios especificados");
 }
 
 TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused) {
@@ -155,7 +165,7 @@ TEST_F(MaintenanceWindows, TheSameFolderUnderTwoSpellingsOrAMissingOneIsRefused)
   for (const auto& c : cases) {
     ui::testing::Find<QLineEdit>(*d, "Directorio_Source")->setText(Q(c.Source));
     ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(Q(c.Target));
-    testing::ExpectErrorHandles([&] { d->IniciarClick(); }, "Operación no disponible en directorios especificados");
+    ExpectRefusedClick(*d, "Iniciar015", "Operación no disponible en directorios especificados");
   }
   EXPECT_EQ(fs::file_size(src + "F0.dat"), 1000u);
 }

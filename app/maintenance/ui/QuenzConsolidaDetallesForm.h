@@ -58,7 +58,6 @@ class TQuenzConsolidaDetallesForm : public shell::TEForm {
   void OpenEditor();
   void CloseEditor();
   bool EditorOpen() const;
-  void AceptarClick();
   QLineEdit* Editor = nullptr;
 
  protected:
@@ -67,6 +66,7 @@ class TQuenzConsolidaDetallesForm : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void AceptarClick();
   void BorrarClick();
   void LoadElements();
   void ShowElements();

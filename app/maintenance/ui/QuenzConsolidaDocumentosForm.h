@@ -37,7 +37,6 @@ class TQuenzConsolidaDocumentosForm : public shell::TEForm {
   explicit TQuenzConsolidaDocumentosForm(QWidget* owner);
   ~TQuenzConsolidaDocumentosForm() override;
 
-  void ButtonClick(int Tag);
   // The timer's load: document types, then the mapping.
   void LoadTimerTimer();
   // The lists in component order (by Tag).
@@ -46,6 +45,8 @@ class TQuenzConsolidaDocumentosForm : public shell::TEForm {
   ui::TTimer* LoadTimer = nullptr;
 
  private:
+  // "&Aceptar" (Tag 0) and "&Cancelar" (Tag 1).
+  void ButtonClick(int Tag);
   std::vector<QComboBox*> FLists;
   std::vector<TNodoDocumento> FTypes;
   std::unique_ptr<Ui::TQuenzConsolidaDocumentosForm> ui;

@@ -72,10 +72,6 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   const std::string& CobranzaLabel() const { return FCobranza; }
   // Re-sorts the template list by a column's text.
   void SortListBy(int Column);
-  // The line panel's account picker and detail button.
-  void CuentaGeneralClick();
-  void CuentaParticularClick();
-
   QMenuBar* MainMenu = nullptr;
 
  protected:
@@ -86,6 +82,9 @@ class TQuenzConsolidarForm : public shell::TEForm, public shell::IAccountingWind
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The line panel's account picker and detail button.
+  void CuentaGeneralClick();
+  void CuentaParticularClick();
   // "A&uditoria" > "&Documentos": the documents window, modal.
   void AuditoriaClick();
   void OpenLineForChange();

@@ -51,8 +51,6 @@ class TQuenzGenerarControlesForm : public shell::TEForm, public shell::IDateRang
   void GrabarControles();
   void EditarControl();
   void CerrarEdicion();
-  // The pop-up's item: renumbers from the selected row.
-  void Menu_NumerarClick();
   // Whether the pop-up's item is enabled now (its opening step).
   bool PopupNumerarEnabled();
 
@@ -69,6 +67,8 @@ class TQuenzGenerarControlesForm : public shell::TEForm, public shell::IDateRang
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The pop-up's item: renumbers from the selected row.
+  void Menu_NumerarClick();
   // The buttons by Tag: 0 LeerOperaciones, 1 GrabarControles, 2 close.
   void B_Inicio015Click(int Tag);
   void AsignarControles(bool QueryOpen);

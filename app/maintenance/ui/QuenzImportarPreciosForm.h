@@ -90,16 +90,6 @@ class TQuenzImportarPreciosForm : public shell::TEForm {
   // code) to see them all undone.
   std::function<void(const std::string& Kind, const std::string& Code)> BeforeFixedRecord;
 
-  // ---- handlers (public for the window's tests)
-  void B_Iniciar015Click(int Tag);
-  void RadioTipoClick();
-  void CheckExpClick();
-  void B_OfertasClick() { CargarOfertas(); }
-  void RadioExportarClick();
-  void CheckClaveClick();
-  void AttachSource006Click() { ElegirDirectorio(); }
-  void MarcarTodas1Click(int Tag);
-
   bool CancelarProceso();
   void CargarOfertas();
   bool ValidarOpciones();
@@ -126,6 +116,15 @@ class TQuenzImportarPreciosForm : public shell::TEForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // ---- handlers: run by the window's controls only
+  void B_Iniciar015Click(int Tag);
+  void RadioTipoClick();
+  void CheckExpClick();
+  void B_OfertasClick() { CargarOfertas(); }
+  void RadioExportarClick();
+  void CheckClaveClick();
+  void AttachSource006Click() { ElegirDirectorio(); }
+  void MarcarTodas1Click(int Tag);
   void DetalleDesde006Click(int Tag);
   struct TTables;
   void ShowPage(QWidget* Page);

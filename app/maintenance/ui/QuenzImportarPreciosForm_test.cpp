@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -119,11 +122,29 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
       if (m.Text.contains(QStringLiteral("El archivo de exportación es "))) return true;
     return false;
   }
+  // Clicks a check box or radio button on its box, as a user does.
+  static void Tick(QAbstractButton* Box) { QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(8, Box->height() / 2)); }
+  static void Tick(QWidget& f, const char* Name) { Tick(ui::testing::Find<QAbstractButton>(f, Name)); }
+  // Clicks the choice at Index of the radio group Name.
+  static void Choose(QWidget& f, const char* Name, int Index) {
+    Tick(ui::testing::Find<ui::TQuenzRadioGroup>(f, Name)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly).at(Index));
+  }
+  // Right-clicks the selective list and chooses Caption in its pop-up menu.
+  static void ChoosePopup(QWidget& f, const QString& Caption) {
+    auto* list = ui::testing::Find<QListWidget>(f, "ListSelectiva");
+    QContextMenuEvent event(QContextMenuEvent::Mouse, list->viewport()->rect().center());
+    QApplication::sendEvent(list->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* a : menu->actions())
+      if (a->text() == Caption) menu->setActiveAction(a);
+    ASSERT_NE(menu->activeAction(), nullptr) << Caption.toStdString();
+    QTest::keyClick(menu, Qt::Key_Return);
+  }
   // Answers: the messages answered OK after the answers queued already.
   void Import(TQuenzImportarPreciosForm& f, int Answers = 1) {
     for (int i = 0; i < Answers; ++i) AnswerNextModal(ui::mrOk);
-    ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioTipo")->SetItemIndex(1);
-    f.RadioTipoClick();
+    Choose(f, "RadioTipo", 1);
     ui::testing::ClearShownMessages();
     ui::testing::ClickControl(f, "B_Iniciar015");
   }
@@ -214,42 +235,46 @@ TEST_F(PriceExchangeWindow, PagesControlsAndCaptions) {
             QString::fromStdString(Base() + shell::FolderSettings().DirectorioLocal).toUpper().toStdString());
   EXPECT_EQ(ui::testing::Find<QLabel>(f, "Label_Categorias")->text().right(2), QStringLiteral(" :"));
   EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Seleccion026")->isEnabled());
-  // The buttons switch the pages.
+  // The buttons switch the pages (the selection's once a selective
+  // export is chosen; the news page's after an import, below).
   struct Case {
-    int Tag;
+    const char* Button;
     QWidget* Page;
-  } cases[] = {{5, ui::testing::Find<QWidget>(f, "TabFiltros")},
-               {7, ui::testing::Find<QWidget>(f, "TabAvanzados")},
-               {6, ui::testing::Find<QWidget>(f, "TabSeleccion")},
-               {2, ui::testing::Find<QWidget>(f, "TabNovedades")},
-               {3, ui::testing::Find<QWidget>(f, "MainTab")}};
+  } cases[] = {{"B_Filtros007", ui::testing::Find<QWidget>(f, "TabFiltros")},
+               {"B_Avanzado025", ui::testing::Find<QWidget>(f, "TabAvanzados")},
+               {"B_SalirAvanzado016", ui::testing::Find<QWidget>(f, "TabFiltros")},
+               {"", ui::testing::Find<QWidget>(f, "TabFiltros")},
+               {"B_Seleccion026", ui::testing::Find<QWidget>(f, "TabSeleccion")},
+               {"B_SalirSelec016", ui::testing::Find<QWidget>(f, "TabFiltros")},
+               {"B_SalirFiltros016", ui::testing::Find<QWidget>(f, "MainTab")}};
   for (const Case& c : cases) {
-    f.B_Iniciar015Click(c.Tag);
-    EXPECT_EQ(ui::testing::Find<QTabWidget>(f, "MainPage")->currentWidget(), c.Page) << c.Tag;
+    SCOPED_TRACE(c.Button);
+    if (*c.Button == '\0') {
+      Choose(f, "RadioExportar", 1);
+      continue;
+    }
+    ui::testing::ClickControl(f, c.Button);
+    EXPECT_EQ(ui::testing::Find<QTabWidget>(f, "MainPage")->currentWidget(), c.Page);
     ui::testing::SaveWindowPicture(f, QStringLiteral("TQuenzImportarPreciosForm_") + c.Page->objectName());
   }
+  Choose(f, "RadioExportar", 0);
   // The switches.
   ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(true);
-  ui::testing::Find<QRadioButton>(f, "CheckExp4")->setChecked(true);
-  f.CheckExpClick();
+  Tick(f, "CheckExp4");
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->isChecked());
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Ofertas")->isEnabled());
-  ui::testing::Find<QRadioButton>(f, "CheckExp5")->setChecked(true);
-  f.CheckExpClick();
+  Tick(f, "CheckExp5");
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->isEnabled());
   EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Ofertas")->isEnabled());
-  ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioTipo")->SetItemIndex(1);
-  f.RadioTipoClick();
+  Choose(f, "RadioTipo", 1);
   EXPECT_EQ(ui::testing::Find<QGroupBox>(f, "GroupDirectorio")->title(), QStringLiteral("Origen"));
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(f, "GrupImportacion")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QGroupBox>(f, "RadioSize")->isEnabled());
-  ui::testing::Find<ui::TQuenzRadioGroup>(f, "RadioExportar")->SetItemIndex(1);
-  f.RadioExportarClick();
+  Choose(f, "RadioExportar", 1);
   EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Seleccion026")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QLineEdit>(f, "EditContrasena")->isEnabled());
-  ui::testing::Find<QCheckBox>(f, "CheckClave")->setChecked(true);
-  f.CheckClaveClick();
+  Tick(f, "CheckClave");
   EXPECT_TRUE(ui::testing::Find<QLineEdit>(f, "EditContrasena")->isEnabled());
 }
 
@@ -389,7 +414,7 @@ TEST_F(PriceExchangeWindow, EachFilterSelectsItsItems) {
     shell::CommonSettings().Tax1Active = false;
     TQuenzImportarPreciosForm& f = Open();
     c.Set(f);
-    f.B_Iniciar015Click(8);
+    ui::testing::ClickControl(f, "B_IniciarSel015");
     EXPECT_EQ(SelectionCodes(f), c.Codes);
     EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(),
               c.Codes.empty() ? 1 : static_cast<int>(c.Codes.size()));
@@ -430,7 +455,7 @@ TEST_F(PriceExchangeWindow, TheSelectiveListStopsAt32000Rows) {
   }
   TQuenzImportarPreciosForm& f = Open();
   ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("Z");
-  f.B_Iniciar015Click(8);
+  ui::testing::ClickControl(f, "B_IniciarSel015");
   EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(), 32000);
   EXPECT_EQ(ui::testing::Find<QListWidget>(f, "ListSelectiva")->item(31999)->text(), QStringLiteral("Z31999"));
   EXPECT_EQ(ui::testing::Find<QLabel>(f, "Label2")->text(), QStringLiteral("Total registros : 32000"));
@@ -442,7 +467,7 @@ TEST_F(PriceExchangeWindow, AKeyPressDuringAScanAnsweredYesCancelsIt) {
                               new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
   AnswerNextModal(ui::mrYes);
   ui::testing::ClearShownMessages();
-  f.B_Iniciar015Click(8);
+  ui::testing::ClickControl(f, "B_IniciarSel015");
   ASSERT_EQ(ShownMessages().size(), 1u);
   EXPECT_EQ(ShownMessages()[0].Text, QStringLiteral("Cancelar operación. Confirme su selección ?"));
   EXPECT_TRUE(f.Cancelled);
@@ -537,10 +562,9 @@ TEST_F(PriceExchangeWindow, PresentationsAndOffersWriteOnlyTheItemsThatHaveThem)
     TQuenzImportarPreciosForm& f = Open();
     ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM002");
     ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM004");
-    ui::testing::Find<QRadioButton>(f, c.Kind)->setChecked(true);
-    f.CheckExpClick();
+    Tick(f, c.Kind);
     if (std::string(c.Kind) == "CheckExp5") {
-      f.B_OfertasClick();
+      ui::testing::ClickControl(f, "B_Ofertas");
       ui::testing::Find<QComboBox>(f, "LComboOfertas")->setCurrentText(QStringLiteral("Precio especial"));
     }
     ui::testing::Find<QCheckBox>(f, "CheckAllDatos")->setChecked(c.AllData);
@@ -567,10 +591,10 @@ TEST_F(PriceExchangeWindow, ASelectiveExportWithTheListNeverFilledWritesTheHeade
   ui::testing::Find<QLineEdit>(g, "Edit_Desde")->setText("ITEM001");
   ui::testing::Find<QLineEdit>(g, "Edit_Hasta")->setText("ITEM003");
   ui::testing::Find<ui::TQuenzRadioGroup>(g, "RadioExportar")->SetItemIndex(1);
-  g.B_Iniciar015Click(8);
+  ui::testing::ClickControl(g, "B_IniciarSel015");
   ASSERT_EQ(ui::testing::Find<QListWidget>(g, "ListSelectiva")->count(), 3);
-  g.MarcarTodas1Click(2);
-  g.MarcarTodas1Click(2);
+  ChoosePopup(g, "Invertir Selección");
+  ChoosePopup(g, "Invertir Selección");
   ui::testing::Find<QListWidget>(g, "ListSelectiva")->item(1)->setCheckState(Qt::Unchecked);
   ASSERT_TRUE(Export(g));
   EXPECT_EQ(ReadFile(LocalFile()).size(), 600u + 2 * 2307u);
@@ -586,7 +610,7 @@ TEST_F(PriceExchangeWindow, ExportToDriveBCopiesTheFileToTheDiskWithoutTheFinalM
     static_cast<TCopyDirectorios&>(w).Directorio = "B:\\";
     return static_cast<int>(ui::mrOk);
   });
-  f.AttachSource006Click();
+  ui::testing::ClickControl(f, "AttachSource006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(f, "EditDirectorio")->text(), QStringLiteral("B:\\"));
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(f, "BorrarDestino")->isHidden());
   EXPECT_EQ(f.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
@@ -614,7 +638,7 @@ TEST_F(PriceExchangeWindow, ExportToDriveBCopiesTheFileToTheDiskWithoutTheFinalM
   EXPECT_EQ(g.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
   // A cancelled chooser empties the folder and brings back the local one.
   AnswerNextModal(ui::mrCancel);
-  g.AttachSource006Click();
+  ui::testing::ClickControl(g, "AttachSource006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(g, "EditDirectorio")->text(), QString());
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(g, "BorrarDestino")->isHidden());
   EXPECT_EQ(g.ExchangeFolder, Base() + shell::FolderSettings().DirectorioLocal);
@@ -710,12 +734,12 @@ TEST_F(PriceExchangeWindow, DifferentDescriptionsBecomeNoveltiesOnceAndPrint) {
   EXPECT_EQ(rows[1].Codigo, "ITEM003");
   EXPECT_FALSE(ui::testing::Find<QPushButton>(g, "B_Novedades018")->isHidden());
   EXPECT_EQ(ui::testing::Find<QLabel>(g, "LabelItems")->text(), QStringLiteral("Items sin Procesar : 2"));
-  g.B_Iniciar015Click(2);
+  ui::testing::ClickControl(g, "B_Novedades018");
   ui::testing::SaveWindowPicture(g, QStringLiteral("TQuenzImportarPreciosForm_Novedades"));
 
   // The printout.
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
-  g.B_Iniciar015Click(4);
+  ui::testing::ClickControl(g, "B_Imprimir004");
   reports::TPreview_Form* preview = reports::Preview_Form();
   ASSERT_NE(preview, nullptr);
   const QString pdf = QString::fromStdString(folder / "novedades.pdf");
@@ -777,9 +801,8 @@ TEST_F(PriceExchangeWindow, AnImportedItemArrivesWithEmptyBlobFieldsAndOffersCom
   TQuenzImportarPreciosForm& f = Open();
   ui::testing::Find<QLineEdit>(f, "Edit_Desde")->setText("ITEM002");
   ui::testing::Find<QLineEdit>(f, "Edit_Hasta")->setText("ITEM002");
-  ui::testing::Find<QRadioButton>(f, "CheckExp5")->setChecked(true);
-  f.CheckExpClick();
-  f.B_OfertasClick();
+  Tick(f, "CheckExp5");
+  ui::testing::ClickControl(f, "B_Ofertas");
   ui::testing::Find<QComboBox>(f, "LComboOfertas")->setCurrentText(QStringLiteral("Precio especial"));
   ASSERT_TRUE(Export(f));
   // Locally the offer is another price.

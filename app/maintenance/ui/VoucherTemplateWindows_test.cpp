@@ -85,20 +85,21 @@ class VoucherTemplateWindows : public shell::testing::CompanyFixture {
     ui::testing::ClearModalAnswers();
     CompanyFixture::TearDown();
   }
+  void Click(const char* Name) { ui::testing::ClickControl(*w, Name); }
   std::string LastMessage() const { return ShownMessages().empty() ? "" : ShownMessages().back().Text.toStdString(); }
   std::string Data() const { return Native("Empre001\\Data\\"); }
   // A new template of Kind through the header panel.
   void NewTemplate(int Kind, const QString& Description) {
-    w->ButtonClick(0);
+    Click("B_Incluir");
     ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
     ui::testing::Find<QComboBox>(*w, "ComboTipo")->setCurrentIndex(Kind);
     ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->setText(Description);
-    w->ButtonClick(7);
+    Click("B_AceptarCabecera");
     ASSERT_TRUE(w->EditMode());
   }
   // A line through the line panel: the general account picked (empty: none).
   void AddLine(int Operation, int Accumulation, int Source, const std::string& Account, int Side) {
-    w->ButtonClick(0);
+    Click("B_Incluir");
     ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLinea")->isVisible());
     ui::testing::Find<QComboBox>(*w, "ComboOperacion")->setCurrentIndex(Operation);
     ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->setCurrentIndex(Accumulation);
@@ -107,14 +108,14 @@ class VoucherTemplateWindows : public shell::testing::CompanyFixture {
     if (!Account.empty()) {
       TemplatePickerKey() = Account;
       AnswerNextModal(ui::mrOk);
-      w->CuentaGeneralClick();
+      Click("B_CuentaGeneral");
     }
-    w->ButtonClick(9);
+    Click("B_AceptarLinea");
   }
   void Save() {
-    w->ButtonClick(2);
+    Click("B_Grabar");
     ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
-    w->ButtonClick(12);
+    Click("B_AceptarCabecera");
   }
 
   std::unique_ptr<shell::TBancosFiles> banks;
@@ -131,14 +132,15 @@ TEST_F(VoucherTemplateWindows, ListModeAndTheHeaderPanel) {
         ui::testing::Find<QPushButton>(*w, "B_Cancelar"), ui::testing::Find<QPushButton>(*w, "B_Calcular")})
     EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
   EXPECT_EQ(w->CobranzaLabel(), "Gastos de Cobranza :");
-  w->ButtonClick(0);
+  Click("B_Incluir");
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
   EXPECT_FALSE(w->MainMenu->isVisible());
   EXPECT_FALSE(ui::testing::Find<QFrame>(*w, "PanelBotones")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_AceptarCabecera")->isEnabled());
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*w, "CheckActivo")->isChecked());
   EXPECT_FALSE(ui::testing::Find<ui::TQuenzDateEdit>(*w, "EditFecha")->isVisible());
-  // The guard: the bottom bar's Tags do nothing while a panel shows.
+  // The guard: the bottom bar's Tags do nothing while a panel shows (the
+  // bar is disabled then, so only a call reaches it).
   w->ButtonClick(13);
   EXPECT_FALSE(ui::testing::Find<QGroupBox>(*w, "PanelLista")->isVisible());
   // Typed and pasted punctuation never stays.
@@ -173,7 +175,7 @@ TEST_F(VoucherTemplateWindows, ListModeAndTheHeaderPanel) {
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*w, "CheckDetallar")->isChecked());
   ui::testing::Find<QComboBox>(*w, "ComboTipo")->setCurrentIndex(2);
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm_cabecera"));
-  w->ButtonClick(8);
+  Click("B_CancelarCabecera");
   EXPECT_FALSE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
   EXPECT_TRUE(w->MainMenu->isVisible());
   EXPECT_TRUE(ui::testing::Find<QFrame>(*w, "PanelBotones")->isEnabled());
@@ -186,14 +188,14 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelStatus")->text(), QStringLiteral("Status : Activo"));
 
   // "General" without an account cannot be accepted.
-  w->ButtonClick(0);
+  Click("B_Incluir");
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_AceptarLinea")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_CuentaParticular")->isEnabled());
   // A group account is refused by the picker.
   TemplatePickerKey() = "401";
   AnswerNextModal(ui::mrOk);
   AnswerNextModal(ui::mrOk);
-  w->CuentaGeneralClick();
+  Click("B_CuentaGeneral");
   EXPECT_EQ(LastMessage(), "La Cuenta no es de movimiento.");
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_AceptarLinea")->isEnabled());
   // An accumulation that cannot take the source is refused.
@@ -201,14 +203,14 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   ui::testing::Find<QComboBox>(*w, "ComboOrigen")->setCurrentIndex(4);
   TemplatePickerKey() = "401001";
   AnswerNextModal(ui::mrOk);
-  w->CuentaGeneralClick();
+  Click("B_CuentaGeneral");
   EXPECT_EQ(ui::testing::Find<QLabel>(*w, "LabelCuentaDescripcion")->text(), QStringLiteral("Ventas de Contado"));
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm_linea"));
   AnswerNextModal(ui::mrOk);
-  w->ButtonClick(9);
+  Click("B_AceptarLinea");
   EXPECT_EQ(LastMessage(), "No es posible acumular las operaciones de Descuento 1 x Inventario .");
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLinea")->isVisible());
-  w->ButtonClick(10);
+  Click("B_CancelarLinea");
 
   AddLine(0, 0, 13, "101001", 0);
   AddLine(0, 0, 1, "401001", 1);
@@ -221,7 +223,7 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
             QStringLiteral("Facturas , General, Ventas Gravables, Haber"));
 
   // A line by client type: each element its account, the one typed.
-  w->ButtonClick(0);
+  Click("B_Incluir");
   ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->setCurrentIndex(7);  // "Tipo de Cliente": built-in list 2
   ui::testing::Find<QComboBox>(*w, "ComboOrigen")->setCurrentIndex(0);
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_CuentaParticular")->isEnabled());
@@ -257,12 +259,12 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
     EXPECT_EQ(ui::testing::Find<QTreeWidget>(d, "ListaElementos")->topLevelItem(1)->text(1),
               QStringLiteral("4-01-002"));
     SavePicture(d, QStringLiteral("TQuenzConsolidaDetallesForm"));
-    d.AceptarClick();
+    ui::testing::ClickControl(d, "B_Aceptar");
     return ui::mrNone;
   });
-  w->CuentaParticularClick();
+  Click("B_CuentaParticular");
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_AceptarLinea")->isEnabled());
-  w->ButtonClick(9);
+  Click("B_AceptarLinea");
   ASSERT_EQ(w->Plantilla().Lineas.size(), 4u);
   const TNodoCuenta& multiple = w->Plantilla().Lineas[3];
   EXPECT_EQ(multiple.DescripcionCuenta, "Cuenta Múltiple");
@@ -275,11 +277,11 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   // Changing only the side keeps the details.
   ui::testing::Find<QTreeWidget>(*w, "ListaLineas")
       ->setCurrentItem(ui::testing::Find<QTreeWidget>(*w, "ListaLineas")->topLevelItem(3));
-  w->ButtonClick(13);
+  Click("B_Modificar");
   ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLinea")->isVisible());
   EXPECT_EQ(ui::testing::Find<QComboBox>(*w, "ComboAcumulado")->currentIndex(), 7);
   ui::testing::Find<QComboBox>(*w, "ComboLado")->setCurrentIndex(1);
-  w->ButtonClick(9);
+  Click("B_AceptarLinea");
   EXPECT_EQ(w->Plantilla().Lineas[3].Lado, 1);
   EXPECT_EQ(w->Plantilla().Detalles.size(), 4u);
 
@@ -291,7 +293,7 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Modificar")->isEnabled());
 
   // Reopened through the list.
-  w->ButtonClick(13);
+  Click("B_Modificar");
   ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLista")->isVisible());
   ASSERT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItemCount(), 1);
   EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(0),
@@ -300,7 +302,7 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(2),
             QStringLiteral("Ventas"));
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm_lista"));
-  w->ButtonClick(14);
+  Click("B_AceptarLista");
   ASSERT_TRUE(w->EditMode());
   EXPECT_TRUE(w->LoadedFromFile());
   EXPECT_FALSE(ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->isEnabled());
@@ -312,10 +314,11 @@ TEST_F(VoucherTemplateWindows, LinesAreBuiltSavedAndReopenedFieldForField) {
   SavePicture(*w, QStringLiteral("TQuenzConsolidarForm"));
 
   // Deleting every line leaves "&Grabar" disabled.
-  while (!w->Plantilla().Lineas.empty()) w->ButtonClick(4);
+  for (int left = 8; left > 0 && !w->Plantilla().Lineas.empty(); --left) Click("B_Eliminar");
+  ASSERT_TRUE(w->Plantilla().Lineas.empty());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_Grabar")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QTreeWidget>(*w, "ListaLineas")->isEnabled());
-  w->ButtonClick(3);
+  Click("B_Cancelar");
   EXPECT_FALSE(w->EditMode());
 }
 
@@ -324,7 +327,7 @@ TEST_F(VoucherTemplateWindows, PettyCashDuplicatesImportAndDelete) {
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Grabar")->isEnabled());
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*w, "B_Importar")->isVisible());
   AnswerNextModal(ui::mrOk);
-  w->ButtonClick(0);
+  Click("B_Incluir");
   EXPECT_EQ(LastMessage(),
             "Las plantillas de caja chica no tienen movimientos, se generan automáticamente con las cuentas que se "
             "incluyeron en cada asiento.");
@@ -333,13 +336,13 @@ TEST_F(VoucherTemplateWindows, PettyCashDuplicatesImportAndDelete) {
 
   // The same description again is refused before anything is written.
   NewTemplate(kComprobanteCajaChica, QStringLiteral("Caja"));
-  w->ButtonClick(2);
+  Click("B_Grabar");
   AnswerNextModal(ui::mrOk);
-  w->ButtonClick(12);
+  Click("B_AceptarCabecera");
   EXPECT_EQ(LastMessage(), "Un comprobante con esta descripción ya existe.");
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelCabecera")->isVisible());
-  w->ButtonClick(8);
-  w->ButtonClick(3);
+  Click("B_CancelarCabecera");
+  Click("B_Cancelar");
 
   // Importing the lines of another sales template keeps the open header.
   TPlantillaComprobante other;
@@ -352,26 +355,26 @@ TEST_F(VoucherTemplateWindows, PettyCashDuplicatesImportAndDelete) {
   SaveTemplate(Base() + "Empre001\\Data\\Otra.CON", other);
   NewTemplate(kComprobanteVentas, QStringLiteral("Nueva"));
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*w, "B_Importar")->isVisible());
-  w->ButtonClick(17);
+  Click("B_Importar");
   ASSERT_TRUE(ui::testing::Find<QGroupBox>(*w, "PanelLista")->isVisible());
   ASSERT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItemCount(),
             1);  // only the sales templates
-  w->ButtonClick(14);
+  Click("B_AceptarLista");
   EXPECT_EQ(w->Plantilla().Lineas.size(), 2u);
   EXPECT_EQ(w->Plantilla().Detalles.size(), 1u);
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditDescripcion")->text(), QStringLiteral("Nueva"));
   AnswerNextModal(ui::mrYes);
-  w->ButtonClick(3);
+  Click("B_Cancelar");
   EXPECT_EQ(LastMessage(), "Cancelar operación ");
 
   // The list shows every kind, sortable by a column's text; deleting asks.
-  w->ButtonClick(4);
+  Click("B_Eliminar");
   ASSERT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItemCount(), 2);
   w->SortListBy(2);
   EXPECT_EQ(ui::testing::Find<QTreeWidget>(*w, "ListaComprobantes")->topLevelItem(0)->text(2),
             QStringLiteral("Caja Chica"));
   AnswerNextModal(ui::mrYes);
-  w->ButtonClick(14);
+  Click("B_AceptarLista");
   EXPECT_EQ(LastMessage(), "Eliminar comprobante Caja");
   EXPECT_EQ(ListTemplates(Base() + "Empre001\\Data\\").size(), 1u);
 }

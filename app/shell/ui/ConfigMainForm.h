@@ -69,8 +69,19 @@ class TConfigMainForm : public TEForm {
   TTarvelTable* LocalTable = nullptr;
   ui::TTimer* TimerInit = nullptr;
 
-  // ---- handlers (the controls call them; tests may too)
+  // The record's load, 300 ms after the window shows.
   void TimerInitTimer();
+
+ protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormCloseQuery(bool& canClose) override;
+  void FormClose(ui::TCloseAction& action) override;
+  void FormDestroy() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // ---- handlers: run by the window's controls only
   void AceptarBtn012Click();
   void CancelarBtn002Click();
   // Leaving a folder field. Raises ErrorMessages for a missing folder.
@@ -88,15 +99,6 @@ class TConfigMainForm : public TEForm {
   void AddUserButtonClick(int Tag);
   void SelectDatabaseDirButtonClick();
 
- protected:
-  void FormCreate() override;
-  void FormShow() override;
-  void FormCloseQuery(bool& canClose) override;
-  void FormClose(ui::TCloseAction& action) override;
-  void FormDestroy() override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   bool CompanyTableOpen() const;
   // The seven folder fields and E_Manager, which the folder check watches.
   std::vector<QLineEdit*> FolderFields() const;

@@ -80,7 +80,7 @@ class ConfigMainFormServerTest : public testing::CompanyFixture {
     ui::testing::AnswerNextModal([&](QWidget&) {
       clock.Advance(300);
       Work(*form);
-      form->CancelarBtn002Click();
+      ui::testing::ClickControl(*form, "CancelarBtn002");
       return ui::mrNone;
     });
     form->ShowModal();
@@ -140,18 +140,18 @@ class ConfigMainFormServerTest : public testing::CompanyFixture {
     return true;
   }
   void AddUser(TConfigMainForm& f, const std::string& Name, const std::string& Password) {
-    f.AddUserButtonClick(0);
+    ui::testing::ClickControl(f, "AddUserButton");
     ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->setText(QString::fromStdString(Name));
     ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setText(QString::fromStdString(Password));
     ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText(QString::fromStdString(Password));
-    f.AddUserButtonClick(3);
+    ui::testing::ClickControl(f, "SaveUserButton");
   }
   void AddDatabase(TConfigMainForm& f, const std::string& Name, const std::string& Folder) {
-    f.AddUserButtonClick(6);
+    ui::testing::ClickControl(f, "AddDatabaseButton");
     ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseNameEdit")->setText(QString::fromStdString(Name));
     ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseDescriptionEdit")->setText(QString::fromStdString("Base " + Name));
     ui::testing::Find<ui::TQuenzEdit>(f, "ServerDirectoryEdit")->setText(QString::fromStdString(folder / Folder));
-    f.AddUserButtonClick(9);
+    ui::testing::ClickControl(f, "SaveDatabaseButton");
   }
   void Select(QListWidget* List, int Row) {
     List->setCurrentRow(Row);
@@ -169,7 +169,7 @@ TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartu
   Run(
       [&](TConfigMainForm& f) {
         EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Connect")->isEnabled());
-        f.B_ConnectClick();
+        ui::testing::ClickControl(f, "B_Connect");
         EXPECT_FALSE(f.k7SConfig->Active());
         EXPECT_FALSE(ui::testing::Find<QTabWidget>(f, "MainPage")->isTabVisible(ui::testing::Find<QTabWidget>(f, "MainPage")->indexOf(ui::testing::Find<QWidget>(f, "TabUsuarios"))));
       },
@@ -179,7 +179,7 @@ TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartu
     Run([&](TConfigMainForm& f) {
       (std::string(blank) == "user" ? ui::testing::Find<ui::TQuenzEdit>(f, "EditUserADM") : ui::testing::Find<ui::TQuenzEdit>(f, "EditPasswordADM"))->setText("  ");
       ui::testing::AnswerNextModal(ui::mrOk);
-      f.B_ConnectClick();
+      ui::testing::ClickControl(f, "B_Connect");
       EXPECT_FALSE(f.k7SConfig->Active()) << blank;
       EXPECT_EQ(f.k7SConfig->RemoteUser(), "") << blank << ": the session is untouched";
       EXPECT_EQ(f.k7SConfig->RemotePort(), TTarvelSession(nullptr).RemotePort()) << blank;
@@ -190,7 +190,7 @@ TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartu
     ui::testing::ClearShownMessages();
   }
   Run([&](TConfigMainForm& f) {
-    f.B_ConnectClick();
+    ui::testing::ClickControl(f, "B_Connect");
     EXPECT_TRUE(f.k7SConfig->Active());
     EXPECT_EQ(ui::testing::Find<QPushButton>(f, "B_Connect")->text(), "Conectado");
     EXPECT_FALSE(ui::testing::Find<QPushButton>(f, "B_Connect")->isEnabled());
@@ -206,22 +206,22 @@ TEST_F(ConfigMainFormServerTest, ConnectsOnlyWithUserAndPasswordAndNeverAtStartu
 
 TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
   Run([&](TConfigMainForm& f) {
-    f.B_ConnectClick();
+    ui::testing::ClickControl(f, "B_Connect");
     AddDatabase(f, "Ventas", "srv/uno");
     AddDatabase(f, "Compras", "srv/dos");
     EXPECT_EQ(Grantees(f, "Ventas"), Names{"Admin"}) << "a new database grants every listed user";
     EXPECT_EQ(Rights(f, "Ventas", "Admin"), 0x7FF);
 
     // The checks before saving.
-    f.AddUserButtonClick(0);
+    ui::testing::ClickControl(f, "AddUserButton");
     EXPECT_EQ(ui::testing::Find<ui::TQuenzNumberEdit>(f, "EditConexiones")->InitText(), 100 * 10000);
     ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->setText("ANA");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.AddUserButtonClick(3);
+    ui::testing::ClickControl(f, "SaveUserButton");
     ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setText("UNO");
     ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText("DOS");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.AddUserButtonClick(3);
+    ui::testing::ClickControl(f, "SaveUserButton");
     ASSERT_EQ(ui::testing::ShownMessages().size(), 2u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Complete los datos para ingresar el usuario.");
     EXPECT_EQ(ui::testing::ShownMessages()[1].Text, "Verifique la clave asignada.");
@@ -235,7 +235,7 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->text(), "UNO");
     ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText("UNO");
     ui::testing::Find<ui::TMemoQuenz>(f, "UserDescriptionMemo")->setPlainText("Ventas");
-    f.AddUserButtonClick(3);
+    ui::testing::ClickControl(f, "SaveUserButton");
     EXPECT_EQ(f.FStatusBar->PanelText(0), "Registro actualizado.");
     EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "UsersListBox")), "ANA");
     EXPECT_FALSE(ui::testing::Find<QFrame>(f, "UserPanel")->isEnabled());
@@ -245,11 +245,11 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     EXPECT_EQ(Rights(f, "Compras", "ANA"), 0x7FF);
 
     // Editing with both password fields empty keeps the stored password.
-    f.AddUserButtonClick(1);
+    ui::testing::ClickControl(f, "EditUserButton");
     EXPECT_TRUE(ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->isReadOnly());
     EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->text(), "");
     ui::testing::Find<ui::TMemoQuenz>(f, "UserDescriptionMemo")->setPlainText("Compras y ventas");
-    f.AddUserButtonClick(3);
+    ui::testing::ClickControl(f, "SaveUserButton");
     std::string password, description;
     bool admin = true;
     std::uint16_t connections = 0;
@@ -259,10 +259,10 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     EXPECT_EQ(connections, 100);
     EXPECT_TRUE(LogsIn("ANA", "UNO")) << "the stored password is kept";
     // A new password replaces it.
-    f.AddUserButtonClick(1);
+    ui::testing::ClickControl(f, "EditUserButton");
     ui::testing::Find<ui::TQuenzEdit>(f, "PasswordEdit")->setText("TRES");
     ui::testing::Find<ui::TQuenzEdit>(f, "EditConfirmPass")->setText("TRES");
-    f.AddUserButtonClick(3);
+    ui::testing::ClickControl(f, "SaveUserButton");
     EXPECT_FALSE(LogsIn("ANA", "UNO"));
     EXPECT_TRUE(LogsIn("ANA", "TRES"));
 
@@ -277,7 +277,7 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     const std::string third = five[2];
     ui::testing::Find<ui::TQuenzEdit>(f, "UserNameEdit")->setText(QString::fromStdString(five[0]));
     ui::testing::AnswerNextModal(ui::mrYes);
-    f.AddUserButtonClick(2);
+    ui::testing::ClickControl(f, "DeleteUserButton");
     Names four = five;
     four.erase(four.begin() + 2);
     EXPECT_EQ(ServerUsers(f), four);
@@ -291,12 +291,12 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
     // Deleting the last: the new last.
     Select(ui::testing::Find<QListWidget>(f, "UsersListBox"), 3);
     ui::testing::AnswerNextModal(ui::mrYes);
-    f.AddUserButtonClick(2);
+    ui::testing::ClickControl(f, "DeleteUserButton");
     EXPECT_EQ(Entries(ui::testing::Find<QListWidget>(f, "UsersListBox")), Names(four.begin(), four.begin() + 3));
     EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "UsersListBox")), four[2]);
     // No answers Yes: nothing is deleted.
     ui::testing::AnswerNextModal(ui::mrNo);
-    f.AddUserButtonClick(2);
+    ui::testing::ClickControl(f, "DeleteUserButton");
     EXPECT_EQ(ServerUsers(f).size(), 3u);
 
     ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabUsuarios"));
@@ -306,7 +306,7 @@ TEST_F(ConfigMainFormServerTest, UsersAreAddedEditedAndDeletedWithTheirGrants) {
 
 TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
   Run([&](TConfigMainForm& f) {
-    f.B_ConnectClick();
+    ui::testing::ClickControl(f, "B_Connect");
     AddUser(f, "ANA", "UNO");
     for (const char* name : {"Uno", "Dos", "Tres", "Cuatro", "K7HISTORIA", "k7histcaja"}) AddDatabase(f, name, "srv/uno");
     EXPECT_EQ(Current(ui::testing::Find<QListWidget>(f, "DatabasesListBox")), "k7histcaja") << "the saved database is selected";
@@ -319,12 +319,12 @@ TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
     const int row = static_cast<int>(std::find(six.begin(), six.end(), "Dos") - six.begin());
     Select(ui::testing::Find<QListWidget>(f, "DatabasesListBox"), row);
     EXPECT_FALSE(ui::testing::Find<QFrame>(f, "DatabasePanel")->isEnabled());
-    f.AddUserButtonClick(7);
+    ui::testing::ClickControl(f, "EditDatabaseButton");
     EXPECT_TRUE(ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseNameEdit")->isReadOnly());
     EXPECT_EQ(f.FDatabaseMode, 2);
     ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseDescriptionEdit")->setText("Segunda");
     ui::testing::Find<ui::TQuenzEdit>(f, "ServerDirectoryEdit")->setText(QString::fromStdString(folder / "srv/dos"));
-    f.AddUserButtonClick(9);
+    ui::testing::ClickControl(f, "SaveDatabaseButton");
     std::string description, path;
     f.k7SConfig->GetRemoteDatabase("Dos", description, path);
     EXPECT_EQ(description, "Segunda");
@@ -340,7 +340,7 @@ TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
       Select(ui::testing::Find<QListWidget>(f, "DatabasesListBox"), at);
       ui::testing::ClearShownMessages();
       ui::testing::AnswerNextModal(ui::mrOk);
-      f.AddUserButtonClick(8);
+      ui::testing::ClickControl(f, "DeleteDatabaseButton");
       ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << name;
       EXPECT_EQ(ui::testing::ShownMessages()[0].Text.toStdString(),
                 std::string("La base de datos <") + name + "> no puede ser removida.");
@@ -354,7 +354,7 @@ TEST_F(ConfigMainFormServerTest, DatabasesAreAddedEditedDeletedAndProtected) {
     Select(ui::testing::Find<QListWidget>(f, "DatabasesListBox"), tres);
     ui::testing::Find<ui::TQuenzEdit>(f, "DatabaseNameEdit")->setText("K7HISTORIA");
     ui::testing::AnswerNextModal(ui::mrYes);
-    f.AddUserButtonClick(8);
+    ui::testing::ClickControl(f, "DeleteDatabaseButton");
     Names after = before;
     after.erase(after.begin() + tres);
     EXPECT_EQ(ServerDatabases(f), after);

@@ -78,6 +78,12 @@ class ConfigMainFormTest : public testing::CompanyFixture {
     return out;
   }
   static QString Cr(QString Text) { return Text.replace("\r\n", "\r").replace('\n', '\r'); }
+  // Double-clicks the logo, or its panel while there is none.
+  static void DoubleClickLogo(TConfigMainForm& f) {
+    QWidget* logo = ui::testing::Find<ui::TImage>(f, "LogoImage");
+    if (!logo->isVisible()) logo = ui::testing::Find<QFrame>(f, "PanelLogo");
+    QTest::mouseDClick(logo, Qt::LeftButton, Qt::NoModifier, logo->rect().center());
+  }
   bool PageVisible(QWidget* Page) { return ui::testing::Find<QTabWidget>(*form, "MainPage")->isTabVisible(ui::testing::Find<QTabWidget>(*form, "MainPage")->indexOf(Page)); }
 
   ui::testing::TTestClock clock;
@@ -202,10 +208,10 @@ TEST_F(ConfigMainFormTest, AnEmptyNameGivesMessage96AndTheWindowStaysOpen) {
   Run([&](TConfigMainForm& f) {
     ui::testing::Find<ui::TQuenzEdit>(f, "TelefonoEdit")->setText("999");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.AceptarBtn012Click();
+    ui::testing::ClickControl(f, "AceptarBtn012");
     EXPECT_EQ(Messages(), std::vector<QString>{"Debe escribir el nombre de la empresa"});
     EXPECT_EQ(f.ModalResult(), ui::mrNone);
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   EXPECT_NE(Field("FE_TELEFONO"), "999");
 }
@@ -230,7 +236,7 @@ TEST_F(ConfigMainFormTest, F1OpensHelpContext1250OnBothPages) {
     QWidget* tabs = ui::testing::Find<QTabWidget>(f, "MainPage")->tabBar();
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_F1);
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   app->OnHelp = nullptr;
   app->HelpFile.clear();
@@ -248,11 +254,11 @@ TEST_F(ConfigMainFormTest, ARowDeletedMeanwhileIsReportedAndTheWindowStaysOpen) 
     other.Delete();
     other.Close();
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.AceptarBtn012Click();
+    ui::testing::ClickControl(f, "AceptarBtn012");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Messages()[0].contains("8710")) << Messages()[0].toStdString();
     EXPECT_EQ(f.ModalResult(), ui::mrNone);
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   EXPECT_EQ(result, ui::mrCancel);
 }
@@ -274,23 +280,27 @@ TEST_F(ConfigMainFormTest, AMissingFolderIsRestoredOrEmptiedWithTheError) {
         {"emptied", ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria"), "NoHay\\", "", true},
         {"manager takes the reports folder", ui::testing::Find<ui::TQuenzEdit>(f, "E_Manager"), "NoHay\\", "EMPRE001\\Reports\\", true},
     };
+    ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet2"));
     for (const Case& c : cases) {
+      ui::testing::ClearShownMessages();
+      f.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+      c.Field->setFocus();
       c.Field->setText(c.Typed);
-      if (c.Error) {
-        try {
-          f.E_DirectorioPrivadoExit(c.Field);
-          ADD_FAILURE() << c.Name;
-        } catch (const ErrorMessages& e) {
-          EXPECT_EQ(e.Message(), "El directorio especificado como directorio \rde trabajo " + c.Typed.toStdString() +
-                                     " no existe")
-              << c.Name;
-        }
-      } else {
-        EXPECT_NO_THROW(f.E_DirectorioPrivadoExit(c.Field)) << c.Name;
-      }
+      if (c.Error) ui::testing::AnswerNextModal(ui::mrOk);
+      QTest::keyClick(c.Field, Qt::Key_Tab);
+      if (c.Error)
+        EXPECT_EQ(Messages(), std::vector<QString>{"El directorio especificado como directorio \rde trabajo " + c.Typed +
+                                                   " no existe"})
+            << c.Name;
+      else
+        EXPECT_EQ(Messages(), std::vector<QString>{}) << c.Name;
       EXPECT_EQ(c.Field->text(), c.After) << c.Name;
     }
+    ui::testing::ClearShownMessages();
     // Leaving the field runs the check; the error reaches the user.
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
     ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet2"));
     ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioConfig")->setFocus();
     ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioConfig")->setText("Tampoco\\");
@@ -299,7 +309,7 @@ TEST_F(ConfigMainFormTest, AMissingFolderIsRestoredOrEmptiedWithTheError) {
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "El directorio especificado como directorio \rde trabajo Tampoco\\ no existe");
     EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioConfig")->text(), "Empre001\\FileConfig\\");
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
 }
 
@@ -331,7 +341,7 @@ TEST_F(ConfigMainFormTest, ConfigureButtonOnlyForUserOneAndNotAtStartup) {
           } else {
             EXPECT_NE(ui::testing::Find<QPushButton>(f, "AceptarBtn012")->x(), ui::testing::Find<QPushButton>(f, "ConfigBtn")->x()) << c.Name;
           }
-          f.CancelarBtn002Click();
+          ui::testing::ClickControl(f, "CancelarBtn002");
         },
         c.Startup);
     form.reset();
@@ -368,7 +378,7 @@ TEST_F(ConfigMainFormTest, EmptyTaxpayerLabelsHideTheirRows) {
         EXPECT_EQ(ui::testing::Find<QLabel>(f, "LabelNit")->text(), "N.I.T.") << c.Name << ": trimmed";
       }
       EXPECT_EQ(ui::testing::Find<QLabel>(f, "LabelRepresenta")->text(), c.Representa) << c.Name;
-      f.CancelarBtn002Click();
+      ui::testing::ClickControl(f, "CancelarBtn002");
     });
   }
 }
@@ -380,11 +390,11 @@ TEST_F(ConfigMainFormTest, MissingWindowsGiveTheNotAvailableMessage) {
     // "C&onfigurar": No goes on to the window.
     ui::testing::AnswerNextModal(ui::mrNo);
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.BitBtn1Click();
+    ui::testing::ClickControl(f, "ConfigBtn");
     // The logo editor.
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.LogoImageDblClick();
-    f.CancelarBtn002Click();
+    DoubleClickLogo(f);
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   const auto& shown = ui::testing::ShownMessages();
   ASSERT_EQ(shown.size(), 3u);
@@ -401,8 +411,8 @@ TEST_F(ConfigMainFormTest, TheAccountingPickerNeedsItsCompanyFile) {
   Run([&](TConfigMainForm& f) {
     ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioContabilidad")->setText("NoConta");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.OvcAttachedButton2Click();
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "OvcAttachedButton2");
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   EXPECT_EQ(Messages(), std::vector<QString>{"El archivo de Empresas contables no se encuentra en el directorio "
                                              "especificado."});
@@ -438,10 +448,10 @@ TEST_F(ConfigMainFormTest, RemovingTheLogoEmptiesTheStoredBlob) {
       made->SetPlaceholderVisible(true);  // "B&orrar"
       return ui::mrOk;
     });
-    f.LogoImageDblClick();
+    DoubleClickLogo(f);
     EXPECT_TRUE(ui::testing::Find<ui::TImage>(f, "LogoImage")->Empty());
     EXPECT_FALSE(ui::testing::Find<ui::TImage>(f, "LogoImage")->isVisible());
-    f.AceptarBtn012Click();
+    ui::testing::ClickControl(f, "AceptarBtn012");
   });
   RegisterWindow("TImageLoadForm", nullptr);
   std::string logo = "x";
@@ -471,12 +481,12 @@ TEST_F(ConfigMainFormTest, PagesTogglesSriDigitsAndTheInvoiceCheck) {
     ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CerFile")->setText("a.cer");
     ui::testing::Find<ui::TQuenzEdit>(f, "Edit_KeyFile")->setText("b.key");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.AddUserButtonClick(11);
+    ui::testing::ClickControl(f, "ValidarButton");
     ui::testing::Find<ui::TQuenzEdit>(f, "Edit_Aprobacion")->setText("1");
     ui::testing::Find<ui::TQuenzEdit>(f, "Edit_KeySat")->setText("S");
     ui::testing::Find<ui::TQuenzEdit>(f, "Edit_KeyFile")->setText("a.cer");
     ui::testing::AnswerNextModal(ui::mrOk);
-    f.AddUserButtonClick(11);
+    ui::testing::ClickControl(f, "ValidarButton");
 
     // A picture of each page without server data.
     for (QWidget* page : {ui::testing::Find<QWidget>(f, "TabSheet1"), ui::testing::Find<QWidget>(f, "TabSheet2"), ui::testing::Find<QWidget>(f, "TabConexion"), ui::testing::Find<QWidget>(f, "TabMexico"), ui::testing::Find<QWidget>(f, "TabSRI")}) {
@@ -484,7 +494,7 @@ TEST_F(ConfigMainFormTest, PagesTogglesSriDigitsAndTheInvoiceCheck) {
       ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(page);
       SavePicture(f, "TConfigMainForm-" + page->objectName());
     }
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   ASSERT_EQ(Messages().size(), 2u);
   EXPECT_EQ(Messages()[0], "No existe número de aprobación asignado.\rNo existe el archivo .Key\r"
@@ -571,10 +581,10 @@ TEST_F(AccountingPickerTest, ThePickedCompanyGivesCodeAndLocation) {
       ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioContabilidad")->setText(QString::fromStdString(folder / "Conta"));
       ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->setText("antes");
       ui::testing::AnswerNextModal(ui::mrOk);
-      f.OvcAttachedButton2Click();
+      ui::testing::ClickControl(f, "OvcAttachedButton2");
       EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "Edit_CodeEmpresa")->text(), c.Expected) << c.Name;
       EXPECT_FALSE(f.LocalTable->Active()) << c.Name;
-      f.CancelarBtn002Click();
+      ui::testing::ClickControl(f, "CancelarBtn002");
     });
     EXPECT_EQ(TPickingInfo::Steps,
               (std::vector<std::string>{"width 100", "title INFORMACION DE EMPRESAS", "tables", "init", "reload"}))
@@ -602,7 +612,7 @@ TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADe
       ui::testing::ClickControl(chooser, "Aceptar001");
       return ui::mrNone;
     });
-    f.S1Click(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria"));
+    ui::testing::ClickControl(f, "BtnE_DirectorioHistoria");
     EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria")->text(), "Empre001\\Historia\\");
     EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "an existing folder asks nothing";
 
@@ -613,12 +623,12 @@ TEST_F(ConfigMainFormTest, TheFolderChooserKeepsARelativeFolderAndNeverWritesADe
       ui::testing::ClickControl(chooser, "Aceptar001");
       return ui::mrNone;
     });
-    f.S1Click(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria"));
+    ui::testing::ClickControl(f, "BtnE_DirectorioHistoria");
     ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "El directorio de datos no existe. Desea crearlo ?  ");
     EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(f, "E_DirectorioHistoria")->text(), "Empre001\\Historia\\") << "the declined folder is not written";
     EXPECT_FALSE(fs::exists("Empre001/NoExiste"));
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
 }
 
@@ -667,7 +677,7 @@ TEST_F(ConfigMainFormTest, PortAndSecondsFieldsShowWholeNumbersAndReadOnlyFields
     EXPECT_NE(ui::testing::Find<ui::TQuenzEdit>(f, "NitEdit")->palette().color(QPalette::Base), window) << "an editable field keeps the entry colour";
     ui::testing::Find<QTabWidget>(f, "MainPage")->setCurrentWidget(ui::testing::Find<QWidget>(f, "TabSheet1"));
     SavePicture(f, "ConfigMainForm_readonly");
-    f.CancelarBtn002Click();
+    ui::testing::ClickControl(f, "CancelarBtn002");
   });
   ui::Application()->OnBeep = nullptr;
 }

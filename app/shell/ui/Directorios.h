@@ -50,24 +50,23 @@ class TDirectorios : public TEForm {
   void SetFolder(const QString& folder);
   // The folder shown, native, ending in '/'.
   QString Folder() const { return FFolder; }
-  void DriveChange(int index);
-  // Enters Entry, a sub-folder's name or "..", of the folder shown.
-  void DirectoryDoubleClick(const QString& entry);
   // Enters the folder of the folder list's item Row (double click, Enter,
   // Space).
   void EnterFolderItem(int row);
   // The native folders of the folder list's items, in order.
   QStringList FolderListFolders() const;
-  void FileDoubleClick(const QString& file);
-  // "&Aceptar" (the modal result is OK already). Throws ErrorMessages when
-  // the folder cannot be created.
-  void AceptarClick();
-
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void DriveChange(int index);
+  // Enters Entry, a sub-folder's name or "..", of the folder shown.
+  void DirectoryDoubleClick(const QString& entry);
+  void FileDoubleClick(const QString& file);
+  // "&Aceptar" (the modal result is OK already). Throws ErrorMessages when
+  // the folder cannot be created.
+  void AceptarClick();
   void Refresh();
   // The drive (mount point, ending in '/') Folder lies on; "/" when none.
   QString DriveOf(const QString& folder) const;

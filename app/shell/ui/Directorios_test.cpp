@@ -59,7 +59,7 @@ TEST_F(DirectoriosTest, BrowsesAndReturnsTheChosenFolder) {
   EXPECT_EQ(d->FolderListFolders(), (QStringList{FBase + "/", FBase + "/a/", FBase + "/b/"}));
   EXPECT_EQ(Items(ui::testing::Find<QListWidget>(*d, "DirectoryListBox1")), (QStringList{FBase + "/", "  a", "  b"}));
   EXPECT_EQ(Items(ui::testing::Find<QListWidget>(*d, "FileListBox1")), (QStringList{"x.dat"}));
-  d->DriveChange(1);
+  ui::testing::ChooseItem(*d, "DriveComboBox1", ui::testing::Find<QComboBox>(*d, "DriveComboBox1")->itemText(1));
   EXPECT_EQ(d->Folder(), FBase + "/") << "an unreadable drive goes back to the folder list's drive";
   EXPECT_EQ(ui::testing::Find<QComboBox>(*d, "DriveComboBox1")->currentIndex(), 0);
   ui::testing::AnswerNextModal([&](QWidget&) {
@@ -189,17 +189,25 @@ TEST_F(DirectoriosTest, MissingFolderIsOfferedAndCreated) {
 }
 
 TEST_F(DirectoriosTest, FileNameAndDirectoryOnlyModes) {
+  QFile other(FBase + "/otro.dat");
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
   auto d = Dialog();
   d->FFileName = "Sempresas.DAT";
-  d->DirectoryDoubleClick("..");
-  d->DirectoryDoubleClick(QFileInfo(FBase).fileName());
+  // Into "a" and back by double clicks on the folder list.
+  QListWidget* folders = ui::testing::Find<QListWidget>(*d, "DirectoryListBox1");
+  ui::testing::DoubleClick(folders->viewport(), folders->visualItemRect(folders->item(1)).center());
+  EXPECT_EQ(d->Folder(), FBase + "/a/");
+  ui::testing::DoubleClick(folders->viewport(), folders->visualItemRect(folders->item(0)).center());
+  EXPECT_EQ(d->Folder(), FBase + "/");
   d->SetFolder(FBase);
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Data")->text(), Text(FBase + "/") + "Sempresas.DAT");
-  ui::testing::Find<QListWidget>(*d, "FileListBox1")->setCurrentRow(0);
-  d->AceptarClick();
+  QListWidget* files = ui::testing::Find<QListWidget>(*d, "FileListBox1");
+  ASSERT_EQ(Items(files), (QStringList{"otro.dat", "x.dat"}));
+  files->setCurrentRow(1);
+  ui::testing::ClickControl(*d, "Aceptar001");
   EXPECT_TRUE(ui::testing::ShownMessages().empty()) << "with a file name no folder is created";
   EXPECT_EQ(d->SelectedFileName(), "x.dat");
-  d->FileDoubleClick("otro.dat");
+  ui::testing::DoubleClick(files->viewport(), files->visualItemRect(files->item(0)).center());
   EXPECT_EQ(d->SelectedFileName(), "x.dat") << "double clicks take files only while the filter is enabled";
 
   auto only = Dialog();

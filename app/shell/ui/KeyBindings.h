@@ -48,9 +48,6 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   // a line kept for the file (one the loading did not reach) already binds
   // that key in this window: a key binds one control.
   void CheckStatusDragDrop(int index, QWidget* button);
-  // The user clicked the check box of entry Index.
-  void CheckStatusClickCheck(int index);
-  void B_GrabarClick(QObject* sender);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +58,10 @@ class TQuenzAsociarTeclasForm : public ui::TForm, public IKeyEditor {
   // written back on saving. A second line of a key already loaded is
   // dropped.
   void FillKeyList();
+  // The user clicked the check box of entry Index.
+  void CheckStatusClickCheck(int index);
+  // "&Grabar" and "&Cancelar" (Sender).
+  void B_GrabarClick(QObject* sender);
   bool KeyHeldByKeptLine(int key) const;
   void Save();
   void FreeEntry(QListWidgetItem* entry);

@@ -189,7 +189,7 @@ TEST_F(KeyBindingsTest, SavingNothingKeepsOtherWindows) {
   EXPECT_EQ(ui::testing::Find<QListWidget>(*editor, "CheckStatus")->item(7)->text(), "F9-Libre");
   EXPECT_EQ(form->Grabar->text(), "&Grabar");
   EXPECT_EQ(ui::testing::Find<ui::TQuenzListFocus>(*editor, "ListBotones")->item(0)->text(), "Grabar");
-  editor->B_GrabarClick(ui::testing::Find<QPushButton>(*editor, "B_Grabar"));
+  ui::testing::ClickControl(*editor, "B_Grabar");
   EXPECT_EQ(ReadFile(), QByteArray("7=F2,B_Otro001\r\n"));
 }
 

@@ -68,9 +68,6 @@ class TQuenzPasswordForm : public TEForm {
   // The accept button's action (B_Aceptar001Click unless replaced).
   std::function<void()> OnAccept;
 
-  void B_Aceptar001Click();
-  void B_Cancelar002Click();
-  void B_OlvidarClick();
   void TimerPasswordTimer();
   void CheckLogin();
   void CheckAnswer();
@@ -90,6 +87,9 @@ class TQuenzPasswordForm : public TEForm {
   bool DialogKey(int key, ui::TShiftState shift) override;
 
  private:
+  void B_Aceptar001Click();
+  void B_Cancelar002Click();
+  void B_OlvidarClick();
   // Success: the user's settings, policies and folder (step 7).
   void Admit(bool byAnswer);
   // A refused log-in: the message and, when so set, the program's end.

@@ -218,7 +218,7 @@ TEST_F(QuenzPasswordFormTest, RightAnswerOfARefusedUserIsRefused) {
   });
   auto form = MakeForm();
   AnswerNextModal([&](QWidget&) {
-    form->B_OlvidarClick();
+    ui::testing::ClickControl(*form, "B_Olvidar");
     EXPECT_TRUE(form->AnswerMode);
     TryKey(*form, "AZUL", 1);
     return ui::mrNone;
@@ -234,7 +234,7 @@ TEST_F(QuenzPasswordFormTest, UserWithoutQuestionGetsMessage92) {
   auto form = MakeForm();
   AnswerNextModal([&](QWidget&) {
     AnswerNextModal(ui::mrOk);
-    form->B_OlvidarClick();
+    ui::testing::ClickControl(*form, "B_Olvidar");
     EXPECT_FALSE(form->AnswerMode);
     return ui::mrCancel;
   });

@@ -172,7 +172,7 @@ TEST_F(StartupDataCheckTest, WithoutUsersTableTheWindowAsksForTheFolders) {
     form.TimerInitTimer();
     EXPECT_EQ(ui::testing::Find<ui::TQuenzEdit>(form, "E_DirectorioDatos")->text(), "Vacio\\");
     ui::testing::Find<ui::TQuenzEdit>(form, "E_DirectorioDatos")->setText("Empre001\\Data\\");
-    form.AceptarBtn012Click();
+    ui::testing::ClickControl(form, "AceptarBtn012");
     return ui::mrNone;
   });
   ASSERT_TRUE(Check());

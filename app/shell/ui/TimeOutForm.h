@@ -46,13 +46,14 @@ class TTimeOutForm : public ui::TForm {
   int Count = 0;
 
   void ClockTimerTick();
-  void BitBtn1Click() { Close(); }
 
  protected:
   void FormCreate() override;
   void FormClose(ui::TCloseAction& action) override;
 
  private:
+  // "&Cancelar".
+  void BitBtn1Click() { Close(); }
   std::unique_ptr<Ui::TTimeOutForm> ui;
 };
 

@@ -31,6 +31,12 @@ class TQuenzCalculator : public ui::TForm {
   explicit TQuenzCalculator(QWidget* owner);
   ~TQuenzCalculator() override;
 
+ protected:
+  void FormShow() override;
+  void FormKeyDown(int& key, ui::TShiftState shift) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
   // The conversion buttons, by Tag.
   void ConvertClick(int tag);
   // "&Pasar".
@@ -38,13 +44,6 @@ class TQuenzCalculator : public ui::TForm {
   void ReconversionClick();
   // A left click makes the label's font smaller, a right click larger.
   void LabelClick(bool right);
-
- protected:
-  void FormShow() override;
-  void FormKeyDown(int& key, ui::TShiftState shift) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   QString Amount(double value) const;
 
  private:

@@ -74,7 +74,7 @@ TEST_F(UtilityDialogsTest, CalculatorCurrencyPanelAndConversions) {
     EXPECT_FALSE(calc->SystemMenu().Button()->geometry().intersects(OnForm(ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator"))))
         << "the system-menu button leaves the calculator's tape free";
     ui::testing::SaveWindowPicture(*calc, "QuenzCalculator");
-    calc->LabelClick(true);
+    QTest::mouseClick(ui::testing::Find<QLabel>(*calc, "LabelDivisas"), Qt::RightButton);
     return ui::mrCancel;
   });
   const int before = ui::testing::Find<QLabel>(*calc, "LabelDivisas")->font().pointSize();
@@ -104,7 +104,7 @@ TEST_F(UtilityDialogsTest, CalculatorPastesPositiveValuesOnly) {
     ui::TFormPtr<TQuenzCalculator> calc(ui::TForm::Create<TQuenzCalculator>(nullptr));
     EFormGlobals().RememberedControl = c.control;
     ui::testing::Find<ui::TOvcCalculator>(*calc, "Calculator")->Engine().PressAll(c.keys);
-    calc->PasteClick();
+    ui::testing::ClickControl(*calc, "BitBtn1");
     EXPECT_EQ(static_cast<QLineEdit*>(c.control)->text(), c.text) << c.keys;
     EXPECT_EQ(pastes, c.pastes) << c.keys;
   }
