@@ -46,6 +46,7 @@
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/MessageDialog.h"
 #include "platform/ui/ModalRun.h"
+#include "ui_UsersMainForm.h"
 
 namespace tarvel::config {
 

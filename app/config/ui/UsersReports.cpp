@@ -17,6 +17,7 @@
 #include "engine/components/TarvelTable.h"
 #include "platform/data/FormatSettings.h"
 #include "platform/ui/ReportBands.h"
+#include "ui_UsersMainForm.h"
 
 namespace tarvel::config {
 

@@ -20,6 +20,7 @@
 #include "app/inventory/ui/QuenzPlanillaImportacionForm.h"
 #include "app/shell/ui/EForm.h"
 #include "app/shell/ui/OperationWindows.h"
+#include "platform/ui/Controls.h"
 
 class QLabel;
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Pdf_testutil.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/ReportBands.h"
+#include "platform/ui/ReportPreview.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::reports {
