@@ -74,7 +74,7 @@ TQuenzFiltroClientesForm::TQuenzFiltroClientesForm(QWidget* owner)
   ui->Combo_Tipo->setCurrentIndex(0);
   ui->ComboOrden->setCurrentIndex(0);
   SetVencimientos(kAgingDefaults);
-  for (const TRow& row : Rows())
+  for (const TFilterRow& row : Rows())
     if (row.Button && row.Button != ui->BInfoCentro_006)
       connect(row.Button, &QPushButton::clicked, this,
               [this, b = row.Button] { shell::RunHandler([this, b] { DetallarCliente006Click(b); }); });
@@ -118,16 +118,16 @@ TQuenzFiltroClientesForm::TQuenzFiltroClientesForm(QWidget* owner)
 
 TQuenzFiltroClientesForm::~TQuenzFiltroClientesForm() = default;
 
-std::array<TQuenzFiltroClientesForm::TRow, kClientFilterRowCount> TQuenzFiltroClientesForm::Rows() const {
+std::array<TFilterRow, kClientFilterRowCount> TQuenzFiltroClientesForm::Rows() const {
   auto shape = [this](const char* name) { return findChild<QFrame*>(name); };
-  return {TRow{ui->L_Autorizado, ui->EditAutorizado, ui->DetalleAutorizados006, shape("ShapeAutorizado")},
-          TRow{ui->L_Vendedor, ui->EditVendedor, ui->DetalleVendedor006, shape("ShapeVendedor")},
-          TRow{ui->L_Cobrador, ui->EditCobrador, ui->DetalleCobrador006, shape("ShapeCobrador")},
-          TRow{ui->L_Zonas, ui->EditZonas, ui->DetalleZonas006, shape("ShapeZonas")},
-          TRow{ui->L_Usuario, ui->EditUsuario, ui->DetalleUsuarios006, shape("ShapeUsuario")},
-          TRow{ui->L_Fecha, ui->EditFecha, nullptr, shape("ShapeFecha")},
-          TRow{ui->L_Clasificacion, ui->ComboOperacion, nullptr, shape("ShapeClasificacion")},
-          TRow{ui->L_Centro, ui->Edit_CentroDeCosto, ui->BInfoCentro_006, shape("ShapeCentro")}};
+  return {TFilterRow{ui->L_Autorizado, ui->EditAutorizado, ui->DetalleAutorizados006, shape("ShapeAutorizado")},
+          TFilterRow{ui->L_Vendedor, ui->EditVendedor, ui->DetalleVendedor006, shape("ShapeVendedor")},
+          TFilterRow{ui->L_Cobrador, ui->EditCobrador, ui->DetalleCobrador006, shape("ShapeCobrador")},
+          TFilterRow{ui->L_Zonas, ui->EditZonas, ui->DetalleZonas006, shape("ShapeZonas")},
+          TFilterRow{ui->L_Usuario, ui->EditUsuario, ui->DetalleUsuarios006, shape("ShapeUsuario")},
+          TFilterRow{ui->L_Fecha, ui->EditFecha, nullptr, shape("ShapeFecha")},
+          TFilterRow{ui->L_Clasificacion, ui->ComboOperacion, nullptr, shape("ShapeClasificacion")},
+          TFilterRow{ui->L_Centro, ui->Edit_CentroDeCosto, ui->BInfoCentro_006, shape("ShapeCentro")}};
 }
 
 std::array<QCheckBox*, 8> TQuenzFiltroClientesForm::TransactionBoxes() const {
@@ -222,7 +222,7 @@ void TQuenzFiltroClientesForm::LayOutRows(const std::array<bool, kClientFilterRo
   int position = ui->EditAutorizado->y(), removed = 0;
   const auto rows = Rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TRow& row = rows[i];
+    const TFilterRow& row = rows[i];
     if (!Shown[i]) {
       for (QWidget* w : {static_cast<QWidget*>(row.Label), row.Box, static_cast<QWidget*>(row.Button),
                          static_cast<QWidget*>(row.Shape)})

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/reports/core/ClientReportBlock.h"
+#include "app/reports/ui/FilterRow.h"
 #include "app/shell/ui/EForm.h"
 
 class QCheckBox;
@@ -114,13 +115,7 @@ class TQuenzFiltroClientesForm : public shell::TEForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  struct TRow {
-    QLabel* Label = nullptr;
-    QWidget* Box = nullptr;
-    QPushButton* Button = nullptr;
-    QFrame* Shape = nullptr;
-  };
-  std::array<TRow, kClientFilterRowCount> Rows() const;
+  std::array<TFilterRow, kClientFilterRowCount> Rows() const;
   // The transaction boxes in the order of the block's digits.
   std::array<QCheckBox*, 8> TransactionBoxes() const;
   std::array<ui::TQuenzNumberEdit*, 7> AgingBoxes() const;  // EditVence1..7

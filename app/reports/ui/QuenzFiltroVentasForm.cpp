@@ -56,7 +56,7 @@ TQuenzFiltroVentasForm::TQuenzFiltroVentasForm(QWidget* owner)
     : TEForm(owner), ui(std::make_unique<Ui::TQuenzFiltroVentasForm>()) {
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  for (const TRow& row : Rows())
+  for (const TFilterRow& row : Rows())
     if (row.Button)
       connect(row.Button, &QPushButton::clicked, this,
               [this, b = row.Button] { shell::RunHandler([this, b] { DetallarCliente006Click(b); }); });
@@ -82,21 +82,21 @@ TQuenzFiltroVentasForm::TQuenzFiltroVentasForm(QWidget* owner)
 
 TQuenzFiltroVentasForm::~TQuenzFiltroVentasForm() = default;
 
-std::array<TQuenzFiltroVentasForm::TRow, kFilterRowCount> TQuenzFiltroVentasForm::Rows() const {
+std::array<TFilterRow, kFilterRowCount> TQuenzFiltroVentasForm::Rows() const {
   auto shape = [this](const char* name) { return findChild<QFrame*>(name); };
-  return {TRow{ui->L_Categoria, ui->EditCategoria, ui->DetallarCategorias006, shape("ShapeCategoria")},
-          TRow{ui->L_Inventario, ui->EditInventario, ui->DetallarInventario006, shape("ShapeInventario")},
-          TRow{ui->L_Cliente, ui->EditCliente, ui->DetallarCliente006, shape("ShapeCliente")},
-          TRow{ui->L_Proveedor, ui->EditProveedor, ui->DetallarProveedor006, shape("ShapeProveedor")},
-          TRow{ui->L_Autorizado, ui->EditAutorizado, ui->DetalleAutorizados006, shape("ShapeAutorizado")},
-          TRow{ui->L_Deposito, ui->EditDeposito, ui->DetallarDeposito006, shape("ShapeDeposito")},
-          TRow{ui->L_Vendedor, ui->EditVendedor, ui->DetalleVendedor006, shape("ShapeVendedor")},
-          TRow{ui->L_Zonas, ui->EditZonas, ui->DetalleZonas006, shape("ShapeZonas")},
-          TRow{ui->L_Tarjetas, ui->EditTarjetas, ui->DetalleTarjetas006, shape("ShapeTarjetas")},
-          TRow{ui->L_Usuario, ui->EditUsuario, ui->DetalleUsuarios006, shape("ShapeUsuario")},
-          TRow{ui->L_Centro, ui->Edit_CentroDeCosto, ui->BInfoCentro_006, shape("ShapeCentro")},
-          TRow{ui->L_Clasificacion, ui->ComboOperacion, nullptr, shape("ShapeClasificacion")},
-          TRow{ui->L_Serie, ui->EditSerie, nullptr, shape("ShapeSerie")}};
+  return {TFilterRow{ui->L_Categoria, ui->EditCategoria, ui->DetallarCategorias006, shape("ShapeCategoria")},
+          TFilterRow{ui->L_Inventario, ui->EditInventario, ui->DetallarInventario006, shape("ShapeInventario")},
+          TFilterRow{ui->L_Cliente, ui->EditCliente, ui->DetallarCliente006, shape("ShapeCliente")},
+          TFilterRow{ui->L_Proveedor, ui->EditProveedor, ui->DetallarProveedor006, shape("ShapeProveedor")},
+          TFilterRow{ui->L_Autorizado, ui->EditAutorizado, ui->DetalleAutorizados006, shape("ShapeAutorizado")},
+          TFilterRow{ui->L_Deposito, ui->EditDeposito, ui->DetallarDeposito006, shape("ShapeDeposito")},
+          TFilterRow{ui->L_Vendedor, ui->EditVendedor, ui->DetalleVendedor006, shape("ShapeVendedor")},
+          TFilterRow{ui->L_Zonas, ui->EditZonas, ui->DetalleZonas006, shape("ShapeZonas")},
+          TFilterRow{ui->L_Tarjetas, ui->EditTarjetas, ui->DetalleTarjetas006, shape("ShapeTarjetas")},
+          TFilterRow{ui->L_Usuario, ui->EditUsuario, ui->DetalleUsuarios006, shape("ShapeUsuario")},
+          TFilterRow{ui->L_Centro, ui->Edit_CentroDeCosto, ui->BInfoCentro_006, shape("ShapeCentro")},
+          TFilterRow{ui->L_Clasificacion, ui->ComboOperacion, nullptr, shape("ShapeClasificacion")},
+          TFilterRow{ui->L_Serie, ui->EditSerie, nullptr, shape("ShapeSerie")}};
 }
 
 std::vector<QRadioButton*> TQuenzFiltroVentasForm::GroupingRadios() const {
@@ -225,7 +225,7 @@ void TQuenzFiltroVentasForm::LayOutRows(const TFilterLayout& Layout) {
   const bool flat = shell::SessionSettings().MostrarSombras;
   const auto rows = Rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const TRow& row = rows[i];
+    const TFilterRow& row = rows[i];
     if (!Layout.Shown[i]) {
       for (QWidget* w : {static_cast<QWidget*>(row.Label), row.Box, static_cast<QWidget*>(row.Button),
                          static_cast<QWidget*>(row.Shape)})
@@ -316,7 +316,7 @@ std::int32_t TQuenzFiltroVentasForm::ClasificacionCodigo() const {
 }
 
 std::string TQuenzFiltroVentasForm::RowCaption(std::size_t Row) const {
-  const TRow row = Rows()[Row];
+  const TFilterRow row = Rows()[Row];
   return row.Box->isHidden() ? std::string() : row.Label->text().toStdString();
 }
 
@@ -332,7 +332,7 @@ void TQuenzFiltroVentasForm::SetRowText(std::size_t Row, const std::string& Text
 }
 
 void TQuenzFiltroVentasForm::LockRow(std::size_t Row) {
-  const TRow row = Rows()[Row];
+  const TFilterRow row = Rows()[Row];
   row.Box->setEnabled(false);
   if (row.Button) row.Button->setEnabled(false);
 }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "app/reports/core/SalesReportBlock.h"
+#include "app/reports/ui/FilterRow.h"
 #include "app/shell/ui/EForm.h"
 
 class QFrame;
@@ -98,15 +99,8 @@ class TQuenzFiltroVentasForm : public shell::TEForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // One row: label, box (or list), picker button, shadow.
-  struct TRow {
-    QLabel* Label = nullptr;
-    QWidget* Box = nullptr;
-    QPushButton* Button = nullptr;
-    QFrame* Shape = nullptr;
-  };
   // The rows in their order (TSalesFilterRow).
-  std::array<TRow, kFilterRowCount> Rows() const;
+  std::array<TFilterRow, kFilterRowCount> Rows() const;
   // The grouping radios in creation order.
   std::vector<QRadioButton*> GroupingRadios() const;
   void CheckDetalladoClick(QObject* Sender);

@@ -66,14 +66,14 @@ std::string TQuenzFilterInventario::FilterItemIndexText(const std::string& Field
 }
 
 void TQuenzFilterInventario::PlaceRow(const TFilterRow& Row, bool Shown) {
-  for (QWidget* w : {static_cast<QWidget*>(Row.Label), Row.Entry, static_cast<QWidget*>(Row.Shape),
+  for (QWidget* w : {static_cast<QWidget*>(Row.Label), Row.Box, static_cast<QWidget*>(Row.Shape),
                      static_cast<QWidget*>(Row.Button)})
     if (w) w->setVisible(Shown);
   if (!Shown) {
     FHiddenHeight += 25;
     return;
   }
-  Row.Entry->move(Row.Entry->x(), FRowTop);
+  Row.Box->move(Row.Box->x(), FRowTop);
   if (Row.Label) Row.Label->move(Row.Label->x(), FRowTop + 2);
   if (Row.Shape) Row.Shape->move(Row.Shape->x(), FRowTop + 5);
   if (Row.Button) Row.Button->move(Row.Button->x(), FRowTop);
@@ -126,19 +126,19 @@ std::vector<std::pair<TFilterRow, std::string>> TQuenzReportesFilterInventarioFo
   const std::string seller = FMenuVendedores ? MenuTitleOf("Menu_Vendedores", "&Vendedores") + " : "
                                              : LayoutCaption("FI_VENDEDORFIJO");
   return {
-      {{ui->L_Categorias, ui->Edit_Categorias, ui->ShapeCategorias, ui->Detalle_Categorias},
+      {{ui->L_Categorias, ui->Edit_Categorias, ui->Detalle_Categorias, ui->ShapeCategorias},
        when(TableHasRecords("Scategoria"), LayoutCaption("FI_CATEGORIA"))},
-      {{ui->L_Proveedor, ui->Edit_Proveedor, ui->ShapeProveedor, ui->Detalle_Proveedor},
+      {{ui->L_Proveedor, ui->Edit_Proveedor, ui->Detalle_Proveedor, ui->ShapeProveedor},
        when(TableHasRecords("Sproveedor"), MenuTitleOf("Menu_Proveedores", "&Proveedores") + " :")},
-      {{ui->L_SubCategoria, ui->Edit_SubCategoria, ui->ShapeSubCategoria, nullptr}, LayoutCaption("FI_SUBCATEGORIA")},
-      {{ui->L_Modelo, ui->Edit_Modelo, ui->ShapeModelo, nullptr}, LayoutCaption("FI_MODELO")},
-      {{ui->L_Marca, ui->Edit_Marca, ui->ShapeMarca, nullptr}, LayoutCaption("FI_MARCA")},
-      {{ui->L_Moneda, ui->Combo_Moneda, ui->ShapeMoneda, nullptr},
+      {{ui->L_SubCategoria, ui->Edit_SubCategoria, nullptr, ui->ShapeSubCategoria}, LayoutCaption("FI_SUBCATEGORIA")},
+      {{ui->L_Modelo, ui->Edit_Modelo, nullptr, ui->ShapeModelo}, LayoutCaption("FI_MODELO")},
+      {{ui->L_Marca, ui->Edit_Marca, nullptr, ui->ShapeMarca}, LayoutCaption("FI_MARCA")},
+      {{ui->L_Moneda, ui->Combo_Moneda, nullptr, ui->ShapeMoneda},
        when(shell::SessionSettings().FlagMonedas && FConMonedas, LayoutCaption("FI_MONEDA"))},
-      {{ui->L_Unidad, ui->Edit_Unidad, ui->ShapeUnidad, nullptr}, LayoutCaption("FI_UNIDAD")},
-      {{ui->L_Vendedor, ui->Edit_Vendedor, ui->ShapeVendedor, ui->Detalle_Vendedor},
+      {{ui->L_Unidad, ui->Edit_Unidad, nullptr, ui->ShapeUnidad}, LayoutCaption("FI_UNIDAD")},
+      {{ui->L_Vendedor, ui->Edit_Vendedor, ui->Detalle_Vendedor, ui->ShapeVendedor},
        when(TableHasRecords("Svendedores"), seller)},
-      {{ui->L_PuestoInv, ui->Edit_PuestoInv, ui->ShapePuestoInv, nullptr}, when(FPuestoInventario, "Puesto : ")},
+      {{ui->L_PuestoInv, ui->Edit_PuestoInv, nullptr, ui->ShapePuestoInv}, when(FPuestoInventario, "Puesto : ")},
   };
 }
 
@@ -148,11 +148,11 @@ void TQuenzReportesFilterInventarioForm::LayOutExtra() {
   const bool warehouses = TableHasRecords("Sdepositos");
   const std::string warehouseCaption = MenuTitleOf("Menu_Depositos", "&Depositos");
   ui->L_Depositos->setText(ToQ(warehouseCaption));
-  PlaceRow({ui->L_Depositos, ui->Edit_Depositos, ui->ShapeDepositos, ui->Detalle_Depositos},
+  PlaceRow({ui->L_Depositos, ui->Edit_Depositos, ui->Detalle_Depositos, ui->ShapeDepositos},
            warehouses && !FSinDepositos);
-  PlaceRow({ui->L_Puesto, ui->Edit_Puesto, ui->ShapePuesto, nullptr}, warehouses && FPuesto);
+  PlaceRow({ui->L_Puesto, ui->Edit_Puesto, nullptr, ui->ShapePuesto}, warehouses && FPuesto);
   ui->L_Clientes->setText(ToQ(MenuTitleOf("Menu_Clientes", "C&lientes") + ":"));
-  PlaceRow({ui->L_Clientes, ui->Edit_Clientes, ui->ShapeClientes, ui->Detalle_Clientes}, FConClientes);
+  PlaceRow({ui->L_Clientes, ui->Edit_Clientes, ui->Detalle_Clientes, ui->ShapeClientes}, FConClientes);
   // Taxes.
   if (shell::CommonSettings().Tax1Active || shell::DataSettings().ActivarImpuesto2) {
     ui->RadioImpuestos->move(ui->RadioImpuestos->x(), FRowTop);

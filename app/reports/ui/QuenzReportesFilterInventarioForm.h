@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/reports/ui/FilterRow.h"
 #include "app/shell/ui/EForm.h"
 
 class QFrame;
@@ -44,14 +45,6 @@ namespace tarvel::reports {
 class TKeptInfoList;
 class TQuenzFiltroOperacionesForm;
 struct TInventoryReportChoices;
-
-// One row of the filter.
-struct TFilterRow {
-  QLabel* Label = nullptr;
-  QWidget* Entry = nullptr;
-  QFrame* Shape = nullptr;
-  QPushButton* Button = nullptr;
-};
 
 class TQuenzFilterInventario : public shell::TEForm {
   Q_OBJECT
