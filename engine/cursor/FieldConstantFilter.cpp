@@ -51,10 +51,16 @@ std::int64_t FieldConstantValue(const std::uint8_t* Bytes, std::uint8_t Type) {
 
 std::unique_ptr<TFieldConstantFilter> TFieldConstantFilter::Make(const TExpToken* Root,
                                                                  TDataCursor& Cursor) {
-  if (Root == nullptr) return nullptr;
   auto filter = std::unique_ptr<TFieldConstantFilter>(new TFieldConstantFilter());
-  if (!filter->Add(*Root, Cursor)) return nullptr;
+  if (!filter->Rebuild(Root, Cursor)) return nullptr;
   return filter;
+}
+
+bool TFieldConstantFilter::Rebuild(const TExpToken* Root, TDataCursor& Cursor) {
+  FTests.clear();
+  if (Root != nullptr && Add(*Root, Cursor)) return true;
+  FTests.clear();
+  return false;
 }
 
 bool TFieldConstantFilter::Add(const TExpToken& T, TDataCursor& Cursor) {

@@ -26,6 +26,11 @@ class TFieldConstantFilter {
   // operand or type; a field whose bytes do not lie inside the record).
   static std::unique_ptr<TFieldConstantFilter> Make(const TExpToken* Root, TDataCursor& Cursor);
 
+  // Made again in place from the same kind of tree (after its constants
+  // took new values), keeping the filter's memory; false when the tree is
+  // now of another kind, the filter then being empty.
+  bool Rebuild(const TExpToken* Root, TDataCursor& Cursor);
+
   // Whether Record (the cursor's record, at least its RecordSize bytes)
   // passes.
   bool Passes(const std::uint8_t* Record) const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/FieldConstantFilter.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/FilterFolding.h"
 
@@ -46,13 +47,35 @@ void TFilter::Update(TExpOperator UpperOperator) {
                              UpperOperator, FBatchFunction);
     return;
   }
+  FDirectTestStale = true;
   BuildBitmap(FFilterBitmap, FFilterTokens, UpperOperator);
+}
+
+const TFieldConstantFilter* TFilter::DirectTest() {
+  if (FDirectTestStale) {
+    FDirectTestStale = false;
+    const bool possible = !FIsCallbackFilter && FCallbackFunction == nullptr &&
+                          FFilterTokens != nullptr && !FDataCursor->HasExpressionFields();
+    if (!possible) {
+      FDirectTest.reset();
+    } else if (FDirectTest != nullptr) {
+      if (!FDirectTest->Rebuild(FFilterTokens, *FDataCursor)) FDirectTest.reset();
+    } else {
+      FDirectTest = TFieldConstantFilter::Make(FFilterTokens, *FDataCursor);
+    }
+  }
+  return FDirectTest.get();
 }
 
 bool TFilter::VerifyRecord(std::int32_t RecordToVerify, const std::uint8_t* RecordBuffer) {
   FFilterBitmap.SetBitCount(FDataCursor->PhysicalRecordsUsed());
   if (RecordToVerify < 1 || RecordToVerify > FFilterBitmap.BitCount()) return false;
   FFilterBitmap.SetBit(RecordToVerify);
+  if (const TFieldConstantFilter* direct = DirectTest()) {
+    const bool passes = direct->Passes(RecordBuffer);
+    if (!passes) FFilterBitmap.ClearBit(RecordToVerify);
+    return passes;
+  }
   // The evaluator writes only into the tree's tokens; the record is read.
   auto* buffer = const_cast<std::uint8_t*>(RecordBuffer);
   return FDataCursor->EvaluateRecord(buffer, RecordToVerify, FCallbackFunction, FClientData,
@@ -108,6 +131,7 @@ const std::vector<TExpToken*>& TFilter::BoundConstants() {
 void TFilter::ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
                                     pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   (void)RecordBuffer;
+  FDirectTestStale = true;
   for (TExpToken* constant : BoundConstants())
     EvaluateIntoConstToken(*constant, *constant->FParamExpToken, nullptr, ClientData,
                            FieldCallback, LocaleID);

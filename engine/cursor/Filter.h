@@ -35,6 +35,7 @@
 namespace tarvel {
 
 class TDataCursor;
+class TFieldConstantFilter;
 
 class TFilter {
  public:
@@ -84,7 +85,10 @@ class TFilter {
   // Recomputes the bitmap (its bit count already set by the cursor).
   void Update(TExpOperator UpperOperator);
   // Resizes the bitmap to PhysicalRecordsUsed, evaluates one record and
-  // sets or clears its bit; answers whether it passes.
+  // sets or clears its bit; answers whether it passes. A condition that
+  // only compares integer fields with constants is tested on the record's
+  // bytes (TFieldConstantFilter), made again after each rebuild of the
+  // bitmap and each new binding of the constants.
   bool VerifyRecord(std::int32_t RecordToVerify, const std::uint8_t* RecordBuffer);
   void UpdateRecord(std::int32_t RecordToUpdate, const std::uint8_t* RecordBuffer) {
     VerifyRecord(RecordToUpdate, RecordBuffer);
@@ -137,6 +141,9 @@ class TFilter {
   // them (right operands and later arguments first), found in the token
   // tree on first use: the tree keeps its shape while the filter lives.
   const std::vector<TExpToken*>& BoundConstants();
+  // The tester of VerifyRecord on the record's bytes; null when the
+  // condition has no such form (or the cursor computes fields).
+  const TFieldConstantFilter* DirectTest();
   // The value key of a constant for the current index's first field
   // (not-null byte 1, then the value); false for a null constant.
   bool ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::uint8_t* Key);
@@ -160,6 +167,8 @@ class TFilter {
   // values, all under one state of the table (KeptBitmap).
   std::vector<TExpToken*> FBoundConstants;
   bool FBoundConstantsFound = false;
+  std::unique_ptr<TFieldConstantFilter> FDirectTest;
+  bool FDirectTestStale = true;
   std::string FBoundValues;
   TKeptState FKeptState{};
   std::unordered_map<std::string, TDataBitmap> FKeptBitmaps;
