@@ -1337,8 +1337,13 @@ bool TResultGenerator::GenerateResult() {
   FCursor.SetSuppressRecordIDs(keepIds);
   TDataCursor& source = *driver->FDataCursor;
   const std::int32_t leadingLength = leading ? source.KeyLengthOfFields(1) : 0;
-  std::array<std::uint8_t, kMaxKeyBufferSize> lastKept{};
-  std::array<std::uint8_t, kMaxKeyBufferSize> current{};
+  // The leading keys of the last row kept and of the current row (only a
+  // reading in the leading index needs them).
+  std::vector<std::uint8_t> lastKept, current;
+  if (leading) {
+    lastKept.assign(kMaxKeyBufferSize, 0);
+    current.assign(kMaxKeyBufferSize, 0);
+  }
   std::int64_t stored = 0;
   RowLoop([&] {
     if (RowLimitReached(stored)) return false;
@@ -1347,7 +1352,7 @@ bool TResultGenerator::GenerateResult() {
       if (stored >= q.FTopRows &&
           (stored == 0 || source.CompareKeys(current.data(), lastKept.data(), leadingLength) != 0))
         return false;
-      lastKept = current;
+      lastKept.swap(current);
     }
     BuildRow(FRow.data(), true);
     if (keepIds)
