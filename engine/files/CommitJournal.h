@@ -33,7 +33,9 @@
 //      changes records scattered over a region makes a few writes, not one
 //      per record;
 //   4. the journal is marked "being written" again (every name sees it at
-//      once), then its names are deleted.
+//      once), then its names are deleted (or, when the commit keeps its
+//      transaction open, it is released under its names for the next
+//      commit of the transaction: TKeptJournal).
 // A journal already under one of the names (a name is never taken over) is
 // recovered before the name is taken and before any before-image is read:
 // a hot one rolled back, any other one of a process that is gone deleted.
