@@ -674,6 +674,141 @@ TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal)
   std::printf("commit over one table: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
 }
 
+// ---- a transaction's commits through one kept journal -------------------------
+
+// A transaction that commits twice keeping its locks and then ends: the
+// first commit leaves its journal named, marked "being written" and
+// released, the next ones write over it and the last deletes it. Killed at
+// each step in turn (the first commit made the journal longer than the
+// second needs), the next process finds the table as before the
+// transaction, after its first commit or after its second, and never an
+// older state at a later kill; a reader between the commits reads the
+// first commit's values; a journal left behind by a kill keeps no writer
+// from committing.
+class TKeptJournalCommits {
+ public:
+  explicit TKeptJournalCommits(const TTableFolder& Folder) : FFolder(Folder) {
+    for (std::int32_t value = 1; value <= 6; ++value) FStates[0].insert(value);
+    FStates[1] = FStates[0];
+    FStates[1].erase(3);
+    for (std::int32_t value : {300, 100, 101, 102}) FStates[1].insert(value);
+    FStates[2] = FStates[1];
+    FStates[2].erase(1);
+    TSessionOnFolder maker(Folder);
+    CreateEditsTable(maker.Directory(), kTable);
+    auto cursor = OpenEdits(maker.Directory(), kTable);
+    for (std::int32_t value : FStates[0]) AppendValue(*cursor, value);
+    cursor->CloseCursor(true);
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+      FFiles.push_back(std::string(kTable) + extension);
+      FSaved.push_back(testutil::ReadFileBytes(Folder.File(FFiles.back())));
+    }
+  }
+
+  // The transaction in a child killed at step KillAt (0: never); answers
+  // its status (100 killed, 0 finished). Between the two commits the child
+  // waits while this process reads the table.
+  int Run(int KillAt) {
+    for (std::size_t f = 0; f < FFiles.size(); ++f) {
+      testutil::WriteFileBytes(FFolder.File(FFiles[f]), 0, FSaved[f]);
+      testutil::TruncateFile(FFolder.File(FFiles[f]), static_cast<std::int64_t>(FSaved[f].size()));
+    }
+    TChild child([&](TChild& Self) {
+      TSessionOnFolder session(FFolder);
+      auto cursor = OpenEdits(session.Directory(), kTable);
+      std::vector<std::string> tables{kTable};
+      session.Directory().StartTransaction(false, &tables);
+      std::vector<std::uint8_t> record(cursor->RecordSize());
+      testutil::TKillAtWrite killer(KillAt, false, true);
+      try {
+        for (std::int32_t value : {100, 101, 102}) AppendValue(*cursor, value);
+        if (!ReadAt(*cursor, 3, record, true)) return 2;
+        ModifyTo(*cursor, record, 300);
+        session.Directory().CommitTransaction(false, false, false);
+        Self.Send('k');
+        if (Self.Receive() != 'g') return 3;
+        if (!ReadAt(*cursor, 1, record, false)) return 4;
+        cursor->DeleteRecord(record.data(), false);
+        session.Directory().CommitTransaction(false, true, false);
+      } catch (const ETarvelEngineError& e) {
+        std::fprintf(stderr, "transaction: %d %s\n", int(e.ErrorCode), e.what());
+        return 5;
+      }
+      return 0;
+    });
+    if (!child.Started()) return -1;
+    for (char step = child.Receive(); step != 0; step = child.Receive()) {
+      ++FReadsBetween;
+      TSessionOnFolder reader(FFolder);
+      EXPECT_EQ(StateOf(reader.Directory(), kTable), FStates[1]) << "between the commits";
+      child.Send('g');
+    }
+    return child.Wait();
+  }
+
+  // The state the next process finds (0, 1 or 2), each verifying clean;
+  // then a transaction of its own commits over whatever journal the kill
+  // left, which is gone afterwards. -1 for any other state.
+  int Check() {
+    TSessionOnFolder reader(FFolder);
+    const std::set<std::int32_t> found = StateOf(reader.Directory(), kTable);
+    ExpectVerifiesClean(reader.Directory(), kTable);
+    int state = -1;
+    for (int s = 0; s < 3; ++s)
+      if (found == FStates[s]) state = s;
+    {
+      auto cursor = OpenEdits(reader.Directory(), kTable);
+      std::vector<std::string> tables{kTable};
+      reader.Directory().StartTransaction(false, &tables);
+      AppendValue(*cursor, 7);
+      reader.Directory().CommitTransaction(false, true, false);
+      cursor->CloseCursor(true);
+    }
+    std::set<std::int32_t> withSeven = found;
+    withSeven.insert(7);
+    EXPECT_EQ(StateOf(reader.Directory(), kTable), withSeven);
+    EXPECT_FALSE(Exists(FFolder.File(std::string(kTable) + TCommitJournal::kJournalExtension)));
+    return state;
+  }
+
+  int ReadsBetween() const { return FReadsBetween; }
+
+ private:
+  static constexpr const char* kTable = "Kept";
+  const TTableFolder& FFolder;
+  std::set<std::int32_t> FStates[3];
+  std::vector<std::string> FFiles;
+  std::vector<std::vector<std::uint8_t>> FSaved;
+  int FReadsBetween = 0;
+};
+
+TEST(CommitKilled, CommitsOfOneTransactionThroughOneKeptJournalKilledAtAnyWrite) {
+  TTableFolder folder;
+  TKeptJournalCommits commits(folder);
+  int last = 0, kills = 0, afterFirst = 0;
+  for (int killAt = 1; killAt <= 300; ++killAt) {
+    SCOPED_TRACE("killed at step " + std::to_string(killAt));
+    const int status = commits.Run(killAt);
+    const int state = commits.Check();
+    EXPECT_GE(state, last) << "an older state after a later kill";
+    last = std::max(last, state);
+    if (status == 0) {
+      EXPECT_EQ(state, 2);
+      break;
+    }
+    EXPECT_EQ(status, 100) << "the child failed, it was not killed";
+    ++kills;
+    if (state == 1) ++afterFirst;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_EQ(last, 2) << "the transaction never finished";
+  // The second commit's own steps: its journal written over the kept one,
+  // cut, marked complete, its writes, marked again, its name deleted.
+  EXPECT_GE(afterFirst, 4);
+  EXPECT_GT(commits.ReadsBetween(), 0);
+  std::printf("kept journal: %d kills, %d of them after the first commit\n", kills, afterFirst);
+}
+
 // ---- space an interrupted append left ---------------------------------------
 
 // Bytes past each file's header count (a whole and a half record, a page, a

@@ -13,6 +13,7 @@
 #include "engine/base/Comparers.h"
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataSession.h"
+#include "engine/files/CommitJournal.h"
 #include "engine/files/FileHandle.h"
 #include "engine/database/TableSwap.h"
 #include "engine/base/OSRoutines.h"

@@ -47,6 +47,7 @@ namespace tarvel {
 
 class TCommitJournal;
 class TDataSession;
+class TKeptJournal;
 
 class TDataDirectory : public TSafeObject {
  public:
@@ -367,6 +368,9 @@ class TDataDirectory : public TSafeObject {
   bool FRestrictedTransaction = false;
   bool FCommitting = false;
   TCommitJournal* FCommitJournal = nullptr;  // not owned: the commit's own
+  // The journal an intermediate commit (locks kept) leaves for the next
+  // commit of the transaction; dropped when the transaction ends.
+  std::unique_ptr<TKeptJournal> FKeptJournal;
   TFolderJournals FFolderJournals;
   std::int32_t FServerRights = 0;
   TCallbackPair<pSteppedProgressCallback> FSteppedProgress;

@@ -231,7 +231,10 @@ void TDataDirectory::CommitLocalTables(bool ForceFlush, bool ReleaseLocks) {
       (*it)->CommitTransaction(ForceFlush, ReleaseLocks);
     FCommitting = false;
     FCommitJournal = nullptr;
-    journal.Commit(ProperDataDirectoryName());
+    // A commit that keeps the transaction leaves its journal to the next.
+    if (!ReleaseLocks && !FKeptJournal && !InMemory())
+      FKeptJournal = std::make_unique<TKeptJournal>();
+    journal.Commit(ProperDataDirectoryName(), FKeptJournal.get(), !ReleaseLocks);
   } catch (...) {
     failure = std::current_exception();
     FCommitting = false;
@@ -239,6 +242,7 @@ void TDataDirectory::CommitLocalTables(bool ForceFlush, bool ReleaseLocks) {
     journal.Abandon();
     for (TDirectoryTable* table : tables) table->CommitFailed();
   }
+  if ((failure || ReleaseLocks) && FKeptJournal) FKeptJournal->Drop();
   unlockAll(ReleaseLocks);
   if (failure) std::rethrow_exception(failure);
   if (ReleaseLocks && !FRestrictedTransaction && FLocks) FLocks->TransUnlockDataDirectory();
@@ -267,6 +271,7 @@ void TDataDirectory::RollbackTransaction(bool NoRemoteCall) {
       attempt([&] { (*it)->RollbackTransaction(); });
     if (!remote && FLocks) attempt([&] { FLocks->TransUnlockDataDirectory(); });
   }
+  if (FKeptJournal) FKeptJournal->Drop();
   FInTransaction = false;
   FTransactionDataTableList.clear();
   attempt([&] { CloseUnusedTables(); });

@@ -495,7 +495,7 @@ class TNoViewReads {
 
 }  // namespace
 
-bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
+bool TCommitJournal::WriteJournal(os::TOSFile& Journal, std::int64_t& Length) {
   // Pieces of about kPiece bytes go to the journal, in order.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   // The before-images are read into the room they take, not zeroed first.
@@ -558,6 +558,7 @@ bool TCommitJournal::WriteJournal(os::TOSFile& Journal) {
     }
   }
   if (!emit()) return false;
+  Length = total;
   return written == total;
 }
 
@@ -716,7 +717,33 @@ bool TCommitJournal::PutBack(os::TOSFile& Journal) {
   return ok;
 }
 
-void TCommitJournal::Commit(const std::string& ErrorName) {
+void TKeptJournal::Drop() {
+  if (!FFile.IsOpen()) return;
+  if (FFile.LockRange(os::kShareLockByte, 1))
+    for (const std::string& name : FNames) os::DeleteHeldFile(name, FFile);
+  FFile.Close();
+  FNames.clear();
+  FSize = 0;
+}
+
+bool TKeptJournal::Reclaim(const std::vector<std::string>& Names) {
+  bool held = FFile.LockRange(os::kShareLockByte, 1);
+  // A name that no longer names it: the owner of its tables recovered it
+  // meanwhile (it changed nothing), and the name may be another journal's.
+  for (const std::string& name : FNames)
+    if (held && !FFile.Names(name)) held = false;
+  if (held && Names == FNames) return true;
+  if (held) {
+    Drop();
+  } else {
+    FFile.Close();
+    FNames.clear();
+    FSize = 0;
+  }
+  return false;
+}
+
+void TCommitJournal::Commit(const std::string& ErrorName, TKeptJournal* Kept, bool Keep) {
   Detach();
   if (Empty()) {
     FFiles.clear();
@@ -740,6 +767,18 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   // here: no other process deletes the name of a journal it does not hold,
   // and no name is ever taken over.
   std::size_t named = 0;
+  // The size of a kept journal written over (its tail past this commit's
+  // journal is cut before it is marked complete).
+  std::int64_t keptSize = -1;
+  if (Kept != nullptr && !Kept->Empty()) {
+    if (Kept->Reclaim(natives)) {
+      journal = std::move(Kept->FFile);
+      keptSize = Kept->FSize;
+      named = natives.size();
+    }
+    Kept->FNames.clear();
+    Kept->FSize = 0;
+  }
   auto dropNames = [&] {
     for (std::size_t i = 0; i < named; ++i) os::DeleteFile(natives[i]);
   };
@@ -750,26 +789,32 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
     }
     CutAppends();
   };
-  if (natives.empty() || !journal.CreateUnnamed(NativeFolder(natives[0]))) {
-    failStep1();
-    RaiseWriteError(ErrorName);
-  }
-  CallStepHook(TMakeStep::Held);
-  for (const std::string& native : natives) {
-    if (!TakeName(journal, native)) {
+  if (keptSize < 0) {
+    if (natives.empty() || !journal.CreateUnnamed(NativeFolder(natives[0]))) {
       failStep1();
       RaiseWriteError(ErrorName);
     }
-    ++named;
-    CallStepHook(TMakeStep::Named);
+    CallStepHook(TMakeStep::Held);
+    for (const std::string& native : natives) {
+      if (!TakeName(journal, native)) {
+        failStep1();
+        RaiseWriteError(ErrorName);
+      }
+      ++named;
+      CallStepHook(TMakeStep::Named);
+    }
   }
   bool journalWritten = false;
+  std::int64_t length = 0;
   try {
-    journalWritten = WriteJournal(journal);
+    journalWritten = WriteJournal(journal, length);
   } catch (...) {
     failStep1();
     throw;
   }
+  // A recovery takes a journal whose length differs from the one it states
+  // as damaged: the tail of a longer kept one goes first.
+  if (journalWritten && keptSize > length) journalWritten = journal.SetSize(length);
   if (!journalWritten) {
     failStep1();
     RaiseWriteError(ErrorName);
@@ -817,11 +862,19 @@ void TCommitJournal::Commit(const std::string& ErrorName) {
   // rather than a cut: ext4 writes a file cut to nothing back to the disk
   // when it is closed). Should that fail, the journal is emptied; the
   // names go in any case: the commit is done.
+  // Kept, it stays under its names, released: readers meanwhile find a
+  // journal that changed nothing, and the next commit holds it again.
   const std::uint32_t writing = 0;
-  if (journal.Write(&writing, sizeof(writing), kStateOffset) != sizeof(writing))
-    journal.SetSize(0);
-  dropNames();
+  const bool marked = journal.Write(&writing, sizeof(writing), kStateOffset) == sizeof(writing);
+  if (!marked) journal.SetSize(0);
   FFiles.clear();
+  if (Keep && Kept != nullptr && marked && journal.UnlockRange(os::kShareLockByte, 1)) {
+    Kept->FFile = std::move(journal);
+    Kept->FNames = natives;
+    Kept->FSize = length;
+    return;
+  }
+  dropNames();
 }
 
 TCommitJournal::TRecovery TCommitJournal::Recover(const std::string& JournalName, bool Owner) {

@@ -33,7 +33,9 @@
 //      changes records scattered over a region makes a few writes, not one
 //      per record;
 //   4. the journal is marked "being written" again (every name sees it at
-//      once), then its names are deleted.
+//      once), then its names are deleted (or, when the commit keeps its
+//      transaction open, it is released under its names for the next
+//      commit of the transaction: TKeptJournal).
 // A journal already under one of the names (a name is never taken over) is
 // recovered before the name is taken and before any before-image is read:
 // a hot one rolled back, any other one of a process that is gone deleted.
@@ -98,6 +100,36 @@ namespace tarvel {
 
 class TBufferedFile;
 
+// The journal one commit of a transaction leaves for the next (see
+// TCommitJournal::Commit): named beside the tables, marked "being written"
+// (no recovery rolls it back, and a recovery by the owner of its tables
+// deletes it), open but not held, so that readers who look for a killed
+// commit's journal meanwhile take it as one that changed nothing. The next
+// commit over the same tables holds it again and writes its own journal
+// over it, instead of making, naming and deleting a file each commit.
+class TKeptJournal {
+ public:
+  TKeptJournal() = default;
+  ~TKeptJournal() { Drop(); }
+  TKeptJournal(const TKeptJournal&) = delete;
+  TKeptJournal& operator=(const TKeptJournal&) = delete;
+
+  bool Empty() const { return !FFile.IsOpen(); }
+  // Its names are deleted when it can be held again (one that cannot stays
+  // for the next commit of its tables to delete), and it is closed.
+  void Drop();
+
+ private:
+  friend class TCommitJournal;
+  // Holds the journal again: true when no one else holds it and every name
+  // still names it. Otherwise it is closed, its names left.
+  bool Reclaim(const std::vector<std::string>& Names);
+
+  os::TOSFile FFile;
+  std::vector<std::string> FNames;  // native
+  std::int64_t FSize = 0;
+};
+
 class TCommitJournal {
  public:
   // The journal's own extension.
@@ -145,7 +177,13 @@ class TCommitJournal {
   // passes on (when that fails too, the journal stays, hot, for the next
   // process that takes a lock on the tables). Raises 9218 for the journal's
   // own failures, naming ErrorName.
-  void Commit(const std::string& ErrorName);
+  // Kept: a journal an earlier commit of the same transaction left, written
+  // over when it names the same tables and can be held again (else dropped
+  // first). Keep: step 4 leaves the journal in Kept, marked "being written"
+  // and released, instead of deleting its names (a commit that keeps its
+  // transaction open: the next one comes soon). On any failure Kept ends
+  // empty.
+  void Commit(const std::string& ErrorName, TKeptJournal* Kept = nullptr, bool Keep = false);
   // Detaches the files and drops what was captured (appends already made
   // are cut off again).
   void Abandon();
@@ -235,7 +273,7 @@ class TCommitJournal {
   // Writes the journal (state "being written") to Journal, the before-images
   // read from the files a piece at a time; false when a write fails.
   // Raises when a file cannot be read.
-  bool WriteJournal(os::TOSFile& Journal);
+  bool WriteJournal(os::TOSFile& Journal, std::int64_t& Length);
   // Writes Entry's captured operations to its file (step 3 of a commit):
   // each before-image range in one write (a long one in pieces), its copy
   // in Journal with the operations laid over it in their order; what lies
