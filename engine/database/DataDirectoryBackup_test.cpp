@@ -305,11 +305,13 @@ TEST_F(BackupTest, LongHeadersGiveEveryNameAndTheEntriesAfterThem) {
     std::vector<std::size_t> nameLengths;
   };
   // 44 bytes before the names; each name takes its length and one byte.
-  std::vector<std::size_t> atBlockEnd(19, 200);
-  atBlockEnd.push_back(232);  // 44 + 19 * 201 + 233 = 4096
+  // (Short enough names that the restored files' paths stay well within
+  // what a path may hold.)
+  std::vector<std::size_t> atBlockEnd(66, 60);
+  atBlockEnd.push_back(25);  // 44 + 66 * 61 + 26 = 4096
   const Case cases[] = {
       {"header ends at 4096 bytes", atBlockEnd},
-      {"header of three blocks and a part", std::vector<std::size_t>(61, 200)},
+      {"header of two blocks and a part", std::vector<std::size_t>(160, 60)},
   };
   std::int32_t noBlobs = 0;
   for (const Case& c : cases) {
