@@ -58,13 +58,14 @@ void ReleaseHeap() {
 // connection has ended since without giving it back.
 std::atomic<std::uint32_t> gLastReturn{0};
 std::atomic<bool> gReturnPending{false};
-// A connection's end gives the free memory back at most this often: a
-// server that connections come to and leave many times a second would
+// A connection's end, or a request that freed much (a statement), gives
+// the free memory back at most this often: a server that connections come
+// to and leave, or statements are freed on, many times a second would
 // otherwise spend much of its time releasing pages and faulting them in
-// again. What the ends in between freed stays with the allocator, for the
-// next connections, until the next end after the interval or the
+// again. What was freed in between stays with the allocator, for the next
+// requests, until the next such event after the interval or the
 // dead-session timer's next tick.
-constexpr std::uint32_t kConnectionReturnInterval = 1000;
+constexpr std::uint32_t kReturnInterval = 1000;
 
 void ReturnFreeMemory() {
   gReturnPending.store(false);
@@ -72,8 +73,8 @@ void ReturnFreeMemory() {
   ReleaseHeap();
 }
 
-void ReturnFreeMemoryAfterConnection() {
-  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kConnectionReturnInterval) {
+void ReturnFreeMemorySoon() {
+  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kReturnInterval) {
     gReturnPending.store(true);
     return;
   }
@@ -181,12 +182,12 @@ void TBaseThread::RunConnection() {
       }
       if (FReturnMemoryAfterSend) {
         FReturnMemoryAfterSend = false;
-        ReturnFreeMemory();
+        ReturnFreeMemorySoon();
       }
     }
     Reset();
     // What the connection's session and statements held is free now.
-    ReturnFreeMemoryAfterConnection();
+    ReturnFreeMemorySoon();
   } catch (const std::exception& e) {
     Log(lcError, leNone, std::string("Internal error [") + e.what() + "]");
   }

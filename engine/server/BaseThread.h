@@ -217,9 +217,10 @@ class TBaseThread : public TConnectionHandler {
   bool FCloseAfterSend = false;
   bool FSuppressReply = false;
   // Set by a request that let go much memory (a statement freed): once its
-  // reply is sent, the heap's free pages go back to the system. The
-  // allocator keeps freed memory for the process otherwise, and a server
-  // that ran one large statement would hold its size for good.
+  // reply is sent, the heap's free pages go back to the system (within a
+  // second of the last time they did, at the dead-session timer's next
+  // tick). The allocator keeps freed memory for the process otherwise, and
+  // a server that ran one large statement would hold its size for good.
   bool FReturnMemoryAfterSend = false;
   Currency FClientVersion = 0;
   bool FClientEncrypted = false;
