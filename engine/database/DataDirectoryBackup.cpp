@@ -37,6 +37,7 @@
 // files are complete, so a failed restore leaves the table that was there.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -112,26 +113,82 @@ struct TBackupHeader {
   std::vector<std::string> TableNames;
 };
 
-// Reads and checks the header and answers the table count. KeepNames
-// false: the names are skipped.
+// Reads a file from its position through a buffer of kBlock bytes: the
+// header's many short values take a read of the file per block instead of
+// one or two each. A value the buffer cannot fill is read from the file
+// itself, which raises as File.Read does at the end of the file. Finish
+// leaves the file just after the bytes taken.
+class TBufferedHeaderReader {
+ public:
+  explicit TBufferedHeaderReader(TEngineFile& File) : FFile(File), FNext(File.GetPos()) {}
+
+  void Read(void* Buffer, std::int32_t NumBytes) {
+    auto* out = static_cast<std::uint8_t*>(Buffer);
+    while (NumBytes > 0) {
+      if (FPos == FEnd && !Fill()) {
+        // At the end of the file: the file's own read fails as it would
+        // have without the buffer.
+        FFile.Seek(FNext, 0);
+        FFile.Read(out, NumBytes, false);
+        FNext += NumBytes;
+        return;
+      }
+      const std::int32_t n = std::min(NumBytes, FEnd - FPos);
+      std::memcpy(out, FBlock.data() + FPos, static_cast<std::size_t>(n));
+      FPos += n;
+      out += n;
+      NumBytes -= n;
+    }
+  }
+  // A length byte and that many bytes of text, as TEngineFile::ReadString.
+  void ReadString(std::string& Text) {
+    std::uint8_t length = 0;
+    Read(&length, 1);
+    Text.assign(length, '\0');
+    Read(Text.data(), length);
+  }
+  void Finish() { FFile.Seek(FNext - (FEnd - FPos), 0); }
+
+ private:
+  static constexpr std::int32_t kBlock = 4096;
+  bool Fill() {
+    FFile.Seek(FNext, 0);
+    const std::int32_t got = FFile.Read(FBlock.data(), kBlock, true);
+    FPos = 0;
+    FEnd = std::max(got, 0);
+    FNext += FEnd;
+    return FEnd > 0;
+  }
+
+  TEngineFile& FFile;
+  std::array<std::uint8_t, kBlock> FBlock{};
+  std::int64_t FNext;  // the file position after the buffered bytes
+  std::int32_t FPos = 0;
+  std::int32_t FEnd = 0;
+};
+
+// Reads and checks the header and answers the table count; the file is
+// left just after it. KeepNames false: the names are skipped.
 std::int32_t ReadBackupHeader(const TDataDirectory& Directory, TEngineFile& File,
                               const std::string& BackupName, TBackupHeader& Header,
                               bool KeepNames) {
+  TBufferedHeaderReader reader(File);
   std::uint8_t signature[kSignatureSize];
-  File.Read(signature, kSignatureSize, false);
+  reader.Read(signature, kSignatureSize);
   CheckSignature(Directory, BackupName, signature);
   Currency version = 0;
-  File.Read(&version, 8, false);
-  File.Read(&Header.DateTime, 8, false);
-  File.ReadString(Header.Description, false);
+  reader.Read(&version, 8);
+  reader.Read(&Header.DateTime, 8);
+  reader.ReadString(Header.Description);
   std::int32_t count = 0;
-  File.Read(&count, 4, false);
+  reader.Read(&count, 4);
   if (count < 0) RaiseDamaged(Directory, BackupName);
+  std::string name;
   for (std::int32_t i = 0; i < count; ++i) {
-    std::string name;
-    File.ReadString(name, false);
-    if (KeepNames) Header.TableNames.push_back(std::move(name));
+    reader.ReadString(name);
+    if (KeepNames) Header.TableNames.push_back(name);
   }
+  reader.Finish();
   return count;
 }
 

@@ -296,6 +296,59 @@ TEST_F(BackupTest, DamagedOrMaliciousBackupsAreRefusedAndWriteNothing) {
   }
 }
 
+// The header's names are read through a buffer: a header that ends right
+// at the buffer's end or spans several buffers still gives every name, and
+// the entries after it are read from where the header ends.
+TEST_F(BackupTest, LongHeadersGiveEveryNameAndTheEntriesAfterThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> nameLengths;
+  };
+  // 44 bytes before the names; each name takes its length and one byte.
+  // (Short enough names that the restored files' paths stay well within
+  // what a path may hold.)
+  std::vector<std::size_t> atBlockEnd(66, 60);
+  atBlockEnd.push_back(25);  // 44 + 66 * 61 + 26 = 4096
+  const Case cases[] = {
+      {"header ends at 4096 bytes", atBlockEnd},
+      {"header of two blocks and a part", std::vector<std::size_t>(160, 60)},
+  };
+  std::int32_t noBlobs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < c.nameLengths.size(); ++i) {
+      std::string name = "T" + std::to_string(i) + "_";
+      name.resize(c.nameLengths[i], static_cast<char>('a' + i % 26));
+      names.push_back(name);
+    }
+    TBackupWriter writer;
+    writer.Header(static_cast<std::int32_t>(names.size()), names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      writer.File(names[i] + ".dat", "data " + std::to_string(i), -1, &noBlobs);
+      writer.File(names[i] + ".idx", "index " + std::to_string(i));
+    }
+    WriteAll(folder / "sales.bak", writer.Bytes);
+
+    std::string description;
+    TDateTime when = 0;
+    std::vector<std::string> listed;
+    ASSERT_TRUE(target->BackupInfo(backupName, description, when, listed));
+    EXPECT_EQ(description, "crafted");
+    EXPECT_EQ(when, 45000.5);
+    EXPECT_EQ(listed, names);
+
+    fs::remove_all(folder / "dst");
+    fs::create_directories(folder / "dst");
+    ASSERT_TRUE(target->Restore(backupName, {names.front(), names.back()}, false, false))
+        << (log.empty() ? "" : log.back());
+    EXPECT_EQ(ReadAll(folder / "dst" / (names.front() + ".dat")), "data 0");
+    EXPECT_EQ(ReadAll(folder / "dst" / (names.back() + ".idx")),
+              "index " + std::to_string(names.size() - 1));
+    EXPECT_EQ(TargetFiles().size(), 4u);
+  }
+}
+
 TEST_F(BackupTest, AFailedRestoreLeavesTheTableThatWasThere) {
   WriteAll(folder / "dst" / "T.dat", "old data");
   WriteAll(folder / "dst" / "T.idx", "old index");

@@ -126,6 +126,46 @@ std::array<std::uint8_t, 16> MarkerBytes() {
   return out;
 }
 
+// The copies' working buffer, kCopyReadBufferSize bytes. Each thread keeps
+// one for all of its copies rather than allocating (and zeroing) one per
+// call; a copy started while the thread's buffer is lent (from a progress
+// callback of another copy) gets one of its own.
+class TCopyBuffer {
+ public:
+  TCopyBuffer() {
+    TKept& kept = Kept();
+    if (!kept.Lent) {
+      if (kept.Bytes.empty()) kept.Bytes.resize(static_cast<std::size_t>(kCopyReadBufferSize));
+      kept.Lent = true;
+      FKept = &kept;
+      FData = kept.Bytes.data();
+    } else {
+      FOwn.resize(static_cast<std::size_t>(kCopyReadBufferSize));
+      FData = FOwn.data();
+    }
+  }
+  ~TCopyBuffer() {
+    if (FKept != nullptr) FKept->Lent = false;
+  }
+  TCopyBuffer(const TCopyBuffer&) = delete;
+  TCopyBuffer& operator=(const TCopyBuffer&) = delete;
+  std::uint8_t* data() { return FData; }
+
+ private:
+  struct TKept {
+    std::vector<std::uint8_t> Bytes;
+    bool Lent = false;
+  };
+  static TKept& Kept() {
+    thread_local TKept kept;
+    return kept;
+  }
+
+  TKept* FKept = nullptr;
+  std::vector<std::uint8_t> FOwn;
+  std::uint8_t* FData = nullptr;
+};
+
 struct TBufferGuard {
   void* Buffer = nullptr;
   ~TBufferGuard() { FreeBuffer(Buffer); }
@@ -167,7 +207,7 @@ bool SourceStartsWithMarker(TDataEngine& Engine, TBaseFile* Source, std::int32_t
 void WriteCopy(TDataEngine& Engine, TBaseFile* Source, std::int32_t SourceHandle,
                TBaseFile* Target, std::int32_t TargetHandle, std::uint8_t Compression,
                TCopyProgress& Progress) {
-  std::vector<std::uint8_t> buffer(kCopyChunkSize);
+  TCopyBuffer buffer;
   Progress.Start();
   const bool chunked =
       Compression != 0 || SourceStartsWithMarker(Engine, Source, SourceHandle);
@@ -229,7 +269,7 @@ bool ReadCopyHeader(TDataEngine& Engine, TBaseFile* Source, std::int32_t SourceH
 void ReadContainedCopy(TDataEngine& Engine, TBaseFile* Source, std::int32_t SourceHandle,
                        TBaseFile* Target, std::int32_t TargetHandle, std::int64_t TotalBytes,
                        TCopyProgress* Progress) {
-  std::vector<std::uint8_t> buffer(kCopyReadBufferSize);
+  TCopyBuffer buffer;
   const bool compressed = ReadCopyHeader(Engine, Source, SourceHandle);
   if (Target != nullptr) Target->Seek(TargetHandle, 0, 0);
   if (Progress != nullptr) Progress->SetTotal(TotalBytes);
@@ -311,7 +351,7 @@ std::int32_t TDataEngine::CopyFromFile(TBaseFile* ToFile, std::int32_t ToHandle,
                                        pCopyFileCallback CopyFileCallback,
                                        std::uint16_t ProgressPercent) {
   TFileSectionGuard toSection(ToFile);
-  std::vector<std::uint8_t> buffer(kCopyReadBufferSize);
+  TCopyBuffer buffer;
   TBaseFile* fromFile = nullptr;
   bool markedReadOnly = false, readOnly = false;
   const std::int32_t fromHandle =

@@ -43,16 +43,43 @@ namespace {
 // The sanitizer's allocator keeps freed blocks in its quarantine and does not
 // take malloc_trim; its purge empties the quarantine and returns the free
 // memory (about a microsecond when there is nothing to return).
-void ReturnFreeMemory() { __sanitizer_purge_allocator(); }
+void ReleaseHeap() { __sanitizer_purge_allocator(); }
 #else
 // Below this much free heap a trim is not worth its walk over the heap,
 // which would otherwise run after every freed statement.
 constexpr std::size_t kTrimThreshold = 16u << 20;
 
-void ReturnFreeMemory() {
+void ReleaseHeap() {
   if (::mallinfo2().fordblks >= kTrimThreshold) ::malloc_trim(0);
 }
 #endif
+
+// When the heap's free memory last went back (ticks), and whether a
+// connection has ended since without giving it back.
+std::atomic<std::uint32_t> gLastReturn{0};
+std::atomic<bool> gReturnPending{false};
+// A connection's end, or a request that freed much (a statement), gives
+// the free memory back at most this often: a server that connections come
+// to and leave, or statements are freed on, many times a second would
+// otherwise spend much of its time releasing pages and faulting them in
+// again. What was freed in between stays with the allocator, for the next
+// requests, until the next such event after the interval or the
+// dead-session timer's next tick.
+constexpr std::uint32_t kReturnInterval = 1000;
+
+void ReturnFreeMemory() {
+  gReturnPending.store(false);
+  gLastReturn.store(GetTicks());
+  ReleaseHeap();
+}
+
+void ReturnFreeMemorySoon() {
+  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kReturnInterval) {
+    gReturnPending.store(true);
+    return;
+  }
+  ReturnFreeMemory();
+}
 
 // Reference numbers of internal errors: the reply and the log line carry
 // the same one.
@@ -62,6 +89,18 @@ std::uint32_t NextErrorReference() {
     return device() % 900000u + 100000u;
   }()};
   return next.fetch_add(1);
+}
+
+// A buffer that grew past one chunk goes back to one chunk, keeping no more
+// than its first chunk of bytes. Answers whether it was made smaller.
+bool TrimToChunk(std::vector<std::uint8_t>& Buffer) {
+  constexpr auto chunk = static_cast<std::size_t>(kFrameChunkSize);
+  if (Buffer.capacity() <= chunk) return false;
+  std::vector<std::uint8_t> smaller;
+  smaller.reserve(chunk);
+  smaller.assign(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(std::min(Buffer.size(), chunk)));
+  Buffer.swap(smaller);
+  return true;
 }
 
 std::string TableNameWithoutExtension(const std::string& Name) {
@@ -124,7 +163,7 @@ void TBaseThread::RunConnection() {
     while (!Terminated() && SocketConnected()) {
       TReceiveState state = rsFailure;
       try {
-        state = Receive();
+        state = Receive(WaitWhileIdle());
       } catch (const std::exception& e) {
         Log(lcError, leNone, std::string("Internal error receiving request [") + e.what() + "]");
         CloseConnection();
@@ -143,12 +182,12 @@ void TBaseThread::RunConnection() {
       }
       if (FReturnMemoryAfterSend) {
         FReturnMemoryAfterSend = false;
-        ReturnFreeMemory();
+        ReturnFreeMemorySoon();
       }
     }
     Reset();
     // What the connection's session and statements held is free now.
-    ReturnFreeMemory();
+    ReturnFreeMemorySoon();
   } catch (const std::exception& e) {
     Log(lcError, leNone, std::string("Internal error [") + e.what() + "]");
   }
@@ -174,8 +213,12 @@ void TBaseThread::Initialize() {
 void TBaseThread::Reset() {
   if (FClientEncryptionData != nullptr) TDataServer::FreeCipher(FClientEncryptionData);
   FClientEncryptionData = nullptr;
+  // The buffers stay for the thread's next connection, at one chunk.
+  std::vector<std::uint8_t> requestBuffer;
+  requestBuffer.swap(FReader.Buffer());
   FReader.Clear();
-  ResizeFrameBuffer(FWriter.Buffer(), 0, true);
+  FReader.Buffer().swap(requestBuffer);
+  TrimFrameBuffers();
   FSavedReplies.clear();
   FSavedRequests.clear();
   std::vector<std::uint8_t>().swap(FSpareRequestBuffer);
@@ -189,9 +232,49 @@ std::int32_t TBaseThread::MaxFrameSize() const {
                   : FDataServer->Limits().PreLoginMaxFrameSize;
 }
 
-TBaseThread::TReceiveState TBaseThread::Receive() {
+bool TBaseThread::FrameBuffersGrown() const {
+  constexpr auto chunk = static_cast<std::size_t>(kFrameChunkSize);
+  return FReader.Buffer().capacity() > chunk || FWriter.Buffer().capacity() > chunk;
+}
+
+void TBaseThread::TrimFrameBuffers() {
+  // The request was read and the reply sent: neither buffer's bytes are
+  // needed any more.
+  TrimToChunk(FReader.Buffer());
+  TrimToChunk(FWriter.Buffer());
+  NoteFrameBufferBytes();
+}
+
+void TBaseThread::NoteFrameBufferBytes() {
+  FFrameBufferBytes.store(FReader.Buffer().capacity() + FWriter.Buffer().capacity());
+}
+
+std::int32_t TBaseThread::WaitWhileIdle() {
+  std::int32_t idle = FDataServer->Limits().FrameBufferIdleMilliseconds;
+  if (idle <= 0 || !FrameBuffersGrown()) return 0;
+  // Never past the wait for the request itself.
+  const std::int32_t timeout = FDataServer->TimeoutMilliseconds();
+  if (timeout > 0) idle = std::min(idle, timeout);
+  const std::uint32_t start = GetTicks();
+  if (FSocket->WaitForReceived(idle)) return 0;
+  TrimFrameBuffers();
+  ReturnFreeMemory();
+  return static_cast<std::int32_t>(
+      std::min<std::uint32_t>(TicksElapsed(start, GetTicks()), INT32_MAX));
+}
+
+void TBaseThread::ReturnPendingFreeMemory() {
+  if (gReturnPending.load()) ReturnFreeMemory();
+}
+
+TBaseThread::TReceiveState TBaseThread::Receive(std::int32_t Waited) {
   TReceiveOptions options;
   std::int32_t timeout = FDataServer->TimeoutMilliseconds();
+  if (Waited > 0) {
+    // The idle wait was part of this wait.
+    if (timeout > 0 && Waited >= timeout) return rsTimeOut;
+    if (timeout > 0) timeout -= Waited;
+  }
   const std::int32_t loginTimeout = FDataServer->Limits().LoginTimeout;
   if (FCountedPending && loginTimeout > 0) {
     // Not logged in yet: only what is left of the log-in time.
@@ -225,20 +308,17 @@ bool TBaseThread::Send() {
 void TBaseThread::ProcessReceive() {
   struct TShrink {
     TBaseThread* Self;
-    // Only a buffer that grew past one chunk is made smaller: a small
-    // one is left as it is rather than filled up to a chunk again.
-    static void Trim(std::vector<std::uint8_t>& Buffer) {
-      if (Buffer.size() > static_cast<std::size_t>(kFrameChunkSize))
-        ResizeFrameBuffer(Buffer, kFrameChunkSize, true);
-    }
     ~TShrink() {
       // A big inflated request gives its memory back now, not when the
-      // next request comes.
-      if (Self->FReader.Buffer().size() > static_cast<std::size_t>(kFrameChunkSize))
+      // next request comes: all connections' inflated bodies together are
+      // held to the server's budget, which they leave here. The buffers of
+      // plain frames and of replies stay (WaitWhileIdle).
+      const std::uint8_t code = Self->FReader.Header().Compression;
+      const bool inflated = (code < 10 ? code : code % 10) != 0;
+      if (inflated && TrimToChunk(Self->FReader.Buffer()))
         Self->FReturnMemoryAfterSend = true;
       Self->FReader.ReleaseInflated();
-      Trim(Self->FReader.Buffer());
-      Trim(Self->FWriter.Buffer());
+      Self->NoteFrameBufferBytes();
     }
   } shrink{this};
   try {

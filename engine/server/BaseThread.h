@@ -80,6 +80,13 @@ class TBaseThread : public TConnectionHandler {
   void CloseConnection();
   bool Terminated() const { return FTerminated.load(); }
   bool SocketConnected() const;
+  // The bytes the connection's request and reply buffers hold (as of the
+  // end of its last request or wait; any thread).
+  std::size_t FrameBufferBytes() const { return FFrameBufferBytes.load(); }
+  // Gives the allocator's free memory back to the system when connections
+  // that ended since it last went back left it there (the dead-session
+  // timer calls it).
+  static void ReturnPendingFreeMemory();
 
  protected:
   virtual void Initialize();
@@ -89,7 +96,8 @@ class TBaseThread : public TConnectionHandler {
   virtual void HandleReceive(std::uint16_t RequestCode, bool Callback);
 
   enum TReceiveState { rsTimeOut = 0, rsComplete = 1, rsFailure = 2 };
-  TReceiveState Receive();
+  // Waited: milliseconds of the request's wait already spent (WaitWhileIdle).
+  TReceiveState Receive(std::int32_t Waited = 0);
   bool Send();
   void ProcessReceive();
   TReceiveState ReceiveCallback();
@@ -209,9 +217,10 @@ class TBaseThread : public TConnectionHandler {
   bool FCloseAfterSend = false;
   bool FSuppressReply = false;
   // Set by a request that let go much memory (a statement freed): once its
-  // reply is sent, the heap's free pages go back to the system. The
-  // allocator keeps freed memory for the process otherwise, and a server
-  // that ran one large statement would hold its size for good.
+  // reply is sent, the heap's free pages go back to the system (within a
+  // second of the last time they did, at the dead-session timer's next
+  // tick). The allocator keeps freed memory for the process otherwise, and
+  // a server that ran one large statement would hold its size for good.
   bool FReturnMemoryAfterSend = false;
   Currency FClientVersion = 0;
   bool FClientEncrypted = false;
@@ -234,6 +243,14 @@ class TBaseThread : public TConnectionHandler {
 
  private:
   void RunConnection();
+  // Between requests: a connection whose frame buffers grew past one chunk
+  // waits at most the server's FrameBufferIdleMilliseconds for its next
+  // request before the buffers go back to one chunk (and the heap's free
+  // memory to the system). Answers the milliseconds waited.
+  std::int32_t WaitWhileIdle();
+  bool FrameBuffersGrown() const;
+  void TrimFrameBuffers();
+  void NoteFrameBufferBytes();
 
   std::atomic<bool> FTerminated{false};
   TDataClientSocket* FSocket = nullptr;
@@ -255,6 +272,7 @@ class TBaseThread : public TConnectionHandler {
   // The buffer the callbacks' frames were last received in, kept for the
   // next callback (at most one chunk is kept).
   std::vector<std::uint8_t> FSpareRequestBuffer;
+  std::atomic<std::size_t> FFrameBufferBytes{0};
 };
 
 // Reads the login block of REQUEST_LOGIN (deciphered with Cipher): false

@@ -100,6 +100,9 @@ TDataServer::TDataServer(const TDataServerParams& Params)
   FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) {
     RunDeadSessionSweep();
     FlushRefusals();
+    // What connections that ended since the last tick freed, when they did
+    // not give it back themselves.
+    TBaseThread::ReturnPendingFreeMemory();
   });
   SetDeadSessionTimerInterval(std::uint32_t{FConfiguration->DeadSessionInterval()} * 1000);
   FDeadSessionTimer.SetEnabled(true);

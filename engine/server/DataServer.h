@@ -105,6 +105,10 @@ struct TServerLimits {
   std::int32_t TimeoutMilliseconds = 0;
   // When not 0, replaces the dead-session timer's interval (milliseconds).
   std::int32_t DeadSessionTimerMilliseconds = 0;
+  // A connection keeps the frame buffers a large plain request or reply
+  // grew while its requests keep coming; once it has waited this long for
+  // the next one they go back to one chunk (milliseconds).
+  std::int32_t FrameBufferIdleMilliseconds = 1000;
   // The interval of the scheduled events' check (milliseconds).
   std::int32_t ScheduledEventTimerMilliseconds = 60000;
 };

@@ -433,16 +433,20 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     return spent >= limit ? 0 : static_cast<std::int32_t>(limit - spent);
   };
   bool timedOut = false;
+  // The channel was just found readable: its first read does not block, so
+  // it needs no wait of its own (a system call per frame).
+  bool readable = false;
   auto readExactly = [&](std::uint8_t* Into, std::int32_t Count) {
     std::int32_t got = 0;
     while (got < Count) {
-      if (timed) {
+      if (timed && !readable) {
         const std::int32_t left = timeLeft();
         if (left == 0 || !Channel.WaitForReceived(left)) {
           timedOut = true;
           return false;
         }
       }
+      readable = false;
       const std::int64_t n = Channel.ReadReceived(Into + got, Count - got);
       if (n <= 0) return false;
       got += static_cast<std::int32_t>(n);
@@ -455,6 +459,7 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
   };
 
   if (!Channel.WaitForReceived(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
+  readable = true;
   firstByte = GetTicks();
   report(0);
   std::uint8_t head[20];

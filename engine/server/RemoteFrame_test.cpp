@@ -322,7 +322,10 @@ class TMemoryChannel : public TFrameChannel {
  public:
   explicit TMemoryChannel(Bytes Data, std::int32_t Step = 1 << 20)
       : FData(Data.begin(), Data.end()), FStep(Step), FSilent(Data.empty()) {}
-  bool WaitForData(std::int32_t) override { return !FSilent; }
+  bool WaitForData(std::int32_t) override {
+    ++Waits;
+    return !FSilent;
+  }
   std::int64_t ReadSome(void* Buffer, std::int32_t Size) override {
     ++Reads;
     const auto n = std::min<std::size_t>({FData.size(), static_cast<std::size_t>(Size),
@@ -341,6 +344,7 @@ class TMemoryChannel : public TFrameChannel {
   bool IsOpen() const override { return true; }
   Bytes Written;
   int Reads = 0;
+  int Waits = 0;
 
  private:
   std::deque<std::uint8_t> FData;
@@ -419,7 +423,8 @@ TEST(RemoteFrameTest, TheBufferGrowsWithTheBytesThatCameNotWithTheDeclaredSize) 
 
 // Frames that follow one another on a connection are each received whole
 // and in order, however the bytes arrive; bytes read past a frame wait for
-// the next receive. A small frame that arrived whole takes one read.
+// the next receive. A small frame that arrived whole takes one wait and one
+// read, with or without a time limit for the whole frame.
 TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
   TReceiveOptions receive;
   receive.OwnSignature = GetDataEngine().SignatureDigest();
@@ -441,11 +446,15 @@ TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
       EXPECT_EQ(buffer, frames[i]) << "step " << step << " frame " << i;
     }
   }
-  for (const std::int32_t body : {4, 100, 3000, 60000}) {
-    TMemoryChannel channel(Build(BodyOf(body), TFrameOptions{}));
-    Bytes buffer;
-    ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
-    EXPECT_EQ(channel.Reads, 1) << body;
+  for (const std::int32_t wholeFrame : {0, 5000}) {
+    receive.WholeFrameMilliseconds = wholeFrame;
+    for (const std::int32_t body : {4, 100, 3000, 60000}) {
+      TMemoryChannel channel(Build(BodyOf(body), TFrameOptions{}));
+      Bytes buffer;
+      ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
+      EXPECT_EQ(channel.Reads, 1) << body << " bytes, whole-frame limit " << wholeFrame;
+      EXPECT_EQ(channel.Waits, 1) << body << " bytes, whole-frame limit " << wholeFrame;
+    }
   }
 }
 

@@ -925,6 +925,59 @@ TEST_F(MaintenanceRequestsTest, FilterAndBlobHandlesOfAnotherCursorAreInvalid) {
             0);
 }
 
+// ---- frame buffers ------------------------------------------------------------------------------
+
+// A 1 MB BLOB written and read back grows the connection's request and reply
+// buffers: they stay while requests keep coming (the small ones after it
+// get exactly their bytes), and go back to a chunk each once the
+// connection has been idle for the server's idle time.
+TEST_F(MaintenanceRequestsTest, FrameBuffersStayWhileBusyAndShrinkOnceIdle) {
+  TServerLimits limits;
+  limits.FrameBufferIdleMilliseconds = 3000;
+  StartServer(limits);
+  auto c = Client();
+  TCursorInfo info;
+  const std::uint32_t cursor = Open(*c, c->OpenDatabase(), info);
+  ASSERT_EQ(c->Call(REQUEST_GETNEXTRECORD, Position(TValues().U32(cursor), info).U32(1).Bool(false)),
+            0);
+  c->NextAs<std::int32_t>();
+  c->NextCursorInfo();
+  TBytes record = c->Next();
+  ASSERT_EQ(c->Call(REQUEST_OPENBLOB,
+                    TValues().U32(cursor).U16(kNotesField).Bytes(record).U8(2).Bool(false)),
+            0);
+  record = c->Next();
+  constexpr std::int32_t kBig = 1 << 20;
+  TBytes blob(kBig);
+  for (std::int32_t i = 0; i < kBig; ++i) blob[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  ASSERT_EQ(c->Call(REQUEST_PUTBLOB, TValues().U32(cursor).U16(kNotesField).Bytes(record).I32(0)
+                                         .I32(kBig).Bytes(blob).Bool(false)),
+            0);
+  record = c->Next();
+  auto read = [&](std::int32_t Offset, std::int32_t Count) {
+    EXPECT_EQ(c->Call(REQUEST_GETBLOB, TValues().U32(cursor).U16(kNotesField).Bytes(record)
+                                           .I32(Offset).I32(Count).Bool(false)),
+              0);
+    EXPECT_EQ(c->NextAs<std::int32_t>(), Count);
+    const TBytes got = c->Next();
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), blob.begin() + Offset, blob.begin() + Offset + Count) &&
+                got.size() == static_cast<std::size_t>(Count))
+        << "at " << Offset;
+  };
+  read(0, kBig);
+  for (const std::int32_t offset : {0, 777, kBig - 10}) read(offset, 10);
+  TBaseThread* thread = server->Server().FindServerSession(c->SessionID)->Thread();
+  ASSERT_NE(thread, nullptr);
+  EXPECT_GT(thread->FrameBufferBytes(), static_cast<std::size_t>(kBig));
+  EXPECT_TRUE(Eventually([&] {
+    return thread->FrameBufferBytes() <= 2 * static_cast<std::size_t>(kFrameChunkSize);
+  })) << thread->FrameBufferBytes() << " bytes stay";
+  for (const std::int32_t offset : {123456, 0}) read(offset, 10);
+  read(0, kBig);
+  EXPECT_EQ(c->Call(REQUEST_FREEBLOB, TValues().U32(cursor).U16(kNotesField).Bytes(record).Bool(false)),
+            0);
+}
+
 // ---- client file names -------------------------------------------------------------------------
 
 TEST_F(MaintenanceRequestsTest, ExportAndImportFileNamesStayInsideTheSessionsFolders) {
