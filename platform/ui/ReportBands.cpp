@@ -15,7 +15,6 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
-#include <unordered_map>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/DateTimeCore.h"
@@ -56,11 +55,32 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
 }
 
 // A packed page: its unpacked size (4 bytes), then its bytes compressed.
-// Unpacked: the item count (4 bytes), then each item's fields in their
-// order in memory (numbers and colours as they are held, texts as their
-// length and UTF-16 units), so that an unpacked item equals the item laid
-// out.
+// Unpacked: the item count (4 bytes), then each item: a word of which
+// fields follow (a field at its default value is left out), its box, then
+// the fields present in their order in memory (numbers and colours as they
+// are held, texts as their length and their Latin-1 bytes, or their UTF-16
+// units when a character lies beyond Latin-1), so that an unpacked item
+// equals the item laid out. A report's lines are mostly plain text in
+// black: leaving the defaults out makes a page a third of the bytes to
+// compress and to read back.
 static_assert(std::is_trivially_copyable_v<QColor>);
+
+enum : std::uint16_t {
+  kPackKind = 1 << 0,
+  kPackText = 1 << 1,
+  kPackTextWide = 1 << 2,
+  kPackFont = 1 << 3,
+  kPackAlignment = 1 << 4,
+  kPackWordWrap = 1 << 5,
+  kPackFrame = 1 << 6,
+  kPackColor = 1 << 7,
+  kPackPen = 1 << 8,
+  kPackBrush = 1 << 9,
+  kPackImage = 1 << 10,
+  kPackSysData = 1 << 11,
+  kPackSysText = 1 << 12,
+  kPackSysTextWide = 1 << 13,
+};
 
 template <class T>
 void PutRaw(std::string& out, const T& value) {
@@ -68,9 +88,23 @@ void PutRaw(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-void PutText(std::string& out, const QString& text) {
+// Whether Text is Latin-1 throughout (one byte a character when packed).
+bool NarrowText(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() > 0xFF) return false;
+  return true;
+}
+
+void PutText(std::string& out, const QString& text, bool narrow) {
   PutRaw(out, static_cast<std::uint32_t>(text.size()));
-  out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+  if (!narrow) {
+    out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(text.size()));
+  char* to = out.data() + at;
+  for (QChar c : text) *to++ = static_cast<char>(c.unicode());
 }
 
 class TUnpacker {
@@ -82,9 +116,15 @@ class TUnpacker {
     Take(&value, sizeof value);
     return value;
   }
-  QString Text() {
+  QString Text(bool narrow) {
     const auto n = Raw<std::uint32_t>();
-    if (n > static_cast<std::size_t>(FEnd - FAt) / sizeof(QChar)) throw std::runtime_error("laid-out page damaged");
+    const std::size_t unit = narrow ? 1 : sizeof(QChar);
+    if (n > static_cast<std::size_t>(FEnd - FAt) / unit) throw std::runtime_error("laid-out page damaged");
+    if (narrow) {
+      QString text = QString::fromLatin1(FAt, static_cast<qsizetype>(n));
+      FAt += n;
+      return text;
+    }
     QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
     Take(text.data(), n * sizeof(QChar));
     return text;
@@ -171,25 +211,40 @@ void TQRLaidPages::Clear() {
 }
 
 void TQRLaidPages::Add(const TQRLaidPage& page) {
+  static const TQRPageItem kDefault;
   std::string& raw = FScratch;
   raw.clear();
   PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
   for (const TQRPageItem& it : page.Items) {
-    PutRaw(raw, static_cast<std::int32_t>(it.Kind));
+    const bool narrowText = NarrowText(it.Text), narrowSysText = NarrowText(it.SysText);
+    std::uint16_t present = 0;
+    if (it.Kind != kDefault.Kind) present |= kPackKind;
+    if (!it.Text.isEmpty()) present |= narrowText ? kPackText : kPackText | kPackTextWide;
+    if (it.FontIndex != kDefault.FontIndex) present |= kPackFont;
+    if (it.Alignment != kDefault.Alignment) present |= kPackAlignment;
+    if (it.WordWrap) present |= kPackWordWrap;
+    if (it.Frame) present |= kPackFrame;
+    if (it.Color != kDefault.Color) present |= kPackColor;
+    if (std::memcmp(&it.PenWidth, &kDefault.PenWidth, sizeof it.PenWidth) != 0) present |= kPackPen;
+    if (it.BrushColor != kDefault.BrushColor) present |= kPackBrush;
+    if (it.ImageIndex != kDefault.ImageIndex) present |= kPackImage;
+    if (it.SysData != kDefault.SysData) present |= kPackSysData;
+    if (!it.SysText.isEmpty()) present |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
+    PutRaw(raw, present);
     PutRaw(raw, it.Box.x());
     PutRaw(raw, it.Box.y());
     PutRaw(raw, it.Box.width());
     PutRaw(raw, it.Box.height());
-    PutText(raw, it.Text);
-    PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
-    PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
-    PutRaw(raw, static_cast<std::uint8_t>((it.WordWrap ? 1 : 0) | (it.Frame ? 2 : 0)));
-    PutRaw(raw, it.Color);
-    PutRaw(raw, it.PenWidth);
-    PutRaw(raw, it.BrushColor);
-    PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
-    PutRaw(raw, static_cast<std::int32_t>(it.SysData));
-    PutText(raw, it.SysText);
+    if (present & kPackKind) PutRaw(raw, static_cast<std::int32_t>(it.Kind));
+    if (present & kPackText) PutText(raw, it.Text, narrowText);
+    if (present & kPackFont) PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
+    if (present & kPackAlignment) PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
+    if (present & kPackColor) PutRaw(raw, it.Color);
+    if (present & kPackPen) PutRaw(raw, it.PenWidth);
+    if (present & kPackBrush) PutRaw(raw, it.BrushColor);
+    if (present & kPackImage) PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
+    if (present & kPackSysData) PutRaw(raw, static_cast<std::int32_t>(it.SysData));
+    if (present & kPackSysText) PutText(raw, it.SysText, narrowSysText);
   }
   std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
@@ -216,21 +271,21 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   page->Items.reserve(std::min<std::size_t>(count, raw.size()));
   for (std::uint32_t i = 0; i < count; ++i) {
     TQRPageItem it;
-    it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
+    const auto present = in.Raw<std::uint16_t>();
     const double x = in.Raw<double>(), y = in.Raw<double>(), w = in.Raw<double>(), h = in.Raw<double>();
     it.Box = QRectF(x, y, w, h);
-    it.Text = in.Text();
-    it.FontIndex = in.Raw<std::int32_t>();
-    it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
-    const auto flags = in.Raw<std::uint8_t>();
-    it.WordWrap = flags & 1;
-    it.Frame = flags & 2;
-    it.Color = in.Raw<QColor>();
-    it.PenWidth = in.Raw<double>();
-    it.BrushColor = in.Raw<QColor>();
-    it.ImageIndex = in.Raw<std::int32_t>();
-    it.SysData = in.Raw<std::int32_t>();
-    it.SysText = in.Text();
+    if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
+    if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide));
+    if (present & kPackFont) it.FontIndex = in.Raw<std::int32_t>();
+    if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
+    it.WordWrap = present & kPackWordWrap;
+    it.Frame = present & kPackFrame;
+    if (present & kPackColor) it.Color = in.Raw<QColor>();
+    if (present & kPackPen) it.PenWidth = in.Raw<double>();
+    if (present & kPackBrush) it.BrushColor = in.Raw<QColor>();
+    if (present & kPackImage) it.ImageIndex = in.Raw<std::int32_t>();
+    if (present & kPackSysData) it.SysData = in.Raw<std::int32_t>();
+    if (present & kPackSysText) it.SysText = in.Text(!(present & kPackSysTextWide));
     page->Items.push_back(std::move(it));
   }
   if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
@@ -458,20 +513,22 @@ class TQRLayout {
     }
   }
 
-  // The index of Label's font among the report's laid-out fonts; a label
-  // keeps its index while its font stays the same object.
+  // The index of Label's font among the report's laid-out fonts. The
+  // fonts labels were met with are kept with their index, so that a label
+  // whose font changes from band to band (a listing's bold group lines
+  // between its plain rows) finds it again without resolving it.
   int FontOf(const TQRLabel& label) {
-    auto& [source, index] = FontCache[&label];
-    if (index >= 0 && source == label.Font) return index;
-    source = label.Font;
+    for (const auto& [source, index] : FontCache)
+      if (source == label.Font) return index;
     const QFont pixel = PixelFont(label.Font);
     auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
     if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
-    index = static_cast<int>(at - R.FFonts.begin());
+    const int index = static_cast<int>(at - R.FFonts.begin());
+    FontCache.emplace_back(label.Font, index);
     return index;
   }
 
-  std::unordered_map<const TQRLabel*, std::pair<QFont, int>> FontCache;
+  std::vector<std::pair<QFont, int>> FontCache;
   TQuickRep& R;
   const double PageHeight;
   double Y = 0;
@@ -583,11 +640,11 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
 }
 
 QString TQuickRep::ItemText(const TQRPageItem& it, int page) const {
-  const QString count = QString::number(PageCount());
   switch (it.SysData) {
     case TQRSysData::qrsPageNumber: return it.SysText + QString::number(page);
-    case TQRSysData::qrsPageCount: return it.SysText + count;
-    case TQRSysData::qrsPageOfCount: return it.SysText + QString::number(page) + QLatin1Char('/') + count;
+    case TQRSysData::qrsPageCount: return it.SysText + QString::number(PageCount());
+    case TQRSysData::qrsPageOfCount:
+      return it.SysText + QString::number(page) + QLatin1Char('/') + QString::number(PageCount());
     case TQRSysData::qrsDateTime:
       return it.SysText + QString::fromStdString(tarvel::FormatDateTime("c", FPrintDateTime));
     case TQRSysData::qrsDate:
