@@ -56,13 +56,15 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
 
 // A packed page: its unpacked size (4 bytes), then its bytes compressed.
 // Unpacked: the item count (4 bytes), then each item: a word of which
-// fields follow (a field at its default value is left out), its box, then
-// the fields present in their order in memory (numbers and colours as they
-// are held, texts as their length and their Latin-1 bytes, or their UTF-16
-// units when a character lies beyond Latin-1), so that an unpacked item
-// equals the item laid out. A report's lines are mostly plain text in
-// black: leaving the defaults out makes a page a third of the bytes to
-// compress and to read back.
+// fields follow (a field at its default value is left out, and so is a
+// side of the box equal to the item before's), then the fields present in
+// their order in memory (numbers and colours as they are held, texts as
+// their length and their Latin-1 bytes, or their UTF-16 units when a
+// character lies beyond Latin-1); the fields a report's lines seldom set
+// (colours, pen, picture, page number) are told by a byte of their own.
+// So an unpacked item equals the item laid out, and a page of plain black
+// lines is a small part of the bytes its items hold to compress and to
+// read back.
 static_assert(std::is_trivially_copyable_v<QColor>);
 
 enum : std::uint16_t {
@@ -73,14 +75,25 @@ enum : std::uint16_t {
   kPackAlignment = 1 << 4,
   kPackWordWrap = 1 << 5,
   kPackFrame = 1 << 6,
-  kPackColor = 1 << 7,
-  kPackPen = 1 << 8,
-  kPackBrush = 1 << 9,
-  kPackImage = 1 << 10,
-  kPackSysData = 1 << 11,
-  kPackSysText = 1 << 12,
-  kPackSysTextWide = 1 << 13,
+  kPackRare = 1 << 7,
+  kPackSameX = 1 << 8,
+  kPackSameY = 1 << 9,
+  kPackSameWidth = 1 << 10,
+  kPackSameHeight = 1 << 11,
 };
+
+enum : std::uint8_t {
+  kPackColor = 1 << 0,
+  kPackPen = 1 << 1,
+  kPackBrush = 1 << 2,
+  kPackImage = 1 << 3,
+  kPackSysData = 1 << 4,
+  kPackSysText = 1 << 5,
+  kPackSysTextWide = 1 << 6,
+};
+
+// Whether two numbers are the same bits (a side of the box left out).
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 template <class T>
 void PutRaw(std::string& out, const T& value) {
@@ -215,8 +228,10 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
   std::string& raw = FScratch;
   raw.clear();
   PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
+  double box[4] = {0, 0, 0, 0};  // the item before's
   for (const TQRPageItem& it : page.Items) {
     const bool narrowText = NarrowText(it.Text), narrowSysText = NarrowText(it.SysText);
+    const double sides[4] = {it.Box.x(), it.Box.y(), it.Box.width(), it.Box.height()};
     std::uint16_t present = 0;
     if (it.Kind != kDefault.Kind) present |= kPackKind;
     if (!it.Text.isEmpty()) present |= narrowText ? kPackText : kPackText | kPackTextWide;
@@ -224,27 +239,32 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     if (it.Alignment != kDefault.Alignment) present |= kPackAlignment;
     if (it.WordWrap) present |= kPackWordWrap;
     if (it.Frame) present |= kPackFrame;
-    if (it.Color != kDefault.Color) present |= kPackColor;
-    if (std::memcmp(&it.PenWidth, &kDefault.PenWidth, sizeof it.PenWidth) != 0) present |= kPackPen;
-    if (it.BrushColor != kDefault.BrushColor) present |= kPackBrush;
-    if (it.ImageIndex != kDefault.ImageIndex) present |= kPackImage;
-    if (it.SysData != kDefault.SysData) present |= kPackSysData;
-    if (!it.SysText.isEmpty()) present |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
+    for (int i = 0; i < 4; ++i)
+      if (SameBits(sides[i], box[i])) present |= static_cast<std::uint16_t>(kPackSameX << i);
+    std::uint8_t rare = 0;
+    if (it.Color != kDefault.Color) rare |= kPackColor;
+    if (!SameBits(it.PenWidth, kDefault.PenWidth)) rare |= kPackPen;
+    if (it.BrushColor != kDefault.BrushColor) rare |= kPackBrush;
+    if (it.ImageIndex != kDefault.ImageIndex) rare |= kPackImage;
+    if (it.SysData != kDefault.SysData) rare |= kPackSysData;
+    if (!it.SysText.isEmpty()) rare |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
+    if (rare) present |= kPackRare;
     PutRaw(raw, present);
-    PutRaw(raw, it.Box.x());
-    PutRaw(raw, it.Box.y());
-    PutRaw(raw, it.Box.width());
-    PutRaw(raw, it.Box.height());
+    for (int i = 0; i < 4; ++i)
+      if (!(present & (kPackSameX << i))) PutRaw(raw, sides[i]);
+    std::copy(sides, sides + 4, box);
     if (present & kPackKind) PutRaw(raw, static_cast<std::int32_t>(it.Kind));
     if (present & kPackText) PutText(raw, it.Text, narrowText);
     if (present & kPackFont) PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
     if (present & kPackAlignment) PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
-    if (present & kPackColor) PutRaw(raw, it.Color);
-    if (present & kPackPen) PutRaw(raw, it.PenWidth);
-    if (present & kPackBrush) PutRaw(raw, it.BrushColor);
-    if (present & kPackImage) PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
-    if (present & kPackSysData) PutRaw(raw, static_cast<std::int32_t>(it.SysData));
-    if (present & kPackSysText) PutText(raw, it.SysText, narrowSysText);
+    if (!rare) continue;
+    PutRaw(raw, rare);
+    if (rare & kPackColor) PutRaw(raw, it.Color);
+    if (rare & kPackPen) PutRaw(raw, it.PenWidth);
+    if (rare & kPackBrush) PutRaw(raw, it.BrushColor);
+    if (rare & kPackImage) PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
+    if (rare & kPackSysData) PutRaw(raw, static_cast<std::int32_t>(it.SysData));
+    if (rare & kPackSysText) PutText(raw, it.SysText, narrowSysText);
   }
   std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
@@ -269,23 +289,28 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   auto page = std::make_unique<TQRLaidPage>();
   const auto count = in.Raw<std::uint32_t>();
   page->Items.reserve(std::min<std::size_t>(count, raw.size()));
+  double box[4] = {0, 0, 0, 0};  // the item before's
   for (std::uint32_t i = 0; i < count; ++i) {
     TQRPageItem it;
     const auto present = in.Raw<std::uint16_t>();
-    const double x = in.Raw<double>(), y = in.Raw<double>(), w = in.Raw<double>(), h = in.Raw<double>();
-    it.Box = QRectF(x, y, w, h);
+    for (int k = 0; k < 4; ++k)
+      if (!(present & (kPackSameX << k))) box[k] = in.Raw<double>();
+    it.Box = QRectF(box[0], box[1], box[2], box[3]);
     if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
     if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide));
     if (present & kPackFont) it.FontIndex = in.Raw<std::int32_t>();
     if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
     it.WordWrap = present & kPackWordWrap;
     it.Frame = present & kPackFrame;
-    if (present & kPackColor) it.Color = in.Raw<QColor>();
-    if (present & kPackPen) it.PenWidth = in.Raw<double>();
-    if (present & kPackBrush) it.BrushColor = in.Raw<QColor>();
-    if (present & kPackImage) it.ImageIndex = in.Raw<std::int32_t>();
-    if (present & kPackSysData) it.SysData = in.Raw<std::int32_t>();
-    if (present & kPackSysText) it.SysText = in.Text(!(present & kPackSysTextWide));
+    if (present & kPackRare) {
+      const auto rare = in.Raw<std::uint8_t>();
+      if (rare & kPackColor) it.Color = in.Raw<QColor>();
+      if (rare & kPackPen) it.PenWidth = in.Raw<double>();
+      if (rare & kPackBrush) it.BrushColor = in.Raw<QColor>();
+      if (rare & kPackImage) it.ImageIndex = in.Raw<std::int32_t>();
+      if (rare & kPackSysData) it.SysData = in.Raw<std::int32_t>();
+      if (rare & kPackSysText) it.SysText = in.Text(!(rare & kPackSysTextWide));
+    }
     page->Items.push_back(std::move(it));
   }
   if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
