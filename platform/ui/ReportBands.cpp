@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 
 #include "platform/os/CodePage.h"
 #include "platform/os/DateTimeCore.h"
@@ -478,13 +479,16 @@ class TQRLayout {
   void Emit(TQRBand& band, double top) {
     auto& items = R.FLaidPage.Items;
     const double bottom = std::min(top + band.Height, PageHeight);
-    for (const auto& e : band.Elements()) {
+    const std::vector<TElementKind>& kinds = KindsOf(band);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const TElementKind& kind = kinds[k];
+      TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
       TQRPageItem it;
       it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
       if (it.Box.top() >= bottom) continue;
       if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
-      if (auto* shape = dynamic_cast<TQRShape*>(e.get())) {
+      if (auto* shape = kind.Shape) {
         it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
         if (shape->Shape == TQRShape::qrsHorLine) {
           const double mid = it.Box.center().y();
@@ -496,7 +500,7 @@ class TQRLayout {
         it.PenWidth = shape->PenWidth;
         it.Color = shape->PenColor;
         it.BrushColor = shape->BrushColor;
-      } else if (auto* image = dynamic_cast<TQRImage*>(e.get())) {
+      } else if (auto* image = kind.Image) {
         if (!image->Visible || image->Picture.isNull()) continue;
         it.Kind = TQRPageItem::piImage;
         if (!image->Stretch) {
@@ -508,14 +512,14 @@ class TQRLayout {
         if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
           R.FImages.push_back(image->Picture);
         it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
-      } else if (auto* label = dynamic_cast<TQRLabel*>(e.get())) {
+      } else if (auto* label = kind.Label) {
         QString text;
-        if (auto* memo = dynamic_cast<TQRMemo*>(label)) {
+        if (auto* memo = kind.Memo) {
           it.Kind = TQRPageItem::piMemo;
           text = memo->Lines.join(QLatin1Char('\n'));
-        } else if (auto* expr = dynamic_cast<TQRExpr*>(label)) {
+        } else if (auto* expr = kind.Expr) {
           text = expr->Value ? expr->Value() : label->Caption();
-        } else if (auto* sys = dynamic_cast<TQRSysData*>(label)) {
+        } else if (auto* sys = kind.SysData) {
           it.SysData = sys->Data;
           it.SysText = sys->Text;
         } else {
@@ -553,7 +557,42 @@ class TQRLayout {
     return index;
   }
 
+  // A band's elements with their classes, found once (a band prints for
+  // every record); found again when the band's elements change.
+  struct TElementKind {
+    TQRElement* Element = nullptr;
+    TQRShape* Shape = nullptr;
+    TQRImage* Image = nullptr;
+    TQRLabel* Label = nullptr;
+    TQRMemo* Memo = nullptr;
+    TQRExpr* Expr = nullptr;
+    TQRSysData* SysData = nullptr;
+  };
+  const std::vector<TElementKind>& KindsOf(const TQRBand& band) {
+    std::vector<TElementKind>& kinds = ElementKinds[&band];
+    const auto& elements = band.Elements();
+    bool same = kinds.size() == elements.size();
+    for (std::size_t i = 0; same && i < elements.size(); ++i) same = kinds[i].Element == elements[i].get();
+    if (same) return kinds;
+    kinds.clear();
+    for (const auto& e : elements) {
+      TElementKind k;
+      k.Element = e.get();
+      k.Shape = dynamic_cast<TQRShape*>(e.get());
+      k.Image = k.Shape ? nullptr : dynamic_cast<TQRImage*>(e.get());
+      k.Label = k.Shape || k.Image ? nullptr : dynamic_cast<TQRLabel*>(e.get());
+      if (k.Label) {
+        k.Memo = dynamic_cast<TQRMemo*>(k.Label);
+        k.Expr = k.Memo ? nullptr : dynamic_cast<TQRExpr*>(k.Label);
+        k.SysData = k.Memo || k.Expr ? nullptr : dynamic_cast<TQRSysData*>(k.Label);
+      }
+      kinds.push_back(k);
+    }
+    return kinds;
+  }
+
   std::vector<std::pair<QFont, int>> FontCache;
+  std::unordered_map<const TQRBand*, std::vector<TElementKind>> ElementKinds;
   TQuickRep& R;
   const double PageHeight;
   double Y = 0;
