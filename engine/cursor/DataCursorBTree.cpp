@@ -573,15 +573,22 @@ std::int32_t TDataCursor::CheckIndexTree() {
   };
   const std::int32_t root = GetRootPageNumber();
   if (root == 0) return 0;
-  // Level by level from the root: the pages of each level in sibling order.
+  // Level by level from the root: the pages of each level in sibling order,
+  // each read once: what its parent's entry says of a page (its separator,
+  // its lower-key count) is checked when the page's level is walked.
+  const std::size_t size = static_cast<std::size_t>(FKeySize);
   std::vector<std::int32_t> level{root};
-  std::vector<std::vector<std::uint8_t>> leafKeys;
+  std::vector<std::uint8_t> separators;  // size bytes for each page of the level below the root
+  std::vector<std::int32_t> counts;      // the lower-key count of each, with key statistics
+  std::int32_t keys = 0;
   std::int32_t depth = 0;
   std::int32_t total = -1;
   for (;;) {
     if (++depth > kMaxIndexLevels) fault("tree deeper than 64 levels");
     std::vector<std::int32_t> children;
-    std::vector<std::uint8_t> previous;
+    std::vector<std::uint8_t> childSeparators;
+    std::vector<std::int32_t> childCounts;
+    std::vector<std::uint8_t> previous;  // the last key of the page before on this level
     bool leafLevel = false;
     std::int32_t levelKeys = 0;
     for (std::size_t p = 0; p < level.size(); ++p) {
@@ -598,28 +605,29 @@ std::int32_t TDataCursor::CheckIndexTree() {
         fault("left link of page " + std::to_string(level[p]));
       if (page->RightNumber() != (p + 1 == level.size() ? 0 : level[p + 1]))
         fault("right link of page " + std::to_string(level[p]));
+      if (!isRoot) {
+        if (std::memcmp(page->GetKey(1), separators.data() + p * size, size) != 0)
+          fault("separator of page " + std::to_string(level[p]) + " differs from its first key");
+        // The keys under the page: its own count on a leaf, the sum of its
+        // counts on an inner page (checked level by level below).
+        if (!FNoKeyStatistics && counts[p] != page->TotalLowerKeyCount())
+          fault("lower-key count of page " + std::to_string(level[p]));
+      }
+      const std::uint8_t* before = previous.empty() ? nullptr : previous.data();
       for (std::int32_t i = 1; i <= page->NumberOfKeys(); ++i) {
         const std::uint8_t* key = page->GetKey(i);
-        if (!previous.empty() && CompareKeys(previous.data(), key, FKeySize) > 0)
+        if (before != nullptr && CompareKeys(before, key, FKeySize) > 0)
           fault("keys out of order on page " + std::to_string(level[p]));
-        previous.assign(key, key + FKeySize);
+        before = key;
         if (leafLevel) {
-          leafKeys.push_back(previous);
+          ++keys;
           continue;
         }
-        const std::int32_t child = page->GetRecordNumber(i);
-        TPageHold childPage(*this, FetchIndexPage(child));
-        if (childPage->NumberOfKeys() < 1 ||
-            std::memcmp(childPage->GetKey(1), key, FKeySize) != 0)
-          fault("separator of page " + std::to_string(child) + " differs from its first key");
-        if (!FNoKeyStatistics) {
-          // The keys under the child: its own count on a leaf, the sum of its
-          // counts on an inner page (checked level by level below).
-          if (page->GetLowerKeyCount(i) != childPage->TotalLowerKeyCount())
-            fault("lower-key count of page " + std::to_string(child));
-        }
-        children.push_back(child);
+        children.push_back(page->GetRecordNumber(i));
+        childSeparators.insert(childSeparators.end(), key, key + size);
+        if (!FNoKeyStatistics) childCounts.push_back(page->GetLowerKeyCount(i));
       }
+      previous.assign(before, before + size);
       levelKeys += leafLevel ? page->NumberOfKeys() : page->TotalLowerKeyCount();
     }
     if (!FNoKeyStatistics || leafLevel) {
@@ -628,30 +636,45 @@ std::int32_t TDataCursor::CheckIndexTree() {
     }
     if (leafLevel) break;
     level = std::move(children);
+    separators = std::move(childSeparators);
+    counts = std::move(childCounts);
   }
-  const auto keys = static_cast<std::int32_t>(leafKeys.size());
   if (!FNoKeyStatistics) {
-    // Each key's sequence number from a descent by the lower-key counts.
-    for (std::int32_t i = 0; i < keys; ++i) {
-      const std::uint8_t* key = leafKeys[i].data();
-      std::int32_t seq = 1;
-      TPage* page = FetchIndexPage(root);
-      for (std::int32_t levels = 1;; ++levels) {
-        const std::int32_t pos = FindDeletePosition(page, key);
-        seq += page->GetPageKeyCount(pos);
-        if (page->IsLeaf()) {
-          const bool equal = CompareKeys(page->GetKey(pos), key, FKeySize) == 0;
-          PutPage(page);
-          if (!equal) fault("key " + std::to_string(i + 1) + " not found by a descent");
-          break;
-        }
-        const std::int32_t child = page->GetRecordNumber(pos);
-        PutPage(page);
-        if (levels >= kMaxIndexLevels) fault("tree deeper than 64 levels");
-        page = FetchIndexPage(child);
+    // Each key's sequence number from a descent by the lower-key counts,
+    // the leaves read again in order (Level holds them now), a page's keys
+    // copied aside while their descents read the tree.
+    std::vector<std::uint8_t> pageKeys;
+    std::int32_t i = 0;
+    for (const std::int32_t leafNumber : level) {
+      std::int32_t count = 0;
+      {
+        TPageHold leaf(*this, FetchIndexPage(leafNumber));
+        count = leaf->NumberOfKeys();
+        pageKeys.resize(static_cast<std::size_t>(count) * size);
+        for (std::int32_t k = 0; k < count; ++k)
+          std::memcpy(pageKeys.data() + static_cast<std::size_t>(k) * size, leaf->GetKey(k + 1), size);
       }
-      if (seq != i + 1)
-        fault("sequence number " + std::to_string(seq) + " of key " + std::to_string(i + 1));
+      for (std::int32_t k = 0; k < count; ++k, ++i) {
+        const std::uint8_t* key = pageKeys.data() + static_cast<std::size_t>(k) * size;
+        std::int32_t seq = 1;
+        TPage* page = FetchIndexPage(root);
+        for (std::int32_t levels = 1;; ++levels) {
+          const std::int32_t pos = FindDeletePosition(page, key);
+          seq += page->GetPageKeyCount(pos);
+          if (page->IsLeaf()) {
+            const bool equal = CompareKeys(page->GetKey(pos), key, FKeySize) == 0;
+            PutPage(page);
+            if (!equal) fault("key " + std::to_string(i + 1) + " not found by a descent");
+            break;
+          }
+          const std::int32_t child = page->GetRecordNumber(pos);
+          PutPage(page);
+          if (levels >= kMaxIndexLevels) fault("tree deeper than 64 levels");
+          page = FetchIndexPage(child);
+        }
+        if (seq != i + 1)
+          fault("sequence number " + std::to_string(seq) + " of key " + std::to_string(i + 1));
+      }
     }
   }
   return keys;

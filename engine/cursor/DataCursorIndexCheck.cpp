@@ -212,13 +212,16 @@ void TIndexKeyMap::Map(TDataCursor& Cursor, std::int32_t Records) {
       if (plain && !next.Separator.empty())
         plain = Cursor.CompareKeys(page->GetKey(1), next.Separator.data(), Cursor.KeySize()) == 0;
       if (plain && page->IsLeaf()) {
+        // The key before is on this page but for its first key (a page's
+        // keys stay in place while it is held).
+        const std::uint8_t* before = previous.empty() ? nullptr : previous.data();
         for (std::int32_t i = 1; plain && i <= page->NumberOfKeys(); ++i) {
           const std::uint8_t* key = page->GetKey(i);
-          if (!previous.empty() && Cursor.CompareKeys(previous.data(), key, Cursor.KeySize()) >= 0) {
+          if (before != nullptr && Cursor.CompareKeys(before, key, Cursor.KeySize()) >= 0) {
             plain = false;
             break;
           }
-          previous.assign(key, key + size);
+          before = key;
           const std::int32_t record = page->GetRecordNumber(i);
           if (record < 1 || record > Records) continue;
           if (Present[static_cast<std::size_t>(record)] != 0) {
@@ -228,6 +231,7 @@ void TIndexKeyMap::Map(TDataCursor& Cursor, std::int32_t Records) {
           Present[static_cast<std::size_t>(record)] = 1;
           std::memcpy(Keys.get() + static_cast<std::size_t>(record) * size, key, size);
         }
+        if (plain) previous.assign(before, before + size);
       } else if (plain) {
         // Children in reverse, so that the first is visited next.
         for (std::int32_t i = page->NumberOfKeys(); i >= 1; --i)

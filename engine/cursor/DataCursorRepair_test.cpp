@@ -320,22 +320,27 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
 // A table of 1,500 records, whose indexes have inner pages: the keys of
 // each index by record number come from one walk of its tree; damage below
 // the root is found in the record walk as a descent finds it.
+// A table "Many" of 1,500 records whose name index is three levels deep at
+// 1,024-byte pages.
+constexpr std::int32_t kTallRecords = 1500;
+void MakeTallTable(TSessionOnFolder& Session) {
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  Session.Close(Session.Create("Many", KeyTableParams(shape)));
+  TDataCursor cursor(&Session.Directory(), false);
+  cursor.SetTableName("Many");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  for (std::int32_t i = 1; i <= kTallRecords; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%05d", (i * 7919) % 10007);
+    AppendNameValue(cursor, name, i);
+  }
+}
+
 TEST(DataCursorRepair, KeysOfATallIndexAreCheckedFromOneWalk) {
-  constexpr std::int32_t kRecords = 1500;
-  auto make = [](TSessionOnFolder& Session) {
-    TKeyTableShape shape;
-    shape.ValueIndex = true;
-    Session.Close(Session.Create("Many", KeyTableParams(shape)));
-    TDataCursor cursor(&Session.Directory(), false);
-    cursor.SetTableName("Many");
-    cursor.SetExclusive(true);
-    cursor.OpenCursor(false, false);
-    for (std::int32_t i = 1; i <= kRecords; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "n%05d", (i * 7919) % 10007);
-      AppendNameValue(cursor, name, i);
-    }
-  };
+  constexpr std::int32_t kRecords = kTallRecords;
+  auto make = [](TSessionOnFolder& Session) { MakeTallTable(Session); };
   {
     TTableFolder folder;
     TSessionOnFolder session(folder);
@@ -426,6 +431,69 @@ TEST(DataCursorRepair, KeysOfATallIndexAreCheckedFromOneWalk) {
     EXPECT_TRUE(again.Valid);
     EXPECT_EQ(again.Findings, TLines{});
     EXPECT_EQ(Rows(session, "Many").size(), static_cast<std::size_t>(kRecords));
+  }
+}
+
+// The walk of an index tree, level by level: a separator other than its
+// page's first key and a lower-key count other than its page's are
+// faults. A separator below its page's first key but above the keys
+// before it leads every descent where it should: the walk alone finds it.
+TEST(DataCursorRepair, TheTreeWalkFindsAWrongSeparatorOrLowerKeyCount) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TDataCursor&, TPage& Root)> Harm;
+  };
+  const TCase cases[] = {
+      {"a separator is its page's second key",
+       [](TDataCursor& C, TPage& Root) {
+         TPage* child = nullptr;
+         ASSERT_TRUE(C.GetPage(Root.GetRecordNumber(2), child));
+         Root.UpdateKey(child->GetKey(2), 2);
+         C.PutPage(child);
+       }},
+      {"a separator lies between two pages' keys",
+       [](TDataCursor& C, TPage& Root) {
+         // The first key's name with record ID 0 (the names differ from
+         // page to page).
+         std::vector<std::uint8_t> key(Root.GetKey(2), Root.GetKey(2) + C.KeySize());
+         std::fill(key.end() - 4, key.end(), std::uint8_t{0});
+         ASSERT_NE(std::memcmp(key.data(), Root.GetKey(2), key.size()), 0);
+         Root.UpdateKey(key.data(), 2);
+       }},
+      {"lower-key counts of two pages",
+       [](TDataCursor&, TPage& Root) {
+         // The root's total stays: only the two pages' counts are wrong.
+         Root.SetLowerKeyCount(1, Root.GetLowerKeyCount(1) + 1);
+         Root.SetLowerKeyCount(2, Root.GetLowerKeyCount(2) - 1);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    MakeTallTable(session);
+    Damage(session, "Many", [&](TDataCursor& C) {
+      UseIndex(C, 1);
+      EXPECT_EQ(C.CheckIndexTree(), kTallRecords);
+      TPage* root = nullptr;
+      ASSERT_TRUE(C.GetPage(C.GetRootPageNumber(), root));
+      ASSERT_FALSE(root->IsLeaf());
+      c.Harm(C, *root);
+      root->SetIsDirty(true);
+      C.PutPage(root);
+    });
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Many");
+    cursor.SetExclusive(true);
+    cursor.OpenCursor(false, false);
+    UseIndex(cursor, 1);
+    try {
+      cursor.CheckIndexTree();
+      ADD_FAILURE() << "no fault found";
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_INDEXCORRUPT);
+    }
+    cursor.CloseCursor(false);
   }
 }
 

@@ -8,13 +8,24 @@
 
 namespace tarvel::suite {
 
-std::string FormatAmount(Currency Value, int Decimals) {
-  TFormatSettings f = GetFormatSettings();
-  f.CurrencyString.clear();
-  f.CurrencyFormat = 0;
-  f.NegCurrFormat = 1;  // "-1"
-  return os::Cp1252ToUtf8(FormatCurrencyText(Value, Decimals, f));
+namespace {
+
+// The user's settings as amounts take them: no currency string, "-1".
+std::shared_ptr<const TFormatSettings> AmountSettings() {
+  auto f = std::make_shared<TFormatSettings>(GetFormatSettings());
+  f->CurrencyString.clear();
+  f->CurrencyFormat = 0;
+  f->NegCurrFormat = 1;  // "-1"
+  return f;
 }
+
+std::string AmountText(Currency Value, int Decimals, const TFormatSettings& Settings) {
+  return os::Cp1252ToUtf8(FormatCurrencyText(Value, Decimals, Settings));
+}
+
+}  // namespace
+
+std::string FormatAmount(Currency Value, int Decimals) { return AmountText(Value, Decimals, *AmountSettings()); }
 
 namespace {
 
@@ -25,7 +36,7 @@ bool AnyTotaled(const TReportListing& l) {
 }
 
 TListingLine SumLine(const TReportListing& l, TListingLine::TKind kind, const std::string& caption,
-                     const std::vector<Currency>& sums) {
+                     const std::vector<Currency>& sums, const TFormatSettings& settings) {
   TListingLine line;
   line.Kind = kind;
   line.Cells.resize(l.Columns.size());
@@ -33,7 +44,7 @@ TListingLine SumLine(const TReportListing& l, TListingLine::TKind kind, const st
   for (std::size_t i = 0; i < l.Columns.size(); ++i) {
     const auto& c = l.Columns[i];
     if (c.Amount && c.Totaled) {
-      line.Cells[i] = FormatAmount(sums[i], c.Decimals);
+      line.Cells[i] = AmountText(sums[i], c.Decimals, settings);
     } else if (!captionPlaced) {
       line.Cells[i] = caption;
       captionPlaced = true;
@@ -46,7 +57,7 @@ TListingLine SumLine(const TReportListing& l, TListingLine::TKind kind, const st
 
 TListingLines::TListingLines(const TReportListing& l)
     : L(l), FTotals(AnyTotaled(l)), FGroups(!l.GroupCaption.empty()), FTotal(l.Columns.size(), 0),
-      FSub(l.Columns.size(), 0) {
+      FSub(l.Columns.size(), 0), FAmounts(AmountSettings()) {
   if (l.RowSource) FReader = l.RowSource();
 }
 
@@ -56,7 +67,7 @@ const TListingRow* TListingLines::NextRow() {
 }
 
 void TListingLines::CloseGroup() {
-  if (FGroups && FOpen && FTotals) FPending.push_back(SumLine(L, TListingLine::Subtotal, kSubtotalCaption + FGroup, FSub));
+  if (FGroups && FOpen && FTotals) FPending.push_back(SumLine(L, TListingLine::Subtotal, kSubtotalCaption + FGroup, FSub, *FAmounts));
   std::fill(FSub.begin(), FSub.end(), 0);
 }
 
@@ -65,7 +76,7 @@ bool TListingLines::Next(TListingLine& out) {
     const TListingRow* next = NextRow();
     if (!next) {
       CloseGroup();
-      if (FTotals) FPending.push_back(SumLine(L, TListingLine::Total, kTotalCaption, FTotal));
+      if (FTotals) FPending.push_back(SumLine(L, TListingLine::Total, kTotalCaption, FTotal, *FAmounts));
       FDone = true;
       FReader = nullptr;
       break;
@@ -88,7 +99,7 @@ bool TListingLines::Next(TListingLine& out) {
       const auto& c = L.Columns[i];
       if (c.Amount) {
         const Currency v = i < row.Amount.size() ? row.Amount[i] : 0;
-        line.Cells[i] = FormatAmount(v, c.Decimals);
+        line.Cells[i] = AmountText(v, c.Decimals, *FAmounts);
         if (c.Totaled) {
           FSub[i] += v;
           FTotal[i] += v;

@@ -13,8 +13,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace tarvel {
+struct TFormatSettings;
+}
 
 namespace tarvel::suite {
 
@@ -85,6 +90,8 @@ class TListingLines {
   std::string FGroup;
   TListingRow FCurrent;
   std::deque<TListingLine> FPending;
+  // The separators the amounts are shown with, taken once for the walk.
+  std::shared_ptr<const TFormatSettings> FAmounts;
 };
 
 // An amount as a column shows it (user's separators, no currency string).

@@ -56,11 +56,45 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
 }
 
 // A packed page: its unpacked size (4 bytes), then its bytes compressed.
-// Unpacked: the item count (4 bytes), then each item's fields in their
-// order in memory (numbers and colours as they are held, texts as their
-// length and UTF-16 units), so that an unpacked item equals the item laid
-// out.
+// Unpacked: the item count (4 bytes), then each item: a word of which
+// fields follow (a field at its default value is left out, and so is a
+// side of the box equal to the item before's), then the fields present in
+// their order in memory (numbers and colours as they are held, texts as
+// their length and their Latin-1 bytes, or their UTF-16 units when a
+// character lies beyond Latin-1); the fields a report's lines seldom set
+// (colours, pen, picture, page number) are told by a byte of their own.
+// So an unpacked item equals the item laid out, and a page of plain black
+// lines is a small part of the bytes its items hold to compress and to
+// read back.
 static_assert(std::is_trivially_copyable_v<QColor>);
+
+enum : std::uint16_t {
+  kPackKind = 1 << 0,
+  kPackText = 1 << 1,
+  kPackTextWide = 1 << 2,
+  kPackFont = 1 << 3,
+  kPackAlignment = 1 << 4,
+  kPackWordWrap = 1 << 5,
+  kPackFrame = 1 << 6,
+  kPackRare = 1 << 7,
+  kPackSameX = 1 << 8,
+  kPackSameY = 1 << 9,
+  kPackSameWidth = 1 << 10,
+  kPackSameHeight = 1 << 11,
+};
+
+enum : std::uint8_t {
+  kPackColor = 1 << 0,
+  kPackPen = 1 << 1,
+  kPackBrush = 1 << 2,
+  kPackImage = 1 << 3,
+  kPackSysData = 1 << 4,
+  kPackSysText = 1 << 5,
+  kPackSysTextWide = 1 << 6,
+};
+
+// Whether two numbers are the same bits (a side of the box left out).
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 template <class T>
 void PutRaw(std::string& out, const T& value) {
@@ -68,9 +102,23 @@ void PutRaw(std::string& out, const T& value) {
   out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-void PutText(std::string& out, const QString& text) {
+// Whether Text is Latin-1 throughout (one byte a character when packed).
+bool NarrowText(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() > 0xFF) return false;
+  return true;
+}
+
+void PutText(std::string& out, const QString& text, bool narrow) {
   PutRaw(out, static_cast<std::uint32_t>(text.size()));
-  out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+  if (!narrow) {
+    out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(text.size()));
+  char* to = out.data() + at;
+  for (QChar c : text) *to++ = static_cast<char>(c.unicode());
 }
 
 class TUnpacker {
@@ -82,9 +130,15 @@ class TUnpacker {
     Take(&value, sizeof value);
     return value;
   }
-  QString Text() {
+  QString Text(bool narrow) {
     const auto n = Raw<std::uint32_t>();
-    if (n > static_cast<std::size_t>(FEnd - FAt) / sizeof(QChar)) throw std::runtime_error("laid-out page damaged");
+    const std::size_t unit = narrow ? 1 : sizeof(QChar);
+    if (n > static_cast<std::size_t>(FEnd - FAt) / unit) throw std::runtime_error("laid-out page damaged");
+    if (narrow) {
+      QString text = QString::fromLatin1(FAt, static_cast<qsizetype>(n));
+      FAt += n;
+      return text;
+    }
     QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
     Take(text.data(), n * sizeof(QChar));
     return text;
@@ -171,25 +225,47 @@ void TQRLaidPages::Clear() {
 }
 
 void TQRLaidPages::Add(const TQRLaidPage& page) {
+  static const TQRPageItem kDefault;
   std::string& raw = FScratch;
   raw.clear();
   PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
+  double box[4] = {0, 0, 0, 0};  // the item before's
   for (const TQRPageItem& it : page.Items) {
-    PutRaw(raw, static_cast<std::int32_t>(it.Kind));
-    PutRaw(raw, it.Box.x());
-    PutRaw(raw, it.Box.y());
-    PutRaw(raw, it.Box.width());
-    PutRaw(raw, it.Box.height());
-    PutText(raw, it.Text);
-    PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
-    PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
-    PutRaw(raw, static_cast<std::uint8_t>((it.WordWrap ? 1 : 0) | (it.Frame ? 2 : 0)));
-    PutRaw(raw, it.Color);
-    PutRaw(raw, it.PenWidth);
-    PutRaw(raw, it.BrushColor);
-    PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
-    PutRaw(raw, static_cast<std::int32_t>(it.SysData));
-    PutText(raw, it.SysText);
+    const bool narrowText = NarrowText(it.Text), narrowSysText = NarrowText(it.SysText);
+    const double sides[4] = {it.Box.x(), it.Box.y(), it.Box.width(), it.Box.height()};
+    std::uint16_t present = 0;
+    if (it.Kind != kDefault.Kind) present |= kPackKind;
+    if (!it.Text.isEmpty()) present |= narrowText ? kPackText : kPackText | kPackTextWide;
+    if (it.FontIndex != kDefault.FontIndex) present |= kPackFont;
+    if (it.Alignment != kDefault.Alignment) present |= kPackAlignment;
+    if (it.WordWrap) present |= kPackWordWrap;
+    if (it.Frame) present |= kPackFrame;
+    for (int i = 0; i < 4; ++i)
+      if (SameBits(sides[i], box[i])) present |= static_cast<std::uint16_t>(kPackSameX << i);
+    std::uint8_t rare = 0;
+    if (it.Color != kDefault.Color) rare |= kPackColor;
+    if (!SameBits(it.PenWidth, kDefault.PenWidth)) rare |= kPackPen;
+    if (it.BrushColor != kDefault.BrushColor) rare |= kPackBrush;
+    if (it.ImageIndex != kDefault.ImageIndex) rare |= kPackImage;
+    if (it.SysData != kDefault.SysData) rare |= kPackSysData;
+    if (!it.SysText.isEmpty()) rare |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
+    if (rare) present |= kPackRare;
+    PutRaw(raw, present);
+    for (int i = 0; i < 4; ++i)
+      if (!(present & (kPackSameX << i))) PutRaw(raw, sides[i]);
+    std::copy(sides, sides + 4, box);
+    if (present & kPackKind) PutRaw(raw, static_cast<std::int32_t>(it.Kind));
+    if (present & kPackText) PutText(raw, it.Text, narrowText);
+    if (present & kPackFont) PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
+    if (present & kPackAlignment) PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
+    if (!rare) continue;
+    PutRaw(raw, rare);
+    if (rare & kPackColor) PutRaw(raw, it.Color);
+    if (rare & kPackPen) PutRaw(raw, it.PenWidth);
+    if (rare & kPackBrush) PutRaw(raw, it.BrushColor);
+    if (rare & kPackImage) PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
+    if (rare & kPackSysData) PutRaw(raw, static_cast<std::int32_t>(it.SysData));
+    if (rare & kPackSysText) PutText(raw, it.SysText, narrowSysText);
   }
   std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
@@ -214,23 +290,28 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   auto page = std::make_unique<TQRLaidPage>();
   const auto count = in.Raw<std::uint32_t>();
   page->Items.reserve(std::min<std::size_t>(count, raw.size()));
+  double box[4] = {0, 0, 0, 0};  // the item before's
   for (std::uint32_t i = 0; i < count; ++i) {
     TQRPageItem it;
-    it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
-    const double x = in.Raw<double>(), y = in.Raw<double>(), w = in.Raw<double>(), h = in.Raw<double>();
-    it.Box = QRectF(x, y, w, h);
-    it.Text = in.Text();
-    it.FontIndex = in.Raw<std::int32_t>();
-    it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
-    const auto flags = in.Raw<std::uint8_t>();
-    it.WordWrap = flags & 1;
-    it.Frame = flags & 2;
-    it.Color = in.Raw<QColor>();
-    it.PenWidth = in.Raw<double>();
-    it.BrushColor = in.Raw<QColor>();
-    it.ImageIndex = in.Raw<std::int32_t>();
-    it.SysData = in.Raw<std::int32_t>();
-    it.SysText = in.Text();
+    const auto present = in.Raw<std::uint16_t>();
+    for (int k = 0; k < 4; ++k)
+      if (!(present & (kPackSameX << k))) box[k] = in.Raw<double>();
+    it.Box = QRectF(box[0], box[1], box[2], box[3]);
+    if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
+    if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide));
+    if (present & kPackFont) it.FontIndex = in.Raw<std::int32_t>();
+    if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
+    it.WordWrap = present & kPackWordWrap;
+    it.Frame = present & kPackFrame;
+    if (present & kPackRare) {
+      const auto rare = in.Raw<std::uint8_t>();
+      if (rare & kPackColor) it.Color = in.Raw<QColor>();
+      if (rare & kPackPen) it.PenWidth = in.Raw<double>();
+      if (rare & kPackBrush) it.BrushColor = in.Raw<QColor>();
+      if (rare & kPackImage) it.ImageIndex = in.Raw<std::int32_t>();
+      if (rare & kPackSysData) it.SysData = in.Raw<std::int32_t>();
+      if (rare & kPackSysText) it.SysText = in.Text(!(rare & kPackSysTextWide));
+    }
     page->Items.push_back(std::move(it));
   }
   if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
@@ -398,13 +479,16 @@ class TQRLayout {
   void Emit(TQRBand& band, double top) {
     auto& items = R.FLaidPage.Items;
     const double bottom = std::min(top + band.Height, PageHeight);
-    for (const auto& e : band.Elements()) {
+    const std::vector<TElementKind>& kinds = KindsOf(band);
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+      const TElementKind& kind = kinds[k];
+      TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
       TQRPageItem it;
       it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
       if (it.Box.top() >= bottom) continue;
       if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
-      if (auto* shape = dynamic_cast<TQRShape*>(e.get())) {
+      if (auto* shape = kind.Shape) {
         it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
         if (shape->Shape == TQRShape::qrsHorLine) {
           const double mid = it.Box.center().y();
@@ -416,7 +500,7 @@ class TQRLayout {
         it.PenWidth = shape->PenWidth;
         it.Color = shape->PenColor;
         it.BrushColor = shape->BrushColor;
-      } else if (auto* image = dynamic_cast<TQRImage*>(e.get())) {
+      } else if (auto* image = kind.Image) {
         if (!image->Visible || image->Picture.isNull()) continue;
         it.Kind = TQRPageItem::piImage;
         if (!image->Stretch) {
@@ -428,14 +512,14 @@ class TQRLayout {
         if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
           R.FImages.push_back(image->Picture);
         it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
-      } else if (auto* label = dynamic_cast<TQRLabel*>(e.get())) {
+      } else if (auto* label = kind.Label) {
         QString text;
-        if (auto* memo = dynamic_cast<TQRMemo*>(label)) {
+        if (auto* memo = kind.Memo) {
           it.Kind = TQRPageItem::piMemo;
           text = memo->Lines.join(QLatin1Char('\n'));
-        } else if (auto* expr = dynamic_cast<TQRExpr*>(label)) {
+        } else if (auto* expr = kind.Expr) {
           text = expr->Value ? expr->Value() : label->Caption();
-        } else if (auto* sys = dynamic_cast<TQRSysData*>(label)) {
+        } else if (auto* sys = kind.SysData) {
           it.SysData = sys->Data;
           it.SysText = sys->Text;
         } else {
@@ -458,20 +542,57 @@ class TQRLayout {
     }
   }
 
-  // The index of Label's font among the report's laid-out fonts; a label
-  // keeps its index while its font stays the same object.
+  // The index of Label's font among the report's laid-out fonts. The
+  // fonts labels were met with are kept with their index, so that a label
+  // whose font changes from band to band (a listing's bold group lines
+  // between its plain rows) finds it again without resolving it.
   int FontOf(const TQRLabel& label) {
-    auto& [source, index] = FontCache[&label];
-    if (index >= 0 && source == label.Font) return index;
-    source = label.Font;
+    for (const auto& [source, index] : FontCache)
+      if (source == label.Font) return index;
     const QFont pixel = PixelFont(label.Font);
     auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
     if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
-    index = static_cast<int>(at - R.FFonts.begin());
+    const int index = static_cast<int>(at - R.FFonts.begin());
+    FontCache.emplace_back(label.Font, index);
     return index;
   }
 
-  std::unordered_map<const TQRLabel*, std::pair<QFont, int>> FontCache;
+  // A band's elements with their classes, found once (a band prints for
+  // every record); found again when the band's elements change.
+  struct TElementKind {
+    TQRElement* Element = nullptr;
+    TQRShape* Shape = nullptr;
+    TQRImage* Image = nullptr;
+    TQRLabel* Label = nullptr;
+    TQRMemo* Memo = nullptr;
+    TQRExpr* Expr = nullptr;
+    TQRSysData* SysData = nullptr;
+  };
+  const std::vector<TElementKind>& KindsOf(const TQRBand& band) {
+    std::vector<TElementKind>& kinds = ElementKinds[&band];
+    const auto& elements = band.Elements();
+    bool same = kinds.size() == elements.size();
+    for (std::size_t i = 0; same && i < elements.size(); ++i) same = kinds[i].Element == elements[i].get();
+    if (same) return kinds;
+    kinds.clear();
+    for (const auto& e : elements) {
+      TElementKind k;
+      k.Element = e.get();
+      k.Shape = dynamic_cast<TQRShape*>(e.get());
+      k.Image = k.Shape ? nullptr : dynamic_cast<TQRImage*>(e.get());
+      k.Label = k.Shape || k.Image ? nullptr : dynamic_cast<TQRLabel*>(e.get());
+      if (k.Label) {
+        k.Memo = dynamic_cast<TQRMemo*>(k.Label);
+        k.Expr = k.Memo ? nullptr : dynamic_cast<TQRExpr*>(k.Label);
+        k.SysData = k.Memo || k.Expr ? nullptr : dynamic_cast<TQRSysData*>(k.Label);
+      }
+      kinds.push_back(k);
+    }
+    return kinds;
+  }
+
+  std::vector<std::pair<QFont, int>> FontCache;
+  std::unordered_map<const TQRBand*, std::vector<TElementKind>> ElementKinds;
   TQuickRep& R;
   const double PageHeight;
   double Y = 0;
@@ -583,11 +704,11 @@ void TQuickRep::PaintPage(QPainter& painter, int page) const {
 }
 
 QString TQuickRep::ItemText(const TQRPageItem& it, int page) const {
-  const QString count = QString::number(PageCount());
   switch (it.SysData) {
     case TQRSysData::qrsPageNumber: return it.SysText + QString::number(page);
-    case TQRSysData::qrsPageCount: return it.SysText + count;
-    case TQRSysData::qrsPageOfCount: return it.SysText + QString::number(page) + QLatin1Char('/') + count;
+    case TQRSysData::qrsPageCount: return it.SysText + QString::number(PageCount());
+    case TQRSysData::qrsPageOfCount:
+      return it.SysText + QString::number(page) + QLatin1Char('/') + QString::number(PageCount());
     case TQRSysData::qrsDateTime:
       return it.SysText + QString::fromStdString(tarvel::FormatDateTime("c", FPrintDateTime));
     case TQRSysData::qrsDate:

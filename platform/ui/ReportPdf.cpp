@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/CodePage.h"
@@ -30,18 +31,30 @@ namespace tarvel::ui {
 
 namespace {
 
-// A number with at most two decimals, trailing zeros dropped.
-std::string Num(double v) {
+// A number with at most two decimals, trailing zeros dropped, put after
+// Out.
+void AppendNum(std::string& out, double v) {
   long long h = std::llround(v * 100);
-  std::string s;
-  if (h < 0) s += '-', h = -h;
-  s += std::to_string(h / 100);
+  if (h < 0) out += '-', h = -h;
+  char digits[24];
+  int n = 0;
+  long long whole = h / 100;
+  do {
+    digits[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (n > 0) out += digits[--n];
   const int d = static_cast<int>(h % 100);
   if (d) {
-    s += '.';
-    s += static_cast<char>('0' + d / 10);
-    if (d % 10) s += static_cast<char>('0' + d % 10);
+    out += '.';
+    out += static_cast<char>('0' + d / 10);
+    if (d % 10) out += static_cast<char>('0' + d % 10);
   }
+}
+
+std::string Num(double v) {
+  std::string s;
+  AppendNum(s, v);
   return s;
 }
 
@@ -71,13 +84,31 @@ class TDeflater {
   z_stream FStream{};
 };
 
-std::string Literal(const std::string& cp1252) {
-  std::string out = "(";
+void AppendLiteral(std::string& out, std::string_view cp1252) {
+  out += '(';
   for (char c : cp1252) {
     if (c == '(' || c == ')' || c == '\\') out += '\\';
     out += c;
   }
-  return out + ")";
+  out += ')';
+}
+
+std::string Literal(const std::string& cp1252) {
+  std::string out;
+  AppendLiteral(out, cp1252);
+  return out;
+}
+
+// Text's Windows-1252 bytes into Bytes (plain ASCII copied as it is).
+void Cp1252Bytes(const QString& text, std::string& bytes) {
+  bytes.clear();
+  for (QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      os::Utf8ToCp1252(text.toStdString(), bytes);
+      return;
+    }
+    bytes += static_cast<char>(c.unicode());
+  }
 }
 
 std::string Color(const QColor& c, const char* op) {
@@ -212,6 +243,8 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   }
 
   std::string content;
+  std::string bytes;  // an item's text, reused
+  std::vector<std::string_view> lines;
   for (int p = 0; p < pages; ++p) {
     content.clear();
     content += "0.75 0 0 -0.75 0 " + Num(height * 0.75) + " cm\n1 0 0 1 " + Num(left) + " " + Num(top) + " cm\n";
@@ -255,27 +288,32 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           if (it.Frame)
             content += "q 1 w " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width()) + " " + Num(b.height()) +
                        " re S Q\n";
-          std::string bytes;
-          os::Utf8ToCp1252(Report.ItemText(it, p + 1).toStdString(), bytes);
-          std::vector<std::string> lines;
-          std::size_t start = 0;
-          for (std::size_t n; (n = bytes.find('\n', start)) != std::string::npos; start = n + 1)
-            lines.push_back(bytes.substr(start, n - start));
-          lines.push_back(bytes.substr(start));
+          Cp1252Bytes(Report.ItemText(it, p + 1), bytes);
+          lines.clear();
+          {
+            const std::string_view all(bytes);
+            std::size_t start = 0;
+            for (std::size_t n; (n = all.find('\n', start)) != std::string_view::npos; start = n + 1)
+              lines.push_back(all.substr(start, n - start));
+            lines.push_back(all.substr(start));
+          }
           const auto& adv = advance[FontIndex(itemFont)];
           const double scale = itemFont.pixelSize() / 1000.0;
-          auto measure = [&](const std::string& line) {
+          auto measure = [&](std::string_view line) {
             double sum = 0;
             for (unsigned char c : line) sum += adv[c];
             return sum * scale;
           };
           double widest = 0;
-          for (const std::string& l : lines) widest = std::max(widest, measure(l));
+          for (std::string_view l : lines) widest = std::max(widest, measure(l));
           const bool clip = widest > b.width() + 0.5 || fm->height() * lines.size() > b.height() + 0.5;
           if (clip) content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
                                Num(b.height() + 1) + " re W n\n";
-          const std::string size = Num(itemFont.pixelSize());
-          content += "BT /F" + std::to_string(FontIndex(itemFont) + 1) + " " + size + " Tf\n";
+          content += "BT /F";
+          content += static_cast<char>('1' + FontIndex(itemFont));
+          content += ' ';
+          AppendNum(content, itemFont.pixelSize());
+          content += " Tf\n";
           for (std::size_t l = 0; l < lines.size(); ++l) {
             if (lines[l].empty()) continue;
             const double lw = measure(lines[l]);
@@ -283,7 +321,13 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
             const double y = b.top() + fm->ascent() + l * fm->height();
-            content += "1 0 0 -1 " + Num(x) + " " + Num(y) + " Tm " + Literal(lines[l]) + " Tj\n";
+            content += "1 0 0 -1 ";
+            AppendNum(content, x);
+            content += ' ';
+            AppendNum(content, y);
+            content += " Tm ";
+            AppendLiteral(content, lines[l]);
+            content += " Tj\n";
           }
           content += "ET\n";
           if (clip) content += "Q\n";

@@ -254,15 +254,42 @@ void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const 
   const int lastKind = none ? -1 : kind->AsInteger();
   // Open dates take the widest the index holds.
   const double from = c.FechaDesde != 0 ? c.FechaDesde : -1e9, to = c.FechaHasta != 0 ? c.FechaHasta : 1e9;
+  // The operations of the dates, by the line table their lines are in.
+  std::vector<std::int32_t> operations[3];
   for (int k = firstKind; k <= lastKind; ++k) {
-    TLineTable& lines = tables[LinesOfKind(k)];
+    std::vector<std::int32_t>& kindOperations = operations[LinesOfKind(k)];
     ops.SetRange({data::TVariant::FromInt(k), data::TVariant::FromDate(from)},
                  {data::TVariant::FromInt(k), data::TVariant::FromDate(to)});
-    for (ops.First(); !ops.Eof(); ops.Next()) {
-      const int operation = number->AsInteger();
-      lines.T.SetRange({data::TVariant::FromInt(operation)}, {data::TVariant::FromInt(operation)});
-      for (lines.T.First(); !lines.T.Eof(); lines.T.Next()) TakeLine(lines, c, Lines);
-      hold.LetWritersThrough();
+    for (ops.First(); !ops.Eof(); ops.Next()) kindOperations.push_back(number->AsInteger());
+    hold.LetWritersThrough();
+  }
+  for (std::size_t which = 0; which < 3; ++which) {
+    std::vector<std::int32_t>& wanted = operations[which];
+    if (wanted.empty()) continue;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    TLineTable& lines = tables[which];
+    // Operations numbered one after the other (a month's documents mostly
+    // are) are read as one range of the line index, their lines kept by
+    // their operation; scattered ones one range each.
+    const std::int64_t span = std::int64_t{wanted.back()} - wanted.front() + 1;
+    if (span <= 2 * static_cast<std::int64_t>(wanted.size())) {
+      lines.T.SetRange({data::TVariant::FromInt(wanted.front())}, {data::TVariant::FromInt(wanted.back())});
+      std::int32_t last = 0;
+      for (lines.T.First(); !lines.T.Eof(); lines.T.Next()) {
+        const std::int32_t operation = lines.Operation->AsInteger();
+        if (operation != last) {
+          hold.LetWritersThrough();
+          last = operation;
+        }
+        if (std::binary_search(wanted.begin(), wanted.end(), operation)) TakeLine(lines, c, Lines);
+      }
+    } else {
+      for (const std::int32_t operation : wanted) {
+        lines.T.SetRange({data::TVariant::FromInt(operation)}, {data::TVariant::FromInt(operation)});
+        for (lines.T.First(); !lines.T.Eof(); lines.T.Next()) TakeLine(lines, c, Lines);
+        hold.LetWritersThrough();
+      }
     }
   }
   }

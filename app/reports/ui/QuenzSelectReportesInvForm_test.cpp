@@ -111,15 +111,15 @@ class InventoryReportTest : public testing::SelectReportsFixture {
     t.Post();
     t.Close();
   }
-  // An operation header of March 2026; its number.
-  int AddOperation(int Kind, int Day) {
+  // An operation header of March 2026 (of Year); its number.
+  int AddOperation(int Kind, int Day, int Year = 2026) {
     TTarvelTable t(nullptr);
     shell::OpenHistoryTable(&t, "SOperacionInv");
     t.Append();
     t.FieldByName("FTI_TIPO")->SetAsInteger(Kind);
     t.FieldByName("FTI_STATUS")->SetAsInteger(1);
     TDateTime date = 0;
-    TryEncodeDate(2026, 3, Day, date);
+    TryEncodeDate(Year, 3, Day, date);
     t.FieldByName("FTI_FECHAEMISION")->SetAsDateTime(date);
     t.Post();
     const int number = t.FieldByName("FTI_AUTOINCREMENT")->AsInteger();
@@ -500,6 +500,31 @@ TEST_F(InventoryReportTest, TheLinesOfADayComeByTableAndLineNumber) {
     at = m.capturedEnd();
   }
   EXPECT_FALSE(t.contains("FA-15"));
+}
+
+// The lines of an operation issued outside the dates stay out, whether it
+// is numbered among the operations of the dates (the sales: read as one
+// range of the line index) or they are scattered around it (the
+// purchases: read one operation at a time).
+TEST_F(InventoryReportTest, TheLinesOfAnOperationOutsideTheDatesStayOut) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  const int sale = AddOperation(11, 5), oldSale = AddOperation(11, 6, 2025), laterSale = AddOperation(11, 7);
+  const int purchase = AddOperation(6, 8);
+  const int oldPurchases[] = {AddOperation(6, 9, 2025), AddOperation(6, 10, 2025), AddOperation(6, 11, 2025)};
+  const int laterPurchase = AddOperation(6, 12);
+  AddLine("SDetalleVenta", 11, 1, "FA-21", "ITEM002", 1, 5, 1, 0, "", sale);
+  AddLine("SDetalleVenta", 11, 1, "FA-22", "ITEM002", 1, 6, 1, 0, "", oldSale);
+  AddLine("SDetalleVenta", 11, 1, "FA-23", "ITEM002", 1, 7, 1, 0, "", laterSale);
+  AddLine("SDetalleCompra", 6, 1, "CP-24", "ITEM002", 1, 8, 1, 0, "", purchase);
+  for (int i = 0; i < 3; ++i)
+    AddLine("SDetalleCompra", 6, 1, "CP-2" + std::to_string(5 + i), "ITEM002", 1, 9 + i, 1, 0, "", oldPurchases[i]);
+  AddLine("SDetalleCompra", 6, 1, "CP-28", "ITEM002", 1, 12, 1, 0, "", laterPurchase);
+  auto form = Make({"ITEM002", "", "", ""});
+  form->B_Pantalla003Click(form->B_Impresora004);
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  for (const char* kept : {"FA-21", "FA-23", "CP-24", "CP-28"}) EXPECT_TRUE(text->contains(kept)) << kept;
+  for (const char* left : {"FA-22", "CP-25", "CP-26", "CP-27"}) EXPECT_FALSE(text->contains(left)) << left;
 }
 
 }  // namespace
