@@ -27,7 +27,10 @@ namespace tarvel::records {
 // ---- items of a category -------------------------------------------------------------------------
 
 TQuenzInfoInventarioCategoriasForm::TQuenzInfoInventarioCategoriasForm(QWidget* owner)
-    : TQuenzInfoInventarioForm(owner) {}
+    : TQuenzInfoInventarioForm(owner) {
+  // "Búsqueda" searches as Enter does: the list refilled from its first row.
+  ReloadOnSearch = 1;
+}
 
 void TQuenzInfoInventarioCategoriasForm::BindListedTable() {
   // The data module's table itself; every displayable field with a layout
