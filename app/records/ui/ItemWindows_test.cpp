@@ -21,6 +21,7 @@
 #include "app/records/ui/QuenzInfoCategoriaForm.h"
 #include "app/records/ui/QuenzInfoDepositosForm.h"
 #include "app/records/ui/QuenzInfoInventarioForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/core/StandardMessages.h"
 #include "app/shell/data/DemoInventory.h"
@@ -210,10 +211,7 @@ class ItemWindowsTest : public testing::ServicesFixture {
     ADD_FAILURE() << "no row " << Key;
     return 0;
   }
-  static void Search(TQuenzInfoForm& F, const QString& Text) {
-    Find<QComboBox>(F, "TextSearch")->setEditText(Text);
-    F.TextSearchKeyPress();
-  }
+  static void Search(TQuenzInfoForm& F, const QString& Text) { testing::SearchByEnter(F, Text); }
   // A row's cell, leading blanks off, the decimal separator as '.'.
   static std::string Cell(TQuenzInfoForm& F, const std::string& Key, int Column) {
     std::string t = F.RowTexts[Row(F, Key)][Column];
@@ -223,14 +221,12 @@ class ItemWindowsTest : public testing::ServicesFixture {
       if (c == GetFormatSettings().DecimalSeparator) c = '.';
     return t;
   }
-  // Runs the action Tag on Key's row; a window or message it shows is
-  // answered.
+  // Runs the action Tag on Key's row (testing::RunDetail); a window or
+  // message it shows is answered.
   static void Run(TQuenzInfoForm& F, const std::string& Key, int Tag) {
     F.ListItems->setCurrentRow(Row(F, Key));
-    QAction own;
-    ui::SetTag(&own, Tag);
     ui::testing::AnswerNextModal(ui::mrOk);
-    F.ItemsButtonClick(&own);
+    testing::RunDetail(F, Tag);
     ui::testing::ClearModalAnswers();
   }
   std::string Metrics, SavedMetrics;
@@ -488,7 +484,7 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
     // Users 7 and 12 checked: their files, the general one kept.
     ui::TFormPtr<TQuenzConfigInfoForm> editor(ui::TForm::Create<TQuenzConfigInfoForm>(nullptr));
     Find<QCheckBox>(*editor, "CheckUsuarios")->setChecked(false);
-    editor->B_Usuarios028Click();
+    ui::testing::ClickControl(*editor, "B_Usuarios028");
     Find<QListWidget>(*editor, "ListUsuarios")->clear();
     for (int code : {7, 9, 12}) {
       auto* item = new QListWidgetItem(Find<QListWidget>(*editor, "ListUsuarios"));
@@ -621,14 +617,12 @@ TEST_F(ItemWindowsTest, ItemsOfACategorySearchWithinTheCategory) {
       Search(*items, "ca");
       searched = Keys(*items);
       Find<QComboBox>(*items, "TextSearch")->setEditText("ca");
-      items->BusquedaButton1Click(items->BusquedaButton);
+      QTest::mouseClick(items->BusquedaButton, Qt::LeftButton);
       button = Keys(*items);
       ui::testing::SaveWindowPicture(*items, "InfoInventarioCategoria");
       return ui::mrCancel;
     });
-    QAction own;
-    ui::SetTag(&own, 9);
-    f.ItemsButtonClick(&own);
+    testing::RunDetail(f, 9);
     EXPECT_EQ(title, "Inventario Ferretería");
     EXPECT_EQ(first, (Strings{"X1", "X2", "X4", shell::kDemoComposite, shell::kDemoServiceItem}));
     EXPECT_EQ(searched, (Strings{"X1", "X2"}));  // CA up to the bound D
