@@ -26,6 +26,7 @@
 #include "app/shell/core/StandardMessages.h"
 #include "app/shell/data/DemoInventory.h"
 #include "app/shell/ui/CategoryBankWindows.h"
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/CostWindows.h"
 #include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
@@ -136,6 +137,28 @@ class TFakeProfit : public ui::TForm, public shell::IProfitDiscount {
   void SetReadOnly(bool r) override { Call(std::string("ProfitReadOnly ") + (r ? "1" : "0")); }
   void LoadPorcentajes(TTarvelTable* t) override { Call("Porcentajes " + t->FieldByName("FD_CODIGO")->AsString()); }
 };
+// A category's commissions, with the overdue documents' table beside them.
+class TFakeOverdue : public ui::TForm, public shell::ICommissionTable {
+ public:
+  using ui::TForm::TForm;
+  void SetPresentation(const shell::TRangeTablePresentation& p) override {
+    Call("Presentation " + p.TabCaption + "|" + p.HeaderSection3 + (p.WholeRanges ? "|whole" : ""));
+  }
+  void SetReadOnly(bool r) override { Call(std::string("TableReadOnly ") + (r ? "1" : "0")); }
+  void LoadTabla(TTarvelTable*, const std::string& f) override { Call("Tabla " + f); }
+};
+class TFakeCommissions : public ui::TForm, public shell::ICategoryCommissions {
+ public:
+  using ui::TForm::TForm;
+  void SetReadOnly(bool r) override { Call(std::string("CommReadOnly ") + (r ? "1" : "0")); }
+  void LoadComisiones(TTarvelTable* t, const std::string& p) override {
+    const QPointer<ui::TForm>& overdue = shell::ComisionesVencidasForm();
+    Call("Comisiones " + p + " " + t->FieldByName("FD_CODIGO")->AsString() +
+         (overdue ? " | " + overdue->windowTitle().toStdString() : ""));
+  }
+  void ShowSalesPage(bool s) override { Call(std::string("Sales ") + (s ? "1" : "0")); }
+  ~TFakeCommissions() override { Call("Shown " + windowTitle().toStdString() + " " + std::to_string(HelpContext())); }
+};
 class TFakeUnique : public ui::TForm, public shell::IUniqueCodesWindow {
  public:
   using ui::TForm::TForm;
@@ -157,7 +180,7 @@ void Register(const char* Name) {
 const char* const kFakes[] = {shell::kCostsWindowClass,     shell::kLotCostsWindowClass, shell::kItemListClass,
                               shell::kStockWindowClass,     shell::kInventoryReportsClass, shell::kCategoryReportsClass,
                               shell::kMatrixWindowClass,    shell::kProfitDiscountClass, shell::kUniqueCodesClass,
-                              shell::kOffersClass};
+                              shell::kOffersClass,          shell::kCommissionTableClass, shell::kCategoryCommissionsClass};
 
 class ItemWindowsTest : public testing::ServicesFixture {
  protected:
@@ -174,6 +197,8 @@ class ItemWindowsTest : public testing::ServicesFixture {
     Register<TFakeProfit>(shell::kProfitDiscountClass);
     Register<TFakeUnique>(shell::kUniqueCodesClass);
     Register<TFakeOffers>(shell::kOffersClass);
+    Register<TFakeOverdue>(shell::kCommissionTableClass);
+    Register<TFakeCommissions>(shell::kCategoryCommissionsClass);
     Metrics = Base() + "/Metrics\\";
     os::CreateFolder(os::NativePathFromUtf8(Base() + "/Metrics"));
     SavedMetrics = shell::FolderSettings().DirectorioMetrics;
@@ -545,6 +570,9 @@ TEST_F(ItemWindowsTest, CategoryActionsStatisticsAndItems) {
     };
     const TCase cases[] = {
         {"CAT01", 10, {"Porcentajes CAT01", "ProfitReadOnly 1"}},
+        {"CAT01", 11,
+         {"Presentation Días|% Retención", "CommReadOnly 1", "Comisiones D CAT01 | Documentos Vencidos Alimentos",
+          "Sales 1", "Shown Comisiones Alimentos 11750"}},
         {shell::kDemoMatrixCategory, 12, {"MatrixReadOnly 1", "Matriz CAT08 Matriz Ropa"}},
         {"CAT01", 12, {}},
         {"CAT02", 13, {"Report 7", "Category CAT02", "FromList 1"}},
@@ -554,6 +582,7 @@ TEST_F(ItemWindowsTest, CategoryActionsStatisticsAndItems) {
       H().Calls.clear();
       Run(f, c.Category, c.Tag);
       EXPECT_EQ(H().Calls, c.Calls) << c.Category << " " << c.Tag;
+      EXPECT_TRUE(shell::ComisionesVencidasForm().isNull()) << "freed with the window";
     }
     ui::testing::ClearShownMessages();
     Run(f, "CAT01", 12);
