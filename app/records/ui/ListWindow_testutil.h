@@ -64,7 +64,7 @@ inline void PressSearchEnter(TQuenzInfoForm& F) {
   auto* box = F.findChild<QComboBox*>(QStringLiteral("TextSearch"));
   if (box == nullptr) throw std::logic_error("no search box");
   F.activateWindow();
-  QTest::qWaitForWindowActive(&F);
+  if (!QTest::qWaitForWindowActive(&F)) throw std::logic_error("the window is not active");
   box->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box, Qt::Key_Return);
 }
