@@ -540,7 +540,8 @@ TEST_P(CommissionWindowsTest, GlanceListsTheLastTwentyTransactions) {
     } else {
       ui::testing::AnswerNextModal(ui::mrOk);
     }
-    f.B_Ultima006Click();
+    f.Show();
+    ui::testing::ClickControl(f, "B_Ultima006");
     if (c.First != nullptr) {
       EXPECT_EQ(listed, c.Listed);
       EXPECT_EQ(first, c.First);

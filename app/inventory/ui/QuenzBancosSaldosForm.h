@@ -49,14 +49,14 @@ class TQuenzBancosSaldosForm : public shell::TEForm, public shell::IBankBalances
   bool LoadAccount(const std::string& Account) override;
 
   void ClearValues();
-  // "Vistazo": the account's last 20 transactions.
-  void B_Ultima006Click();
 
  protected:
   void FormCreate() override;
   void FormShow() override;
 
  private:
+  // "Vistazo": the account's last 20 transactions.
+  void B_Ultima006Click();
   std::unique_ptr<Ui::TQuenzBancosSaldosForm> ui;
 };
 

@@ -56,8 +56,10 @@ void TBackupDialog::BindControls() {
   AttachTarget006 = findChild<QPushButton*>(QStringLiteral("AttachTarget006"));
   Iniciar015 = findChild<QPushButton*>(QStringLiteral("Iniciar015"));
   Salir005 = findChild<QPushButton*>(QStringLiteral("Salir005"));
+  // The edits' focus-out reaches eventFilter without a filter of their
+  // own: the window sees every event of the application (TForm). A second
+  // filter would run the exit check twice for one leaving of an edit.
   for (QLineEdit* edit : {Directorio_Source, Directorio_Target}) {
-    edit->installEventFilter(this);
     // Upper case, as typed.
     connect(edit, &QLineEdit::textEdited, this, [edit](const QString& text) {
       const int at = edit->cursorPosition();

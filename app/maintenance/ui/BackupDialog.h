@@ -32,12 +32,10 @@ class TBackupDialog : public shell::TEForm {
   // The current folder at the first activation, with a trailing "\".
   const std::string& DirInicio() const { return FDirInicio; }
 
-  // ---- handlers (public for the window's tests)
+ protected:
   // Leaving a folder edit: a text naming no folder is cleared and refused
   // with ErrorHandles "Directorio especificado no existe".
   virtual void FolderEditExit(QLineEdit* Edit);
-
- protected:
   // Binds the shared controls of the form the subclass set up, by their
   // names.
   void BindControls();

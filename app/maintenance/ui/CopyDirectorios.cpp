@@ -77,7 +77,9 @@ TCopyDirectorios::TCopyDirectorios(QWidget* owner) : shell::TEForm(owner), ui(st
   }
   for (const std::string& mount : shell::SystemDrives())
     ui->DriveComboBox1->addItem(QString::fromStdString(Absolute(mount)));
-  ui->Data->installEventFilter(this);
+  // Data's focus-out reaches eventFilter without a filter of its own: the
+  // window sees every event of the application (TForm). A second filter
+  // would run the exit check twice for one leaving of the edit.
   ui->DirectoryListBox1->installEventFilter(this);
   connect(ui->DriveComboBox1, &QComboBox::activated, this,
           [this](int row) { shell::RunHandler([=, this] { DriveChange(row); }); });

@@ -54,14 +54,6 @@ class TCopyDirectorios : public shell::TEForm {
   // The folders of the tree's rows, top to bottom.
   std::vector<std::string> TreeFolders() const;
 
-  // ---- handlers (public for the window's tests)
-  // Chooses the drive of the drive box's row; ErrorHandles "Unidad no
-  // disponible" (the box back on the tree's drive) when it cannot be read.
-  void DriveChange(int Row);
-  // Leaving Data: checks the typed folder and offers to create it.
-  void DataExit();
-  // Enables the marking buttons by the file list's rows.
-  void UpdateMarkButtons();
   // The controls, for the callers that lay the chooser out (FolderChoice).
   Ui::CopyDirectorios& Form() { return *ui; }
 
@@ -71,6 +63,13 @@ class TCopyDirectorios : public shell::TEForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Chooses the drive of the drive box's row; ErrorHandles "Unidad no
+  // disponible" (the box back on the tree's drive) when it cannot be read.
+  void DriveChange(int Row);
+  // Leaving Data: checks the typed folder and offers to create it.
+  void DataExit();
+  // Enables the marking buttons by the file list's rows.
+  void UpdateMarkButtons();
   // "&Marcar Todas" (Tag 0) and "&Desmarcar" (Tag 1).
   void MarcarClick(QPushButton* Sender);
   void AceptarClick();

@@ -90,6 +90,40 @@ class MaintenanceWindows : public shell::testing::CompanyFixture {
       return ui::mrNone;
     });
   }
+  // Window made the active window, as the one a user works in.
+  static void Activate(QWidget& Window) {
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+  }
+  // Focuses the edit Name of Window, puts Text in it and leaves it by the
+  // tab key, as a user does.
+  static void TypeAndLeave(QWidget& Window, const char* Name, const QString& Text) {
+    Activate(Window);
+    auto* edit = ui::testing::Find<QLineEdit>(Window, Name);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    if (Text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, Text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+  }
+  // Leaving the edit Name with Text: the one error the window shows.
+  void ExpectRefusedLeave(QWidget& Window, const char* Name, const QString& Text, const std::string& Message) {
+    ui::testing::ClearShownMessages();
+    AnswerNextModal(ui::mrOk);
+    TypeAndLeave(Window, Name, Text);
+    ASSERT_EQ(ShownMessages().size(), 1u) << Name;
+    EXPECT_EQ(LastMessage(), Message);
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
+    ui::testing::ClearModalAnswers();
+  }
+  // Leaving the edit Name with Text: nothing said.
+  void ExpectAcceptedLeave(QWidget& Window, const char* Name, const QString& Text) {
+    ui::testing::ClearShownMessages();
+    TypeAndLeave(Window, Name, Text);
+    EXPECT_TRUE(ShownMessages().empty()) << Name << ": " << LastMessage();
+  }
   std::string LastMessage() const { return ShownMessages().empty() ? "" : ShownMessages().back().Text.toStdString(); }
 
   std::unique_ptr<ui::testing::TTestClock> clock;
@@ -113,24 +147,19 @@ TEST_F(MaintenanceWindows, BackupDialogStartsOnTheDataFolderAndDriveA) {
 TEST_F(MaintenanceWindows, FolderEditsRefuseMissingFoldersAndDrivesWithoutFolder) {
   auto d = Make<TRespaldoDatos>();
   // A: names no folder here.
-  ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(QStringLiteral("A:\\"));
-  testing::ExpectErrorHandles([&] { d->FolderEditExit(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")); },
-                              "Directorio especificado no existe");
+  ExpectRefusedLeave(*d, "Directorio_Target", QStringLiteral("A:\\"), "Directorio especificado no existe");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->text(), QString());
   // With a folder for B:, "B:\" is a folder.
   const std::string disk = MakeFolder("diskB", 0);
   ::setenv("TARVEL_DRIVE_B", disk.c_str(), 1);
-  ui::testing::Find<QLineEdit>(*d, "Directorio_Target")->setText(QStringLiteral("B:\\"));
-  EXPECT_NO_THROW(d->FolderEditExit(ui::testing::Find<QLineEdit>(*d, "Directorio_Target")));
+  ExpectAcceptedLeave(*d, "Directorio_Target", QStringLiteral("B:\\"));
 
   // The restore refuses a target on A: or B:, even an existing one.
   auto r = Make<TRecupera_Datos>();
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->text(), QStringLiteral("A:\\"));
-  ui::testing::Find<QLineEdit>(*r, "Directorio_Target")->setText(QStringLiteral("B:\\"));
-  testing::ExpectErrorHandles([&] { r->FolderEditExit(ui::testing::Find<QLineEdit>(*r, "Directorio_Target")); },
-                              "Los datos no pueden ser recuperados en la unidad especificada");
-  ui::testing::Find<QLineEdit>(*r, "Directorio_Source")->setText(QStringLiteral("B:\\"));
-  EXPECT_NO_THROW(r->FolderEditExit(ui::testing::Find<QLineEdit>(*r, "Directorio_Source")));
+  ExpectRefusedLeave(*r, "Directorio_Target", QStringLiteral("B:\\"),
+                     "Los datos no pueden ser recuperados en la unidad especificada");
+  ExpectAcceptedLeave(*r, "Directorio_Source", QStringLiteral("B:\\"));
 }
 
 // The default destination A:\ without a folder for A: says what to set,
@@ -281,14 +310,35 @@ TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
   EXPECT_EQ(c->windowTitle(), QStringLiteral("Selección de Directorios"));
   EXPECT_EQ(c->Tag(), 50);
   c->Directorio = "previous\\";
+  // Data left by the tab key or by a click in the folder tree: the question
+  // comes once for each leaving, whatever the answer (a spare answer stays
+  // queued when nothing asks again).
   const struct {
+    bool ByClick;
     int Answer;
     bool Made;
-  } cases[] = {{ui::mrNo, false}, {ui::mrYes, true}};
+  } cases[] = {{false, ui::mrNo, false}, {true, ui::mrNo, false}, {false, ui::mrYes, true}};
   for (const auto& k : cases) {
-    ui::testing::Find<QLineEdit>(*c, "Data")->setText(QStringLiteral("nuevo\\uno\\dos\\"));
+    SCOPED_TRACE(k.ByClick ? "click" : "tab");
+    ui::testing::ClearShownMessages();
     AnswerNextModal(k.Answer);
-    c->DataExit();
+    AnswerNextModal(ui::mrNo);
+    if (k.ByClick) {
+      Activate(*c);
+      auto* data = ui::testing::Find<QLineEdit>(*c, "Data");
+      data->setFocus(Qt::OtherFocusReason);
+      data->selectAll();
+      QTest::keyClicks(data, QStringLiteral("nuevo\\uno\\dos\\"));
+      auto* tree = ui::testing::Find<QListWidget>(*c, "DirectoryListBox1");
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        tree->visualItemRect(tree->item(0)).center());
+    } else {
+      TypeAndLeave(*c, "Data", QStringLiteral("nuevo\\uno\\dos\\"));
+    }
+    ui::testing::ProcessEvents();
+    EXPECT_EQ(ShownMessages().size(), 1u);
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 1u);
+    ui::testing::ClearModalAnswers();
     EXPECT_EQ(LastMessage(), "El directorio de datos no existe. Desea crearlo ?.");
     EXPECT_EQ(fs::is_directory(folder / "nuevo/uno/dos"), k.Made);
     if (!k.Made) {
@@ -304,8 +354,7 @@ TEST_F(MaintenanceWindows, ChooserCreatesATypedFolderOnlyWhenAsked) {
   EXPECT_FALSE(ui::testing::Find<QPushButton>(*c, "Desmarcar010")->isEnabled());
   // NoCrear: nothing asked.
   c->NoCrear = true;
-  ui::testing::Find<QLineEdit>(*c, "Data")->setText(QStringLiteral("otro\\"));
-  c->DataExit();
+  ExpectAcceptedLeave(*c, "Data", QStringLiteral("otro\\"));
   EXPECT_FALSE(fs::exists(folder / "otro"));
 }
 
@@ -323,8 +372,11 @@ TEST_F(MaintenanceWindows, ChooserMarksFilesAndKeepsItsDriveWhenAnotherCannotBeR
   const QString before = ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->currentText();
   const int b = ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->findText(QStringLiteral("B:\\"));
   ASSERT_GE(b, 0);
-  ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->setCurrentIndex(b);
-  testing::ExpectErrorHandles([&] { c->DriveChange(b); }, "Unidad no disponible");
+  ui::testing::ClearShownMessages();
+  AnswerNextModal(ui::mrOk);
+  ui::testing::ChooseItem(*c, "DriveComboBox1", QStringLiteral("B:\\"));
+  EXPECT_EQ(LastMessage(), "Unidad no disponible");
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   EXPECT_EQ(ui::testing::Find<QComboBox>(*c, "DriveComboBox1")->currentText(), before);
   EXPECT_EQ(fs::path(os::NativePathFromUtf8(c->Folder())), fs::path(src));
 }

@@ -23,14 +23,13 @@ class TRecupera_Datos : public TBackupDialog {
   explicit TRecupera_Datos(QWidget* owner);
   ~TRecupera_Datos() override;
 
-  // As the base; a target on A: or B: is refused with ErrorHandles "Los
-  // datos no pueden ser recuperados en la unidad especificada".
-  void FolderEditExit(QLineEdit* Edit) override;
-
   // Whether the last restore ran to its end.
   bool Recuperado() const { return FRecuperado; }
 
  protected:
+  // As the base; a target on A: or B: is refused with ErrorHandles "Los
+  // datos no pueden ser recuperados en la unidad especificada".
+  void FolderEditExit(QLineEdit* Edit) override;
   void InitFolders() override;
   bool ChooserOnlyWhenExists() const override { return false; }
   void Start(const std::string& Source, const std::string& Target, const std::string& Date) override;

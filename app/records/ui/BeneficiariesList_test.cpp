@@ -80,7 +80,7 @@ TEST_F(BeneficiariosTest, DetailItemsHandTheChosenBeneficiaryToTheirWindows) {
     EXPECT_NE(f.LayoutModule->FileName.find("FMASTER11.SYS"), std::string::npos) << f.LayoutModule->FileName;
     // Opened with the list blank, the rows come with the first search.
     EXPECT_TRUE(f.RowKeys.empty() || f.RowKeys[0].empty());
-    f.TextSearchKeyPress();
+    testing::PressSearchEnter(f);
     EXPECT_EQ(f.RowKeys.size() >= 2 ? std::vector<std::string>(f.RowKeys.begin(), f.RowKeys.begin() + 2)
                                     : std::vector<std::string>{},
               (std::vector<std::string>{"B1", "B2"}));

@@ -189,10 +189,7 @@ class ClientWindowsTest : public testing::ServicesFixture {
   static void Select(TQuenzInfoForm& F, const std::string& Key) {
     if (!testing::SelectRow(F, Key)) FAIL() << "no row " << Key;
   }
-  static void Search(TQuenzInfoForm& F, const QString& Text) {
-    Find<QComboBox>(F, "TextSearch")->setEditText(Text);
-    F.TextSearchKeyPress();
-  }
+  static void Search(TQuenzInfoForm& F, const QString& Text) { testing::SearchByEnter(F, Text); }
   // Runs the detail action Tag (testing::RunDetail), answering the next
   // modal run with Answer.
   static void Run(TQuenzInfoForm& F, int Tag, int Answer = ui::mrOk) {
@@ -441,6 +438,9 @@ TEST_F(ClientWindowsTest, AuthorisedPersonsStayWithinTheirClientAndTheirIndex) {
       Search(f, QString::fromStdString(c.Search));
       EXPECT_EQ(Keys(f), c.Keys);
       EXPECT_EQ(f.Table->IndexName(), "FCA_KEYCLIENTE");
+      // The list offers no index menu (nor search button): only a call
+      // reaches the index change, which keeps the list on the client's key.
+      EXPECT_TRUE(f.MenuButtom->actions().isEmpty());
       QAction other;
       other.setProperty("tag", 0);
       f.IndexMenuClick(&other);
@@ -490,7 +490,7 @@ TEST_F(ClientWindowsTest, ASellersClientsIncludeThoseItOnlyCollectsFor) {
     std::string title;
     ui::testing::AnswerNextModal([&](QWidget& w) {
       if (auto* clients = ListOf(w, shell::kClientsWindowClass)) {
-        clients->TextSearchKeyPress();
+        testing::PressSearchEnter(*clients);
         keys = Keys(*clients);
         title = clients->WindowTitle;
       }
@@ -566,7 +566,7 @@ TEST_F(ClientWindowsTest, ZonesAndCardsActionsAndTheTagsTheyIgnore) {
       Strings keys;
       ui::testing::AnswerNextModal([&](QWidget& w) {
         if (auto* clients = ListOf(w, shell::kClientsWindowClass)) {
-          clients->TextSearchKeyPress();
+          testing::PressSearchEnter(*clients);
           keys = Keys(*clients);
         }
         return ui::mrCancel;

@@ -16,6 +16,7 @@
 
 #include "app/shell/ui/WindowContracts.h"
 #include "app/shell/core/Exceptions.h"
+#include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/WindowRegistry.h"
 #include "platform/ui/ImagerOptions.h"
 #include "platform/ui/LayoutControls.h"
@@ -92,7 +93,7 @@ TImageLoadForm::TImageLoadForm(QWidget* owner) : ui::TForm(owner), ui(std::make_
     connect(upDown, &QSpinBox::valueChanged, this, [edit = edit](int value) { edit->setText(QString::number(value)); });
   }
 
-  connect(ui->B_Buscar, &QPushButton::clicked, this, [this] { B_BuscarClick(); });
+  connect(ui->B_Buscar, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_BuscarClick(); }); });
   connect(ui->B_Borrar, &QPushButton::clicked, this, [this] { B_BorrarClick(); });
   connect(ui->B_Defecto, &QPushButton::clicked, this, [this] { B_DefectoClick(); });
   connect(ui->B_Aceptar, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });

@@ -64,10 +64,6 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
   void ShowImagerOptions() override;
   static void CopyImagerOptions(const ui::TImage& Source, ui::TImage& Target);
 
-  // Handlers.
-  void B_BuscarClick();
-  void B_BorrarClick();
-  void B_DefectoClick();
   // Loads the picture file Path as "&Cargar" does once the file is chosen.
   // Throws ErrorMessages "La imagen no puede ser cargada" when it cannot
   // be loaded; the dialog then stays as it was.
@@ -87,6 +83,9 @@ class TImageLoadForm : public ui::TForm, public shell::IPictureEditor {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void B_BuscarClick();
+  void B_BorrarClick();
+  void B_DefectoClick();
   std::vector<QWidget*> OptionControls() const;
   void OptionChanged(QWidget* control);
   void CheckListChanged();

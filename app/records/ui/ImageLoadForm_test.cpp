@@ -91,7 +91,7 @@ TEST_F(ImageLoadFormTest, LoadingAndRemovingAPictureSwitchTheOptions) {
 
   const std::string jpeg = Write("FOTO.JPG", ui::testing::MakeJpeg(40, 30));
   ChooseFile(jpeg);
-  f->B_BuscarClick();
+  QTest::mouseClick(Find<QPushButton>(*f, "B_Buscar"), Qt::LeftButton);
   EXPECT_EQ(f->LoadedExt, ".JPG");
   EXPECT_FALSE(Find<ui::TfcImager>(*f, "ImageForm")->Empty());
   EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Picture().size(), QSize(40, 30));
@@ -101,23 +101,19 @@ TEST_F(ImageLoadFormTest, LoadingAndRemovingAPictureSwitchTheOptions) {
   // A damaged file: the message, and the dialog as it was.
   const std::string bad = Write("roto.png", "no es una imagen");
   ChooseFile(bad);
-  EXPECT_THROW(
-      {
-        try {
-          f->B_BuscarClick();
-        } catch (const shell::ErrorMessages& e) {
-          EXPECT_STREQ(e.what(), "La imagen no puede ser cargada");
-          throw;
-        }
-      },
-      shell::ErrorMessages);
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  QTest::mouseClick(Find<QPushButton>(*f, "B_Buscar"), Qt::LeftButton);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "La imagen no puede ser cargada");
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   EXPECT_EQ(f->LoadedExt, ".JPG");
   EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Picture().size(), QSize(40, 30));
   ExpectOptionsEnabled(*f, true, "after the damaged file");
 
   // A cancelled file dialog changes nothing.
   ui::testing::AnswerNextModal(int(QDialog::Rejected));
-  f->B_BuscarClick();
+  QTest::mouseClick(Find<QPushButton>(*f, "B_Buscar"), Qt::LeftButton);
   EXPECT_EQ(Find<ui::TfcImager>(*f, "ImageForm")->Picture().size(), QSize(40, 30));
 
   QTest::mouseClick(Find<QPushButton>(*f, "B_Borrar"), Qt::LeftButton);
@@ -181,7 +177,7 @@ TEST_F(ImageLoadFormTest, EachOptionControlSetsItsImagerOption) {
   };
   for (const TCase& c : cases) {
     Find<ui::TfcImager>(*f, "ImageForm")->SetOptions(TImagerOptions());
-    f->B_DefectoClick();  // nothing saved yet: only the colour goes back to none
+    QTest::mouseClick(Find<QPushButton>(*f, "B_Defecto"), Qt::LeftButton);  // nothing saved yet: only the colour goes back to none
     Find<ui::TfcImager>(*f, "ImageForm")->SetOptions(TImagerOptions());
     for (int i = 0; i < 5; ++i) Find<QListWidget>(*f, "CheckListBox1")->item(i)->setCheckState(Qt::Unchecked);
     Find<ui::TfcImager>(*f, "ImageForm")->SetOptions(TImagerOptions());
@@ -331,11 +327,11 @@ TEST_F(ImageLoadFormTest, ALoadedFileGivesItsExtensionAndALockedDrawStyleStaysLo
     auto& d = dynamic_cast<TImageLoadForm&>(w);
     EXPECT_FALSE(Find<QComboBox>(d, "combo_DrawStyle")->isEnabled());
     ChooseFile(bmp);
-    d.B_BuscarClick();
+    QTest::mouseClick(Find<QPushButton>(d, "B_Buscar"), Qt::LeftButton);
     EXPECT_FALSE(Find<QComboBox>(d, "combo_DrawStyle")->isEnabled()) << "after loading";
     EXPECT_TRUE(Find<QSlider>(d, "Track_Lightness")->isEnabled());
     Find<QSlider>(d, "Track_Contrast")->setValue(10);
-    d.B_DefectoClick();
+    QTest::mouseClick(Find<QPushButton>(d, "B_Defecto"), Qt::LeftButton);
     EXPECT_FALSE(Find<QComboBox>(d, "combo_DrawStyle")->isEnabled()) << "after the defaults";
     EXPECT_EQ(Find<QSlider>(d, "Track_Contrast")->value(), 0);
     return ui::mrOk;

@@ -21,10 +21,12 @@
 #include "app/records/ui/QuenzInfoCategoriaForm.h"
 #include "app/records/ui/QuenzInfoDepositosForm.h"
 #include "app/records/ui/QuenzInfoInventarioForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/core/StandardMessages.h"
 #include "app/shell/data/DemoInventory.h"
 #include "app/shell/ui/CategoryBankWindows.h"
+#include "app/shell/ui/ClientWindows.h"
 #include "app/shell/ui/CostWindows.h"
 #include "app/shell/ui/InventoryReportWindows.h"
 #include "app/shell/ui/ItemListWindows.h"
@@ -135,6 +137,28 @@ class TFakeProfit : public ui::TForm, public shell::IProfitDiscount {
   void SetReadOnly(bool r) override { Call(std::string("ProfitReadOnly ") + (r ? "1" : "0")); }
   void LoadPorcentajes(TTarvelTable* t) override { Call("Porcentajes " + t->FieldByName("FD_CODIGO")->AsString()); }
 };
+// A category's commissions, with the overdue documents' table beside them.
+class TFakeOverdue : public ui::TForm, public shell::ICommissionTable {
+ public:
+  using ui::TForm::TForm;
+  void SetPresentation(const shell::TRangeTablePresentation& p) override {
+    Call("Presentation " + p.TabCaption + "|" + p.HeaderSection3 + (p.WholeRanges ? "|whole" : ""));
+  }
+  void SetReadOnly(bool r) override { Call(std::string("TableReadOnly ") + (r ? "1" : "0")); }
+  void LoadTabla(TTarvelTable*, const std::string& f) override { Call("Tabla " + f); }
+};
+class TFakeCommissions : public ui::TForm, public shell::ICategoryCommissions {
+ public:
+  using ui::TForm::TForm;
+  void SetReadOnly(bool r) override { Call(std::string("CommReadOnly ") + (r ? "1" : "0")); }
+  void LoadComisiones(TTarvelTable* t, const std::string& p) override {
+    const QPointer<ui::TForm>& overdue = shell::ComisionesVencidasForm();
+    Call("Comisiones " + p + " " + t->FieldByName("FD_CODIGO")->AsString() +
+         (overdue ? " | " + overdue->windowTitle().toStdString() : ""));
+  }
+  void ShowSalesPage(bool s) override { Call(std::string("Sales ") + (s ? "1" : "0")); }
+  ~TFakeCommissions() override { Call("Shown " + windowTitle().toStdString() + " " + std::to_string(HelpContext())); }
+};
 class TFakeUnique : public ui::TForm, public shell::IUniqueCodesWindow {
  public:
   using ui::TForm::TForm;
@@ -156,7 +180,7 @@ void Register(const char* Name) {
 const char* const kFakes[] = {shell::kCostsWindowClass,     shell::kLotCostsWindowClass, shell::kItemListClass,
                               shell::kStockWindowClass,     shell::kInventoryReportsClass, shell::kCategoryReportsClass,
                               shell::kMatrixWindowClass,    shell::kProfitDiscountClass, shell::kUniqueCodesClass,
-                              shell::kOffersClass};
+                              shell::kOffersClass,          shell::kCommissionTableClass, shell::kCategoryCommissionsClass};
 
 class ItemWindowsTest : public testing::ServicesFixture {
  protected:
@@ -173,6 +197,8 @@ class ItemWindowsTest : public testing::ServicesFixture {
     Register<TFakeProfit>(shell::kProfitDiscountClass);
     Register<TFakeUnique>(shell::kUniqueCodesClass);
     Register<TFakeOffers>(shell::kOffersClass);
+    Register<TFakeOverdue>(shell::kCommissionTableClass);
+    Register<TFakeCommissions>(shell::kCategoryCommissionsClass);
     Metrics = Base() + "/Metrics\\";
     os::CreateFolder(os::NativePathFromUtf8(Base() + "/Metrics"));
     SavedMetrics = shell::FolderSettings().DirectorioMetrics;
@@ -210,10 +236,7 @@ class ItemWindowsTest : public testing::ServicesFixture {
     ADD_FAILURE() << "no row " << Key;
     return 0;
   }
-  static void Search(TQuenzInfoForm& F, const QString& Text) {
-    Find<QComboBox>(F, "TextSearch")->setEditText(Text);
-    F.TextSearchKeyPress();
-  }
+  static void Search(TQuenzInfoForm& F, const QString& Text) { testing::SearchByEnter(F, Text); }
   // A row's cell, leading blanks off, the decimal separator as '.'.
   static std::string Cell(TQuenzInfoForm& F, const std::string& Key, int Column) {
     std::string t = F.RowTexts[Row(F, Key)][Column];
@@ -223,14 +246,12 @@ class ItemWindowsTest : public testing::ServicesFixture {
       if (c == GetFormatSettings().DecimalSeparator) c = '.';
     return t;
   }
-  // Runs the action Tag on Key's row; a window or message it shows is
-  // answered.
+  // Runs the action Tag on Key's row (testing::RunDetail); a window or
+  // message it shows is answered.
   static void Run(TQuenzInfoForm& F, const std::string& Key, int Tag) {
     F.ListItems->setCurrentRow(Row(F, Key));
-    QAction own;
-    ui::SetTag(&own, Tag);
     ui::testing::AnswerNextModal(ui::mrOk);
-    F.ItemsButtonClick(&own);
+    testing::RunDetail(F, Tag);
     ui::testing::ClearModalAnswers();
   }
   std::string Metrics, SavedMetrics;
@@ -488,7 +509,7 @@ TEST_F(ItemWindowsTest, EditorTextFilesAndPriceRows) {
     // Users 7 and 12 checked: their files, the general one kept.
     ui::TFormPtr<TQuenzConfigInfoForm> editor(ui::TForm::Create<TQuenzConfigInfoForm>(nullptr));
     Find<QCheckBox>(*editor, "CheckUsuarios")->setChecked(false);
-    editor->B_Usuarios028Click();
+    ui::testing::ClickControl(*editor, "B_Usuarios028");
     Find<QListWidget>(*editor, "ListUsuarios")->clear();
     for (int code : {7, 9, 12}) {
       auto* item = new QListWidgetItem(Find<QListWidget>(*editor, "ListUsuarios"));
@@ -549,6 +570,9 @@ TEST_F(ItemWindowsTest, CategoryActionsStatisticsAndItems) {
     };
     const TCase cases[] = {
         {"CAT01", 10, {"Porcentajes CAT01", "ProfitReadOnly 1"}},
+        {"CAT01", 11,
+         {"Presentation Días|% Retención", "CommReadOnly 1", "Comisiones D CAT01 | Documentos Vencidos Alimentos",
+          "Sales 1", "Shown Comisiones Alimentos 11750"}},
         {shell::kDemoMatrixCategory, 12, {"MatrixReadOnly 1", "Matriz CAT08 Matriz Ropa"}},
         {"CAT01", 12, {}},
         {"CAT02", 13, {"Report 7", "Category CAT02", "FromList 1"}},
@@ -558,6 +582,7 @@ TEST_F(ItemWindowsTest, CategoryActionsStatisticsAndItems) {
       H().Calls.clear();
       Run(f, c.Category, c.Tag);
       EXPECT_EQ(H().Calls, c.Calls) << c.Category << " " << c.Tag;
+      EXPECT_TRUE(shell::ComisionesVencidasForm().isNull()) << "freed with the window";
     }
     ui::testing::ClearShownMessages();
     Run(f, "CAT01", 12);
@@ -621,14 +646,12 @@ TEST_F(ItemWindowsTest, ItemsOfACategorySearchWithinTheCategory) {
       Search(*items, "ca");
       searched = Keys(*items);
       Find<QComboBox>(*items, "TextSearch")->setEditText("ca");
-      items->BusquedaButton1Click(items->BusquedaButton);
+      QTest::mouseClick(items->BusquedaButton, Qt::LeftButton);
       button = Keys(*items);
       ui::testing::SaveWindowPicture(*items, "InfoInventarioCategoria");
       return ui::mrCancel;
     });
-    QAction own;
-    ui::SetTag(&own, 9);
-    f.ItemsButtonClick(&own);
+    testing::RunDetail(f, 9);
     EXPECT_EQ(title, "Inventario Ferretería");
     EXPECT_EQ(first, (Strings{"X1", "X2", "X4", shell::kDemoComposite, shell::kDemoServiceItem}));
     EXPECT_EQ(searched, (Strings{"X1", "X2"}));  // CA up to the bound D

@@ -4,9 +4,12 @@
 // list, detail actions chosen from the "Detalle" menu.
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,25 @@ inline void RunDetail(TQuenzInfoForm& F, int Tag) {
   QAction own;
   ui::SetTag(&own, Tag);
   F.ItemsButtonClick(&own);
+}
+
+// Enter in the search box of the shown window F, with the text the box
+// holds: the window's search, as a user starts it.
+inline void PressSearchEnter(TQuenzInfoForm& F) {
+  auto* box = F.findChild<QComboBox*>(QStringLiteral("TextSearch"));
+  if (box == nullptr) throw std::logic_error("no search box");
+  F.activateWindow();
+  if (!QTest::qWaitForWindowActive(&F)) throw std::logic_error("the window is not active");
+  box->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : box, Qt::Key_Return);
+}
+
+// Types Text over the search box of the shown window F and presses Enter.
+inline void SearchByEnter(TQuenzInfoForm& F, const QString& Text) {
+  auto* box = F.findChild<QComboBox*>(QStringLiteral("TextSearch"));
+  if (box == nullptr) throw std::logic_error("no search box");
+  box->setEditText(Text);
+  PressSearchEnter(F);
 }
 
 // The keys of the rows listed.

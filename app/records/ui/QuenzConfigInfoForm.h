@@ -45,7 +45,6 @@ class TQuenzConfigInfoForm : public shell::TEForm {
   static int LayoutPosition(int Level, bool Combo) { return Combo ? 2 * Level : 2 * Level - 1; }
   void CheckPrecio1Click(QObject* Sender);
   void CheckUsuariosClick();
-  void B_Usuarios028Click();
   void MarkAll(bool Checked);
   void MarkGroup(const std::string& Group);
   void LoadUsers();
@@ -60,6 +59,8 @@ class TQuenzConfigInfoForm : public shell::TEForm {
 
  private:
   std::unique_ptr<Ui::TQuenzConfigInfoForm> ui;
+  // "&Usuarios": the users page, its list loaded the first time.
+  void B_Usuarios028Click();
 };
 
 }  // namespace tarvel::records

@@ -8,6 +8,7 @@
 
 #include "app/records/core/RecordServiceRules.h"
 #include "app/records/core/SearchRules.h"
+#include "app/records/ui/InfoCommissions.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
 #include "app/shell/core/CommonRoutines.h"
 #include "app/shell/core/SessionSettings.h"
@@ -27,7 +28,10 @@ namespace tarvel::records {
 // ---- items of a category -------------------------------------------------------------------------
 
 TQuenzInfoInventarioCategoriasForm::TQuenzInfoInventarioCategoriasForm(QWidget* owner)
-    : TQuenzInfoInventarioForm(owner) {}
+    : TQuenzInfoInventarioForm(owner) {
+  // "Búsqueda" searches as Enter does: the list refilled from its first row.
+  ReloadOnSearch = 1;
+}
 
 void TQuenzInfoInventarioCategoriasForm::BindListedTable() {
   // The data module's table itself; every displayable field with a layout
@@ -158,30 +162,12 @@ void TQuenzInfoCategoriaForm::ShowProfitDiscount() {
 }
 
 void TQuenzInfoCategoriaForm::ShowCommissions() {
-  auto commissions = shell::MakeWindowAs<shell::ICategoryCommissions>(shell::kCategoryCommissionsClass, this);
-  if (!commissions) return;
-  struct TOverdue {
-    ~TOverdue() {
-      delete shell::ComisionesVencidasForm().data();
-      shell::ComisionesVencidasForm() = nullptr;
-    }
-  } overdueGuard;
-  auto overdue = shell::MakeWindowAs<shell::ICommissionTable>(shell::kCommissionTableClass, this);
-  if (overdue) {
-    shell::TRangeTablePresentation p;
-    p.TabCaption = "Días";
-    p.TabHint = "Disminuir la comisión en función de los días posteriores al vencimiento";
-    p.HeaderSection3 = "% Retención";
-    overdue.Window->SetPresentation(p);
-    overdue.Form->SetCaption(QString::fromStdString("Documentos Vencidos " + Field("FD_DESCRIPCION")));
-    shell::ComisionesVencidasForm() = overdue.Form.release();
-  }
-  commissions.Form->SetHelpContext(11750);
-  commissions.Form->SetCaption(QString::fromStdString("Comisiones " + Field("FD_DESCRIPCION")));
-  commissions.Window->SetReadOnly(true);
-  commissions.Window->LoadComisiones(Table, "D");
-  commissions.Window->ShowSalesPage(true);
-  commissions.Form->ShowModal();
+  records::ShowCommissions(this, Table, {.Kind = "D",
+                                         .DescriptionField = "FD_DESCRIPCION",
+                                         .Title = "Comisiones",
+                                         .SalesPage = true,
+                                         .HelpContext = 11750,
+                                         .WholeRanges = false});
 }
 
 void TQuenzInfoCategoriaForm::ShowMatrix() {

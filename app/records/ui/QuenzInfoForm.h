@@ -317,10 +317,9 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void BuildToolbar(QWidget* Owner, QToolBar* Bar, int Mode);
 
  public:
-  // Enter in the search box; a click in it (a text not yet in the history
-  // is added and searched).
+  // Enter in the search box (a text not yet in the history is added and
+  // searched).
   void TextSearchKeyPress();
-  void TextSearchDblClick();
 
  protected:
   // ---- what the information windows share (QuenzInfoLayout.cpp)
@@ -372,6 +371,8 @@ class TQuenzInfoForm : public shell::TEForm, public shell::IInfoPicker {
   void StatusBarRefresh();
 
  private:
+  // A click in the search box (as Enter there).
+  void TextSearchDblClick();
   // The system tables this window reads, open while it is shown (they are
   // closed after the log-in).
   std::unique_ptr<shell::TSystemTablesUse> FSystemTables;

@@ -490,10 +490,12 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     EXPECT_EQ(f.ShownCount(), 0);
     // A key pressed while the filter scans ends it: the records after it
     // are no longer filtered.
+    // (the click in the search box runs its search once the click is through)
     Find<QComboBox>(f, "TextSearch")->setFocus();
     Find<QComboBox>(f, "TextSearch")->setEditText("*zzqq");
+    QTest::mouseClick(Find<QComboBox>(f, "TextSearch")->lineEdit(), Qt::LeftButton);
     QCoreApplication::postEvent(f.ListItems, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-    f.TextSearchDblClick();
+    ui::testing::ProcessEvents();
     EXPECT_GT(f.ShownCount(), 900);
     EXPECT_FALSE(f.ListItems->isEnabled() && f.ListItems->item(0)->text() == "$");
   });

@@ -7,6 +7,7 @@
 #include "app/records/core/ClientFilters.h"
 #include "app/records/core/OperationRules.h"
 #include "app/records/ui/CodeColumn.h"
+#include "app/records/ui/InfoCommissions.h"
 #include "app/records/ui/ListLayout.h"
 #include "app/records/ui/QuenzInfoClieInv.h"
 #include "app/records/ui/QuenzInfoGroupForm.h"
@@ -215,31 +216,12 @@ void ShowAccountSummary(TWindow& W, QObject*) {
 // ---- sellers ----
 
 void ShowCommissions(TWindow& W, bool Sales, const std::string& Title) {
-  auto commissions = shell::MakeWindowAs<shell::ICategoryCommissions>(shell::kCategoryCommissionsClass, &W);
-  if (!commissions) return;
-  struct TOverdue {
-    ~TOverdue() {
-      delete shell::ComisionesVencidasForm().data();
-      shell::ComisionesVencidasForm() = nullptr;
-    }
-  } overdueGuard;
-  auto overdue = shell::MakeWindowAs<shell::ICommissionTable>(shell::kCommissionTableClass, &W);
-  if (overdue) {
-    shell::TRangeTablePresentation p;
-    p.WholeRanges = true;
-    p.TabCaption = "Días";
-    p.TabHint = "Disminuir la comisión en función de los días posteriores al vencimiento";
-    p.HeaderSection3 = "% Retención";
-    overdue.Window->SetPresentation(p);
-    overdue.Form->SetCaption(QString::fromStdString("Documentos Vencidos " + W.Field("FV_DESCRIPCION")));
-    shell::ComisionesVencidasForm() = overdue.Form.release();
-  }
-  commissions.Window->SetReadOnly(true);
-  commissions.Window->LoadComisiones(W.Table, "V");
-  commissions.Form->SetCaption(QString::fromStdString(Title + " " + W.Field("FV_DESCRIPCION")));
-  commissions.Window->ShowSalesPage(Sales);
-  commissions.Form->SetHelpContext(Sales ? 30500 : 30750);
-  commissions.Form->ShowModal();
+  records::ShowCommissions(&W, W.Table, {.Kind = "V",
+                                         .DescriptionField = "FV_DESCRIPCION",
+                                         .Title = Title,
+                                         .SalesPage = Sales,
+                                         .HelpContext = Sales ? 30500 : 30750,
+                                         .WholeRanges = true});
 }
 
 void ShowCommissionTable(TWindow& W, int HelpContext, const std::string& BlobField, const std::string& Title) {

@@ -19,6 +19,7 @@
 #include "app/records/core/DemoPurchases.h"
 #include "app/records/core/OperationFixture_testutil.h"
 #include "app/records/core/OperationRules.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "engine/server/SessionKind_testutil.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/UserModuleOptions.h"
@@ -143,7 +144,7 @@ class PurchasesInquiryTest : public testing::OperationFixture {
   void UseIndex(Form& f, int Number) {
     for (QAction* a : f.MenuButtom->actions())
       if (a->property("tag").toInt() == Number) {
-        f.IndexMenuClick(a);
+        a->trigger();
         return;
       }
     ADD_FAILURE() << "no index " << Number;
@@ -187,14 +188,14 @@ TEST_F(PurchasesInquiryTest, EachKindAndStatusListsWhatACursorFinds) {
       // what the cursor finds
       const std::string first = Documents(w).front().substr(0, 2);
       Find<QComboBox>(w, "TextSearch")->setEditText(QString::fromStdString(first + "*"));
-      w.TextSearchKeyPress();
+      testing::PressSearchEnter(w);
       const Strings all = CursorDocuments(c.Kind, c.Status);
       const Strings found = Documents(w);
       for (const std::string& d : CursorDocuments(c.Kind, c.Status, "FTI_KEYDOCUMENTO", first))
         EXPECT_NE(std::find(found.begin(), found.end(), d), found.end()) << d;
       for (const std::string& d : found) EXPECT_NE(std::find(all.begin(), all.end(), d), all.end()) << d;
       Find<QComboBox>(w, "TextSearch")->setEditText(QString());
-      w.TextSearchKeyPress();
+      testing::PressSearchEnter(w);
     });
   }
 }
@@ -222,17 +223,17 @@ TEST_F(PurchasesInquiryTest, SearchesByDateDocumentAndNothingChosen) {
     // the date index with no text: every document of the kind and status
     UseIndex(w, 2);
     Find<QComboBox>(w, "TextSearch")->setEditText(QString());
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     EXPECT_EQ(Documents(w), CursorDocuments(5, 1, "FTI_KEYFECHA"));
     EXPECT_EQ(w.LastRangeLow.size(), 2u);
     // a text that is no date keeps the range
     Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("abc"));
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     EXPECT_EQ(Documents(w), CursorDocuments(5, 1, "FTI_KEYFECHA"));
     // by document, typed in lower case, up to the next letter
     UseIndex(w, 1);
     Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("oc"));
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     EXPECT_EQ(w.LastRangeHigh.back().AsString(), "P");
     EXPECT_EQ(Documents(w), CursorDocuments(5, 1));
     // the checked kind clicked again: nothing chosen
@@ -288,7 +289,7 @@ TEST_F(PurchasesInquiryTest, TheImportWorksheetOfADocument) {
     // with a worksheet: the raw record
     SelectDocument(w, "CP000002");
     ui::testing::AnswerNextModal(ui::mrOk);
-    w.ItemsButtonClick(DetailItem(w, 60));
+    DetailItem(w, 60)->trigger();
     ASSERT_EQ(Worksheets().size(), 1u);
     const TDemoPurchase* purchase = nullptr;
     for (const TDemoPurchase& p : DemoPurchases())
@@ -297,14 +298,14 @@ TEST_F(PurchasesInquiryTest, TheImportWorksheetOfADocument) {
     EXPECT_EQ(Worksheets()[0], DemoWorksheetRecord(*purchase));
     // without: message 9; index, range and position kept
     UseIndex(w, 2);
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     SelectDocument(w, "CP000003");
     const std::string index = w.Table->IndexName();
     const auto low = w.LastRangeLow;
     const std::string current = w.Table->FieldByName("FTI_DOCUMENTO")->AsString();
     Messages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    w.ItemsButtonClick(DetailItem(w, 60));
+    DetailItem(w, 60)->trigger();
     EXPECT_EQ(Messages(), Strings{"Archivo sin información."});
     EXPECT_EQ(Worksheets().size(), 1u);
     EXPECT_EQ(w.Table->IndexName(), index);
@@ -318,7 +319,7 @@ TEST_F(PurchasesInquiryTest, TheImportWorksheetOfADocument) {
   RunShown(*g, [&](Form& w) {
     SelectDocument(w, "NP000001");
     ASSERT_EQ(w.CurrentRow()->Document, "NP000001");
-    w.ItemsButtonClick(DetailItem(w, 60));
+    DetailItem(w, 60)->trigger();
     EXPECT_TRUE(Worksheets().empty());
     EXPECT_TRUE(Messages().empty());
   });
@@ -346,7 +347,7 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
   auto f = Make(6, {false, true, false});
   RunShown(*f, [&](Form& w) {
     SelectDocument(w, "CP000002");
-    w.ItemsButtonClick(DetailItem(w, 51));
+    DetailItem(w, 51)->trigger();
     ASSERT_EQ(w.PaymentList.size(), 4u);
     EXPECT_EQ(w.PaymentList[0], (TNodoLocalFPago{50, "Efectivo", "Dólares", 4.3, symbol + ": 215,00)"}));
     EXPECT_EQ(w.PaymentList[1], (TNodoLocalFPago{10, "Transferencia", "Dólares", 4.3, "transf. 12"}));
@@ -361,7 +362,7 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
     EXPECT_TRUE(Find<QToolBar>(w, "ToolBar1")->isEnabled());
     // ten entries, numbered 1 to 10
     SelectDocument(w, "CP000003");
-    w.ItemsButtonClick(DetailItem(w, 51));
+    DetailItem(w, 51)->trigger();
     ASSERT_EQ(w.PaymentList.size(), 10u);
     EXPECT_EQ(Find<QListWidget>(w, "ListaFormaPago")->count(), 10);
     EXPECT_EQ(Find<QListWidget>(w, "ListaFormaPago")->item(9)->text(), "10");
@@ -372,7 +373,7 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
   auto r = Make(7, {false, true, false});
   RunShown(*r, [&](Form& w) {
     SelectDocument(w, "DC000001");
-    w.ItemsButtonClick(DetailItem(w, 51));
+    DetailItem(w, 51)->trigger();
     ASSERT_EQ(w.PaymentList.size(), 1u);
     EXPECT_EQ(w.PaymentList[0], (TNodoLocalFPago{50, "Cheque", national, 1, "000777"}));
   });
@@ -382,7 +383,7 @@ TEST_F(PurchasesInquiryTest, ThePaymentsOfAPurchase) {
     SelectDocument(w, "CP000004");
     Messages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    w.ItemsButtonClick(DetailItem(w, 51));
+    DetailItem(w, 51)->trigger();
     EXPECT_EQ(Messages(), Strings{"Archivo sin información."});
     EXPECT_FALSE(Find<QFrame>(w, "PanelPago")->isVisible());
   });
@@ -407,13 +408,13 @@ TEST_P(PurchasesInquiryKindTest, PurchasesTheirPaymentsAndTheirWorksheet) {
   RunShown(*f, [&](Form& w) {
     EXPECT_EQ(Documents(w), (Strings{"CP000001", "CP000002", "CP000003"}));
     SelectDocument(w, "CP000003");
-    w.ItemsButtonClick(DetailItem(w, 51));
+    DetailItem(w, 51)->trigger();
     EXPECT_EQ(w.PaymentList.size(), 10u);
     EXPECT_TRUE(Find<QFrame>(w, "PanelPago")->isVisible());
     Find<QPushButton>(w, "B_OkPago001")->click();
     SelectDocument(w, "CP000002");
     ui::testing::AnswerNextModal(ui::mrOk);
-    w.ItemsButtonClick(DetailItem(w, 60));
+    DetailItem(w, 60)->trigger();
     ui::testing::ClearModalAnswers();
     EXPECT_EQ(Worksheets().size(), 1u);
   });

@@ -21,6 +21,7 @@
 #include "app/records/core/OperationFixture_testutil.h"
 #include "app/records/core/OperationRules.h"
 #include "app/records/ui/QuenzInfoItemsForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/QuenzInfoOperacionesVentasForm.h"
 #include "app/shell/core/MenuDataModule.h"
 #include "app/shell/core/UserModuleOptions.h"
@@ -106,6 +107,13 @@ class OperationWindowsTest : public testing::OperationFixture {
     for (QAction* a : f.ToolMenu->actions())
       if (ui::TagOf(a) == Tag) return a;
     return nullptr;
+  }
+  // The chosen row clicked (it enables the delete button), then the
+  // delete button, as a user does.
+  static void ClickDelete(TQuenzInfoOperacionesForm& f) {
+    if (QListWidgetItem* row = f.ListItems->currentItem())
+      QTest::mouseClick(f.ListItems->viewport(), Qt::LeftButton, Qt::NoModifier, f.ListItems->visualItemRect(row).center());
+    QTest::mouseClick(f.DeleteButton(), Qt::LeftButton);
   }
   static void SelectDocument(TQuenzInfoOperacionesForm& f, const std::string& Document) {
     for (int i = 0; i < f.ListItems->count(); ++i)
@@ -202,7 +210,7 @@ TEST_P(OperationWindowsKindTest, SalesRowsShowTheSeriesTheNationalAmountAndTheir
     w.findChild<QAction*>("Menu_MonedaOriginal")->trigger();
     // the payments of the first invoice: cash 100 and a cheque
     SelectDocument(w, "00012");
-    w.ItemsButtonClick(DetailItem(w, 51));
+    DetailItem(w, 51)->trigger();
     ASSERT_EQ(w.PaymentList.size(), 2u);
     EXPECT_EQ(w.PaymentList[0], (TNodoLocalFPago{100, "Efectivo", shell::SessionSettings().NombreMoneda, 1, ""}));
     EXPECT_EQ(w.PaymentList[1].KindText, "Cheque");
@@ -279,7 +287,7 @@ TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"f001", "F002", "G001", "T0000001"}));
     Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("f001"));
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     EXPECT_EQ(w.LastRangeHigh.back().AsString(), "G");
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"f001", "F002"}));
     // by date: from the day typed to 31 December 6000
@@ -287,12 +295,12 @@ TEST_F(OperationWindowsTest, DocumentAndDateSearches) {
     for (QAction* a : w.MenuButtom->actions())
       if (a->property("tag").toInt() == 2) byDate = a;
     ASSERT_NE(byDate, nullptr);
-    w.IndexMenuClick(byDate);
+    byDate->trigger();
     Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("22/03/2010"));
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"G001"}));
     Find<QComboBox>(w, "TextSearch")->setEditText(QStringLiteral("abc"));
-    w.TextSearchKeyPress();
+    testing::PressSearchEnter(w);
     EXPECT_EQ(Documents(w), (std::vector<std::string>{"G001"}));
     ui::testing::SaveWindowPicture(w, "InfoOperacionesTransferencias");
   });
@@ -313,7 +321,7 @@ TEST_P(OperationWindowsKindTest, TheLinesOfADocument) {
       ui::testing::SaveWindowPicture(lines, "InfoItemsTransferencia");
       return ui::mrCancel;
     });
-    w.ItemsButtonClick(DetailItem(w, 50));
+    DetailItem(w, 50)->trigger();
   });
   // an adjustment of quantity 0 costs 0 a unit
   ui::TFormPtr<TQuenzInfoOperacionesForm> g(ui::TForm::Create<TQuenzInfoOperacionesForm>(nullptr));
@@ -329,7 +337,7 @@ TEST_P(OperationWindowsKindTest, TheLinesOfADocument) {
       EXPECT_EQ(QString::fromStdString(Cell(lines, 1, "Costo Unitario")).trimmed(), "25,00");
       return ui::mrCancel;
     });
-    w.ItemsButtonClick(DetailItem(w, 50));
+    DetailItem(w, 50)->trigger();
   });
 }
 
@@ -350,7 +358,7 @@ TEST_P(OperationWindowsKindTest, DeletingAPendingDocumentShowsItsProgressForMore
       EXPECT_TRUE(w.DeleteButton()->isVisible());
       SelectDocument(w, c.Document);
       ui::testing::AnswerNextModal(ui::mrYes);
-      w.DeleteButtonClick(w.DeleteButton());
+      ClickDelete(w);
       EXPECT_EQ(w.LongMoveShown, c.Panel) << c.Document;
       EXPECT_TRUE(Documents(w).empty()) << c.Document;
     });
@@ -408,11 +416,11 @@ TEST_F(OperationWindowsTest, ThePartsOfACompoundLineGoToTheItemListWindow) {
         shown = dynamic_cast<TPartLinesWindow*>(&parts) != nullptr;
         return ui::mrCancel;
       });
-      lines.ItemsButtonClick(parts);
+      parts->trigger();
       EXPECT_TRUE(shown);
       return ui::mrCancel;
     });
-    w.ItemsButtonClick(DetailItem(w, 50));
+    DetailItem(w, 50)->trigger();
   });
   shell::RegisterWindow(shell::kItemListClass, nullptr);
   const TPartLinesHanded& h = PartLinesHanded();
@@ -538,7 +546,7 @@ TEST_F(OperationWindowsTest, ADocumentProcessedMeanwhileGivesMessage44) {
     }
     ui::testing::AnswerNextModal(ui::mrYes);
     ui::testing::AnswerNextModal(ui::mrOk);
-    w.DeleteButtonClick(w.DeleteButton());
+    ClickDelete(w);
     EXPECT_EQ(Messages().back(),
               "El registro fue modificado por otro usuario, la actualización no puede ser ejecutada.");
     EXPECT_TRUE(Documents(w).empty());
@@ -553,7 +561,7 @@ TEST_P(OperationWindowsKindTest, VoidingADeliveryNoteFromTheWindow) {
     ASSERT_EQ(w.DeleteButton()->text(), "&Anular");
     ui::testing::SaveWindowPicture(w, "InfoVentasTransito");
     ui::testing::AnswerNextModal(ui::mrYes);
-    w.DeleteButtonClick(w.DeleteButton());
+    ClickDelete(w);
     EXPECT_TRUE(Documents(w).empty());
   });
   EXPECT_EQ(CursorDocuments(13, kStatusVoided), std::vector<std::string>{"NE000001"});

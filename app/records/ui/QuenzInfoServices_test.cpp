@@ -8,6 +8,7 @@
 
 #include "app/records/core/RecordServiceRules.h"
 #include "app/records/ui/LoadModule.h"
+#include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "app/shell/data/DataModuleTrans.h"
@@ -131,7 +132,8 @@ TEST_F(InfoServicesTest, StatisticsHandOverTheFirstColumnsOfEachStoredRow) {
   StoreStatistics("2", "C2", WriteStatisticsBlob(stored));  // another type: not C2's statistics here
   // the list's cursor on C1's row: the title is that row's key texts
   ASSERT_TRUE(form->InitForm(form.get()));
-  form->TextSearchKeyPress();
+  form->Show();
+  testing::PressSearchEnter(*form);
   int rowC1 = -1;
   for (int i = 0; i < static_cast<int>(form->RowKeys.size()); ++i)
     if (form->RowKeys[i] == "C1") rowC1 = i;

@@ -163,7 +163,7 @@ class SupplierBankWindowsTest : public testing::ServicesFixture {
     bool ran = false;
     ui::testing::AnswerNextModal([&](QWidget&) {
       ran = true;
-      form.TextSearchKeyPress();
+      testing::PressSearchEnter(form);
       Work(form);
       return ui::mrCancel;
     });
@@ -274,7 +274,7 @@ TEST_F(SupplierBankWindowsTest, TheItemsBoughtFromASupplierSearchWithinIt) {
         auto& view = dynamic_cast<suppliers::TQuenzInfoProvInv&>(w);
         caption = view.WindowTitle;
         Find<QComboBox>(view, "TextSearch")->setEditText(QString::fromUtf8(typed));
-        view.TextSearchKeyPress();
+        testing::PressSearchEnter(view);
         for (int i = 0; i < view.ListItems->count(); ++i)
           if (!view.RowKeys[i].empty()) listed.push_back(view.RowKeys[i]);
         if (std::string(supplier) == "P0001" && std::string(typed).empty())

@@ -236,7 +236,7 @@ TEST_P(AccountSummaryTest, TheClientsWindowShowsTheSummaryOrMessage9) {
   bool ran = false, shown = false;
   ui::testing::AnswerNextModal([&](QWidget&) {
     ran = true;
-    clients->TextSearchKeyPress();
+    testing::PressSearchEnter(*clients);
     EXPECT_TRUE(testing::SelectRow(*clients, "CL0004"));
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);

@@ -97,6 +97,16 @@ class HistoryWindowsTest : public testing::ReportsFixture {
     d->SetCaption(QString::fromStdString(Code));
     return d;
   }
+  // "&Iniciar" clicked in the shown dialog: the search and the history
+  // window.
+  static void Start(TQuenzConsultaHistoricoForm& d) {
+    d.Show();
+    ui::testing::ClickControl(d, "B_Iniciar001");
+  }
+  // A click on the section Section of Header, in its middle.
+  static void ClickSection(ui::THeaderControl& Header, int Section) {
+    QTest::mouseClick(Header.viewport(), Qt::LeftButton, Qt::NoModifier, Header.SectionCentre(Section));
+  }
   std::vector<std::string> Documents(const TQuenzDisplayHistoricoForm& w) {
     std::vector<std::string> documents;
     for (const TNodoOperaciones& n : w.Nodos) documents.push_back(n.Documento);
@@ -196,7 +206,7 @@ TEST_F(HistoryWindowsTest, DialogRowsBoxesAndSavedStates) {
       EXPECT_EQ(d->Boxes.States(), c.States) << c.Kind;
       ui::testing::SaveWindowPicture(w, c.Picture);
       if (c.Kind == 0) {
-        d->ButtonClick(1);
+        ui::testing::ClickControl(*d, "B_Filtrar007");
         EXPECT_TRUE(ui::testing::Find<QPushButton>(*d, "B_Filtrar007")->isHidden());
         EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "B_Atras007")->isHidden());
         // Every box shown lies inside its group and shows its whole caption.
@@ -214,7 +224,7 @@ TEST_F(HistoryWindowsTest, DialogRowsBoxesAndSavedStates) {
           }
         }
         ui::testing::SaveWindowPicture(w, "TQuenzConsultaHistoricoForm_operaciones");
-        d->ButtonClick(3);
+        ui::testing::ClickControl(*d, "B_Atras007");
         EXPECT_FALSE(ui::testing::Find<QPushButton>(*d, "B_Filtrar007")->isHidden());
       }
       return ui::mrCancel;
@@ -341,7 +351,7 @@ TEST_F(HistoryWindowsTest, WindowLoadsPageByPageAcrossThePeriods) {
     EXPECT_GE(fecha, 0);
     if (fecha < 0) return ui::mrCancel;
     EXPECT_EQ(TextoCelda(2, h.Nodos[3], h.Formatos, h.VerFechaLibro).Texto, "04/05/2010");
-    h.HeaderClick(fecha);
+    ClickSection(*h.TitulosHeader, fecha);
     EXPECT_EQ(h.TitulosHeader->SectionText(fecha), "F.Libro");
     EXPECT_EQ(TextoCelda(2, h.Nodos[3], h.Formatos, h.VerFechaLibro).Texto, "09/05/2010");
     EXPECT_EQ(TextoCelda(2, h.Nodos[1], h.Formatos, h.VerFechaLibro).Texto, "02/05/2010");
@@ -349,7 +359,7 @@ TEST_F(HistoryWindowsTest, WindowLoadsPageByPageAcrossThePeriods) {
     ui::testing::SaveWindowPicture(w, "TQuenzDisplayHistoricoForm");
     return ui::mrCancel;
   });
-  d->ButtonClick(0);
+  Start(*d);
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
@@ -363,7 +373,7 @@ TEST_F(HistoryWindowsTest, WindowWithNothingFoundSaysSoAndCloses) {
     return ui::mrNone;
   });
   ui::testing::AnswerNextModal(ui::mrOk);
-  d->ButtonClick(0);
+  Start(*d);
   EXPECT_TRUE(closed);
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
@@ -427,7 +437,7 @@ TEST_F(HistoryWindowsTest, Printout) {
     page.save(QStringLiteral("screens/TQuenzPrintHistoricoForm.png"));
     return ui::mrCancel;
   });
-  d->ButtonClick(0);
+  Start(*d);
 }
 
 // Every print path of the program goes through the one print dialog,
@@ -471,7 +481,7 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
       Act(*d->Display());
       return ui::mrCancel;
     });
-    d->ButtonClick(0);
+    Start(*d);
   };
   // The statistics window of a client, with one statistic.
   auto statistics = [&] {
@@ -499,10 +509,11 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
         Act(graphics);
         return ui::mrCancel;
       });
-      parameters.B_Ejecutar001Click();
+      ui::testing::ClickControl(parameters, "B_Ejecutar001");
       return ui::mrCancel;
     });
-    w.B_GraficosClick();
+    w.show();
+    ui::testing::ClickControl(w, "B_Graficos");
   };
   const QStringList historyWords = {"Histórico de Inventario", "F-MARZO", "Total Registros : 1"};
   const QStringList statisticsWords = {"Total Enero-Diciembre Ventas", "1,234.56", "1,235.01"};
@@ -531,10 +542,11 @@ TEST_F(HistoryWindowsTest, EveryPrintPathPrintsItsTextToArchivoPdf) {
       {"statistics, preview's Imprimir",
        [&] {
          auto made = statistics();
-         static_cast<TQuenzEstad*>(made.Form.get())->B_ImprimirClick();
+         made.Form->show();
+         ui::testing::ClickControl(*made.Form, "B_Imprimir");
          ASSERT_TRUE(Preview_Form());
          answerPrintDialog();
-         Preview_Form()->HeaderControl1SectionClick(TPreview_Form::hsPrint);
+         ClickSection(*ui::testing::Find<ui::THeaderControl>(*Preview_Form(), "HeaderControl1"), TPreview_Form::hsPrint);
          Preview_Form()->Free();
        },
        statisticsWords},

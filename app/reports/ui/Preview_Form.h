@@ -72,7 +72,6 @@ class TPreview_Form : public ui::TForm {
   ui::TQuickRep* Report() const { return FReport.get(); }
   int PageCount() const;
 
-  void HeaderControl1SectionClick(int Section);
   void RefreshTexts();
   void PrintReport();
   void ZoomIn();
@@ -87,6 +86,7 @@ class TPreview_Form : public ui::TForm {
 
  private:
   std::unique_ptr<Ui::TPreview_Form> ui;
+  void HeaderControl1SectionClick(int Section);
   void FirstActivation();
   void SpreadSections();
   std::shared_ptr<ui::TQuickRep> FReport;

@@ -56,9 +56,8 @@ class TQuenzConsultaHistoricoForm : public shell::TEForm, public shell::IMovemen
   // Whether the accounting package's accounts table exists.
   static bool ContabilidadInstalada();
   // The buttons' handler by Tag (0 Buscar, 1 operations page, 2 close,
-  // 3 back to the basic page) and the pickers' by Tag (0 to 4).
+  // 3 back to the basic page).
   void ButtonClick(int Tag);
-  void PickerClick(int Tag);
   // The criteria the dialog holds.
   THistoryCriteria Criteria() const;
   // Makes the history window, shows it modally and frees it.
@@ -74,6 +73,8 @@ class TQuenzConsultaHistoricoForm : public shell::TEForm, public shell::IMovemen
 
  private:
   std::unique_ptr<Ui::TQuenzConsultaHistoricoForm> ui;
+  // The pickers' handler by Tag (0 to 4).
+  void PickerClick(int Tag);
   void LayOutGroups();
   void LayOutRows(bool ShowClient, bool ShowSeller);
   QPointer<TQuenzDisplayHistoricoForm> FDisplay;

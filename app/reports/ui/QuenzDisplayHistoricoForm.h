@@ -79,8 +79,6 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
   void TimerSQLTimer();
   // Loads the next rows (up to FilasPorCarga).
   void CargarPagina();
-  void ButtonClick(int Tag);
-  void HeaderClick(int Section);
   void UpdateTotal();
   // Rows a page holds.
   int PageRows() const;
@@ -97,6 +95,8 @@ class TQuenzDisplayHistoricoForm : public shell::TEForm {
 
  private:
   std::unique_ptr<Ui::TQuenzDisplayHistoricoForm> ui;
+  void ButtonClick(int Tag);
+  void HeaderClick(int Section);
   void PaintRow(QPainter& Painter, const QRect& Rect, int Row, bool Selected);
   void LayOutParts();
   void OpenLookupTables();

@@ -24,6 +24,7 @@
 #include "app/shell/core/Exceptions.h"
 #include "app/shell/core/SessionSettings.h"
 #include "app/shell/core/ShellSettings.h"
+#include "app/shell/ui/HandlerGuard.h"
 #include "app/shell/ui/MenuImages.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/os/NumberText.h"
@@ -207,7 +208,7 @@ TQuenzEstad::TQuenzEstad(QWidget* owner) : TEForm(owner) {
   };
 
   connect(TabControl1, &QTabBar::currentChanged, this, [this] { TabControl1Change(); });
-  Titulos->OnSectionClick = [this](int s) { TitulosSectionClick(s); };
+  Titulos->OnSectionClick = [this](int s) { shell::RunHandler([this, s] { TitulosSectionClick(s); }); };
   connect(Titulos, &QHeaderView::sectionResized, this,
           [this](int s, int oldWidth, int newWidth) { TitulosSectionTrack(s, oldWidth, newWidth); });
   connect(B_Vista, &QToolButton::clicked, this, [this] { B_Vista->showMenu(); });

@@ -119,14 +119,7 @@ class TQuenzEstad : public shell::TEForm, public shell::IStatisticsWindow {
   void ComputeTotals();
   void FillTexts();
   void ComputeProjection();
-  void TabControl1Change();
-  void TitulosSectionClick(int Section);
-  void OnClickMenu(int Column);
-  void B_ProyeccionClick();
-  void B_GraficosClick();
-  void B_ImprimirClick();
-  void ButtonCleanClick();
-  // The projection window the last B_ProyeccionClick showed (while shown).
+  // The projection window "&Proyecciones" showed last (while shown).
   static QPointer<TQuenzEstad>& ProjectionWindow();
   // The period editor while it is shown.
   static QPointer<TQuenzModEst>& PeriodEditor();
@@ -138,6 +131,13 @@ class TQuenzEstad : public shell::TEForm, public shell::IStatisticsWindow {
   void DoPrintCommand() override;
 
  private:
+  void TabControl1Change();
+  void TitulosSectionClick(int Section);
+  void OnClickMenu(int Column);
+  void B_ProyeccionClick();
+  void B_GraficosClick();
+  void B_ImprimirClick();
+  void ButtonCleanClick();
   void LoadToolImages();
   void ApplyTabCaptions();
   void TitulosSectionTrack(int Section, int OldWidth, int NewWidth);

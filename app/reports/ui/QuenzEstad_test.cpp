@@ -37,7 +37,6 @@
 #include "app/reports/ui/ReportWindows.h"
 #include "app/reports/ui/ReportsFixture_testutil.h"
 #include "app/reports/ui/SelectGrafico.h"
-#include "app/shell/core/Exceptions.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/FormatSettings.h"
 #include "platform/ui/Chart.h"
@@ -110,6 +109,17 @@ class StatisticsWindowTest : public testing::ReportsFixture {
     window.Window->InitColumnas(s);
   }
   TQuenzEstad& W() { return *static_cast<TQuenzEstad*>(window.Form.get()); }
+  // Clicks the tool-bar button Name of the window, shown as its opener
+  // shows it.
+  void Click(const char* Name) {
+    W().show();
+    ui::testing::ClickControl(W(), QLatin1String(Name));
+  }
+  // Clicks the heading of column Section.
+  void ClickHeading(int Section) {
+    W().show();
+    QTest::mouseClick(W().Titulos->viewport(), Qt::LeftButton, Qt::NoModifier, W().Titulos->SectionCentre(Section));
+  }
   static std::vector<double> Values(int columns, std::initializer_list<std::tuple<int, int, int, double>> cells) {
     std::vector<double> v(3 * 17 * static_cast<std::size_t>(columns));
     for (const auto& [y, r, c, value] : cells) v[StatisticsIndex(columns - 1, y, r, c)] = value;
@@ -193,7 +203,7 @@ TEST_F(StatisticsWindowTest, EditingNeedsTheOpenersFlagAndTheUsersRight) {
     // A click on a flat heading opens nothing (a window would find no
     // answer queued).
     if (c.Buttons) ui::testing::AnswerNextModal(ui::mrCancel);
-    W().TitulosSectionClick(0);
+    ClickHeading(0);
     EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   }
 }
@@ -211,11 +221,11 @@ TEST_F(StatisticsWindowTest, ClearingZeroesAllThreeYearsAfterTheQuestion) {
   const auto v = Values(4, {{0, 0, 0, 1}, {1, 5, 2, 2}, {2, 16, 3, 3}});
   Open(kTitles, v);
   ui::testing::AnswerNextModal(ui::mrNo);
-  W().ButtonCleanClick();
+  Click("ButtonClean");
   EXPECT_EQ(W().Values()[StatisticsIndex(3, 2, 16, 3)], 3.0);
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrYes);
-  W().ButtonCleanClick();
+  Click("ButtonClean");
   ASSERT_FALSE(ui::testing::ShownMessages().empty());
   EXPECT_EQ(ui::testing::ShownMessages().back().Text,
             "Las estadísticas actuales serán eliminadas, confirme su selección ? ");
@@ -258,7 +268,7 @@ TEST_F(StatisticsWindowTest, ThePeriodEditorEditsOneColumnOfTheYearInView) {
     e.NumberEdits[12]->setText("9");
     return ui::mrOk;
   });
-  W().TitulosSectionClick(1);
+  ClickHeading(1);
   auto v = W().Values();
   EXPECT_EQ(v[StatisticsIndex(3, 1, 0, 1)], 7.0);
   EXPECT_EQ(v[StatisticsIndex(3, 1, 16, 1)], 9.0);
@@ -274,12 +284,12 @@ TEST_F(StatisticsWindowTest, ThePeriodEditorEditsOneColumnOfTheYearInView) {
     e.NumberEdits[2]->setText("x9");
     return ui::mrOk;
   });
-  try {
-    W().TitulosSectionClick(0);
-    ADD_FAILURE() << "no DebugMessages";
-  } catch (const shell::DebugMessages& e) {
-    EXPECT_EQ(std::string(e.what()), "Ventas  Bolívares. : 1");
-  }
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  ClickHeading(0);
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Ventas  Bolívares. : 1");
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   v = W().Values();
   EXPECT_EQ(v[StatisticsIndex(3, 1, 0, 0)], 1500.25);
   EXPECT_EQ(v[StatisticsIndex(3, 1, 1, 0)], 3.0);
@@ -290,7 +300,7 @@ TEST_F(StatisticsWindowTest, ThePeriodEditorEditsOneColumnOfTheYearInView) {
     ui::testing::SaveWindowPicture(w, QStringLiteral("QuenzModEst_values"));
     return ui::mrCancel;
   });
-  W().TitulosSectionClick(0);
+  ClickHeading(0);
   EXPECT_EQ(W().Values()[StatisticsIndex(3, 1, 0, 0)], 1500.25);
 }
 
@@ -314,7 +324,7 @@ TEST_F(StatisticsWindowTest, TheProjectionWindowShowsTheFittedCurrentYearOnly) {
     ui::testing::SaveWindowPicture(p, QStringLiteral("QuenzEstad_projection"));
     return ui::mrCancel;
   });
-  W().B_ProyeccionClick();
+  Click("B_Proyeccion");
   EXPECT_TRUE(shown);
   EXPECT_EQ(W().Values()[StatisticsIndex(3, 0, 0, 0)], 10.0);  // the opener's values stay
 }
@@ -325,7 +335,7 @@ TEST_F(StatisticsWindowTest, ThePrintoutKeepsMoneysCentsAndPrintsWholeNumbersWit
   Open({"Ventas $", "Unidades #", "Kilos #"},
        Values(3, {{0, 0, 0, 1234.56}, {0, 1, 0, 0.45}, {0, 16, 0, 9.99}, {0, 0, 1, 3}, {0, 0, 2, 2.5}}), true, true);
   shell::CommonSettings().DefaultQuantityDecimals = 0;
-  W().B_ImprimirClick();
+  Click("B_Imprimir");
   ASSERT_TRUE(Preview_Form());
   EXPECT_EQ(Preview_Form()->Caption(), W().windowTitle() + " Año 2026");
   ui::TQuickRep* r = Preview_Form()->Report();
@@ -384,17 +394,21 @@ class ChartTest : public StatisticsWindowTest {
   // "&Ejecutar" runs and Chart sees the chart window.
   void RunChart(const std::function<void(TSelectGrafico&)>& Setup,
                 const std::function<void(TQuenzGraphics&)>& Chart) {
+    bool charted = false;
     ui::testing::AnswerNextModal([&](QWidget& w) {
       auto& s = dynamic_cast<TSelectGrafico&>(w);
       Setup(s);
       ui::testing::AnswerNextModal([&](QWidget& g) {
+        charted = true;
         Chart(dynamic_cast<TQuenzGraphics&>(g));
         return ui::mrCancel;
       });
-      s.B_Ejecutar001Click();
+      ui::testing::ClickControl(s, "B_Ejecutar001");
       return ui::mrCancel;
     });
-    W().B_GraficosClick();
+    Click("B_Graficos");
+    EXPECT_TRUE(charted) << "no chart window";
+    EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   }
   std::vector<double> Line(TQuenzGraphics& g, int i) { return g.ChartSource->Series(i)->YValues; }
 };
@@ -421,8 +435,9 @@ TEST_F(ChartTest, EachChartTypeBuildsItsSeriesAndAPicture) {
         EXPECT_FALSE(g.Db_Distribucion->isEnabled());
         EXPECT_TRUE(g.Torta1->isVisible());
         const char* names[] = {"Barra", "BarraHorizontal", "Area", "Torta", "Linea", "Puntos"};
+        QAction* const types[] = {g.Barra1, g.BarrasHorizontales1, g.Area1, g.Torta1, g.Linea1, g.Puntos1};
         for (int t = 0; t < 6; ++t) {
-          g.Puntos1Click(t);
+          types[t]->trigger();
           EXPECT_EQ(g.PageProp->currentIndex(), t);
           ASSERT_EQ(g.ChartSource->SeriesCount(), 1) << t;
           EXPECT_EQ(Line(g, 0), (std::vector<double>{5, 3, 0, 7})) << t;
@@ -449,8 +464,7 @@ TEST_F(ChartTest, StatisticLinesComeAndGoWithTheChartType) {
              EXPECT_FALSE(g.Incluirmximo1->isVisible());
              EXPECT_FALSE(g.RayaStat->isVisible());
              // A style change leaves the lines alone.
-             g.DB_Diseno->setCurrentIndex(2);
-             g.DB_EstiloChange(g.DB_Diseno);
+             ui::testing::ChooseItem(g, "DB_Diseno", g.DB_Diseno->itemText(2));
              EXPECT_EQ(g.ChartSource->Series(0)->BarBrush, Qt::HorPattern);
              EXPECT_EQ(g.ChartSource->Series(1)->BarBrush, Qt::SolidPattern);
              ui::testing::SaveWindowPicture(g, QStringLiteral("QuenzGraphics_lines"));
@@ -484,8 +498,10 @@ TEST_F(ChartTest, ThePercentBoxesKeepTheirRanges) {
                           {g.Porcent3D, "x", "15", 15},         {g.QuenzNumberEdit1, "20", "20", 20},
                           {g.QuenzNumberEdit1, "150", "15", 15}, {g.QuenzNumberEdit1, "x", "0", 0}};
              for (const auto& c : cases) {
-               c.Edit->setText(c.Typed);
-               g.Porcent3DChange(c.Edit);
+               c.Edit->setFocus(Qt::OtherFocusReason);
+               c.Edit->selectAll();
+               QTest::keyClicks(c.Edit, c.Typed);
+               QTest::keyClick(c.Edit, Qt::Key_Tab);
                EXPECT_EQ(c.Edit->text(), c.Shown) << c.Typed.toStdString();
                const int value = c.Edit == g.Porcent3D ? g.ChartSource->Chart3DPercent
                                                        : g.ChartSource->Series(0)->OtherSlicePercent;
@@ -511,13 +527,14 @@ TEST_F(ChartTest, NothingChosenInAGroupGivesParametrosIncompletos) {
     s.ListOperaciones->item(0)->setCheckState(Qt::Unchecked);
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    s.B_Ejecutar001Click();  // a chart window would find no answer queued
+    ui::testing::ClickControl(s, "B_Ejecutar001");  // a chart window would find no answer queued
     EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages().back().Text, "Parámetros incompletos");
     EXPECT_FALSE(TSelectGrafico::Graphics());
     return ui::mrCancel;
   });
-  W().B_GraficosClick();
+  Click("B_Graficos");
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u) << "no chart parameters";
 }
 
 TEST_F(ChartTest, TwoOperationsAndTwoMonthsChartOneYearByTheRadioButtons) {
@@ -551,7 +568,7 @@ TEST_F(ChartTest, PrintingGivesALandscapePageAndSavingATwiceSizeBitmap) {
              // the current printer ("Archivo PDF" here).
              shell::SessionSettings().PrinterSetup = false;
              const QString before = ui::TPrinters::LastPdfFile();
-             g.Imprimir1Click();
+             g.Imprimir1->trigger();
              const QString pdf = ui::TPrinters::LastPdfFile();
              EXPECT_NE(pdf, before);
              ASSERT_TRUE(pdf.startsWith(PdfFolder())) << pdf.toStdString();
@@ -579,7 +596,7 @@ TEST_F(ChartTest, PrintingGivesALandscapePageAndSavingATwiceSizeBitmap) {
                static_cast<QDialog&>(dialog).accept();
                return static_cast<int>(QDialog::Accepted);
              });
-             g.Exportar1Click();
+             g.Exportar1->trigger();
              QImage saved(bmp, "BMP");
              ASSERT_FALSE(saved.isNull());
              EXPECT_EQ(saved.size(), g.ChartSource->size() * 2);

@@ -85,18 +85,8 @@ class TQuenzGraphics : public shell::TEForm {
   // The chart type of the checked "&Tipo de Gráfico" item.
   int CheckedType() const;
 
-  void Puntos1Click(int Type);
   void ArrangePage(int Page, int Kind);
-  void DB_EstiloChange(QComboBox* Combo);
-  void CheckEscaleraClick(QCheckBox* Check);
-  void ZoomButtonChange(QSlider* Bar);
-  void CheckBox3DClick(QCheckBox* Check);
-  void Porcent3DChange(QLineEdit* Edit);
-  void PiedePginaVisible1Click(QAction* Item);
   void AddStatLine(TStatLine Kind);
-  void Imprimir1Click();
-  void Exportar1Click();
-  void Herramientas1Click();
 
  protected:
   void FormShow() override;
@@ -104,6 +94,16 @@ class TQuenzGraphics : public shell::TEForm {
   void DoPrintCommand() override;
 
  private:
+  void Puntos1Click(int Type);
+  void DB_EstiloChange(QComboBox* Combo);
+  void CheckEscaleraClick(QCheckBox* Check);
+  void ZoomButtonChange(QSlider* Bar);
+  void CheckBox3DClick(QCheckBox* Check);
+  void Porcent3DChange(QLineEdit* Edit);
+  void PiedePginaVisible1Click(QAction* Item);
+  void Imprimir1Click();
+  void Exportar1Click();
+  void Herramientas1Click();
   QAction* TypeItem(int Type) const;
 };
 

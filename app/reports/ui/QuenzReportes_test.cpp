@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTest>
 
 #include "app/records/ui/NewControl.h"
 #include "app/reports/ui/Preview_Form.h"
@@ -236,7 +237,8 @@ TEST_F(QuenzReportesTest, ThePreviewOutlivesThePrintoutThatMadeIt) {
   ASSERT_TRUE(Preview_Form());
   EXPECT_EQ(Preview_Form()->PageCount(), 1);
   EXPECT_FALSE(ui::testing::Find<ui::TQRPreview>(*Preview_Form(), "QRPreview1") == nullptr);
-  Preview_Form()->HeaderControl1SectionClick(TPreview_Form::hsLast);
+  auto* header = ui::testing::Find<ui::THeaderControl>(*Preview_Form(), "HeaderControl1");
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, header->SectionCentre(TPreview_Form::hsLast));
   Preview_Form()->RefreshTexts();
 }
 

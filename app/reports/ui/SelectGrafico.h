@@ -66,8 +66,6 @@ class TSelectGrafico : public shell::TEForm {
   void SetOperations(const std::vector<std::string>& Captions);
 
   void Recount();
-  void MarcarTodas1Click(int Tag);
-  void B_Ejecutar001Click();
   // Builds the series into the chart window Graphics (its series freed
   // already).
   void BuildChart(TQuenzGraphics& Graphics);
@@ -79,6 +77,10 @@ class TSelectGrafico : public shell::TEForm {
 
  protected:
   void FormShow() override;
+
+ private:
+  void MarcarTodas1Click(int Tag);
+  void B_Ejecutar001Click();
 };
 
 }  // namespace tarvel::reports
