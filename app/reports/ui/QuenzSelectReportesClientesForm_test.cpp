@@ -394,6 +394,9 @@ TEST_F(ClientReportTest, AgingWithDetailRunsFourAndConsolidatedRunsThree) {
   EXPECT_EQ(Calls().back().Arguments[1], 3u);
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->isChecked()) << "the run unchecks the detail";
   EXPECT_EQ(LastByte(ClientBlock::Pagos), 0);
+  // Consolidation off again, with the detail off: the charges are offered.
+  ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->click();
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckCargos")->isEnabled());
 }
 
 TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
