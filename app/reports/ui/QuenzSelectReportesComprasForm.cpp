@@ -531,46 +531,21 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
     c.TypeCaptions[i] = boxes[i]->text().toStdString();
     c.TypeChecked[i] = boxes[i]->isChecked();
   }
-  c.CaptionCategorias = f.RowCaption(kRowCategorias);
-  c.CaptionItems = f.RowCaption(kRowInventario);
-  c.CaptionClientes = f.RowCaption(kRowClientes);
+  f.FillRowChoices(c);
   c.CaptionMoneda = ui->ComboMonedas->isVisibleTo(this) ? ui->LMonedas->text().toStdString() : std::string();
-  c.CaptionVendedores = f.RowCaption(kRowVendedores);
-  c.CaptionDepositos = f.RowCaption(kRowDepositos);
-  c.CaptionProveedores = f.RowCaption(kRowProveedores);
-  c.CaptionZonas = f.RowCaption(kRowZonas);
-  c.CaptionAutorizados = f.RowCaption(kRowAutorizados);
   // The user restriction and, for the daily report, one day.
   TUserRestrictionInput u;
   u.Daily = FGrupoReporte == 2;
   u.LoggedCode = shell::SessionUser().UserCode;
   u.LoggedName = s.NombreUsuario;
   u.WindowUserCaption = ui->LActualUser->text().toStdString();
-  u.FilterUserShown = f.RowShown(kRowUsuario);
-  u.FilterUserCaption = f.RowCaption(kRowUsuario);
-  u.FilterUserText = f.RowText(kRowUsuario);
-  u.FilterUserCode = f.FCodigoUsuario;
+  f.FillUserFilter(u);
   u.DailyUserShown = !ui->ActualUser->isHidden();
   u.DailyUserCaption = ui->LActualUser->text().toStdString();
   u.DailyUserText = text(ui->ActualUser);
   u.DailyUserCode = FCodigoUsuarioDiario;
   c.Usuario = ResolveUserRestriction(u);
-  if (u.Daily) {
-    std::string desde = text(ui->FechaDesde), hasta = text(ui->FechaHasta);
-    CompleteDailyDates(desde, hasta, false, s.FechaInicioPeriodo, s.FechaFinPeriodo);
-    ui->FechaDesde->setText(ToQ(desde));
-    ui->FechaHasta->setText(ToQ(hasta));
-  }
-  c.Categoria = f.RowText(kRowCategorias);
-  c.Cliente = f.RowText(kRowClientes);
-  c.Proveedor = f.RowText(kRowProveedores);
-  c.Zona = f.RowText(kRowZonas);
-  c.Vendedor = f.RowText(kRowVendedores);
-  c.Autorizado = f.RowText(kRowAutorizados);
-  c.AutorizadoCodigo = f.FCodigoAutorizado;
-  c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = f.RowText(kRowDepositos);
-  c.Item = f.RowText(kRowInventario);
+  if (u.Daily) CompleteDailyBoxes(ui->FechaDesde, ui->FechaHasta, false);
   c.Costos = FItemList && FItemList->Layout().HasToolItem(9) && ui->CheckCostos->isChecked();
   c.Seriales = ui->CheckDetallarItems->isChecked() && ui->CheckSeriales->isChecked();
   c.Compuestos = ui->CheckDetallarItems->isChecked() && ui->CheckCompuestos->isChecked();

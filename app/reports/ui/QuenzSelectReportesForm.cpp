@@ -20,6 +20,7 @@
 
 #include "app/reports/ui/ReportLibrary.h"
 #include "app/reports/core/ReportSelection.h"
+#include "app/reports/core/SalesReportBlock.h"
 #include "app/reports/ui/QuenzMetricsMargenesForm.h"
 #include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/ReportWait.h"
@@ -387,6 +388,14 @@ int TQuenzSelectReportesForm::StackButtons(std::initializer_list<QPushButton*> B
     top += b->height() + 5;
   }
   return top;
+}
+
+void TQuenzSelectReportesForm::CompleteDailyBoxes(QLineEdit* Desde, QLineEdit* Hasta, bool Fiscal) {
+  const shell::TSessionSettings& s = shell::SessionSettings();
+  std::string desde = Desde->text().toStdString(), hasta = Hasta->text().toStdString();
+  CompleteDailyDates(desde, hasta, Fiscal, s.FechaInicioPeriodo, s.FechaFinPeriodo);
+  Desde->setText(QString::fromStdString(desde));
+  Hasta->setText(QString::fromStdString(hasta));
 }
 
 void TQuenzSelectReportesForm::FitToShownControls() {

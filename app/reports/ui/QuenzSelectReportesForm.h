@@ -161,6 +161,9 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   // The shown buttons one under the other, 5 pixels apart, from the
   // first's top; gives the top below the last.
   static int StackButtons(std::initializer_list<QPushButton*> Buttons);
+  // The daily report's dates completed in their boxes (CompleteDailyDates
+  // over the session's period).
+  static void CompleteDailyBoxes(QLineEdit* Desde, QLineEdit* Hasta, bool Fiscal);
   // The panel and the window end 10 pixels below the panel's lowest shown
   // control.
   void FitToShownControls();

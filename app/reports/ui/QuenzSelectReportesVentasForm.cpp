@@ -723,16 +723,9 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
     c.TypeCaptions[i] = boxes[i]->text().toStdString();
     c.TypeChecked[i] = boxes[i]->isChecked();
   }
-  c.CaptionCategorias = f.RowCaption(kRowCategorias);
-  c.CaptionItems = f.RowCaption(kRowInventario);
-  c.CaptionClientes = f.RowCaption(kRowClientes);
+  f.FillRowChoices(c);
   c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LMonedas->text().toStdString();
-  c.CaptionVendedores = f.RowCaption(kRowVendedores);
-  c.CaptionDepositos = f.RowCaption(kRowDepositos);
   c.CaptionTarjetas = f.RowCaption(kRowTarjetas);
-  c.CaptionProveedores = f.RowCaption(kRowProveedores);
-  c.CaptionZonas = f.RowCaption(kRowZonas);
-  c.CaptionAutorizados = f.RowCaption(kRowAutorizados);
   c.HorasShown = !ui->GroupHoras->isHidden();
   c.HoraInicio = text(ui->HoraInicio);
   c.HoraInicioHalf = ui->BoxAM->currentText().toStdString();
@@ -744,34 +737,16 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   u.LoggedCode = shell::SessionUser().UserCode;
   u.LoggedName = s.NombreUsuario;
   u.WindowUserCaption = "Usuario :";
-  u.FilterUserShown = f.RowShown(kRowUsuario);
-  u.FilterUserCaption = f.RowCaption(kRowUsuario);
-  u.FilterUserText = f.RowText(kRowUsuario);
-  u.FilterUserCode = f.FCodigoUsuario;
+  f.FillUserFilter(u);
   u.DailyUserShown = !ui->ActualUser->isHidden();
   u.DailyUserCaption = ui->LActualUser->text().toStdString();
   u.DailyUserText = text(ui->ActualUser);
   u.DailyUserCode = text(ui->ActualUser).empty() ? std::string() : FCodigoUsuarioDiario;
   if (u.Daily && !u.LoggedCode.empty() && !u.DailyUserShown) u.WindowUserCaption = ui->LActualUser->text().toStdString();
   c.Usuario = ResolveUserRestriction(u);
-  if (u.Daily) {
-    std::string desde = text(ui->FechaDesde), hasta = text(ui->FechaHasta);
-    CompleteDailyDates(desde, hasta, ui->CheckReporteDian->isChecked(), s.FechaInicioPeriodo, s.FechaFinPeriodo);
-    ui->FechaDesde->setText(ToQ(desde));
-    ui->FechaHasta->setText(ToQ(hasta));
-  }
-  c.Categoria = f.RowText(kRowCategorias);
-  c.Proveedor = f.RowText(kRowProveedores);
-  c.Zona = f.RowText(kRowZonas);
-  c.Autorizado = f.RowText(kRowAutorizados);
-  c.AutorizadoCodigo = f.FCodigoAutorizado;
-  c.Vendedor = f.RowText(kRowVendedores);
+  if (u.Daily) CompleteDailyBoxes(ui->FechaDesde, ui->FechaHasta, ui->CheckReporteDian->isChecked());
   c.Tarjeta = f.RowText(kRowTarjetas);
   c.TarjetaCodigo = f.FCodigoTarjeta;
-  c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = f.RowText(kRowDepositos);
-  c.Item = f.RowText(kRowInventario);
-  c.Cliente = f.RowText(kRowClientes);
   c.Centro = f.RowText(kRowCentro);
   c.CentroCodigo = f.FCodigoCentro;
   c.Estacion = ui->LComboEstacion->currentText().toUpper().toStdString();
