@@ -183,11 +183,7 @@ class DemoReportWindowsTest : public reports::testing::SelectReportsFixture {
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);  // the format's warning, when it has one
     ui::testing::AnswerNextModal(ui::mrOk);  // "created"
-    Form.B_Exportar019Click();
-    Form.AsciiSel->setCurrentIndex(2);  // "Excel"
-    Form.EditName->setText(QString::fromStdString(Name));
-    Form.ComboEmail->setEditText("");
-    Form.B_Aceptar001Click(Form.B_Aceptar001);
+    ExportFrom(Form, 2, QString::fromStdString(Name));  // "Excel"
     ui::testing::ClearModalAnswers();
     for (const auto& m : ui::testing::ShownMessages()) Messages += m.Text.toStdString() + "\n";
     const std::string path = reports::ExportFileName(shell::FolderSettings().DirectorioReportes + Name, 2);
@@ -343,11 +339,7 @@ TEST_F(DemoReportWindowsTest, TheMovementHistoryListsTheRecordsLinesAndItsPrinto
     };
     ui::testing::AnswerNextModal(answer);
     ui::testing::AnswerNextModal(answer);
-    try {
-      dialog->ButtonClick(0);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-    }
+    ui::testing::ClickControl(*dialog, "B_Iniciar001");
     EXPECT_TRUE(shown);
     ui::testing::ClearModalAnswers();
     for (const auto& m : ui::testing::ShownMessages()) ADD_FAILURE() << "message: " << m.Text.toStdString();

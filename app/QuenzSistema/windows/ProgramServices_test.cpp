@@ -150,7 +150,7 @@ TEST_F(ProgramServicesTest, TheInventoryReportsOpenAsTheListsOpenThemAndRunTheir
       auto& form = dynamic_cast<reports::TQuenzSelectReportesCategoriaForm&>(w);
       SavePicture(form, QStringLiteral("QuenzSistema_reporte_categorias"));
       AnswerNextModal(ui::mrCancel);  // the preview
-      form.B_Pantalla003->click();
+      ui::testing::Find<QPushButton>(form, "B_Pantalla003")->click();
       return ui::mrCancel;
     });
     made.Form->ShowModal();
@@ -166,7 +166,7 @@ TEST_F(ProgramServicesTest, TheInventoryReportsOpenAsTheListsOpenThemAndRunTheir
       EXPECT_EQ(ui::testing::Find<QLineEdit>(form, "EditDesde")->text(), QStringLiteral("ITEM002"));
       SavePicture(form, QStringLiteral("QuenzSistema_reporte_inventario"));
       AnswerNextModal(ui::mrCancel);  // the preview
-      form.B_Pantalla003->click();
+      ui::testing::Find<QPushButton>(form, "B_Pantalla003")->click();
       return ui::mrCancel;
     });
     made.Form->ShowModal();
@@ -199,7 +199,7 @@ TEST_F(ProgramServicesTest, TheBankReportsOpenFromTheBankAccountsListAndRunTheir
       range = ui::testing::Find<QLineEdit>(form, "EditDesde")->text().toStdString();
       SavePicture(form, QStringLiteral("QuenzSistema_reporte_bancos"));
       AnswerNextModal(ui::mrCancel);  // the preview
-      form.B_Pantalla003->click();
+      ui::testing::Find<QPushButton>(form, "B_Pantalla003")->click();
       return ui::mrCancel;
     });
     EXPECT_TRUE(testing::ChooseDetail(accounts, 11)) << "no reports entry";
@@ -244,7 +244,7 @@ TEST_F(ProgramServicesTest, TheSalesReportsOpenAsAClientAndACardOpenThem) {
       });
       ui::testing::ClickControl(form, "B_Filtros007");
       AnswerNextModal(ui::mrCancel);  // the preview
-      form.B_Pantalla003->click();
+      ui::testing::Find<QPushButton>(form, "B_Pantalla003")->click();
       return ui::mrCancel;
     });
     made.Form->ShowModal();

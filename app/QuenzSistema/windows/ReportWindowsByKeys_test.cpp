@@ -180,7 +180,8 @@ TEST_F(ReportWindowsByKeysTest, ThePurchaseWindowFromASupplierByKeys) {
     EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckPendientes")->isChecked());
     // "&Preliminar" by Space on the button: the preview of report 3.
     std::vector<std::uint8_t> block =
-        PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_compras_por_teclado_preliminar", "K7DLL04", 3);
+        PreviewBySpace(*form, ui::testing::Find<QPushButton>(*form, "B_Pantalla003"),
+                       "QuenzSistema_compras_por_teclado_preliminar", "K7DLL04", 3);
     ASSERT_FALSE(block.empty());
     const suite::TRegDllData data(block.data());
     EXPECT_EQ(data.ReadText(reports::PurchasesBlock::Desde), "14/06/2010");
@@ -218,7 +219,8 @@ TEST_F(ReportWindowsByKeysTest, TheClientStatementFromAClientByKeys) {
     ASSERT_NO_FATAL_FAILURE(RunKeys(*form, {{box, {}, Qt::Key_Space}}));
     EXPECT_NE(box->isChecked(), was);
     std::vector<std::uint8_t> block =
-        PreviewBySpace(*form, form->B_Pantalla003, "QuenzSistema_estado_cuenta_por_teclado_preliminar", "K7DLL06", 1);
+        PreviewBySpace(*form, ui::testing::Find<QPushButton>(*form, "B_Pantalla003"),
+                       "QuenzSistema_estado_cuenta_por_teclado_preliminar", "K7DLL06", 1);
     ASSERT_FALSE(block.empty());
     const suite::TRegDllData data(block.data());
     EXPECT_EQ(data.ReadText(reports::ClientBlock::Desde), client);

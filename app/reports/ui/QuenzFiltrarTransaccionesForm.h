@@ -81,12 +81,6 @@ class TQuenzFiltrarTransaccionesForm : public shell::TEForm {
 
   // The filter's part of the bank report's choices (the dates its own).
   void FillChoices(TBankReportChoices& c) const;
-  // "Marcar Todas" (1) or "Desmarcar Todas" (0) of the kinds' pop-up menu:
-  // every kind box, shown or not.
-  void MarcarTodasClick(int ItemTag);
-  // The accounting picker (first step of a concept or beneficiary pick):
-  // whether it applied.
-  bool AccountingPicker(int Tag);
 
  protected:
   void FormShow() override;
@@ -102,6 +96,12 @@ class TQuenzFiltrarTransaccionesForm : public shell::TEForm {
   double Monto() const;
 
   // Handlers.
+  // "Marcar Todas" (1) or "Desmarcar Todas" (0) of the kinds' pop-up menu:
+  // every kind box, shown or not.
+  void MarcarTodasClick(int ItemTag);
+  // The accounting picker (first step of a concept or beneficiary pick):
+  // whether it applied.
+  bool AccountingPicker(int Tag);
   void DetalleClick(int Tag);
   void BInfoProv006Click();
   void DetalleUsuariosDiario006Click();

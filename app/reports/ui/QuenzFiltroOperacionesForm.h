@@ -57,9 +57,6 @@ class TQuenzFiltroOperacionesForm : public shell::TEForm {
   // FCL_CODIGO of the chosen classification (0 when none).
   int ClasificacionCodigo() const;
 
-  // "Marcar Todas" (Tag 1) and "Desmarcar Todas" (Tag 0) on a group (Tag
-  // 1, 2 or 3): its shown boxes.
-  void MarkGroup(int GroupTag, int ItemTag);
   // The filter's part of the inventory operations report's choices.
   void FillChoices(TInventoryReportChoices& c) const;
 
@@ -71,6 +68,9 @@ class TQuenzFiltroOperacionesForm : public shell::TEForm {
   // The fifteen operation boxes in the block's order.
   std::array<QCheckBox*, 15> OperationBoxes() const;
   std::array<QCheckBox*, 4> StateBoxes() const;
+  // "Marcar Todas" (Tag 1) and "Desmarcar Todas" (Tag 0) on a group (Tag
+  // 1, 2 or 3): its shown boxes.
+  void MarkGroup(int GroupTag, int ItemTag);
   void DetalleClientes006Click();
   void DetalleUsuarios006Click();
   void BInfoCentro_006Click();

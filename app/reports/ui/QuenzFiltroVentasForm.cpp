@@ -360,6 +360,13 @@ std::string TQuenzFiltroVentasForm::Serie() const {
   return "";
 }
 
+void TQuenzFiltroVentasForm::FillUserFilter(TUserRestrictionInput& u) const {
+  u.FilterUserShown = RowShown(kRowUsuario);
+  u.FilterUserCaption = RowCaption(kRowUsuario);
+  u.FilterUserText = RowText(kRowUsuario);
+  u.FilterUserCode = FCodigoUsuario;
+}
+
 void TQuenzFiltroVentasForm::PrepareForShow(bool CurrencyVisible) {
   ui->CheckMonedas->setVisible(CurrencyVisible);
   const bool list = ui->ComboOperacion->isEnabled();

@@ -94,6 +94,12 @@ class TQuenzFiltroVentasForm : public shell::TEForm {
   // The series chosen in the filter (empty: hidden, disabled or the
   // first item).
   std::string Serie() const;
+  // The rows the sales and the purchases reports both carry: their
+  // texts, the picked codes and their captions.
+  template <class TChoices>
+  void FillRowChoices(TChoices& c) const;
+  // The user row's part of the user restriction.
+  void FillUserFilter(TUserRestrictionInput& u) const;
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -114,6 +120,28 @@ class TQuenzFiltroVentasForm : public shell::TEForm {
   std::vector<std::string> FClasificacionCodigos;
   bool FMonedasActivas = false;
 };
+
+template <class TChoices>
+void TQuenzFiltroVentasForm::FillRowChoices(TChoices& c) const {
+  c.CaptionCategorias = RowCaption(kRowCategorias);
+  c.CaptionItems = RowCaption(kRowInventario);
+  c.CaptionClientes = RowCaption(kRowClientes);
+  c.CaptionVendedores = RowCaption(kRowVendedores);
+  c.CaptionDepositos = RowCaption(kRowDepositos);
+  c.CaptionProveedores = RowCaption(kRowProveedores);
+  c.CaptionZonas = RowCaption(kRowZonas);
+  c.CaptionAutorizados = RowCaption(kRowAutorizados);
+  c.Categoria = RowText(kRowCategorias);
+  c.Cliente = RowText(kRowClientes);
+  c.Proveedor = RowText(kRowProveedores);
+  c.Zona = RowText(kRowZonas);
+  c.Vendedor = RowText(kRowVendedores);
+  c.Autorizado = RowText(kRowAutorizados);
+  c.AutorizadoCodigo = FCodigoAutorizado;
+  c.DepositoCodigo = FCodigoDeposito;
+  c.Deposito = RowText(kRowDepositos);
+  c.Item = RowText(kRowInventario);
+}
 
 // The user-filter permission of the logged-in user: policy 23 of the
 // invoices ("Permitir al usuario visualizar las transacciones realizadas

@@ -45,7 +45,7 @@ TQuenzSelectReportesBancosForm::TQuenzSelectReportesBancosForm(QWidget* owner) :
                  Qt::WindowCloseButtonHint);
   SetTag(3);
   for (QFrame* shape : {ui->ShapeTipo, ui->ShapeCategoria}) shape->lower();
-  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
+  BindFrame(ui->B_Salida005);
   for (QRadioButton* b : {ui->Orden_Codigo, ui->Orden_Nombre, ui->Orden_Fecha})
     connect(b, &QRadioButton::clicked, this, [this, b] { Orden_CodigoClick(b); });
   for (QRadioButton* b : {ui->Vencidas0, ui->Vencidas1})
@@ -167,7 +167,7 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
     removed += ui->GroupMonedas->height();
     ui->PanelDesde->move(ui->PanelDesde->x(), ui->GroupMonedas->y());
   }
-  PanelBack->resize(PanelBack->width(), PanelBack->height() - removed);
+  ui->PanelBack->resize(ui->PanelBack->width(), ui->PanelBack->height() - removed);
   resize(width(), height() - removed);
   ui->CheckFactorCambio->hide();
   if (!concepts) {
@@ -204,11 +204,11 @@ void TQuenzSelectReportesBancosForm::SetupReportWindow() {
   }
   TQuenzSelectReportesForm::SetupReportWindow();
   SetControlVisible(ui->B_Filtros007, !concepts);
-  StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
-  const int below = B_Salir005->y() + B_Salir005->height() + 10;
+  StackButtons({ui->B_Impresora004, ui->B_Filtros007, ui->B_Exportar019, ui->B_Salida005});
+  const int below = ui->B_Salida005->y() + ui->B_Salida005->height() + 10;
   ui->GroupBoxFechas->move(ui->GroupBoxFechas->x(), below);
   ui->GroupVencidas->move(ui->GroupVencidas->x(), below);
-  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
+  SetExportName(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
   BindMonedas(ui->ComboMonedas, TNoCurrency::EditText);
 }
 
@@ -360,7 +360,7 @@ TBankReportChoices TQuenzSelectReportesBancosForm::Choices() const {
   TBankReportChoices c;
   const TQuenzFiltrarTransaccionesForm& f = *Filtro;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  c.ExportName = text(EditName);
+  c.ExportName = ExportName().toStdString();
   c.Caption = Caption().toStdString();
   c.Kind = FGrupoReporte;
   c.Orden = FOrdenReporte;
@@ -374,10 +374,10 @@ TBankReportChoices TQuenzSelectReportesBancosForm::Choices() const {
   c.Desde = text(ui->EditDesde);
   c.Hasta = text(ui->EditHasta);
   c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
-  c.MonedaActiva = ui->CheckMoneda->isChecked() && CurrencyChosen();
+  c.MonedaActiva = ui->CheckMoneda->isChecked() && CurrencyChosen(ui->ComboMonedas);
   if (c.MonedaActiva) {
     c.Moneda = ui->ComboMonedas->currentText().toStdString();
-    c.MonedaCodigo = ChosenCurrency();
+    c.MonedaCodigo = ChosenCurrency(ui->ComboMonedas);
   }
   c.Expresar = ui->CheckExpresar->isChecked();
   c.Herramienta9 = FBancosHerramienta9;

@@ -72,11 +72,6 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
   void SetPresetCode(const std::string& Code) override;
   void SetBeneficiaryMode(int Flag) override;
 
-  void Orden_CodigoClick(QObject* Sender);
-  void GroupVencidasClick();
-  void CheckExpresarClick();
-  void DetalleAutorizados006Click(QObject* Sender);
-  void B_Filtros007Click();
   // What the block carries.
   TBankReportChoices Choices() const;
 
@@ -90,6 +85,13 @@ class TQuenzSelectReportesBancosForm : public TQuenzSelectReportesForm, public s
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  // Handlers.
+  void Orden_CodigoClick(QObject* Sender);
+  void GroupVencidasClick();
+  void CheckExpresarClick();
+  void DetalleAutorizados006Click(QObject* Sender);
+  void B_Filtros007Click();
+
   std::unique_ptr<Ui::TQuenzSelectReportesBancosForm> ui;
   void SetupFilter();
   // Makes the bank accounts list (once); false when it cannot be made.

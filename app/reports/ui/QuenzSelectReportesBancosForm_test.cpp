@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <map>
 
@@ -49,6 +53,31 @@ using ui::testing::Find;
 
 using BankForm = TQuenzSelectReportesBancosForm;
 using BankFilter = TQuenzFiltrarTransaccionesForm;
+
+// A list window driven as a user does. Enter in the search box runs the
+// search (an emptied box lists every row).
+void SearchList(records::TQuenzInfoForm& List, const QString& Text) {
+  List.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&List));
+  QComboBox* search = Find<QComboBox>(List, "TextSearch");
+  search->setEditText(Text);
+  search->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+// The row of Key in the list (-1 when it is not listed).
+int RowOf(const records::TQuenzInfoForm& List, const std::string& Key) {
+  for (int i = 0; i < static_cast<int>(List.RowKeys.size()); ++i)
+    if (List.RowKeys[i] == Key) return i;
+  return -1;
+}
+// A double click on row Row chooses it.
+void ChooseRow(records::TQuenzInfoForm& List, int Row) {
+  auto* rows = Find<QListWidget>(List, "ListItems");
+  QListWidgetItem* item = rows->item(Row);
+  ASSERT_NE(item, nullptr) << Row;
+  rows->scrollToItem(item);
+  ui::testing::DoubleClick(rows->viewport(), rows->visualItemRect(item).center());
+}
 
 struct TBankTransaction {
   std::string Bank;
@@ -90,7 +119,7 @@ class BankReportTest : public testing::SelectReportsFixture {
       if (Then) Then(static_cast<BankFilter&>(w));
       return ui::mrOk;
     });
-    form.B_Filtros007Click();
+    ui::testing::ClickControl(form, "B_Filtros007");
   }
   void AddTransaction(const TBankTransaction& t) {
     TTarvelTable table(nullptr);
@@ -129,7 +158,7 @@ class BankReportTest : public testing::SelectReportsFixture {
   }
   // Runs the report to the PDF printer and answers its text.
   QString PrintedText(BankForm& form) {
-    form.B_Pantalla003Click(form.B_Impresora004);
+    ui::testing::ClickControl(form, "B_Impresora004");
     const QString pdf = ui::TPrinters::LastPdfFile();
     const std::optional<QString> text = ui::testing::PdfText(pdf, true);
     return text ? *text : QString();
@@ -186,12 +215,17 @@ TEST_F(BankReportTest, WithoutBankDebitsTheBoxHidesAndTheBoxesBelowCloseTheGap) 
   EXPECT_TRUE(box("Check_DebitoBancario")->isChecked());
   EXPECT_EQ(Find<QLabel>(f, "LabelProveedor")->text(), "Proveedores  :");
   // The hidden box still counts as checked, until "Desmarcar Todas".
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(LastText(BankBlock::Tipos), "111111");
-  f.MarcarTodasClick(0);
-  box("Check_Cheques")->setChecked(true);
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::AnswerNextModal([&](QWidget&) {
+    EXPECT_TRUE(testing::ChoosePopupEntry(*Find<QGroupBox>(f, "GroupTipo"), "Desmarcar Todas"));
+    EXPECT_FALSE(box("Check_DebitoBancario")->isChecked());
+    box("Check_Cheques")->setChecked(true);
+    return ui::mrOk;
+  });
+  ui::testing::ClickControl(*form, "B_Filtros007");
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(LastText(BankBlock::Tipos), "100000");
 }
 
@@ -242,7 +276,7 @@ TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
   Find<QPushButton>(f, "Detalle006")->click();
   EXPECT_EQ(Find<QLineEdit>(f, "EditBeneficiario")->text(), "Luz Eléctrica");
   EXPECT_EQ(f.FCodigoBeneficiario, "B1");
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(LastText(BankBlock::Concepto), "Nómina extra");
   EXPECT_EQ(LastText(BankBlock::ConceptoCodigo), "");
   EXPECT_EQ(LastText(BankBlock::Beneficiario), "Luz Eléctrica");
@@ -250,10 +284,9 @@ TEST_F(BankReportTest, PickedCodesLastWhileTheirBoxShowsThePick) {
   // A picked user, then Backspace: both the name and the code go.
   ui::testing::AnswerNextModal([](QWidget& w) {
     auto& list = static_cast<records::TQuenzInfoForm&>(w);
-    list.TextSearchKeyPress();
-    list.ListItems->setCurrentRow(0);
-    list.ListItemsDblClick();
-    return ui::mrOk;
+    SearchList(list, Find<QComboBox>(list, "TextSearch")->currentText());
+    ChooseRow(list, 0);
+    return ui::mrNone;
   });
   Find<QPushButton>(f, "DetalleUsuariosDiario006")->click();
   EXPECT_FALSE(user->text().isEmpty());
@@ -271,13 +304,11 @@ TEST_F(BankReportTest, AKeyNoLongerInItsTableKeepsThePartsStates) {
   auto chooseAndDelete = [](const std::string& Key, TTarvelTable* Table) {
     ui::testing::AnswerNextModal([Key, Table](QWidget& w) {
       auto& list = static_cast<records::TQuenzInfoForm&>(w);
-      Find<QComboBox>(list, "TextSearch")->setEditText("");  // the account mask
-      list.TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
-        if (list.RowKeys[i] == Key) list.ListItems->setCurrentRow(i);
+      SearchList(list, "");  // past the account mask
+      const int row = RowOf(list, Key);
       if (Table->FindKey({data::TVariant::FromString(Key)})) Table->Delete();
-      list.ListItemsDblClick();
-      return ui::mrOk;
+      ChooseRow(list, row);
+      return ui::mrNone;
     });
   };
   // The conceptBox picker: the box emptied, the key kept as code.
@@ -301,6 +332,8 @@ TEST_F(BankReportTest, AKeyNoLongerInItsTableKeepsThePartsStates) {
 }
 
 TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdParties) {
+  AddRow("Sconceptos", {{"FBC_CODIGO", "NOM"}, {"FBC_DESCRIPCION", "Nómina"}});
+  AddRow("Sbeneficiario", {{"FBB_CODIGO", "B1"}, {"FBB_DESCRIPCION", "Luz Eléctrica"}});
   MakeBankAccounting();
   shell::UserModuleGlobals().BancosAvanzadas[5] = true;
   auto form = Make(1);
@@ -320,12 +353,9 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
     ui::testing::AnswerNextModal([&title, &c](QWidget& w) {
       title = w.windowTitle();
       auto& list = static_cast<records::TQuenzInfoForm&>(w);
-      Find<QComboBox>(list, "TextSearch")->setEditText("");  // the account mask
-      list.TextSearchKeyPress();
-      for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
-        if (list.RowKeys[i] == c.Key) list.ListItems->setCurrentRow(i);
-      list.ListItemsDblClick();
-      return ui::mrOk;
+      SearchList(list, "");  // past the account mask
+      ChooseRow(list, RowOf(list, c.Key));
+      return ui::mrNone;
     });
     Find<QPushButton>(f, c.Button)->click();
     EXPECT_EQ(title, c.Title);
@@ -348,8 +378,21 @@ TEST_F(BankReportTest, WithTheAccountingPackageTheListsAreItsAccountsAndThirdPar
   EXPECT_EQ(centre->text(), "");
   // The user's options keep concepts and beneficiaries apart: the bank lists.
   shell::UserModuleGlobals().BancosBasicas[28] = shell::UserModuleGlobals().BancosBasicas[29] = true;
-  EXPECT_FALSE(f.AccountingPicker(0));
-  EXPECT_FALSE(f.AccountingPicker(1));
+  const struct {
+    const char* Button;
+    const char* Key;
+    const char* Box;
+    std::string* Code;
+    const char* Shown;
+  } bankCases[] = {{"DetallarCategorias006", "NOM", "EditConcepto", &f.FCodigoConcepto, "Nómina"},
+                   {"Detalle006", "B1", "EditBeneficiario", &f.FCodigoBeneficiario, "Luz Eléctrica"}};
+  for (const auto& c : bankCases) {
+    records::testing::AnswerByChoosing(c.Key, "bank-filter-bank-list");
+    Find<QPushButton>(f, c.Button)->click();
+    EXPECT_EQ(Find<QLineEdit>(f, c.Box)->text(), c.Shown) << c.Button;
+    EXPECT_EQ(*c.Code, c.Key);
+  }
+  EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
 }
 
 // ---- the report window ----
@@ -365,7 +408,7 @@ TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
     EXPECT_EQ(form->Caption(), "TRANSACCIONES ");
     EXPECT_EQ(form->HelpContext(), 53500);
     SavePicture(*form, "bank-report-from-account");
-    form->B_Pantalla003Click(form->B_Impresora004);
+    ui::testing::ClickControl(*form, "B_Impresora004");
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls().back().Library, "K7DLL09");
     EXPECT_EQ(Calls().back().Arguments[1], 1u);
@@ -396,7 +439,7 @@ TEST_F(BankReportTest, OpenedFromAnAccountABeneficiaryOrAConcept) {
     EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckConceptos")->text(), "Detallar Transacciones");
     EXPECT_EQ(form->HelpContext(), 54000);
     SavePicture(*form, "bank-report-from-conceptBox");
-    form->B_Pantalla003Click(form->B_Impresora004);
+    ui::testing::ClickControl(*form, "B_Impresora004");
     EXPECT_EQ(Calls().back().Arguments[1], 3u);
     EXPECT_EQ(LastText(BankBlock::FechaDesde), "01/01/2026");
     EXPECT_EQ(LastText(BankBlock::Opciones), "01");
@@ -413,18 +456,20 @@ TEST_F(BankReportTest, EndToEndFromTheBeneficiariesList) {
   ui::testing::AnswerNextModal([&](QWidget& w) {
     // The list itself: choose B1 and open the bank reports (Tag 9).
     auto& l = static_cast<records::TQuenzInfoGroupForm&>(w);
-    l.TextSearchKeyPress();
-    for (int i = 0; i < static_cast<int>(l.RowKeys.size()); ++i)
-      if (l.RowKeys[i] == "B1") l.ListItems->setCurrentRow(i);
+    SearchList(l, Find<QComboBox>(l, "TextSearch")->currentText());
+    Find<QListWidget>(l, "ListItems")->setCurrentRow(RowOf(l, "B1"));
     ui::testing::AnswerNextModal([&](QWidget& r) {
       auto& report = static_cast<BankForm&>(r);
       desde = ui::testing::Find<QLineEdit>(report, "EditDesde")->text().toStdString();
       agrupado = ui::testing::Find<QRadioButton>(report, "Vencidas1")->isChecked() ? "1" : "0";
       return ui::mrCancel;
     });
-    QAction item;
-    ui::SetTag(&item, 9);
-    l.ItemsButtonClick(&item);
+    // "Detalle", its entry of Tag 9.
+    QAction* reports = nullptr;
+    for (QAction* a : Find<QToolButton>(l, "DetalleButton")->menu()->actions())
+      if (ui::TagOf(a) == 9) reports = a;
+    EXPECT_NE(reports, nullptr);
+    if (reports) reports->trigger();
     return ui::mrCancel;
   });
   list->RunInquiry(list.get(), true, "", "");
@@ -438,12 +483,12 @@ TEST_F(BankReportTest, OrdersGroupingAndButtons) {
   // The date order sends report 5 with order byte 0.
   ui::testing::ClickControl(*form, "Orden_Nombre");
   ui::testing::ClickControl(*form, "Orden_Fecha");
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(Calls().back().Arguments[1], 5u);
   EXPECT_EQ(LastByte(BankBlock::Orden), 0);
   EXPECT_EQ(LastText(BankBlock::OrdenFecha), "1");
   ui::testing::ClickControl(*form, "Orden_Nombre");
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(Calls().back().Arguments[1], 1u);
   EXPECT_EQ(LastByte(BankBlock::Orden), 1);
   EXPECT_EQ(LastText(BankBlock::IndexName), "FB_KEYNOMBRE");
@@ -451,7 +496,7 @@ TEST_F(BankReportTest, OrdersGroupingAndButtons) {
   ui::testing::ClickControl(*form, "Vencidas1");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "");
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(LastText(BankBlock::IndexName), "FBB_KEYDESCRIPCION");
 }
 
@@ -466,8 +511,8 @@ TEST_F(BankReportTest, PrintingOptionsAndCurrenciesShapeTheWindow) {
     shell::SessionSettings().FlagMonedas = cases[i].Currencies;
     auto form = Make(1);
     heights[i] = form->height();
-    EXPECT_EQ(form->B_Impresora004->isVisible(), cases[i].MayPrint) << cases[i].Name;
-    EXPECT_EQ(form->B_Exportar019->isVisible(), cases[i].MayPrint) << cases[i].Name;
+    EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "B_Impresora004")->isVisible(), cases[i].MayPrint) << cases[i].Name;
+    EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "B_Exportar019")->isVisible(), cases[i].MayPrint) << cases[i].Name;
     EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupMonedas")->isVisible(), cases[i].Currencies) << cases[i].Name;
     if (!cases[i].MayPrint) {
       EXPECT_EQ(ui::testing::Find<QPushButton>(*form, "B_Filtros007")->y(), 8 + 33) << "Fi&ltrar takes the printer's place";
@@ -491,14 +536,11 @@ TEST_F(BankReportTest, KindThreeWithThePackageListsAccounts) {
   ui::testing::AnswerNextModal([&title](QWidget& w) {
     title = w.windowTitle();
     auto& list = static_cast<records::TQuenzInfoForm&>(w);
-    Find<QComboBox>(list, "TextSearch")->setEditText("");  // the account mask
-    list.TextSearchKeyPress();
-    for (int i = 0; i < static_cast<int>(list.RowKeys.size()); ++i)
-      if (list.RowKeys[i] == "101002") list.ListItems->setCurrentRow(i);
-    list.ListItemsDblClick();
-    return ui::mrOk;
+    SearchList(list, "");  // past the account mask
+    ChooseRow(list, RowOf(list, "101002"));
+    return ui::mrNone;
   });
-  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  ui::testing::ClickControl(*form, "DetalleCategoria006");
   EXPECT_EQ(title, "Información de cuentas");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "101002");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "101002");
@@ -521,11 +563,11 @@ TEST_F(BankReportTest, NoAccountRecordsStopsWithMessageNine) {
   while (!banks->Eof()) banks->Delete();
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_TRUE(Calls().empty());
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
-  EXPECT_TRUE(form->PanelBack->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QWidget>(*form, "PanelBack")->isEnabled());
 }
 
 // ---- the printed reports ----
@@ -559,7 +601,7 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
   // Every status, the cheques and transfers only, amounts of 100 or more.
   ShowFilter(*form, [](BankFilter& f) {
     Find<QRadioButton>(f, "RadioStatus5")->click();
-    f.MarcarTodasClick(0);
+    EXPECT_TRUE(testing::ChoosePopupEntry(*Find<QGroupBox>(f, "GroupTipo"), "Desmarcar Todas"));
     Find<QCheckBox>(f, "Check_Cheques")->click();
     Find<QCheckBox>(f, "CheckTransferencias")->click();
     Find<ui::TQuenzNumberEdit>(f, "EditMonto")->SetInitText(1000000);
@@ -573,7 +615,7 @@ TEST_F(BankReportTest, ThePrintedReportsHoldTheRowsADirectScanSelects) {
   // the running balance; its last balance is the opening plus the signed
   // amounts (types 0 and 1 out, the others in).
   ShowFilter(*form, [](BankFilter& f) {
-    f.MarcarTodasClick(1);
+    EXPECT_TRUE(testing::ChoosePopupEntry(*Find<QGroupBox>(f, "GroupTipo"), "Marcar Todas"));
     Find<ui::TQuenzNumberEdit>(f, "EditMonto")->SetInitText(0);
     Find<QLineEdit>(f, "Edit_Desde")->setText("01/01/2026");
     Find<QLineEdit>(f, "Edit_Hasta")->setText("31/12/2026");
@@ -736,13 +778,13 @@ TEST_F(BankReportTest, TitlesAreTheBankListsAndTheAccountsListIsMadeAtTheFirstPi
   EXPECT_TRUE(form->BancosList.isNull());
   ui::testing::ClickControl(*form, "Orden_Codigo");
   records::testing::AnswerByChoosing(shell::kDemoAccount20, "bank-report-banks");
-  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  ui::testing::ClickControl(*form, "DetalleCategoria006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text().toStdString(), shell::kDemoAccount20);
   ASSERT_FALSE(form->BancosList.isNull());
   const QPointer<records::TQuenzInfoGroupForm> made = form->BancosList;
   EXPECT_STREQ(made->ClassName(), shell::kBanksWindowClass);
   records::testing::AnswerByChoosing(shell::kDemoAccount25, "bank-report-banks-again");
-  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
+  ui::testing::ClickControl(*form, "DetalleAutorizados006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text().toStdString(), shell::kDemoAccount25);
   EXPECT_EQ(form->BancosList, made);
   form->close();

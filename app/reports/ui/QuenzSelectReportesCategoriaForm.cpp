@@ -30,8 +30,7 @@ TQuenzSelectReportesCategoriaForm::TQuenzSelectReportesCategoriaForm(QWidget* ow
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   SetTag(1);
   SetHelpContext(12000);
-  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019,
-            ui->B_Salir005);
+  BindFrame(ui->B_Salir005);
   for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
     connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { DetalleCategoria006Click(b); }); });
 }
@@ -75,13 +74,13 @@ void TQuenzSelectReportesCategoriaForm::SetupReportWindow() {
     Shorten(ui->GroupBoxActivos->height());
   }
   SetCaption(QString::fromStdString(MenuTitleOf("Menu_Categorias", "De&partamentos")));
-  EditName->setText(QString::fromStdString(shell::TrimChars(Caption().toStdString(), true, 0)));
+  SetExportName(QString::fromStdString(shell::TrimChars(Caption().toStdString(), true, 0)));
   TQuenzSelectReportesForm::SetupReportWindow();
 }
 
 void TQuenzSelectReportesCategoriaForm::Shorten(int Height) {
   ui->PanelBotones->move(ui->PanelBotones->x(), ui->PanelBotones->y() - Height);
-  PanelBack->resize(PanelBack->width(), PanelBack->height() - Height);
+  ui->PanelBack->resize(ui->PanelBack->width(), ui->PanelBack->height() - Height);
   resize(width(), height() - Height);
 }
 
@@ -133,7 +132,7 @@ std::int32_t TQuenzSelectReportesCategoriaForm::RunFlag() const { return ui->Che
 
 TCategoryReportChoices TQuenzSelectReportesCategoriaForm::Choices() const {
   TCategoryReportChoices c;
-  c.ExportName = EditName->text().toStdString();
+  c.ExportName = ExportName().toStdString();
   c.Title = MenuTitleOf("Menu_Categorias", "De&partamentos");
   c.PorDescripcion = ui->Orden_Nombre->isChecked();
   c.Desde = ui->EditDesde->text().toStdString();

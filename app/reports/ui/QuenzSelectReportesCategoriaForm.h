@@ -49,9 +49,6 @@ class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, publi
   // ICategoryReportSelection.
   void SetOpenedFromList(bool FromList) override;
 
-  // The "..." buttons: Tag 0 picks the lower bound (and fills an empty
-  // upper bound), Tag 1 the upper bound.
-  void DetalleCategoria006Click(QObject* Sender);
   // What the block carries.
   TCategoryReportChoices Choices() const;
 
@@ -64,6 +61,10 @@ class TQuenzSelectReportesCategoriaForm : public TQuenzSelectReportesForm, publi
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  // The "..." buttons: Tag 0 picks the lower bound (and fills an empty
+  // upper bound), Tag 1 the upper bound.
+  void DetalleCategoria006Click(QObject* Sender);
+
   std::unique_ptr<Ui::TQuenzSelectReportesCategoriaForm> ui;
   // True when a category was chosen.
   bool PickInto(QLineEdit* Edit);

@@ -77,7 +77,7 @@ class CategoryReportTest : public testing::SelectReportsFixture {
 TEST_F(CategoryReportTest, SetUpFromTheLayoutAndTheMenu) {
   auto form = Make();
   EXPECT_EQ(form->Caption(), "Departamentos ");
-  EXPECT_EQ(form->EditName->text(), "Departamentos");
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditName")->text(), "Departamentos");
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->isVisible());
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupBoxTipo")->isVisible());
   EXPECT_EQ(ui::testing::Find<QGroupBox>(*form, "GroupBoxActivos")->title(), "Activo ");
@@ -117,7 +117,7 @@ TEST_F(CategoryReportTest, FromTheCategoriesList) {
     EXPECT_EQ(form->height(), full - ui::testing::Find<QFrame>(*form, "PanelDesde")->height());
     SavePicture(*form, "TQuenzSelectReportesCategoriaForm-lista");
     ui::testing::AnswerNextModal(ui::mrCancel);
-    form->B_Pantalla003Click(form->B_Pantalla003);
+    ui::testing::ClickControl(*form, "B_Pantalla003");
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0].Arguments[3], 1u);
     EXPECT_EQ(LastText(8465), "");
@@ -141,25 +141,25 @@ TEST_F(CategoryReportTest, TablesOpenedHereCloseWithTheWindow) {
 TEST_F(CategoryReportTest, PickingTheBounds) {
   auto form = Make();
   records::testing::AnswerByChoosing("CAT02", "CategoryReportPicker");
-  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  ui::testing::ClickControl(*form, "DetalleCategoria006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "CAT02");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CAT02");
   Choose("CAT01");
-  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  ui::testing::ClickControl(*form, "DetalleCategoria006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "CAT01");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CAT02") << "a filled upper bound stays";
   Choose("CAT11");
-  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
+  ui::testing::ClickControl(*form, "DetalleAutorizados006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "CAT11");
   // Description order: the bounds hold descriptions, the block the index.
   ui::testing::Find<QRadioButton>(*form, "Orden_Nombre")->setChecked(true);
   Choose("CAT03");
-  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleAutorizados006"));
+  ui::testing::ClickControl(*form, "DetalleAutorizados006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "Papelería");
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   ui::testing::Find<QLineEdit>(*form, "EditDesde")->setText("Alimentos");
   ui::testing::AnswerNextModal(ui::mrCancel);
-  form->B_Pantalla003Click(form->B_Pantalla003);
+  ui::testing::ClickControl(*form, "B_Pantalla003");
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(LastText(8209), "FD_KEYDESCRIPCION");
   EXPECT_EQ(LastByte(9233), 1);
@@ -178,7 +178,7 @@ TEST_F(CategoryReportTest, AnEmptyCategoryTableLeavesTheEditsAlone) {
   auto form = Make();
   ui::testing::Find<QLineEdit>(*form, "EditDesde")->setText("X");
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->DetalleCategoria006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  ui::testing::ClickControl(*form, "DetalleCategoria006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "X");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
@@ -210,7 +210,7 @@ TEST_F(CategoryReportTest, ThePrintedReportHoldsTheRowsADirectScanSelects) {
       if (c.Kinds[k]) wanted.push_back(k);
     }
     ui::testing::Find<QCheckBox>(*form, "CheckConsolidado")->setChecked(c.Consolidated);
-    form->B_Pantalla003Click(form->B_Impresora004);
+    ui::testing::ClickControl(*form, "B_Impresora004");
     const QString pdf = ui::TPrinters::LastPdfFile();
     ASSERT_FALSE(pdf.isEmpty()) << c.Name;
     const std::optional<QString> text = ui::testing::PdfText(pdf, true);
@@ -240,10 +240,7 @@ TEST_F(CategoryReportTest, EveryExportFormatOpens) {
   for (int format = 0; format < kExportFormatCount; ++format) {
     if (format != kViewerFormat) ui::testing::AnswerNextModal(ui::mrOk);  // warning
     ui::testing::AnswerNextModal(ui::mrOk);                                // created
-    form->B_Exportar019Click();
-    form->AsciiSel->setCurrentIndex(format);
-    form->EditName->setText("Lista");
-    form->B_Aceptar001Click(form->B_Aceptar001);
+    ExportFrom(*form, format, "Lista");
     const shell::TFolderSettings& f = shell::FolderSettings();
     const std::string path = format == kViewerFormat ? f.DirectorioLocal + "Lista.MTF"
                                                      : ExportFileName(f.DirectorioReportes + "Lista", format);

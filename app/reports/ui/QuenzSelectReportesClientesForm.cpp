@@ -83,7 +83,7 @@ TQuenzSelectReportesClientesForm::TQuenzSelectReportesClientesForm(QWidget* owne
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   SetTag(3);
-  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
+  BindFrame(ui->B_Salida005);
   for (QRadioButton* b : {ui->Orden_Codigo, ui->Orden_Nombre})
     connect(b, &QRadioButton::clicked, this, [this, b] { Orden_CodigoClick(b); });
   for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
@@ -106,8 +106,6 @@ TQuenzSelectReportesClientesForm::TQuenzSelectReportesClientesForm(QWidget* owne
   });
   connect(ui->ComboMonedas, &ui::TwwDBComboBox::OnCloseUp, this, [this] { FLookupDropped = false; });
   ui->Edit_DiasCantidad->installEventFilter(this);
-  EditName->setMaxLength(15);
-  EditName->setText("ReporteClie");
 }
 
 TQuenzSelectReportesClientesForm::~TQuenzSelectReportesClientesForm() = default;
@@ -268,7 +266,7 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
       if (!FFormatosRetencion.empty()) ui->EditFormatos->setCurrentIndex(0);
       ui->CheckCargosAutomaticos->hide();
       ui->CheckConvenios->hide();
-      if (AsciiSel->count() > 0) AsciiSel->removeItem(AsciiSel->count() - 1);
+      DropLastExportFormat();
       break;
     }
     case kSupplierInvoices:
@@ -288,10 +286,10 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   if (ui->GroupMonedas->isHidden()) ui->PanelDesde->move(ui->PanelDesde->x(), ui->PanelDesde->y() - ui->GroupMonedas->height() - 6);
   if (kind == kClientAging && groupShown) ui->GroupMonedas->resize(ui->GroupMonedas->width(), ui->GroupMonedas->height());
   if (kind == kClientLabels) ui->PanelEtiquetas->move(ui->PanelEtiquetas->x(), ui->PanelDesde->y() + ui->PanelDesde->height() + 6);
-  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
+  SetExportName(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
   TQuenzSelectReportesForm::SetupReportWindow();
   SetControlVisible(ui->B_Filtros007, !(kind == kClientGeneral && !clients));
-  const int top = StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
+  const int top = StackButtons({ui->B_Impresora004, ui->B_Filtros007, ui->B_Exportar019, ui->B_Salida005});
   ui->GroupVencidas->move(ui->GroupVencidas->x(), top + 5);
   if (kind == kClientRetentions && ui->PanelDesde->isAncestorOf(ui->Label_Retenciones) == false && ui->GroupMonedas->isHidden() &&
       !clients)
@@ -299,9 +297,9 @@ void TQuenzSelectReportesClientesForm::SetupReportWindow() {
   BindMonedas(ui->ComboMonedas);
   // The window ends 10 pixels below its lowest shown control.
   int bottom = 0;
-  for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+  for (QWidget* w : ui->PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (!w->isHidden()) bottom = std::max(bottom, w->y() + w->height());
-  PanelBack->resize(PanelBack->width(), bottom + 10);
+  ui->PanelBack->resize(ui->PanelBack->width(), bottom + 10);
   resize(width(), bottom + 10);
 }
 
@@ -351,7 +349,7 @@ void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
   const bool flat = shell::SessionSettings().MostrarSombras;
   QFrame* shapeRet = findChild<QFrame*>("ShapeRetenciones");
   QFrame* shapeTipo = findChild<QFrame*>("ShapeTipo");
-  int x = ui->Label_Retenciones->x(), position = B_Salir005->y() + B_Salir005->height() + 5;
+  int x = ui->Label_Retenciones->x(), position = ui->B_Salida005->y() + ui->B_Salida005->height() + 5;
   if (inside) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui->Label_Retenciones, ui->ComboRetenciones, ui->Label_Tipo, ui->Edit_Tipo,
                                                       shapeRet, shapeTipo})
@@ -387,9 +385,9 @@ void TQuenzSelectReportesClientesForm::PrepareRetentionRows() {
   for (QWidget* w : std::initializer_list<QWidget*>{ui->Label_Retenciones, ui->ComboRetenciones, ui->Label_Tipo, ui->Edit_Tipo,
                                                     shapeRet, shapeTipo})
     if (w && w->width() < wide) w->resize(wide, w->height());
-  if (!inside && x + wide + 10 > PanelBack->width()) {
-    const int grow = x + wide + 10 - PanelBack->width();
-    PanelBack->resize(PanelBack->width() + grow, PanelBack->height());
+  if (!inside && x + wide + 10 > ui->PanelBack->width()) {
+    const int grow = x + wide + 10 - ui->PanelBack->width();
+    ui->PanelBack->resize(ui->PanelBack->width() + grow, ui->PanelBack->height());
     resize(width() + grow, height());
   }
   if (inside) StackOptions();
@@ -498,8 +496,8 @@ void TQuenzSelectReportesClientesForm::CheckAutorizadosAloneClick() {
 void TQuenzSelectReportesClientesForm::Edit_TipoChange(int Index) {
   ui->CheckAutorizados->setEnabled(Index != 1);
   ui->CheckCargosAutomaticos->setEnabled(Index != 1);
-  SetControlEnabled(B_Impresora004, !shell::SessionSettings().ForcePreview && Index != 4);
-  SetControlEnabled(B_Exportar019, Index != 4);
+  SetControlEnabled(ui->B_Impresora004, !shell::SessionSettings().ForcePreview && Index != 4);
+  SetControlEnabled(ui->B_Exportar019, Index != 4);
 }
 
 bool TQuenzSelectReportesClientesForm::ExtraRunChecks() {
@@ -549,7 +547,7 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   const bool clients = FEsCliente == 1;
   c.EsCliente = clients;
   c.Caption = ui->Edit_Tipo->isHidden() ? Caption().toStdString() : ui->Edit_Tipo->currentText().toStdString();
-  c.ExportName = ClientWindowText(EditName);
+  c.ExportName = ExportName().toStdString();
   c.Orden = FOrdenReporte;
   c.TituloCodigo = ui->Orden_Codigo->text().toStdString();
   c.TituloNombre = ui->Orden_Nombre->text().toStdString();
@@ -566,9 +564,9 @@ TClientReportChoices TQuenzSelectReportesClientesForm::Choices() const {
   c.Desde = ClientWindowText(ui->EditDesde);
   c.Hasta = ClientWindowText(ui->EditHasta);
   c.Activos = {ui->R1->isChecked(), ui->R2->isChecked(), ui->R3->isChecked()};
-  c.MonedaActiva = ui->CheckMoneda->isChecked() && CurrencyChosen();
+  c.MonedaActiva = ui->CheckMoneda->isChecked() && CurrencyChosen(ui->ComboMonedas);
   if (c.MonedaActiva) {
-    c.MonedaCodigo = ChosenCurrency();
+    c.MonedaCodigo = ChosenCurrency(ui->ComboMonedas);
     c.Moneda = ui->ComboMonedas->currentText().toStdString();
   }
   c.Autorizados = ui->CheckAutorizados->isChecked();
@@ -600,8 +598,8 @@ TRetentionDocumentChoices TQuenzSelectReportesClientesForm::RetentionChoices() c
   r.Desde = ClientWindowText(ui->EditDesde);
   r.Hasta = ClientWindowText(ui->EditHasta);
   r.Activos = ui->R1->isChecked() ? 0 : ui->R2->isChecked() ? 1 : 2;
-  r.ConMoneda = ui->CheckMoneda->isChecked() && CurrencyChosen();
-  if (r.ConMoneda) r.Moneda = ChosenCurrency();
+  r.ConMoneda = ui->CheckMoneda->isChecked() && CurrencyChosen(ui->ComboMonedas);
+  if (r.ConMoneda) r.Moneda = ChosenCurrency(ui->ComboMonedas);
   r.ComboRetenciones = std::max(0, ui->ComboRetenciones->currentIndex());
   f.FillChoices(r);
   return r;

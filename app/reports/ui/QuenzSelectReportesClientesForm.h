@@ -75,13 +75,6 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   // silent ones); tests record with their own.
   void SetPrintSteps(IRetentionPrintSteps* Steps) { FSteps = Steps; }
 
-  void Orden_CodigoClick(QObject* Sender);
-  void DetalleAutorizados006Click(QObject* Sender);
-  void B_Filtros007Click();
-  void CheckPagosClick();
-  void CheckAutorizadosAloneClick();
-  void Edit_TipoChange(int Index);
-
  protected:
   TReportFrameSettings Settings() const override;
   void FillReportBlock(std::uint8_t* Block) override;
@@ -92,6 +85,14 @@ class TQuenzSelectReportesClientesForm : public TQuenzSelectReportesForm, public
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Handlers.
+  void Orden_CodigoClick(QObject* Sender);
+  void DetalleAutorizados006Click(QObject* Sender);
+  void B_Filtros007Click();
+  void CheckPagosClick();
+  void CheckAutorizadosAloneClick();
+  void Edit_TipoChange(int Index);
+
   std::unique_ptr<Ui::TQuenzSelectReportesClientesForm> ui;
   void StackOptions();
   void PrepareRetentionRows();

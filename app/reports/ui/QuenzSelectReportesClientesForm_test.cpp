@@ -120,10 +120,10 @@ class ClientReportTest : public testing::SelectReportsFixture {
       if (Then) Then(static_cast<ClientFilter&>(w));
       return ui::mrOk;
     });
-    form.B_Filtros007Click();
+    ui::testing::ClickControl(form, "B_Filtros007");
   }
   QString PrintedText(ClientForm& form) {
-    form.B_Pantalla003Click(form.B_Impresora004);
+    ui::testing::ClickControl(form, "B_Impresora004");
     const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
     return text ? *text : QString();
   }
@@ -174,7 +174,7 @@ TEST_F(ClientReportTest, AgingBucketsTheirCascadeAndTheirFile) {
   EXPECT_EQ(again->Filtro()->Vencimientos(), (TAgingBoxes{1, 100, 101, 102, 103, 104, 105}));
   ui::testing::Find<QLineEdit>(*again, "EditDesde")->setText("CL0003");
   ui::testing::Find<QLineEdit>(*again, "EditHasta")->setText("CL0003");
-  again->B_Pantalla003Click(again->B_Impresora004);
+  ui::testing::ClickControl(*again, "B_Impresora004");
   ASSERT_FALSE(Calls().empty());
   EXPECT_EQ(Calls().back().Library, "K7DLL06");
   EXPECT_EQ(LastText(ClientBlock::Vencimientos), "100\t102\t104");
@@ -219,12 +219,12 @@ TEST_F(ClientReportTest, FilterRowsAndPagesByEntityAndKind) {
       SavePicture(w, QStringLiteral("client-filter-retention-types"));
     });
     // Every type checked: no codes; one unchecked: the others.
-    form->B_Pantalla003Click(form->B_Impresora004);
+    ui::testing::ClickControl(*form, "B_Impresora004");
     EXPECT_EQ(Calls().back().Arguments[1], 6u);
     for (std::size_t slot : ClientBlock::Retenciones)
       EXPECT_EQ(LastText(slot).find('/'), std::string::npos) << "slot " << slot;
     Find<QListWidget>(*form->Filtro(), "ListaRetencion")->item(0)->setCheckState(Qt::Unchecked);
-    form->B_Pantalla003Click(form->B_Impresora004);
+    ui::testing::ClickControl(*form, "B_Impresora004");
     EXPECT_EQ(LastText(ClientBlock::Retenciones[0]), "1/");
   }
   // Kind 8: the expense group; the period's dates.
@@ -357,7 +357,7 @@ TEST_F(ClientReportTest, CaptionHelpAndReportNumberByKindAndEntity) {
     auto form = Make(c.Kind, c.Entity);
     EXPECT_EQ(form->Caption().toStdString(), c.Caption) << c.Kind << "/" << c.Entity;
     EXPECT_EQ(form->HelpContext(), c.Help) << c.Caption;
-    form->B_Pantalla003Click(form->B_Impresora004);
+    ui::testing::ClickControl(*form, "B_Impresora004");
     ASSERT_FALSE(Calls().empty()) << c.Caption;
     EXPECT_EQ(Calls().back().Arguments[1], c.Report) << c.Caption;
     EXPECT_EQ(LastByte(ClientBlock::EsCliente), c.Entity) << c.Caption;
@@ -385,15 +385,18 @@ TEST_F(ClientReportTest, AgingWithDetailRunsFourAndConsolidatedRunsThree) {
   EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->isChecked());
   EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->text(), "Incluir detalle de los movimientos");
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(*form, "GroupVencidas")->isVisibleTo(form.get()));
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(Calls().back().Arguments[1], 4u);
-  ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->setChecked(true);
-  form->CheckPagosClick();
+  ASSERT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->isChecked());
+  ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->click();
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckCargos")->isEnabled());
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(Calls().back().Arguments[1], 3u);
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckPagos")->isChecked()) << "the run unchecks the detail";
   EXPECT_EQ(LastByte(ClientBlock::Pagos), 0);
+  // Consolidation off again, with the detail off: the charges are offered.
+  ui::testing::Find<QCheckBox>(*form, "CheckConsolida")->click();
+  EXPECT_TRUE(ui::testing::Find<QCheckBox>(*form, "CheckCargos")->isEnabled());
 }
 
 TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
@@ -401,16 +404,16 @@ TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
   ASSERT_EQ(ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->count(), 5);
   ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->setCurrentIndex(4);
   EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->currentText(), "Formato XML de I.S.L.R.");
-  EXPECT_FALSE(form->B_Impresora004->isEnabled());
-  EXPECT_FALSE(form->B_Exportar019->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Impresora004")->isEnabled());
+  EXPECT_FALSE(ui::testing::Find<QPushButton>(*form, "B_Exportar019")->isEnabled());
   ui::testing::AnswerNextModal(ui::mrOk);  // the preview
-  form->B_Pantalla003Click(form->B_Pantalla003);
+  ui::testing::ClickControl(*form, "B_Pantalla003");
   EXPECT_EQ(Calls().back().Arguments[1], 46u);
   EXPECT_EQ(Calls().back().Arguments[2], 0u);
   EXPECT_EQ(LastText(7953), "Formato XML de I.S.L.R.");
   ui::testing::Find<QComboBox>(*form, "Edit_Tipo")->setCurrentIndex(1);
-  EXPECT_TRUE(form->B_Impresora004->isEnabled());
-  form->B_Pantalla003Click(form->B_Impresora004);
+  EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Impresora004")->isEnabled());
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(Calls().back().Arguments[1], 16u);
   SavePicture(*form, "client-report-supplier-retentions");
   // No retention format: the message, no walk.
@@ -420,7 +423,7 @@ TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
   const std::size_t calls = Calls().size();
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen formatos de Retenciones configurados.");
   EXPECT_EQ(Calls().size(), calls);
@@ -428,12 +431,12 @@ TEST_F(ClientReportTest, SupplierRetentionsXmlPreviewsReportFortySix) {
   // With a format, the walk hands over every retention row of the range:
   // ordinary ones with their type, the first tax's with none.
   form->FFormatosRetencion.push_back(std::make_unique<shell::RegLoadFormatos>());
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(steps.Retentions, (std::vector<std::string>{"FP000001:1", "FP000002:", "FP000003:2"}));
   // "Retenciones Ordinarias" counts the retention formats only, and walks the ordinary rows.
   steps.Retentions.clear();
   ui::testing::Find<QComboBox>(*form, "ComboRetenciones")->setCurrentIndex(1);
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(steps.Retentions, (std::vector<std::string>{"FP000001:1", "FP000003:2"}));
 }
 
@@ -442,7 +445,7 @@ TEST_F(ClientReportTest, LabelsWithoutFormatsAndKindEightLeavesTheCurrencySettin
   EXPECT_FALSE(ui::testing::Find<QComboBox>(*labels, "EditFormatos")->isEnabled());
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
-  labels->B_Pantalla003Click(labels->B_Impresora004);
+  ui::testing::ClickControl(*labels, "B_Impresora004");
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existen formatos de Etiquetas configurados.");
   shell::SessionSettings().FlagMonedas = true;
@@ -466,16 +469,16 @@ TEST_F(ClientReportTest, EmptyCurrencyTableAndPickingByDescription) {
   EXPECT_FALSE(ui::testing::Find<QComboBox>(*form, "ComboMonedas")->isEnabled());
   EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "ComboMonedas")->currentText(), "Archivo sin información");
   ui::testing::Find<QCheckBox>(*form, "CheckMoneda")->setChecked(true);
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(LastText(ClientBlock::Moneda), "");
   // By description: the picked client's description, "Hasta" too.
   ui::testing::ClickControl(*form, "Orden_Nombre");
   records::testing::AnswerByChoosing("CL0003", "client-report-pick");
-  form->DetalleAutorizados006Click(ui::testing::Find<QPushButton>(*form, "DetalleCategoria006"));
+  ui::testing::ClickControl(*form, "DetalleCategoria006");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditDesde")->text(), "Ferretería Caribe");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditHasta")->text(), "Ferretería Caribe");
   EXPECT_EQ(form->FCodigoHasta, "CL0003");
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   EXPECT_EQ(LastText(ClientBlock::IndexName), "FC_KEYDESCRIPCION");
   EXPECT_EQ(LastText(ClientBlock::Desde), "Ferretería Caribe");
 }

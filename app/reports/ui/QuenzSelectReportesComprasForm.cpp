@@ -74,8 +74,7 @@ TQuenzSelectReportesComprasForm::TQuenzSelectReportesComprasForm(QWidget* owner)
   ui->GroupBoxImpuestos->SetItemIndex(0);
   ui->GroupFiscales->SetItemIndex(1);
   ui->GroupOrientacion->SetItemIndex(0);
-  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
-  EditName->setMaxLength(15);
+  BindFrame(ui->B_Salida005);
 
   auto handler = [this](QAbstractButton* sender, auto&& f) {
     connect(sender, &QAbstractButton::clicked, this, [f] { shell::RunHandler([f] { f(); }); });
@@ -174,12 +173,12 @@ void TQuenzSelectReportesComprasForm::SetupReportWindow() {
     ui->LDocumento->move(ui->LDocumento->x(), top + 2);
     ui->DetalleOperaciones006->move(ui->DetalleOperaciones006->x(), top);
   }
-  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)).left(15));
+  SetExportName(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)).left(15));
   StackOptions();
   TQuenzSelectReportesForm::SetupReportWindow();
-  StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
-  ui->GroupOrientacion->move(B_Salir005->x() + B_Salir005->width() - ui->GroupOrientacion->width(),
-                         B_Salir005->y() + B_Salir005->height() + 10);
+  StackButtons({ui->B_Impresora004, ui->B_Filtros007, ui->B_Exportar019, ui->B_Salida005});
+  ui->GroupOrientacion->move(ui->B_Salida005->x() + ui->B_Salida005->width() - ui->GroupOrientacion->width(),
+                         ui->B_Salida005->y() + ui->B_Salida005->height() + 10);
   FitToShownControls();
 }
 
@@ -195,7 +194,7 @@ void TQuenzSelectReportesComprasForm::CloseQueries() {
 
 void TQuenzSelectReportesComprasForm::QueryProgress(int Percent, bool& Abort) {
   if (ui->k7Meter->isHidden()) {
-    ui->k7Meter->move(ui->k7Meter->x(), PanelBack->height() - ui->k7Meter->height() - 2);
+    ui->k7Meter->move(ui->k7Meter->x(), ui->PanelBack->height() - ui->k7Meter->height() - 2);
     ui->k7Meter->show();
     ui->k7Meter->raise();
   }
@@ -288,7 +287,7 @@ void TQuenzSelectReportesComprasForm::SetupDaily() {
   ui->CheckReexpresar->setVisible(s.FactorMonedaReferencia > 0);
   ui->B_Filtros007->hide();
   ui->CheckCostos->setChecked(true);
-  for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
+  for (QCheckBox* b : ui->PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
   ui->CheckDetallarItems->setText(QStringLiteral("Incluir detalle de los Cheques y Tarjetas de Débito"));
   ui->CheckFletes->setText(QStringLiteral("Incluir detalle de las tarjetas de crédito"));
   ui->CheckFletes->setChecked(false);
@@ -332,7 +331,7 @@ void TQuenzSelectReportesComprasForm::SetupBookPanel() {
                      static_cast<QWidget*>(ui->ShapeDocumento), static_cast<QWidget*>(ui->DetalleOperaciones006)})
     w->hide();
   ui->CheckCostos->setChecked(false);
-  for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
+  for (QCheckBox* b : ui->PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
   // The book panel: both fiscal ids offered when both have a caption.
   const QStringList ids = ui->GroupFiscales->Items();
   const bool both = ids.size() == 2 && !ids[0].isEmpty() && !ids[1].isEmpty();
@@ -519,8 +518,8 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   const shell::TSessionSettings& s = shell::SessionSettings();
   TPurchaseReportChoices c;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(PanelBack); };
-  c.ExportName = text(EditName);
+  auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(ui->PanelBack); };
+  c.ExportName = ExportName().toStdString();
   c.Caption = Caption().toStdString();
   auto itemTitle = [this](const char* field) {
     return FItemList ? shell::MenuCaptionToTitle(FItemList->FieldTitle(field), false, U'&') : std::string();
@@ -532,46 +531,21 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
     c.TypeCaptions[i] = boxes[i]->text().toStdString();
     c.TypeChecked[i] = boxes[i]->isChecked();
   }
-  c.CaptionCategorias = f.RowCaption(kRowCategorias);
-  c.CaptionItems = f.RowCaption(kRowInventario);
-  c.CaptionClientes = f.RowCaption(kRowClientes);
+  f.FillRowChoices(c);
   c.CaptionMoneda = ui->ComboMonedas->isVisibleTo(this) ? ui->LMonedas->text().toStdString() : std::string();
-  c.CaptionVendedores = f.RowCaption(kRowVendedores);
-  c.CaptionDepositos = f.RowCaption(kRowDepositos);
-  c.CaptionProveedores = f.RowCaption(kRowProveedores);
-  c.CaptionZonas = f.RowCaption(kRowZonas);
-  c.CaptionAutorizados = f.RowCaption(kRowAutorizados);
   // The user restriction and, for the daily report, one day.
   TUserRestrictionInput u;
   u.Daily = FGrupoReporte == 2;
   u.LoggedCode = shell::SessionUser().UserCode;
   u.LoggedName = s.NombreUsuario;
   u.WindowUserCaption = ui->LActualUser->text().toStdString();
-  u.FilterUserShown = f.RowShown(kRowUsuario);
-  u.FilterUserCaption = f.RowCaption(kRowUsuario);
-  u.FilterUserText = f.RowText(kRowUsuario);
-  u.FilterUserCode = f.FCodigoUsuario;
+  f.FillUserFilter(u);
   u.DailyUserShown = !ui->ActualUser->isHidden();
   u.DailyUserCaption = ui->LActualUser->text().toStdString();
   u.DailyUserText = text(ui->ActualUser);
   u.DailyUserCode = FCodigoUsuarioDiario;
   c.Usuario = ResolveUserRestriction(u);
-  if (u.Daily) {
-    std::string desde = text(ui->FechaDesde), hasta = text(ui->FechaHasta);
-    CompleteDailyDates(desde, hasta, false, s.FechaInicioPeriodo, s.FechaFinPeriodo);
-    ui->FechaDesde->setText(ToQ(desde));
-    ui->FechaHasta->setText(ToQ(hasta));
-  }
-  c.Categoria = f.RowText(kRowCategorias);
-  c.Cliente = f.RowText(kRowClientes);
-  c.Proveedor = f.RowText(kRowProveedores);
-  c.Zona = f.RowText(kRowZonas);
-  c.Vendedor = f.RowText(kRowVendedores);
-  c.Autorizado = f.RowText(kRowAutorizados);
-  c.AutorizadoCodigo = f.FCodigoAutorizado;
-  c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = f.RowText(kRowDepositos);
-  c.Item = f.RowText(kRowInventario);
+  if (u.Daily) CompleteDailyBoxes(ui->FechaDesde, ui->FechaHasta, false);
   c.Costos = FItemList && FItemList->Layout().HasToolItem(9) && ui->CheckCostos->isChecked();
   c.Seriales = ui->CheckDetallarItems->isChecked() && ui->CheckSeriales->isChecked();
   c.Compuestos = ui->CheckDetallarItems->isChecked() && ui->CheckCompuestos->isChecked();
@@ -581,9 +555,9 @@ TPurchaseReportChoices TQuenzSelectReportesComprasForm::Choices() {
   c.Agrupado = f.GroupingCode();
   c.CaptionAgrupado = f.GroupingCaption();
   c.DetallarFactor = ui->DetallarFactor->isChecked();
-  if (!ui->GroupMonedas->isHidden() && ui->CheckMoneda->isChecked() && CurrencyChosen()) {
+  if (!ui->GroupMonedas->isHidden() && ui->CheckMoneda->isChecked() && CurrencyChosen(ui->ComboMonedas)) {
     c.MonedaActiva = true;
-    c.MonedaCodigo = ChosenCurrency();
+    c.MonedaCodigo = ChosenCurrency(ui->ComboMonedas);
     c.Moneda = ui->ComboMonedas->currentText().toStdString();
     c.Expresar = ui->CheckExpresar->isChecked();
   }

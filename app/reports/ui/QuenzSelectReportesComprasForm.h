@@ -85,13 +85,6 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   // The five type boxes in the window's order (TPurchaseType).
   std::array<QCheckBox*, kPurchaseTypeCount> TypeBoxes() const;
 
-  void B_Filtros007Click();
-  void DetalleOperaciones006Click();
-  void DetalleUsuariosDiario006Click();
-  void CheckDetallarItemsClick();
-  void CheckReexpresarClick();
-  void CheckFletesClick();
-  void DbFormatoChange();
   // The progress event of QueryCompras and QueryCxP.
   void QueryProgress(int Percent, bool& Abort);
 
@@ -111,6 +104,15 @@ class TQuenzSelectReportesComprasForm : public TQuenzSelectReportesForm, public 
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Handlers.
+  void B_Filtros007Click();
+  void DetalleOperaciones006Click();
+  void DetalleUsuariosDiario006Click();
+  void CheckDetallarItemsClick();
+  void CheckReexpresarClick();
+  void CheckFletesClick();
+  void DbFormatoChange();
+
   std::unique_ptr<Ui::TQuenzSelectReportesComprasForm> ui;
   TFiltroHold FFiltro;  // this window's filter
   void SetupTypes();

@@ -102,10 +102,10 @@ class PurchaseReportTest : public testing::SelectReportsFixture {
   // Runs the preview (answered); the block is the last call's.
   void Run(PurchasesForm& form) {
     ui::testing::AnswerNextModal(ui::mrCancel);
-    form.B_Pantalla003Click(form.B_Pantalla003);
+    ui::testing::ClickControl(form, "B_Pantalla003");
   }
   std::string Printed(PurchasesForm& form) {
-    form.B_Pantalla003Click(form.B_Impresora004);
+    ui::testing::ClickControl(form, "B_Impresora004");
     const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
     return text ? text->toStdString() : std::string();
   }
@@ -247,10 +247,10 @@ TEST_F(PurchaseReportTest, TheBookWithoutFormatsAndWithADesignedOne) {
   EXPECT_FALSE(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->isEnabled());
   EXPECT_EQ(ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->ItemIndex(), 2);
   const std::size_t calls = Calls().size();
-  book->B_Pantalla003Click(book->B_Pantalla003);
+  ui::testing::ClickControl(*book, "B_Pantalla003");
   EXPECT_EQ(Calls().size(), calls);
   EXPECT_EQ(book->BookFormatRuns(), 1);
-  EXPECT_TRUE(book->PanelBack->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QWidget>(*book, "PanelBack")->isEnabled());
 }
 
 TEST_F(PurchaseReportTest, WindowsOfTheOtherKinds) {
@@ -475,16 +475,25 @@ TEST_F(PurchaseReportTest, TheWaitWindowShowsWhileTheBlockIsFilled) {
     waitGoneAtRun = !ReportWaitWindow();
     return ui::mrCancel;
   });
-  form->B_Pantalla003Click(form->B_Pantalla003);
+  ui::testing::ClickControl(*form, "B_Pantalla003");
   EXPECT_TRUE(form->WaitShownWhileFilling);
   EXPECT_EQ(form->WaitText, "Espere cargando, General de Compras  ...");
   EXPECT_TRUE(waitGoneAtRun);
-  // A library that cannot be loaded: the error reaches the caller, the
-  // wait window is gone and the window can run again.
+  // A library that cannot be loaded: the error is shown, the wait window
+  // is gone and the window can run again.
   form->Library = "K7DLLNOEXISTE.DLL";
-  EXPECT_THROW(form->B_Pantalla003Click(form->B_Pantalla003), suite::EDLLLoadError);
+  ui::testing::ClearShownMessages();
+  bool waitGoneAtError = false;
+  ui::testing::AnswerNextModal([&](QWidget&) {
+    waitGoneAtError = !ReportWaitWindow();
+    return ui::mrOk;
+  });
+  ui::testing::ClickControl(*form, "B_Pantalla003");
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "K7DLLNOEXISTE.DLL No puede ser Cargado");
+  EXPECT_TRUE(waitGoneAtError);
   EXPECT_FALSE(ReportWaitWindow());
-  EXPECT_TRUE(form->PanelBack->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QWidget>(*form, "PanelBack")->isEnabled());
   ui::testing::ProcessEvents();
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<TReportWaitForm*>(w) && w->isVisible()) << "a wait window is left on the screen";

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "app/reports/ui/ReportLibrary.h"
 #include "app/reports/core/ReportSelection.h"
+#include "app/reports/core/SalesReportBlock.h"
 #include "app/reports/ui/QuenzMetricsMargenesForm.h"
 #include "app/reports/ui/ReportPickers.h"
 #include "app/reports/ui/ReportWait.h"
@@ -130,61 +132,79 @@ TQuenzSelectReportesForm::TQuenzSelectReportesForm(QWidget* owner) : TEForm(owne
 
 TQuenzSelectReportesForm::~TQuenzSelectReportesForm() = default;
 
-void TQuenzSelectReportesForm::BindFrame(QWidget* Panel, QPushButton* Preview, QPushButton* Printer,
-                                         QPushButton* Export, QPushButton* Exit) {
-  PanelBack = Panel;
-  B_Pantalla003 = Preview;
-  B_Impresora004 = Printer;
-  B_Exportar019 = Export;
-  B_Salir005 = Exit;
-  ui::SetTag(B_Pantalla003, 0);
-  ui::SetTag(B_Impresora004, 1);
-  ui::SetTag(B_Exportar019, 2);
+namespace {
+// The child Name of Parent (its direct child when Direct): the window's
+// filters are its children too and hold controls of the same names.
+template <class T>
+T* ChildNamed(const QWidget* Parent, const char* Name, bool Direct) {
+  if (T* control = Parent->findChild<T*>(QString::fromLatin1(Name),
+                                        Direct ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively))
+    return control;
+  throw std::logic_error(std::string("report window without ") + Name);
+}
+}  // namespace
 
-  Ui::ReportExportPanel resource;
-  Panelmportacion = new QFrame(this);
-  resource.setupUi(Panelmportacion);
-  Panelmportacion->setObjectName("Panelmportacion");
-  Panelmportacion->hide();
-  EditName = resource.EditName;
-  AsciiSel = resource.AsciiSel;
-  ComboEmail = resource.ComboEmail;
-  LabelEmail = resource.LabelEmail;
-  ShapeEmail = resource.ShapeEmail;
-  B_Load022 = resource.B_Load022;
-  B_Aceptar001 = resource.B_Aceptar001;
-  B_Cancelar002 = resource.B_Cancelar002;
-  for (const TExportFormat& format : ExportFormats()) AsciiSel->addItem(QString::fromUtf8(format.Item));
-  AsciiSel->setCurrentIndex(0);
-  ComboEmail->addItem(QString::fromUtf8(shell::kTodasLasDirecciones));
-  ComboEmail->setInsertPolicy(QComboBox::NoInsert);
-  ComboEmail->installEventFilter(this);
-  ComboEmail->view()->installEventFilter(this);
-  if (ComboEmail->lineEdit()) {
-    connect(ComboEmail->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+template <class T>
+T* TQuenzSelectReportesForm::FrameControl(const char* Name) const {
+  return ChildNamed<T>(BackPanel(), Name, false);
+}
+
+QWidget* TQuenzSelectReportesForm::BackPanel() const { return ChildNamed<QWidget>(this, "PanelBack", true); }
+
+QFrame* TQuenzSelectReportesForm::ExportPanel() const { return ChildNamed<QFrame>(this, "Panelmportacion", true); }
+
+void TQuenzSelectReportesForm::BindFrame(QPushButton* Exit) {
+  auto* preview = FrameControl<QPushButton>("B_Pantalla003");
+  auto* printer = FrameControl<QPushButton>("B_Impresora004");
+  auto* exporter = FrameControl<QPushButton>("B_Exportar019");
+  ui::SetTag(preview, 0);
+  ui::SetTag(printer, 1);
+  ui::SetTag(exporter, 2);
+
+  FExport = std::make_unique<Ui::ReportExportPanel>();
+  auto* panel = new QFrame(this);
+  FExport->setupUi(panel);
+  panel->setObjectName("Panelmportacion");
+  panel->hide();
+  for (const TExportFormat& format : ExportFormats()) FExport->AsciiSel->addItem(QString::fromUtf8(format.Item));
+  FExport->AsciiSel->setCurrentIndex(0);
+  QComboBox* email = FExport->ComboEmail;
+  email->addItem(QString::fromUtf8(shell::kTodasLasDirecciones));
+  email->setInsertPolicy(QComboBox::NoInsert);
+  email->installEventFilter(this);
+  email->view()->installEventFilter(this);
+  if (email->lineEdit()) {
+    connect(email->lineEdit(), &QLineEdit::textEdited, this, [email](const QString& text) {
       const QString lower = text.toLower();
       if (lower != text) {
-        const int at = ComboEmail->lineEdit()->cursorPosition();
-        ComboEmail->lineEdit()->setText(lower);
-        ComboEmail->lineEdit()->setCursorPosition(at);
+        const int at = email->lineEdit()->cursorPosition();
+        email->lineEdit()->setText(lower);
+        email->lineEdit()->setCursorPosition(at);
       }
     });
   }
   const TReportFrameSettings settings = Settings();
-  EditName->setMaxLength(settings.NameMaxLength);
-  EditName->setText(QString::fromStdString(settings.NameDesignText));
-  if (settings.NameLettersOnly) EditName->installEventFilter(this);
+  FExport->EditName->setMaxLength(settings.NameMaxLength);
+  FExport->EditName->setText(QString::fromStdString(settings.NameDesignText));
+  if (settings.NameLettersOnly) FExport->EditName->installEventFilter(this);
 
   auto run = [this](QPushButton* button) { shell::RunHandler([this, button] { B_Pantalla003Click(button); }); };
-  connect(B_Pantalla003, &QPushButton::clicked, this, [run, this] { run(B_Pantalla003); });
-  connect(B_Impresora004, &QPushButton::clicked, this, [run, this] { run(B_Impresora004); });
-  connect(B_Exportar019, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Exportar019Click(); }); });
-  connect(B_Salir005, &QPushButton::clicked, this, [this] { Close(); });
-  connect(B_Aceptar001, &QPushButton::clicked, this,
-          [this] { shell::RunHandler([this] { B_Aceptar001Click(B_Aceptar001); }); });
-  connect(B_Cancelar002, &QPushButton::clicked, this,
-          [this] { shell::RunHandler([this] { B_Aceptar001Click(B_Cancelar002); }); });
-  connect(B_Load022, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Load022Click(); }); });
+  connect(preview, &QPushButton::clicked, this, [run, preview] { run(preview); });
+  connect(printer, &QPushButton::clicked, this, [run, printer] { run(printer); });
+  connect(exporter, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Exportar019Click(); }); });
+  connect(Exit, &QPushButton::clicked, this, [this] { Close(); });
+  for (QPushButton* b : {FExport->B_Aceptar001, FExport->B_Cancelar002})
+    connect(b, &QPushButton::clicked, this, [this, b] { shell::RunHandler([this, b] { B_Aceptar001Click(b); }); });
+  connect(FExport->B_Load022, &QPushButton::clicked, this, [this] { shell::RunHandler([this] { B_Load022Click(); }); });
+}
+
+QString TQuenzSelectReportesForm::ExportName() const { return FExport->EditName->text(); }
+
+void TQuenzSelectReportesForm::SetExportName(const QString& Name) { FExport->EditName->setText(Name); }
+
+void TQuenzSelectReportesForm::DropLastExportFormat() {
+  QComboBox* formats = FExport->AsciiSel;
+  if (formats->count() > 0) formats->removeItem(formats->count() - 1);
 }
 
 void TQuenzSelectReportesForm::FormCreate() {
@@ -194,16 +214,17 @@ void TQuenzSelectReportesForm::FormCreate() {
 
 void TQuenzSelectReportesForm::SetupReportWindow() {
   const bool mayPrint = shell::SessionUser().HidePrinter;
-  SetControlVisible(B_Impresora004, mayPrint);
-  SetControlVisible(B_Exportar019, mayPrint);
-  SetControlEnabled(B_Impresora004, !shell::SessionSettings().ForcePreview);
+  auto* printer = FrameControl<QPushButton>("B_Impresora004");
+  SetControlVisible(printer, mayPrint);
+  SetControlVisible(FrameControl<QPushButton>("B_Exportar019"), mayPrint);
+  SetControlEnabled(printer, !shell::SessionSettings().ForcePreview);
 }
 
 void TQuenzSelectReportesForm::FormShow() {
   TEForm::FormShow();
-  B_Load022->setEnabled(LoadEmailList(kReportEmailList, nullptr));
-  LayoutEmailControls(LabelEmail, ComboEmail, ShapeEmail, B_Aceptar001, B_Cancelar002, B_Load022,
-                      Panelmportacion->width());
+  FExport->B_Load022->setEnabled(LoadEmailList(kReportEmailList, nullptr));
+  LayoutEmailControls(FExport->LabelEmail, FExport->ComboEmail, FExport->ShapeEmail, FExport->B_Aceptar001,
+                      FExport->B_Cancelar002, FExport->B_Load022, ExportPanel()->width());
 }
 
 void TQuenzSelectReportesForm::DoAddSystemMenuItems() { AddMarginsMenuItem(*this); }
@@ -258,23 +279,26 @@ void TQuenzSelectReportesForm::LayoutEmailControls(QLabel* Label, QComboBox* Com
 }
 
 void TQuenzSelectReportesForm::B_Load022Click() {
-  LoadEmailList(kReportEmailList, ComboEmail);
-  B_Load022->setEnabled(false);
+  LoadEmailList(kReportEmailList, FExport->ComboEmail);
+  FExport->B_Load022->setEnabled(false);
 }
 
-void TQuenzSelectReportesForm::ComboEmailDropDown() { shell::AgregarEmailCombo(true, *ComboEmail); }
+void TQuenzSelectReportesForm::ComboEmailDropDown() { shell::AgregarEmailCombo(true, *FExport->ComboEmail); }
 
 void TQuenzSelectReportesForm::ComboEmailDelete() {
-  const int index = ComboEmail->view()->currentIndex().row();
+  QComboBox* email = FExport->ComboEmail;
+  const int index = email->view()->currentIndex().row();
   if (index <= 0) return;
-  ComboEmail->removeItem(index);
-  ComboEmail->setEditText(QString());
+  email->removeItem(index);
+  email->setEditText(QString());
 }
 
 bool TQuenzSelectReportesForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (!FExport) return TEForm::eventFilter(Watched, Event);
+  QComboBox* email = FExport->ComboEmail;
   if (Event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(Event);
-    if (Watched == EditName) {
+    if (Watched == FExport->EditName) {
       // Characters other than letters and Backspace are discarded; keys
       // that type nothing (arrows, Home, ...) keep their use.
       const QString text = key->text();
@@ -282,20 +306,19 @@ bool TQuenzSelectReportesForm::eventFilter(QObject* Watched, QEvent* Event) {
       if (!text.isEmpty() && text[0].isPrint() && !LettersOnlyKey(text[0].unicode())) return true;
       return false;
     }
-    if (Watched == ComboEmail->view() && key->key() == Qt::Key_Delete) {
+    if (Watched == email->view() && key->key() == Qt::Key_Delete) {
       shell::RunHandler([this] { ComboEmailDelete(); });
       return true;
     }
-    if (Watched == ComboEmail && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))))
+    if (Watched == email && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))))
       ComboEmailDropDown();
-  } else if (Event->type() == QEvent::MouseButtonPress && Watched == ComboEmail) {
+  } else if (Event->type() == QEvent::MouseButtonPress && Watched == email) {
     ComboEmailDropDown();
   }
   return TEForm::eventFilter(Watched, Event);
 }
 
 void TQuenzSelectReportesForm::BindMonedas(QComboBox* Combo, TNoCurrency Empty) {
-  FCurrencyCombo = Combo;
   if (Empty == TNoCurrency::Item) {
     FMonedaCodigos = BindCurrencyCombo(Combo);
     return;
@@ -316,15 +339,14 @@ void TQuenzSelectReportesForm::BindMonedas(QComboBox* Combo, TNoCurrency Empty) 
   }
 }
 
-bool TQuenzSelectReportesForm::CurrencyChosen() const {
-  if (!FCurrencyCombo) return false;
-  const int index = FCurrencyCombo->currentIndex();
+bool TQuenzSelectReportesForm::CurrencyChosen(const QComboBox* Combo) const {
+  const int index = Combo->currentIndex();
   return index >= 0 && index < static_cast<int>(FMonedaCodigos.size());
 }
 
-int TQuenzSelectReportesForm::ChosenCurrency() const {
-  return CurrencyChosen() ? std::atoi(FMonedaCodigos[static_cast<std::size_t>(FCurrencyCombo->currentIndex())].c_str())
-                          : 0;
+int TQuenzSelectReportesForm::ChosenCurrency(const QComboBox* Combo) const {
+  return CurrencyChosen(Combo) ? std::atoi(FMonedaCodigos[static_cast<std::size_t>(Combo->currentIndex())].c_str())
+                               : 0;
 }
 
 void TQuenzSelectReportesForm::CurrencyBoxClick(QCheckBox* Moneda, QCheckBox* Expresar) {
@@ -368,11 +390,21 @@ int TQuenzSelectReportesForm::StackButtons(std::initializer_list<QPushButton*> B
   return top;
 }
 
+void TQuenzSelectReportesForm::CompleteDailyBoxes(QLineEdit* Desde, QLineEdit* Hasta, bool Fiscal) {
+  const shell::TSessionSettings& s = shell::SessionSettings();
+  std::string desde = Desde->text().toStdString(), hasta = Hasta->text().toStdString();
+  CompleteDailyDates(desde, hasta, Fiscal, s.FechaInicioPeriodo, s.FechaFinPeriodo);
+  Desde->setText(QString::fromStdString(desde));
+  Hasta->setText(QString::fromStdString(hasta));
+}
+
 void TQuenzSelectReportesForm::FitToShownControls() {
+  QWidget* back = BackPanel();
+  const QFrame* exportPanel = ExportPanel();
   int bottom = 0;
-  for (QWidget* w : PanelBack->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (!w->isHidden() && w != Panelmportacion) bottom = std::max(bottom, w->y() + w->height());
-  PanelBack->resize(PanelBack->width(), bottom + 10);
+  for (QWidget* w : back->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!w->isHidden() && w != exportPanel) bottom = std::max(bottom, w->y() + w->height());
+  back->resize(back->width(), bottom + 10);
   resize(width(), bottom + 10);
 }
 
@@ -394,16 +426,17 @@ void TQuenzSelectReportesForm::RunReport(int Tag) {
   request.Flag = RunFlag();
   request.Tag = Tag;
   FRunTag = Tag;
-  request.Format = AsciiSel->currentIndex();
+  request.Format = FExport->AsciiSel->currentIndex();
   request.Fill = [this](std::uint8_t* block) { FillReportBlock(block); };
   TReportRunHooks hooks;
   hooks.PrinterInstalled = [] { return !ui::TPrinters::Printers().isEmpty(); };
   hooks.StandardMessage = [this](int n) { ShowStandardMessage(n); };
   hooks.ExtraChecks = [this] { return ExtraRunChecks(); };
-  hooks.PanelEnabled = [this] { return PanelBack->isEnabled(); };
-  hooks.SetPanelEnabled = [this](bool enabled) {
+  QWidget* back = BackPanel();
+  hooks.PanelEnabled = [back] { return back->isEnabled(); };
+  hooks.SetPanelEnabled = [back](bool enabled) {
     if (enabled) QCoreApplication::processEvents();
-    PanelBack->setEnabled(enabled);
+    back->setEnabled(enabled);
   };
   // The wait window shows while the library is loaded and the block
   // filled; it is gone before the report runs, and after a failure.
@@ -426,46 +459,47 @@ void TQuenzSelectReportesForm::RunReport(int Tag) {
 }
 
 void TQuenzSelectReportesForm::B_Exportar019Click() {
-  PanelBack->setEnabled(false);
+  BackPanel()->setEnabled(false);
+  QFrame* panel = ExportPanel();
   const QRect client = rect();
-  Panelmportacion->move((client.width() - Panelmportacion->width()) / 2,
-                        (client.height() - Panelmportacion->height()) / 2);
-  Panelmportacion->show();
-  Panelmportacion->raise();
-  B_Aceptar001->setEnabled(true);
-  B_Cancelar002->setEnabled(true);
-  B_Aceptar001->setFocus();
+  panel->move((client.width() - panel->width()) / 2, (client.height() - panel->height()) / 2);
+  panel->show();
+  panel->raise();
+  FExport->B_Aceptar001->setEnabled(true);
+  FExport->B_Cancelar002->setEnabled(true);
+  FExport->B_Aceptar001->setFocus();
 }
 
 void TQuenzSelectReportesForm::B_Aceptar001Click(QObject* Sender) {
-  PanelBack->setEnabled(true);
-  Panelmportacion->hide();
-  B_Aceptar001->setEnabled(false);
-  B_Cancelar002->setEnabled(false);
-  B_Pantalla003->setFocus();
+  BackPanel()->setEnabled(true);
+  ExportPanel()->hide();
+  FExport->B_Aceptar001->setEnabled(false);
+  FExport->B_Cancelar002->setEnabled(false);
+  FrameControl<QPushButton>("B_Pantalla003")->setFocus();
   if (ui::TagOf(Sender) != 0) return;
-  if (EditName->text().trimmed().isEmpty()) return;
+  if (FExport->EditName->text().trimmed().isEmpty()) return;
   // The library writes the file-name part of the typed name; the file
   // announced and mailed is that one.
-  const std::string name = ExportNamePart(EditName->text().toStdString());
+  const std::string name = ExportNamePart(FExport->EditName->text().toStdString());
   if (name.empty()) return;
-  const int format = AsciiSel->currentIndex();
+  const int format = FExport->AsciiSel->currentIndex();
   const shell::TFolderSettings& folders = shell::FolderSettings();
   const std::string target = ExportTargetPath(format, name, folders.DirectorioLocal, folders.DirectorioReportes);
   if (Settings().WarnedFormats.count(format) &&
       ui::MessageDlg(std::string(kExportWarning), ui::TMsgDlgType::mtWarning, ui::mbOK | ui::mbCancel) != ui::mrOk)
     return;
-  RunReport(ui::TagOf(B_Exportar019));
-  const std::string kept = ComboEmail->currentText().toStdString();
-  shell::AgregarEmailCombo(true, *ComboEmail);
+  RunReport(ui::TagOf(FrameControl<QPushButton>("B_Exportar019")));
+  QComboBox* email = FExport->ComboEmail;
+  const std::string kept = email->currentText().toStdString();
+  shell::AgregarEmailCombo(true, *email);
   QStringList items;
-  for (int i = 0; i < ComboEmail->count(); ++i) items << ComboEmail->itemText(i);
+  for (int i = 0; i < email->count(); ++i) items << email->itemText(i);
   SaveEmailList(items, kReportEmailList);
   // Only a file the library wrote is announced or mailed.
   const std::string file = ExportFileName(target, format);
   if (!FileExists(file)) return;
-  if (ComboEmail->count() > 1 && !kept.empty()) {
-    const std::string to = shell::ListaDestinatariosEmail(*ComboEmail);
+  if (email->count() > 1 && !kept.empty()) {
+    const std::string to = shell::ListaDestinatariosEmail(*email);
     const std::string fileName = file.substr(FolderOf(file).size());
     if (shell::EnviarCorreo(to, FolderOf(file), fileName, Caption().toStdString()))
       ui::MessageDlg(std::string(kMailSent), ui::TMsgDlgType::mtConfirmation, ui::mbOK);

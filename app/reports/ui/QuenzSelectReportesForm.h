@@ -2,13 +2,14 @@
 // TQuenzSelectReportesForm: the frame every report selection window is
 // built on (categories, inventory, sales, purchases, clients and
 // suppliers, banks). The frame owns:
-//   - PanelBack with the run buttons B_Pantalla003 "&Preliminar" (Tag 0)
-//     and B_Impresora004 "&Impresora" (Tag 1), B_Exportar019 "&Exportar"
-//     (Tag 2) and B_Salir005 "&Salir" (the window's .ui holds them and
-//     hands them over with BindFrame);
-//   - the export panel Panelmportacion (forms/ReportExportPanel.ui):
-//     EditName, AsciiSel (formats of ExportFormats()), ComboEmail (item 0
-//     "<Todas las direcciones>"), B_Load022, B_Aceptar001, B_Cancelar002;
+//   - the wiring of the run buttons the window's .ui holds in PanelBack:
+//     B_Pantalla003 "&Preliminar" (Tag 0), B_Impresora004 "&Impresora"
+//     (Tag 1), B_Exportar019 "&Exportar" (Tag 2) and the exit button
+//     (BindFrame); the frame finds them by these names;
+//   - the export panel Panelmportacion, its generated form
+//     (forms/ReportExportPanel.ui): EditName, AsciiSel (formats of
+//     ExportFormats()), ComboEmail (item 0 "<Todas las direcciones>"),
+//     B_Load022, B_Aceptar001, B_Cancelar002;
 //   - the user's printing options (HidePrinter, ForcePreview,
 //     EnabledEmail), the address list file, the run and the export and
 //     mail sequence, and "Már&genes" (command 300) in the system menu.
@@ -37,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -51,6 +53,10 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+
+namespace Ui {
+class ReportExportPanel;
+}
 
 namespace tarvel::reports {
 
@@ -96,35 +102,6 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   explicit TQuenzSelectReportesForm(QWidget* owner);
   ~TQuenzSelectReportesForm() override;
 
-  QWidget* PanelBack = nullptr;
-  QPushButton* B_Pantalla003 = nullptr;
-  QPushButton* B_Impresora004 = nullptr;
-  QPushButton* B_Exportar019 = nullptr;
-  QPushButton* B_Salir005 = nullptr;
-  // The export panel.
-  QFrame* Panelmportacion = nullptr;
-  QLineEdit* EditName = nullptr;
-  QComboBox* AsciiSel = nullptr;
-  QComboBox* ComboEmail = nullptr;
-  QLabel* LabelEmail = nullptr;
-  QFrame* ShapeEmail = nullptr;
-  QPushButton* B_Load022 = nullptr;
-  QPushButton* B_Aceptar001 = nullptr;
-  QPushButton* B_Cancelar002 = nullptr;
-
-  // The run of a run button (its Tag gives the output; Tag 2 exports in
-  // the selected format).
-  void B_Pantalla003Click(QObject* Sender);
-  void B_Exportar019Click();
-  // Accept (Tag 0) or cancel (Tag 1) of the export panel.
-  void B_Aceptar001Click(QObject* Sender);
-  void B_Load022Click();
-  // The drop-down of ComboEmail opens: its text joins the list when it is
-  // a new valid address, else it is cleared.
-  void ComboEmailDropDown();
-  // Delete while the list is dropped down on an item other than item 0.
-  void ComboEmailDelete();
-
   // The address list file of the logged-in user (ReportSelection.h).
   static std::string EmailListFile(int List);
   // False when the file does not exist; else true, and with a combo its
@@ -138,10 +115,17 @@ class TQuenzSelectReportesForm : public shell::TEForm {
                                   QPushButton* Cancel, QPushButton* Load, int PanelWidth);
 
  protected:
-  // Hands the window's output buttons to the frame; builds the export
-  // panel. Called once from the derived constructor.
-  void BindFrame(QWidget* Panel, QPushButton* Preview, QPushButton* Printer, QPushButton* Export,
-                 QPushButton* Exit);
+  // Wires the window's run buttons (found by name in its PanelBack) and
+  // its exit button Exit; builds the export panel. Called once from the
+  // derived constructor, after the window's setupUi.
+  void BindFrame(QPushButton* Exit);
+
+  // The export panel's file name (EditName): its text, and the text the
+  // window proposes.
+  QString ExportName() const;
+  void SetExportName(const QString& Name);
+  // Takes the last format out of the export formats (AsciiSel).
+  void DropLastExportFormat();
 
   virtual TReportFrameSettings Settings() const = 0;
   virtual void FillReportBlock(std::uint8_t* Block) = 0;
@@ -155,13 +139,13 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   virtual std::int32_t RunFlag() const { return 0; }
 
   // The currency list (ReadCurrencies) in Combo; ChosenCurrency gives the
-  // code of its current item. With no currency the combo shows "Archivo
-  // sin información" disabled: as an item, or (EditText) as the text of
-  // an editable combo.
+  // code of Combo's current item. With no currency the combo shows
+  // "Archivo sin información" disabled: as an item, or (EditText) as the
+  // text of an editable combo.
   enum class TNoCurrency { Item, EditText };
   void BindMonedas(QComboBox* Combo, TNoCurrency Empty = TNoCurrency::Item);
-  bool CurrencyChosen() const;
-  int ChosenCurrency() const;
+  bool CurrencyChosen(const QComboBox* Combo) const;
+  int ChosenCurrency(const QComboBox* Combo) const;
   // The currency box rule: "express in" is offered while a currency is
   // chosen, and checked when it is not offered.
   static void CurrencyBoxClick(QCheckBox* Moneda, QCheckBox* Expresar);
@@ -177,6 +161,9 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   // The shown buttons one under the other, 5 pixels apart, from the
   // first's top; gives the top below the last.
   static int StackButtons(std::initializer_list<QPushButton*> Buttons);
+  // The daily report's dates completed in their boxes (CompleteDailyDates
+  // over the session's period).
+  static void CompleteDailyBoxes(QLineEdit* Desde, QLineEdit* Hasta, bool Fiscal);
   // The panel and the window end 10 pixels below the panel's lowest shown
   // control.
   void FitToShownControls();
@@ -192,9 +179,29 @@ class TQuenzSelectReportesForm : public shell::TEForm {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The run of a run button (its Tag gives the output; Tag 2 exports in
+  // the selected format).
+  void B_Pantalla003Click(QObject* Sender);
+  void B_Exportar019Click();
+  // Accept (Tag 0) or cancel (Tag 1) of the export panel.
+  void B_Aceptar001Click(QObject* Sender);
+  void B_Load022Click();
+  // The drop-down of ComboEmail opens: its text joins the list when it is
+  // a new valid address, else it is cleared.
+  void ComboEmailDropDown();
+  // Delete while the list is dropped down on an item other than item 0.
+  void ComboEmailDelete();
   void RunReport(int Tag);
+  // The run button Name in PanelBack; PanelBack and the export panel, the
+  // window's own children. A window without them is a programming error
+  // (std::logic_error).
+  template <class T>
+  T* FrameControl(const char* Name) const;
+  QWidget* BackPanel() const;
+  QFrame* ExportPanel() const;
+
+  std::unique_ptr<Ui::ReportExportPanel> FExport;
   int FRunTag = 0;
-  QComboBox* FCurrencyCombo = nullptr;
   std::vector<std::string> FMonedaCodigos;
 };
 

@@ -34,6 +34,8 @@ namespace tarvel::reports {
 namespace {
 
 using FrameForm = TQuenzSelectReportesCategoriaForm;
+using ui::testing::ClickControl;
+using ui::testing::Find;
 
 std::string ReadFile(const std::string& native) {
   std::ifstream in(native, std::ios::binary);
@@ -51,15 +53,6 @@ class ReportFrameTest : public testing::SelectReportsFixture {
     return form;
   }
   std::string ListFile() const { return NativeOf(TQuenzSelectReportesForm::EmailListFile(kReportEmailList)); }
-  // Exports through the panel: format, name, the address text; Answers
-  // the dialogs that come (warning, message) in order.
-  void Export(FrameForm& form, int format, const QString& name, const QString& address) {
-    form.B_Exportar019Click();
-    form.AsciiSel->setCurrentIndex(format);
-    form.EditName->setText(name);
-    form.ComboEmail->setEditText(address);
-    form.B_Aceptar001Click(form.B_Aceptar001);
-  }
 };
 
 TEST_F(ReportFrameTest, PrintingOptionsAndTheMarginsItem) {
@@ -78,10 +71,11 @@ TEST_F(ReportFrameTest, PrintingOptionsAndTheMarginsItem) {
     shell::SessionUser().HidePrinter = c.HidePrinter;
     shell::SessionSettings().ForcePreview = c.ForcePreview;
     auto form = Make();
-    EXPECT_EQ(form->B_Impresora004->isVisible(), c.PrinterShown) << c.Name;
-    EXPECT_EQ(form->B_Exportar019->isVisible(), c.ExportShown) << c.Name;
-    EXPECT_EQ(form->B_Impresora004->isEnabled(), c.PrinterEnabled) << c.Name;
-    EXPECT_TRUE(form->B_Pantalla003->isVisible()) << c.Name;
+    QPushButton* printer = Find<QPushButton>(*form, "B_Impresora004");
+    EXPECT_EQ(printer->isVisible(), c.PrinterShown) << c.Name;
+    EXPECT_EQ(Find<QPushButton>(*form, "B_Exportar019")->isVisible(), c.ExportShown) << c.Name;
+    EXPECT_EQ(printer->isEnabled(), c.PrinterEnabled) << c.Name;
+    EXPECT_TRUE(Find<QPushButton>(*form, "B_Pantalla003")->isVisible()) << c.Name;
     EXPECT_EQ(form->SystemMenu().HasCommand(kMarginsCommand), c.Margins) << c.Name;
   }
 }
@@ -89,25 +83,25 @@ TEST_F(ReportFrameTest, PrintingOptionsAndTheMarginsItem) {
 TEST_F(ReportFrameTest, NoPrinterStopsEveryOutputWithMessage93) {
   ::setenv("TARVEL_PDF_PRINTER", "0", 1);
   auto form = Make();
-  for (QPushButton* b : {form->B_Pantalla003, form->B_Impresora004}) {
+  for (const char* button : {"B_Pantalla003", "B_Impresora004"}) {
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    form->B_Pantalla003Click(b);
-    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+    ClickControl(*form, button);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << button;
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "No existe impresora instalada para elaborar la tarea");
   }
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);  // the export warning
   ui::testing::AnswerNextModal(ui::mrOk);  // message 93
-  Export(*form, 4, "Lista", "");
+  ExportFrom(*form, 4, "Lista", "");
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);
   EXPECT_EQ(ui::testing::ShownMessages().back().Text, "No existe impresora instalada para elaborar la tarea");
   EXPECT_TRUE(Calls().empty());
-  EXPECT_TRUE(form->PanelBack->isEnabled());
+  EXPECT_TRUE(Find<QWidget>(*form, "PanelBack")->isEnabled());
   // The PDF-file printer counts as installed.
   ::unsetenv("TARVEL_PDF_PRINTER");
   ui::testing::AnswerNextModal(ui::mrCancel);  // the preview
-  form->B_Pantalla003Click(form->B_Pantalla003);
+  ClickControl(*form, "B_Pantalla003");
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].Arguments[1], 1u);
   EXPECT_EQ(Calls()[0].Arguments[2], 0u);
@@ -115,54 +109,60 @@ TEST_F(ReportFrameTest, NoPrinterStopsEveryOutputWithMessage93) {
 
 TEST_F(ReportFrameTest, ASecondClickDuringARunDoesNothing) {
   auto form = Make();
+  QWidget* panel = Find<QWidget>(*form, "PanelBack");
   bool panelDuringRun = true;
   ui::testing::AnswerNextModal([&](QWidget&) {
-    panelDuringRun = form->PanelBack->isEnabled();
-    form->B_Pantalla003Click(form->B_Pantalla003);
+    panelDuringRun = panel->isEnabled();
+    ClickControl(*form, "B_Pantalla003");
     return ui::mrCancel;
   });
-  form->B_Pantalla003Click(form->B_Pantalla003);
+  ClickControl(*form, "B_Pantalla003");
   EXPECT_FALSE(panelDuringRun);
   EXPECT_EQ(Calls().size(), 1u);
-  EXPECT_TRUE(form->PanelBack->isEnabled());
+  EXPECT_TRUE(panel->isEnabled());
 }
 
 TEST_F(ReportFrameTest, AMissingLibraryIsReportedAndTheWindowEnabledAgain) {
   os::testing::TTestFolder empty;
   suite::SetLibraryFolder(empty.Path());
   auto form = Make();
-  try {
-    form->B_Pantalla003Click(form->B_Pantalla003);
-    ADD_FAILURE() << "no error";
-  } catch (const suite::EDLLLoadError& e) {
-    EXPECT_STREQ(e.what(), "K7DLL01.DLL No puede ser Cargado");
-  }
-  EXPECT_TRUE(form->PanelBack->isEnabled());
+  ui::testing::ClearShownMessages();
+  ui::testing::AnswerNextModal(ui::mrOk);
+  ClickControl(*form, "B_Pantalla003");
+  ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "K7DLL01.DLL No puede ser Cargado");
+  EXPECT_EQ(ui::testing::ShownMessages()[0].Kind, ui::TMsgDlgType::mtError);
+  EXPECT_TRUE(Find<QWidget>(*form, "PanelBack")->isEnabled());
   // Released: the real library loads on the next run.
   suite::SetLibraryFolder(REPORT_LIBRARY_DIR);
   ui::testing::AnswerNextModal(ui::mrCancel);
-  form->B_Pantalla003Click(form->B_Pantalla003);
+  ClickControl(*form, "B_Pantalla003");
   EXPECT_EQ(Calls().size(), 1u);
 }
 
 TEST_F(ReportFrameTest, CancelOrAnEmptyNameRunsNothing) {
   auto form = Make();
-  form->B_Exportar019Click();
-  EXPECT_TRUE(form->Panelmportacion->isVisible());
-  EXPECT_FALSE(form->PanelBack->isEnabled());
-  EXPECT_EQ(form->Panelmportacion->x(), (form->width() - form->Panelmportacion->width()) / 2);
-  EXPECT_TRUE(form->B_Aceptar001->isEnabled());
+  QWidget* back = Find<QWidget>(*form, "PanelBack");
+  QFrame* panel = Find<QFrame>(*form, "Panelmportacion");
+  QPushButton* accept = Find<QPushButton>(*form, "B_Aceptar001");
+  QPushButton* cancel = Find<QPushButton>(*form, "B_Cancelar002");
+  ClickControl(*form, "B_Exportar019");
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_FALSE(back->isEnabled());
+  EXPECT_EQ(panel->x(), (form->width() - panel->width()) / 2);
+  EXPECT_TRUE(accept->isEnabled());
   SavePicture(*form, "TQuenzSelectReportesCategoriaForm-exportar");
-  form->B_Aceptar001Click(form->B_Cancelar002);
-  form->B_Exportar019Click();
-  form->EditName->setText("   ");
-  form->B_Aceptar001Click(form->B_Aceptar001);
+  ClickControl(*form, "B_Cancelar002");
+  EXPECT_FALSE(panel->isVisible());
+  ClickControl(*form, "B_Exportar019");
+  Find<QLineEdit>(*form, "EditName")->setText("   ");
+  ClickControl(*form, "B_Aceptar001");
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(ui::testing::ShownMessages().empty());
-  EXPECT_TRUE(form->PanelBack->isEnabled());
-  EXPECT_FALSE(form->Panelmportacion->isVisible());
-  EXPECT_FALSE(form->B_Aceptar001->isEnabled());
-  EXPECT_FALSE(form->B_Cancelar002->isEnabled());
+  EXPECT_TRUE(back->isEnabled());
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_FALSE(accept->isEnabled());
+  EXPECT_FALSE(cancel->isEnabled());
 }
 
 TEST_F(ReportFrameTest, TheExportedFileIsTheOneAnnouncedAndTheAddressListKeepsOnlyAddresses) {
@@ -170,7 +170,7 @@ TEST_F(ReportFrameTest, TheExportedFileIsTheOneAnnouncedAndTheAddressListKeepsOn
   // Only "<Todas las direcciones>": nothing stored, no mail, the message.
   ui::testing::AnswerNextModal(ui::mrOk);  // warning
   ui::testing::AnswerNextModal(ui::mrOk);  // created
-  Export(*form, 4, "..\\otra\\Lista", "no es correo");
+  ExportFrom(*form, 4, "..\\otra\\Lista", "no es correo");
   ASSERT_EQ(Calls().size(), 1u);
   EXPECT_EQ(Calls()[0].Arguments[2], 6u);
   EXPECT_EQ(LastText(7175), "Lista");
@@ -179,17 +179,18 @@ TEST_F(ReportFrameTest, TheExportedFileIsTheOneAnnouncedAndTheAddressListKeepsOn
   EXPECT_FALSE(std::filesystem::exists(ListFile()));
   ASSERT_FALSE(ui::testing::ShownMessages().empty());
   EXPECT_EQ(ui::testing::ShownMessages().back().Text.toStdString(), kExportCreated + target);
-  EXPECT_EQ(form->ComboEmail->count(), 1);
+  QComboBox* email = Find<QComboBox>(*form, "ComboEmail");
+  EXPECT_EQ(email->count(), 1);
   // A valid address is stored, the list never holds item 0.
   ui::testing::AnswerNextModal(ui::mrOk);
   ui::testing::AnswerNextModal(ui::mrOk);
-  Export(*form, 0, "Lista", "ana@empresa.ve");
+  ExportFrom(*form, 0, "Lista", "ana@empresa.ve");
   EXPECT_EQ(ReadFile(ListFile()), "ana@empresa.ve\r\n");
   // Format 5: the local folder, ".MTF", no warning.
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->ComboEmail->setCurrentIndex(-1);
-  Export(*form, 5, "Visor", "");
+  email->setCurrentIndex(-1);
+  ExportFrom(*form, 5, "Visor", "");
   EXPECT_EQ(Calls().back().Arguments[2], 7u);
   const std::string viewer = shell::FolderSettings().DirectorioLocal + "Visor.MTF";
   EXPECT_EQ(ReadFile(NativeOf(viewer)).substr(0, 5), "%PDF-");
@@ -204,7 +205,7 @@ TEST_F(ReportFrameTest, AFailedLibraryRunAnnouncesNothing) {
   // and writes no file; the window says nothing of a file.
   ui::testing::AnswerNextModal(ui::mrOk);  // warning
   ui::testing::AnswerNextModal(ui::mrOk);  // the library's error
-  Export(*form, 4, ".", "");
+  ExportFrom(*form, 4, ".", "");
   ASSERT_EQ(Calls().size(), 1u);
   for (const auto& m : ui::testing::ShownMessages())
     EXPECT_EQ(m.Text.toStdString().find(kExportCreated), std::string::npos) << m.Text.toStdString();
@@ -215,15 +216,19 @@ TEST_F(ReportFrameTest, TheAddressListLoadsDeletesAndMails) {
   ::setenv("TARVEL_SMTP_RELAY", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
   std::ofstream(ListFile(), std::ios::binary) << "ana@empresa.ve\r\nluis@empresa.ve\r\n";
   auto form = Make();
-  EXPECT_TRUE(form->B_Load022->isEnabled());
-  form->B_Load022Click();
-  EXPECT_FALSE(form->B_Load022->isEnabled());
-  ASSERT_EQ(form->ComboEmail->count(), 3);
-  EXPECT_EQ(form->ComboEmail->itemText(0), "<Todas las direcciones>");
+  QPushButton* load = Find<QPushButton>(*form, "B_Load022");
+  QComboBox* email = Find<QComboBox>(*form, "ComboEmail");
+  EXPECT_TRUE(load->isEnabled());
+  ClickControl(*form, "B_Exportar019");
+  ClickControl(*form, "B_Load022");
+  EXPECT_FALSE(load->isEnabled());
+  ASSERT_EQ(email->count(), 3);
+  EXPECT_EQ(email->itemText(0), "<Todas las direcciones>");
+  ClickControl(*form, "B_Cancelar002");
   // An invalid typed text is not stored, and the mail goes to everyone.
   ui::testing::AnswerNextModal(ui::mrOk);  // warning
   ui::testing::AnswerNextModal(ui::mrOk);  // sent
-  Export(*form, 4, "Lista", "malo@");
+  ExportFrom(*form, 4, "Lista", "malo@");
   EXPECT_EQ(ReadFile(ListFile()), "ana@empresa.ve\r\nluis@empresa.ve\r\n");
   ASSERT_FALSE(ui::testing::ShownMessages().empty());
   EXPECT_EQ(ui::testing::ShownMessages().back().Text.toStdString(), kMailSent);
@@ -232,38 +237,40 @@ TEST_F(ReportFrameTest, TheAddressListLoadsDeletesAndMails) {
   EXPECT_EQ(mail.Recipients, (std::vector<std::string>{"ana@empresa.ve", "luis@empresa.ve"}));
   EXPECT_NE(mail.Data.find("Lista.Pdf"), std::string::npos);
   // Delete in the dropped-down list removes the chosen address.
-  form->ComboEmail->showPopup();
-  form->ComboEmail->view()->setCurrentIndex(form->ComboEmail->model()->index(2, 0));
-  QTest::keyClick(form->ComboEmail->view(), Qt::Key_Delete);
-  form->ComboEmail->hidePopup();
-  EXPECT_EQ(form->ComboEmail->count(), 2);
-  EXPECT_EQ(form->ComboEmail->currentText(), "");
+  email->showPopup();
+  email->view()->setCurrentIndex(email->model()->index(2, 0));
+  QTest::keyClick(email->view(), Qt::Key_Delete);
+  email->hidePopup();
+  EXPECT_EQ(email->count(), 2);
+  EXPECT_EQ(email->currentText(), "");
 }
 
 TEST_F(ReportFrameTest, WithoutMailTheButtonsAreCentred) {
   shell::SessionSettings().EnabledEmail = false;
   auto form = Make();
-  form->B_Exportar019Click();
-  EXPECT_FALSE(form->ComboEmail->isVisible());
-  EXPECT_FALSE(form->LabelEmail->isVisible());
-  EXPECT_FALSE(form->B_Load022->isVisible());
-  const TExportButtonsPlace place = CentreExportButtons(form->Panelmportacion->width(), form->B_Aceptar001->width(),
-                                                        form->B_Cancelar002->width());
-  EXPECT_EQ(form->B_Aceptar001->x(), place.AcceptLeft);
-  EXPECT_EQ(form->B_Cancelar002->x(), place.CancelLeft);
+  ClickControl(*form, "B_Exportar019");
+  QPushButton* accept = Find<QPushButton>(*form, "B_Aceptar001");
+  QPushButton* cancel = Find<QPushButton>(*form, "B_Cancelar002");
+  EXPECT_FALSE(Find<QComboBox>(*form, "ComboEmail")->isVisible());
+  EXPECT_FALSE(Find<QLabel>(*form, "LabelEmail")->isVisible());
+  EXPECT_FALSE(Find<QPushButton>(*form, "B_Load022")->isVisible());
+  const TExportButtonsPlace place =
+      CentreExportButtons(Find<QFrame>(*form, "Panelmportacion")->width(), accept->width(), cancel->width());
+  EXPECT_EQ(accept->x(), place.AcceptLeft);
+  EXPECT_EQ(cancel->x(), place.CancelLeft);
   SavePicture(*form, "TQuenzSelectReportesCategoriaForm-sincorreo");
 }
 
 TEST_F(ReportFrameTest, TheExportNameTakesLettersOnly) {
   auto form = Make();
-  form->B_Exportar019Click();
-  form->EditName->clear();
-  form->EditName->setFocus();
-  QTest::keyClicks(form->EditName, "Ab1 c.D_e");
-  EXPECT_EQ(form->EditName->text(), "AbcDe");
-  QTest::keyClick(form->EditName, Qt::Key_Backspace);
-  EXPECT_EQ(form->EditName->text(), "AbcD");
-  EXPECT_EQ(form->EditName->maxLength(), 40);
+  ClickControl(*form, "B_Exportar019");
+  QLineEdit* name = Find<QLineEdit>(*form, "EditName");
+  name->clear();
+  ui::testing::TypeInto(*form, "EditName", "Ab1 c.D_e");
+  EXPECT_EQ(name->text(), "AbcDe");
+  QTest::keyClick(name, Qt::Key_Backspace);
+  EXPECT_EQ(name->text(), "AbcD");
+  EXPECT_EQ(name->maxLength(), 40);
 }
 
 // The module tables' guard: the modules it found closed it opens, and closes

@@ -34,7 +34,7 @@ TQuenzSelectReportesInvForm::TQuenzSelectReportesInvForm(QWidget* owner) : TQuen
   ui->setupUi(this);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   SetTag(3);
-  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
+  BindFrame(ui->B_Salida005);
   for (QRadioButton* b : {ui->Orden_Codigo, ui->Orden_Nombre, ui->Orden_Categoria, ui->Orden_Referencia})
     connect(b, &QRadioButton::clicked, this, [this, b] { Orden_NombreClick(b); });
   for (QPushButton* b : {ui->DetalleCategoria006, ui->DetalleAutorizados006})
@@ -122,10 +122,10 @@ void TQuenzSelectReportesInvForm::SetupReportWindow() {
   }
   if (shorten > 0) {
     ui->PanelBotones->move(ui->PanelBotones->x(), ui->PanelBotones->y() - shorten);
-    PanelBack->resize(PanelBack->width(), PanelBack->height() - shorten);
+    ui->PanelBack->resize(ui->PanelBack->width(), ui->PanelBack->height() - shorten);
     resize(width(), height() - shorten);
   }
-  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
+  SetExportName(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
   TQuenzSelectReportesForm::SetupReportWindow();
 }
 
@@ -210,7 +210,7 @@ TInventoryReportChoices TQuenzSelectReportesInvForm::Choices() const {
   const TQuenzReportesFilterInventarioForm& f = *Filtro;
   const TQuenzFiltroOperacionesForm& o = *Operaciones;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  c.ExportName = text(EditName);
+  c.ExportName = ExportName().toStdString();
   c.Caption = Caption().toStdString();
   c.Orden = FOrden;
   c.TituloCodigo = CaptionTitle(ui->Orden_Codigo->text());

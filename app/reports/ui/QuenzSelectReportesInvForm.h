@@ -62,9 +62,6 @@ class TQuenzSelectReportesInvForm : public TQuenzSelectReportesForm, public shel
   }
   void SetOpenedFromList(bool FromList) override { FDesdeInfo = FromList; }
 
-  void Orden_NombreClick(QObject* Sender);
-  void DetalleCategoria006Click(QObject* Sender);
-  void B_Filtros007Click();
   // What the block carries.
   TInventoryReportChoices Choices() const;
 
@@ -78,6 +75,11 @@ class TQuenzSelectReportesInvForm : public TQuenzSelectReportesForm, public shel
   void FormClose(ui::TCloseAction& Action) override;
 
  private:
+  // Handlers.
+  void Orden_NombreClick(QObject* Sender);
+  void DetalleCategoria006Click(QObject* Sender);
+  void B_Filtros007Click();
+
   std::unique_ptr<Ui::TQuenzSelectReportesInvForm> ui;
   bool PickInto(QLineEdit* Edit);
   std::string FLayoutStatus, FLayoutTipo;

@@ -67,7 +67,7 @@ class InventoryReportTest : public testing::SelectReportsFixture {
       if (Then) Then(static_cast<TQuenzReportesFilterInventarioForm&>(w));
       return ui::mrOk;
     });
-    form.B_Filtros007Click();
+    ui::testing::ClickControl(form, "B_Filtros007");
   }
   // Writes a user layout of form Number from the table's layout without
   // the fields Drop and with the fields Add (string fields).
@@ -155,7 +155,7 @@ TEST_F(InventoryReportTest, OpenedFromEachListWithItsContext) {
     }
     EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "FechaDesde")->text(), "01/01/2026");
     ui::testing::AnswerNextModal(ui::mrCancel);
-    form->B_Pantalla003Click(form->B_Pantalla003);
+    ui::testing::ClickControl(*form, "B_Pantalla003");
     ASSERT_EQ(Calls().size(), 1u) << c.Name;
     EXPECT_EQ(Calls()[0].Arguments[1], 7u);
     EXPECT_EQ(Calls()[0].Arguments[3], 1u);
@@ -173,7 +173,7 @@ TEST_F(InventoryReportTest, OpenedFromEachListWithItsContext) {
 TEST_F(InventoryReportTest, TheReferenceOrderTurnsTheReferenceOptionOff) {
   auto form = Make();
   EXPECT_EQ(form->Caption(), "Operaciones de Inventario ");
-  EXPECT_EQ(form->EditName->text(), "OperacionesdeIn") << "at most 15 characters";
+  EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "EditName")->text(), "OperacionesdeIn") << "at most 15 characters";
   ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->setChecked(true);
   ui::testing::ClickControl(*form, "Orden_Referencia");
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*form, "CheckReferencia")->isChecked());
@@ -192,15 +192,15 @@ TEST_F(InventoryReportTest, AnEmptyItemsTableStopsEveryRun) {
     t.Close();
   }
   auto form = Make();
-  for (QPushButton* b : {form->B_Pantalla003, form->B_Impresora004}) {
+  for (const char* button : {"B_Pantalla003", "B_Impresora004"}) {
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    form->B_Pantalla003Click(b);
-    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
+    ui::testing::ClickControl(*form, button);
+    ASSERT_EQ(ui::testing::ShownMessages().size(), 1u) << button;
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
   }
   EXPECT_TRUE(Calls().empty());
-  EXPECT_TRUE(form->PanelBack->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QWidget>(*form, "PanelBack")->isEnabled());
 }
 
 TEST_F(InventoryReportTest, ALayoutWithoutStatusAndKindHidesBothBoxes) {
@@ -350,11 +350,11 @@ TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
     EXPECT_EQ(box("CheckApartados")->pos(), QPoint(130, 49));
     for (const char* name : {"CheckCompras", "CheckNotaEntrega", "CheckDevCompras"})
       EXPECT_FALSE(box(name)->isChecked());
-    form->MarkGroup(2, 1);
-    EXPECT_FALSE(box("CheckCompras")->isChecked()) << "hidden boxes stay unchecked";
-    form->MarkGroup(3, 1);
+    QGroupBox* sales = Find<QGroupBox>(*form, "GroupVentas");
+    EXPECT_TRUE(testing::ChoosePopupEntry(*sales, "Marcar Todas"));
     EXPECT_TRUE(box("CheckPedidos")->isChecked());
-    form->MarkGroup(3, 0);
+    EXPECT_FALSE(box("CheckCompras")->isChecked()) << "hidden boxes stay unchecked";
+    EXPECT_TRUE(testing::ChoosePopupEntry(*sales, "Desmarcar Todas"));
     EXPECT_FALSE(box("CheckFacturas")->isChecked());
     SavePicture(*form, "TQuenzFiltroOperacionesForm-sincompras");
   }
@@ -375,11 +375,11 @@ TEST_F(OperationsFilterTest, PermissionsShapeTheGroups) {
 TEST_F(OperationsFilterTest, MarkAllOnPurchasesLeavesHiddenBoxesUnchecked) {
   Hide({"Menu_OrdenServicio"});
   auto form = Show();
-  form->MarkGroup(2, 1);
+  EXPECT_TRUE(testing::ChoosePopupEntry(*Find<QGroupBox>(*form, "GroupCompras"), "Marcar Todas"));
   EXPECT_TRUE(Find<QCheckBox>(*form, "CheckOrdenesCompra")->isChecked());
   EXPECT_FALSE(Find<QCheckBox>(*form, "CheckOrdenesServicio")->isChecked());
-  form->MarkGroup(7, 0);
-  EXPECT_TRUE(Find<QCheckBox>(*form, "CheckOrdenesCompra")->isChecked()) << "another Tag does nothing";
+  EXPECT_TRUE(testing::ChoosePopupEntry(*Find<QGroupBox>(*form, "GroupVentas"), "Desmarcar Todas"));
+  EXPECT_TRUE(Find<QCheckBox>(*form, "CheckOrdenesCompra")->isChecked()) << "another group's entry leaves it";
 }
 
 TEST_F(OperationsFilterTest, DestinationUserAndCostCentreRows) {
@@ -440,7 +440,7 @@ TEST_F(InventoryReportTest, ThePrintedReportHoldsTheLinesADirectScanSelects) {
   AddLine("SDetalleVenta", 9, 1, "PR-500", "ITEM002", 1, 11);    // quote: not checked
   AddLine("SDetalleInv", 3, 1, "DE-600", "ITEM003", 1, 12);      // another item, out of range
   auto form = Make({"ITEM002", "", "", ""});
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   const QString pdf = ui::TPrinters::LastPdfFile();
   ASSERT_FALSE(pdf.isEmpty());
   const std::optional<QString> text = ui::testing::PdfText(pdf, true);
@@ -483,7 +483,7 @@ TEST_F(InventoryReportTest, TheLinesOfADayComeByTableAndLineNumber) {
   AddLine("SDetalleVenta", 11, 1, "FA-14", "ITEM002", 1, 20, 1, 0, "", invoice);  // out 1 -> 10
   AddLine("SDetalleVenta", 11, 5, "FA-15", "ITEM002", 1, 20, 1, 0, "", invoice);  // voided: not checked
   auto form = Make({"ITEM002", "", "", ""});
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
   ASSERT_TRUE(text);
   const QString t = *text;

@@ -81,8 +81,7 @@ TQuenzSelectReportesVentasForm::TQuenzSelectReportesVentasForm(QWidget* owner) :
   ui->GroupBoxImpuestos->SetItemIndex(0);
   ui->GroupFiscales->SetItemIndex(1);
   ui->GroupOrientacion->SetItemIndex(0);
-  BindFrame(ui->PanelBack, ui->B_Pantalla003, ui->B_Impresora004, ui->B_Exportar019, ui->B_Salida005);
-  EditName->setMaxLength(25);
+  BindFrame(ui->B_Salida005);
 
   auto handler = [this](QObject* sender, auto&& f) {
     connect(static_cast<QAbstractButton*>(sender), &QAbstractButton::clicked, this,
@@ -192,13 +191,13 @@ void TQuenzSelectReportesVentasForm::SetupReportWindow() {
     ui->EditDocumento->move(left, top);
     ui->DetalleOperaciones006->move(left + ui->EditDocumento->width(), top);
   }
-  EditName->setText(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
+  SetExportName(ToQ(shell::TrimChars(Caption().toStdString(), true, 0)));
   StackOptions();
   TQuenzSelectReportesForm::SetupReportWindow();
-  FTopeBotones = StackButtons({B_Impresora004, ui->B_Filtros007, B_Exportar019, B_Salir005});
+  FTopeBotones = StackButtons({ui->B_Impresora004, ui->B_Filtros007, ui->B_Exportar019, ui->B_Salida005});
   if (FGrupoReporte == 2 || FGrupoReporte == 4 || FGrupoReporte == 7) FillSeries();
-  if (FGrupoReporte == 0) ui->GroupHoras->move(B_Salir005->x() - ui->GroupHoras->width() + B_Salir005->width(),
-                                           B_Salir005->y() + B_Salir005->height() + 10);
+  if (FGrupoReporte == 0) ui->GroupHoras->move(ui->B_Salida005->x() - ui->GroupHoras->width() + ui->B_Salida005->width(),
+                                           ui->B_Salida005->y() + ui->B_Salida005->height() + 10);
   FitToShownControls();
 }
 
@@ -294,7 +293,7 @@ void TQuenzSelectReportesVentasForm::SetupDaily() {
   ui->CheckReexpresar->setVisible(shell::SessionSettings().FactorMonedaReferencia > 0);
   ui->B_Filtros007->hide();
   ui->CheckCostos->setChecked(false);
-  for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
+  for (QCheckBox* b : ui->PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
   ui->CheckDetallarItems->setText(QStringLiteral("Incluir detalle de los Cheques y Tarjetas de Débito"));
   ui->CheckFletes->setText(QStringLiteral("Incluir detalle de las tarjetas de crédito"));
   ui->CheckFletes->setChecked(false);
@@ -352,7 +351,7 @@ void TQuenzSelectReportesVentasForm::SetupTaxPanel() {
     w->hide();
   ui->B_Filtros007->setVisible(FGrupoReporte == 4);
   ui->CheckCostos->setChecked(false);
-  for (QCheckBox* b : PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
+  for (QCheckBox* b : ui->PanelBack->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly)) b->hide();
   {
     if (const auto clients = ReadListLayout(shell::kClientsWindowClass, this)) {
       auto title = [&](const char* field) {
@@ -715,7 +714,7 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   const shell::TSessionSettings& s = shell::SessionSettings();
   TSalesReportChoices c;
   auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  c.ExportName = text(EditName);
+  c.ExportName = ExportName().toStdString();
   c.Caption = Caption().toStdString();
   c.TituloCodigo = shell::MenuCaptionToTitle("Código", false, U'&');
   c.TituloNombre = shell::MenuCaptionToTitle("Descripción", false, U'&');
@@ -724,16 +723,9 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
     c.TypeCaptions[i] = boxes[i]->text().toStdString();
     c.TypeChecked[i] = boxes[i]->isChecked();
   }
-  c.CaptionCategorias = f.RowCaption(kRowCategorias);
-  c.CaptionItems = f.RowCaption(kRowInventario);
-  c.CaptionClientes = f.RowCaption(kRowClientes);
+  f.FillRowChoices(c);
   c.CaptionMoneda = ui->GroupMonedas->isHidden() ? std::string() : ui->LMonedas->text().toStdString();
-  c.CaptionVendedores = f.RowCaption(kRowVendedores);
-  c.CaptionDepositos = f.RowCaption(kRowDepositos);
   c.CaptionTarjetas = f.RowCaption(kRowTarjetas);
-  c.CaptionProveedores = f.RowCaption(kRowProveedores);
-  c.CaptionZonas = f.RowCaption(kRowZonas);
-  c.CaptionAutorizados = f.RowCaption(kRowAutorizados);
   c.HorasShown = !ui->GroupHoras->isHidden();
   c.HoraInicio = text(ui->HoraInicio);
   c.HoraInicioHalf = ui->BoxAM->currentText().toStdString();
@@ -745,34 +737,16 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   u.LoggedCode = shell::SessionUser().UserCode;
   u.LoggedName = s.NombreUsuario;
   u.WindowUserCaption = "Usuario :";
-  u.FilterUserShown = f.RowShown(kRowUsuario);
-  u.FilterUserCaption = f.RowCaption(kRowUsuario);
-  u.FilterUserText = f.RowText(kRowUsuario);
-  u.FilterUserCode = f.FCodigoUsuario;
+  f.FillUserFilter(u);
   u.DailyUserShown = !ui->ActualUser->isHidden();
   u.DailyUserCaption = ui->LActualUser->text().toStdString();
   u.DailyUserText = text(ui->ActualUser);
   u.DailyUserCode = text(ui->ActualUser).empty() ? std::string() : FCodigoUsuarioDiario;
   if (u.Daily && !u.LoggedCode.empty() && !u.DailyUserShown) u.WindowUserCaption = ui->LActualUser->text().toStdString();
   c.Usuario = ResolveUserRestriction(u);
-  if (u.Daily) {
-    std::string desde = text(ui->FechaDesde), hasta = text(ui->FechaHasta);
-    CompleteDailyDates(desde, hasta, ui->CheckReporteDian->isChecked(), s.FechaInicioPeriodo, s.FechaFinPeriodo);
-    ui->FechaDesde->setText(ToQ(desde));
-    ui->FechaHasta->setText(ToQ(hasta));
-  }
-  c.Categoria = f.RowText(kRowCategorias);
-  c.Proveedor = f.RowText(kRowProveedores);
-  c.Zona = f.RowText(kRowZonas);
-  c.Autorizado = f.RowText(kRowAutorizados);
-  c.AutorizadoCodigo = f.FCodigoAutorizado;
-  c.Vendedor = f.RowText(kRowVendedores);
+  if (u.Daily) CompleteDailyBoxes(ui->FechaDesde, ui->FechaHasta, ui->CheckReporteDian->isChecked());
   c.Tarjeta = f.RowText(kRowTarjetas);
   c.TarjetaCodigo = f.FCodigoTarjeta;
-  c.DepositoCodigo = f.FCodigoDeposito;
-  c.Deposito = f.RowText(kRowDepositos);
-  c.Item = f.RowText(kRowInventario);
-  c.Cliente = f.RowText(kRowClientes);
   c.Centro = f.RowText(kRowCentro);
   c.CentroCodigo = f.FCodigoCentro;
   c.Estacion = ui->LComboEstacion->currentText().toUpper().toStdString();
@@ -795,9 +769,9 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   c.Agrupado = f.GroupingCode();
   c.CaptionAgrupado = f.GroupingCaption();
   c.DetallarFactor = ui->DetallarFactor->isChecked();
-  if (!ui->GroupMonedas->isHidden() && ui->CheckMoneda->isChecked() && CurrencyChosen()) {
+  if (!ui->GroupMonedas->isHidden() && ui->CheckMoneda->isChecked() && CurrencyChosen(ui->ComboMonedas)) {
     c.MonedaActiva = true;
-    c.MonedaCodigo = ChosenCurrency();
+    c.MonedaCodigo = ChosenCurrency(ui->ComboMonedas);
     c.Moneda = ui->ComboMonedas->currentText().toStdString();
     c.Expresar = ui->CheckExpresar->isChecked();
   }
@@ -812,7 +786,7 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   o[P::Fletes] = ui->CheckFletes->isChecked();
   o[P::DetallarItems] = ui->CheckDetallarItems->isChecked();
   o[P::Criterio] = f.Criterio();
-  o[P::Existencia] = ui->CheckExistencias->isChecked() && ui->CheckExistencias->isEnabledTo(PanelBack);
+  o[P::Existencia] = ui->CheckExistencias->isChecked() && ui->CheckExistencias->isEnabledTo(ui->PanelBack);
   o[P::Impuesto] = ui->GroupBoxImpuestos->ItemIndex() < 0 ? 0 : ui->GroupBoxImpuestos->ItemIndex();
   o[P::Productos] = ui->T1->isChecked();
   o[P::Servicios] = ui->T2->isChecked();
@@ -828,7 +802,7 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   o[P::DetProductos] = ui->CheckProductos->isChecked();
   o[P::Depositos] = ui->CheckDepositos->isChecked();
   o[P::Cero21] = 0;
-  o[P::Retenciones] = ui->CheckRetenciones->isChecked() && ui->CheckRetenciones->isEnabledTo(PanelBack) && !ui->CheckRetenciones->isHidden();
+  o[P::Retenciones] = ui->CheckRetenciones->isChecked() && ui->CheckRetenciones->isEnabledTo(ui->PanelBack) && !ui->CheckRetenciones->isHidden();
   o[P::Ensamblados] = ui->T4->isChecked();
   o[P::OtrosPagos] = ui->CheckOtrosPagos->isChecked();
   o[P::Strech] = ui->CheckStrech->isChecked();
@@ -841,7 +815,7 @@ TSalesReportChoices TQuenzSelectReportesVentasForm::Choices() {
   c.Fiscal = fiscal >= 0 && fiscal < ui->GroupFiscales->Items().size() && !ui->GroupFiscales->Items()[fiscal].isEmpty()
                  ? fiscal
                  : 20;
-  auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(PanelBack); };
+  auto on = [this](QCheckBox* b) { return b->isChecked() && b->isEnabledTo(ui->PanelBack); };
   c.Status = {on(ui->CheckTransito), on(ui->CheckPendientes), on(ui->CheckProcesadas), on(ui->CheckAnuladas)};
   c.Documento = text(ui->EditDocumento);
   c.DocumentoNumero = FNumeroDocumento;

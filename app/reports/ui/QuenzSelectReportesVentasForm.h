@@ -78,21 +78,6 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   // The seven type boxes in the window's order (TSalesType).
   std::array<QCheckBox*, kSalesTypeCount> TypeBoxes() const;
 
-  void B_Filtros007Click();
-  void DetalleOperaciones006Click();
-  void CheckDetallarItemsClick();
-  void CheckReexpresarClick();
-  void CheckDetalledePagoClick();
-  void CheckFletesClick();
-  void GroupCondicionesClick();
-  void DbFormatoChange();
-  void CheckReporteDianClick();
-  void HoraExit(QLineEdit* Box);
-  void ActualUserChange();
-  void DetalleUsuariosDiario006Click();
-  // The station query; "Inicializar Estaciones" reloads it.
-  void B_EstacionClick();
-  void InicializarEstacionesClick();
   // A progress step of the station query: a key or a left click waiting
   // for the window asks "Cancelar operación. Confirme su selección ?"; Yes
   // aborts.
@@ -115,6 +100,23 @@ class TQuenzSelectReportesVentasForm : public TQuenzSelectReportesForm, public s
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Handlers.
+  void B_Filtros007Click();
+  void DetalleOperaciones006Click();
+  void CheckDetallarItemsClick();
+  void CheckReexpresarClick();
+  void CheckDetalledePagoClick();
+  void CheckFletesClick();
+  void GroupCondicionesClick();
+  void DbFormatoChange();
+  void CheckReporteDianClick();
+  void HoraExit(QLineEdit* Box);
+  void ActualUserChange();
+  void DetalleUsuariosDiario006Click();
+  // The station query; "Inicializar Estaciones" reloads it.
+  void B_EstacionClick();
+  void InicializarEstacionesClick();
+
   std::unique_ptr<Ui::TQuenzSelectReportesVentasForm> ui;
   TFiltroHold FFiltro;  // this window's filter
   void SetupTypes();

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QLayout>
+#include <QTest>
 #include <functional>
 #include <map>
 
@@ -84,13 +85,13 @@ class SalesReportTest : public testing::SelectReportsFixture {
       if (Then) Then(static_cast<TQuenzFiltroVentasForm&>(w));
       return ui::mrOk;
     });
-    form.B_Filtros007Click();
+    ui::testing::ClickControl(form, "B_Filtros007");
   }
   // Runs the preview (answered) and returns the PDF's text, or the block
   // only when Pdf is false.
   std::string Run(SalesForm& form) {
     ui::testing::AnswerNextModal(ui::mrCancel);
-    form.B_Pantalla003Click(form.B_Pantalla003);
+    ui::testing::ClickControl(form, "B_Pantalla003");
     return LastText(S::Opciones);
   }
   void AddParameterRows(const std::vector<std::string>& Keys) {
@@ -235,26 +236,31 @@ TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
 TEST_F(SalesReportTest, HoursStationsAndTheFiscalDailyReport) {
   auto form = Make(2);
   SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-2"));
-  ui::testing::Find<QLineEdit>(*form, "HoraFinal")->setText("15:75");
-  form->HoraExit(ui::testing::Find<QLineEdit>(*form, "HoraFinal"));
+  QLineEdit* end = ui::testing::Find<QLineEdit>(*form, "HoraFinal");
+  end->clear();
+  ui::testing::TypeInto(*form, "HoraFinal", "15:75");
+  QTest::keyClick(end, Qt::Key_Tab);
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "HoraFinal")->text(), "12:59");
   ui::testing::Find<QLineEdit>(*form, "HoraInicio")->setText("08:30");
   ui::testing::Find<QLineEdit>(*form, "HoraInicio")->setFocus();
   Key(ui::testing::Find<QLineEdit>(*form, "HoraInicio"), Qt::Key_A, "a");
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "HoraInicio")->text(), "08:30") << "letters are refused";
   // The stations of the day, then of the next day.
-  form->B_EstacionClick();
+  ui::testing::ClickControl(*form, "B_Estacion");
   ASSERT_EQ(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->count(), 2);
   EXPECT_TRUE(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->isEnabled());
   EXPECT_TRUE(ui::testing::Find<QPushButton>(*form, "B_Estacion")->isHidden());
   ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("16/06/2010");
   ui::testing::ClearShownMessages();
   ui::testing::AnswerNextModal(ui::mrOk);
-  form->InicializarEstacionesClick();
+  QComboBox* stations = ui::testing::Find<QComboBox>(*form, "LComboEstacion");
+  EXPECT_TRUE(testing::ChoosePopupEntry(*stations, "Inicializar Estaciones"));
   ASSERT_EQ(ui::testing::ShownMessages().size(), 1u);
   EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
+  // The list emptied, "..." queries again.
+  EXPECT_FALSE(stations->isEnabled());
   ui::testing::Find<QLineEdit>(*form, "FechaDesde")->setText("15/06/2010");
-  form->InicializarEstacionesClick();
+  ui::testing::ClickControl(*form, "B_Estacion");
   EXPECT_EQ(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->count(), 2);
   // A key while the query runs asks and aborts.
   ui::testing::ClearShownMessages();
@@ -369,15 +375,17 @@ TEST_F(SalesReportTest, SalesBookAndTaxSummaryOptions) {
   ui::testing::Find<QComboBox>(*book, "DbFormato")->addItem("Diseñado");
   ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(3);
   const std::size_t calls = Calls().size();
-  book->B_Pantalla003Click(book->B_Pantalla003);
+  ui::testing::ClickControl(*book, "B_Pantalla003");
   EXPECT_EQ(Calls().size(), calls);
-  EXPECT_TRUE(book->PanelBack->isEnabled());
+  EXPECT_TRUE(ui::testing::Find<QWidget>(*book, "PanelBack")->isEnabled());
   // "Cortes Z" clears "Activar Monedas" when the currency group is shown.
   ui::testing::Find<QGroupBox>(*book, "GroupMonedas")->show();
   ui::testing::Find<QCheckBox>(*book, "CheckMoneda")->setChecked(true);
   ui::testing::Find<QComboBox>(*book, "DbFormato")->setCurrentIndex(0);
-  ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones")->SetItemIndex(3);
-  book->GroupCondicionesClick();
+  auto* conditions = ui::testing::Find<ui::TQuenzRadioGroup>(*book, "GroupCondiciones");
+  for (QRadioButton* b : conditions->findChildren<QRadioButton*>())
+    if (b->text() == "Cortes Z") b->click();
+  EXPECT_EQ(conditions->ItemIndex(), 3);
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*book, "CheckMoneda")->isChecked());
   EXPECT_FALSE(ui::testing::Find<QCheckBox>(*book, "CheckMoneda")->isEnabled());
   auto summary = Make(7);
@@ -391,7 +399,7 @@ TEST_F(SalesReportTest, ThePrintedReportsHoldWhatADirectScanSelects) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   // The printer (the PDF printer of the tests): no preview window.
   auto printed = [&](SalesForm& form) {
-    form.B_Pantalla003Click(form.B_Impresora004);
+    ui::testing::ClickControl(form, "B_Impresora004");
     const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
     return text ? text->toStdString() : std::string();
   };
@@ -459,11 +467,7 @@ TEST_F(SalesReportTest, TheExportMessageNamesTheFileFolder) {
     auto form = Make(0);
     ui::testing::ClearShownMessages();
     ui::testing::AnswerNextModal(ui::mrOk);
-    form->B_Exportar019Click();
-    form->AsciiSel->setCurrentIndex(c.Format);
-    form->EditName->setText("Ventas");
-    form->ComboEmail->setEditText("");
-    form->B_Aceptar001Click(form->B_Aceptar001);
+    ExportFrom(*form, c.Format, "Ventas");
     ASSERT_FALSE(ui::testing::ShownMessages().empty()) << c.Format;
     const QString text = ui::testing::ShownMessages().back().Text;
     EXPECT_TRUE(text.startsWith(QString::fromStdString(std::string(kExportCreated) + c.Folder))) << text.toStdString();
@@ -478,7 +482,7 @@ TEST_F(SalesReportTest, ProductsSoldSumTheLinesOfTheSelectedSales) {
   if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
   auto form = Make(1);
   const bool layAways = ui::testing::Find<QCheckBox>(*form, "CheckApartados")->isChecked();
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
   ASSERT_TRUE(text);
   long long units = 0;

@@ -1,5 +1,14 @@
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +22,25 @@
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::reports::testing {
+
+bool ChoosePopupEntry(QWidget& Control, const QString& Caption) {
+  bool chosen = false;
+  // The menu runs its own loop: the choice is made from inside it.
+  QTimer::singleShot(0, &Control, [&chosen, Caption] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->text() == Caption) {
+        menu->setActiveAction(a);
+        chosen = true;
+      }
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  });
+  const QPoint at(4, 4);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, Control.mapToGlobal(at));
+  QApplication::sendEvent(&Control, &event);
+  return chosen;
+}
 
 void SelectReportsFixture::SetUp() {
   ServicesFixture::SetUp();
@@ -53,6 +81,17 @@ void SelectReportsFixture::TearDown() {
   suite::RecordedLibraryCalls().clear();
   std::filesystem::current_path(FSavedFolder);
   ServicesFixture::TearDown();
+}
+
+void SelectReportsFixture::ExportFrom(QWidget& Window, int Format, const QString& Name, const QString& Address) {
+  ui::testing::ClickControl(Window, "B_Exportar019");
+  // The panel's own controls: a window's filter has buttons of the same
+  // names.
+  QWidget& panel = *ui::testing::Find<QFrame>(Window, "Panelmportacion");
+  ui::testing::Find<QComboBox>(panel, "AsciiSel")->setCurrentIndex(Format);
+  ui::testing::Find<QLineEdit>(panel, "EditName")->setText(Name);
+  ui::testing::Find<QComboBox>(panel, "ComboEmail")->setEditText(Address);
+  ui::testing::ClickControl(panel, "B_Aceptar001");
 }
 
 void SelectReportsFixture::SavePicture(QWidget& Window, const QString& Name) {

@@ -16,6 +16,11 @@
 
 namespace tarvel::reports::testing {
 
+// Right-clicks Control (at its top left corner, inside) and chooses the
+// entry Caption of the pop-up menu it opens, by the keys; true when the
+// menu came with that entry (else the menu, if any, is closed by Escape).
+bool ChoosePopupEntry(QWidget& Control, const QString& Caption);
+
 class SelectReportsFixture : public records::testing::ServicesFixture {
  protected:
   void SetUp() override;
@@ -32,6 +37,10 @@ class SelectReportsFixture : public records::testing::ServicesFixture {
   std::uint8_t LastByte(std::size_t Offset) const;
   // Rows (field values joined by "|") of a data table, scanned directly.
   std::vector<std::string> ScanRows(const std::string& Base, const std::vector<std::string>& Fields);
+  // Exports from a report window as a user does: "&Exportar", then in the
+  // export panel the format, the file name and the address text, and
+  // "&Aceptar". The dialogs that come are answered by the caller.
+  static void ExportFrom(QWidget& Window, int Format, const QString& Name, const QString& Address = QString());
   // A picture of Window in the test build folder's "screens".
   void SavePicture(QWidget& Window, const QString& Name);
 
