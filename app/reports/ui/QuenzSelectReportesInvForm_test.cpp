@@ -520,7 +520,7 @@ TEST_F(InventoryReportTest, TheLinesOfAnOperationOutsideTheDatesStayOut) {
     AddLine("SDetalleCompra", 6, 1, "CP-2" + std::to_string(5 + i), "ITEM002", 1, 9 + i, 1, 0, "", oldPurchases[i]);
   AddLine("SDetalleCompra", 6, 1, "CP-28", "ITEM002", 1, 12, 1, 0, "", laterPurchase);
   auto form = Make({"ITEM002", "", "", ""});
-  form->B_Pantalla003Click(form->B_Impresora004);
+  ui::testing::ClickControl(*form, "B_Impresora004");
   const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
   ASSERT_TRUE(text);
   for (const char* kept : {"FA-21", "FA-23", "CP-24", "CP-28"}) EXPECT_TRUE(text->contains(kept)) << kept;
