@@ -70,7 +70,12 @@ build-release: deps
 	cmake --build build/release -j $(JOBS) --target bench_targets
 
 # The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, optimised a little for speed. The layers are
+# UndefinedBehaviorSanitizer, at -O1 with line tables (the sanitized Debug
+# build's -g1) and the assertions kept (a Debug build: no NDEBUG). -O1 is
+# the level libFuzzer builds are usually made at: unoptimised code spends
+# most of an input's time on loads and stores the optimiser removes, and
+# the sanitizers' checks stay (a heap overflow planted in a harness was
+# reported, with its line, at -O1). The layers are
 # compiled in unity batches: one unit at a time a fresh fuzz build took more
 # than an hour of a loaded machine (ccache shares nothing with a clone
 # outside the folder it was set up for, nor after a change to a common
