@@ -71,11 +71,16 @@ build-release: deps
 
 # The libFuzzer targets of fuzz/, with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, at -O1 with line tables (the sanitized Debug
-# build's -g1) and the assertions kept (a Debug build: no NDEBUG). -O1 is
-# the level libFuzzer builds are usually made at: unoptimised code spends
-# most of an input's time on loads and stores the optimiser removes, and
-# the sanitizers' checks stay (a heap overflow planted in a harness was
-# reported, with its line, at -O1). The layers are
+# build's -g1) and the assertions kept (a Debug build: no NDEBUG), the
+# level libFuzzer builds are usually made at; the sanitizers' checks stay
+# (a heap overflow planted in a harness was reported, with its line).
+# Inputs per CPU second (1,500 runs from the seeds, -seed=1, machine load
+# about 50 on 8 cores) of index_header, data_header, blob_header,
+# index_page and compressed_copy: -O0 107, 98, 244, 227, 391; -O1 187,
+# 234, 410, 444, 411; -O2 209, 235, 441, 508, 519. A build from scratch
+# without ccache took 859 CPU-seconds at -O0 and 1,393 at -O2: -O2's few
+# per cent to a quarter more inputs did not pay for its compiles. The
+# layers are
 # compiled in unity batches: one unit at a time a fresh fuzz build took more
 # than an hour of a loaded machine (ccache shares nothing with a clone
 # outside the folder it was set up for, nor after a change to a common
