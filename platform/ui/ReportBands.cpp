@@ -155,10 +155,12 @@ class TUnpacker {
   const char* FEnd;
 };
 
-// Whether Text has a Windows-1252 form (plain ASCII needs no conversion).
+// Whether Text has a Windows-1252 form (plain ASCII and the Latin-1
+// letters and signs from U+00A0, which Windows-1252 holds at the same
+// codes, need no conversion).
 bool SingleByteText(const QString& text) {
   for (QChar c : text)
-    if (c.unicode() >= 0x80) {
+    if (c.unicode() >= 0x80 && (c.unicode() < 0xA0 || c.unicode() > 0xFF)) {
       std::string bytes;
       return os::Utf8ToCp1252(text.toStdString(), bytes);
     }
@@ -169,7 +171,9 @@ bool SingleByteText(const QString& text) {
 
 // One compression and one decompression stream for all the pages of a
 // report: a stream made for each page would set up (and the allocator give
-// back) its tables each time.
+// back) its tables each time. The pages are packed as raw deflate data,
+// without zlib's header and checksum: they never leave the process, and
+// the checksum cost a part of each page's packing and unpacking.
 struct TQRPageCodec {
   z_stream Packer{};
   z_stream Unpacker{};
@@ -181,7 +185,8 @@ struct TQRPageCodec {
   // Raw compressed after Out's first Skip bytes.
   void Pack(const std::string& raw, std::string& out, std::size_t skip) {
     if (!PackerReady) {
-      if (deflateInit(&Packer, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("laid-out page could not be packed");
+      if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("laid-out page could not be packed");
       PackerReady = true;
     } else if (deflateReset(&Packer) != Z_OK) {
       throw std::runtime_error("laid-out page could not be packed");
@@ -197,7 +202,7 @@ struct TQRPageCodec {
   // Data (Size bytes) uncompressed into Raw, whose size is what it must fill.
   void Unpack(const char* data, std::size_t size, std::string& raw) {
     if (!UnpackerReady) {
-      if (inflateInit(&Unpacker) != Z_OK) throw std::runtime_error("laid-out page damaged");
+      if (inflateInit2(&Unpacker, -MAX_WBITS) != Z_OK) throw std::runtime_error("laid-out page damaged");
       UnpackerReady = true;
     } else if (inflateReset(&Unpacker) != Z_OK) {
       throw std::runtime_error("laid-out page damaged");
