@@ -417,11 +417,16 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
     if (!headerNumber) headerNumber = t.FieldByName("FTI_AUTOINCREMENT");
     typeOf[headerNumber->AsInteger()] = type;
   });
+  // The items' categories, read only when the report groups or filters by
+  // them (the items table whole, its fields found once).
   std::map<std::string, std::string> category;
-  {
+  if (byCategory || !a.Categoria.empty()) {
     TTarvelTable inv(nullptr);
     files.OpenTable(&inv, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
-    for (inv.First(); !inv.Eof(); inv.Next()) category[SalesField(inv, "FI_CODIGO")] = SalesField(inv, "FI_CATEGORIA");
+    data::TField* itemCode = inv.FindField("FI_CODIGO");
+    data::TField* itemCategory = inv.FindField("FI_CATEGORIA");
+    for (inv.First(); !inv.Eof(); inv.Next())
+      category[itemCode ? itemCode->AsString() : std::string()] = itemCategory ? itemCategory->AsString() : std::string();
     inv.Close();
   }
   struct TSold {
@@ -458,7 +463,7 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
         s.Line = line;
         s.Described = true;
       }
-      s.Category = category[code];
+      if (byCategory) s.Category = category[code];
       const double q = quantity->AsFloat();
       s.Quantity += sign * q;
       s.Amount += static_cast<Currency>(sign * q * static_cast<double>(price ? price->AsCurrency() : 0));
