@@ -151,8 +151,19 @@ std::pair<std::string, std::string> ReportDates(const TChild& C, bool Whole) {
   return {DateText(FirstYear() + 1, 6, 1), DateText(FirstYear() + 1, 6, 30)};
 }
 
+// The processor time of the process so far (all its threads, user and
+// system), in seconds.
+double ProcessorSeconds() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs report Report of Library over the block Fill writes, to the PDF
-// printer; the pages of the file written are the detail.
+// printer; the pages of the file written and the processor time of the
+// report (beside its time, which other work on the machine stretches) are
+// the detail.
 void RunLibrary(TChild& C, const char* Library, int Report, const std::function<void(suite::TRegDllData&)>& Fill,
                 double& Seconds) {
   const char* folder = std::getenv("TARVEL_BENCH_LIBRARIES");
@@ -163,6 +174,7 @@ void RunLibrary(TChild& C, const char* Library, int Report, const std::function<
   ::setenv("TARVEL_PDF_FOLDER", pdfs.c_str(), 1);
   ui::TPrinters::SetPrinterIndex(ui::TPrinters::Printers().indexOf(ui::kPdfPrinterName));
   const auto start = Clock::now();
+  const double processorStart = ProcessorSeconds();
   suite::HMODULE module = suite::LoadLibrary(Library);
   if (module == 0) throw std::runtime_error(std::string("no library ") + Library);
   using TGetDllData = void (*)(std::uint8_t**);
@@ -176,9 +188,12 @@ void RunLibrary(TChild& C, const char* Library, int Report, const std::function<
   run(0, Report, 1, 1);
   suite::FreeLibrary(module);
   Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double processor = ProcessorSeconds() - processorStart;
   std::uintmax_t size = 0;
   for (const auto& entry : std::filesystem::directory_iterator(pdfs)) size += entry.file_size();
-  C.Detail = "PDF " + std::to_string(size / 1024) + " KB";
+  char cpu[32];
+  std::snprintf(cpu, sizeof cpu, ", processor %.3f s", processor);
+  C.Detail = "PDF " + std::to_string(size / 1024) + " KB" + cpu;
 }
 
 reports::TSessionBlockValues BlockValues() {

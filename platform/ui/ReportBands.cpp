@@ -57,12 +57,14 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
 
 // A packed page: its unpacked size (4 bytes), then its bytes compressed.
 // Unpacked: the item count (4 bytes), then each item: a word of which
-// fields follow (a field at its default value is left out, and so is a
-// side of the box equal to the item before's), then the fields present in
-// their order in memory (numbers and colours as they are held, texts as
-// their length and their Latin-1 bytes, or their UTF-16 units when a
-// character lies beyond Latin-1); the fields a report's lines seldom set
-// (colours, pen, picture, page number) are told by a byte of their own.
+// fields follow (a field at its default value is left out, and so are a
+// side of the box and a font equal to the item before's), then the fields
+// present in their order in memory (the kind and the alignment a byte
+// each, other numbers and colours as they are held, texts as their length
+// (a byte when under 256, else 4 bytes) and their Latin-1 bytes, or their
+// UTF-16 units when a character lies beyond Latin-1); the fields a
+// report's lines seldom set (colours, pen, picture, page number) are told
+// by a byte of their own.
 // So an unpacked item equals the item laid out, and a page of plain black
 // lines is a small part of the bytes its items hold to compress and to
 // read back.
@@ -81,6 +83,7 @@ enum : std::uint16_t {
   kPackSameY = 1 << 9,
   kPackSameWidth = 1 << 10,
   kPackSameHeight = 1 << 11,
+  kPackShortText = 1 << 12,  // the text's length in one byte
 };
 
 enum : std::uint8_t {
@@ -109,8 +112,11 @@ bool NarrowText(const QString& text) {
   return true;
 }
 
-void PutText(std::string& out, const QString& text, bool narrow) {
-  PutRaw(out, static_cast<std::uint32_t>(text.size()));
+void PutText(std::string& out, const QString& text, bool narrow, bool shortLength = false) {
+  if (shortLength)
+    PutRaw(out, static_cast<std::uint8_t>(text.size()));
+  else
+    PutRaw(out, static_cast<std::uint32_t>(text.size()));
   if (!narrow) {
     out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     return;
@@ -130,8 +136,8 @@ class TUnpacker {
     Take(&value, sizeof value);
     return value;
   }
-  QString Text(bool narrow) {
-    const auto n = Raw<std::uint32_t>();
+  QString Text(bool narrow, bool shortLength = false) {
+    const std::uint32_t n = shortLength ? Raw<std::uint8_t>() : Raw<std::uint32_t>();
     const std::size_t unit = narrow ? 1 : sizeof(QChar);
     if (n > static_cast<std::size_t>(FEnd - FAt) / unit) throw std::runtime_error("laid-out page damaged");
     if (narrow) {
@@ -155,10 +161,12 @@ class TUnpacker {
   const char* FEnd;
 };
 
-// Whether Text has a Windows-1252 form (plain ASCII needs no conversion).
+// Whether Text has a Windows-1252 form (plain ASCII and the Latin-1
+// letters and signs from U+00A0, which Windows-1252 holds at the same
+// codes, need no conversion).
 bool SingleByteText(const QString& text) {
   for (QChar c : text)
-    if (c.unicode() >= 0x80) {
+    if (c.unicode() >= 0x80 && (c.unicode() < 0xA0 || c.unicode() > 0xFF)) {
       std::string bytes;
       return os::Utf8ToCp1252(text.toStdString(), bytes);
     }
@@ -169,7 +177,9 @@ bool SingleByteText(const QString& text) {
 
 // One compression and one decompression stream for all the pages of a
 // report: a stream made for each page would set up (and the allocator give
-// back) its tables each time.
+// back) its tables each time. The pages are packed as raw deflate data,
+// without zlib's header and checksum: they never leave the process, and
+// the checksum cost a part of each page's packing and unpacking.
 struct TQRPageCodec {
   z_stream Packer{};
   z_stream Unpacker{};
@@ -181,7 +191,8 @@ struct TQRPageCodec {
   // Raw compressed after Out's first Skip bytes.
   void Pack(const std::string& raw, std::string& out, std::size_t skip) {
     if (!PackerReady) {
-      if (deflateInit(&Packer, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("laid-out page could not be packed");
+      if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("laid-out page could not be packed");
       PackerReady = true;
     } else if (deflateReset(&Packer) != Z_OK) {
       throw std::runtime_error("laid-out page could not be packed");
@@ -197,7 +208,7 @@ struct TQRPageCodec {
   // Data (Size bytes) uncompressed into Raw, whose size is what it must fill.
   void Unpack(const char* data, std::size_t size, std::string& raw) {
     if (!UnpackerReady) {
-      if (inflateInit(&Unpacker) != Z_OK) throw std::runtime_error("laid-out page damaged");
+      if (inflateInit2(&Unpacker, -MAX_WBITS) != Z_OK) throw std::runtime_error("laid-out page damaged");
       UnpackerReady = true;
     } else if (inflateReset(&Unpacker) != Z_OK) {
       throw std::runtime_error("laid-out page damaged");
@@ -230,13 +241,16 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
   raw.clear();
   PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
   double box[4] = {0, 0, 0, 0};  // the item before's
+  int font = kDefault.FontIndex;  // the item before's
   for (const TQRPageItem& it : page.Items) {
     const bool narrowText = NarrowText(it.Text), narrowSysText = NarrowText(it.SysText);
     const double sides[4] = {it.Box.x(), it.Box.y(), it.Box.width(), it.Box.height()};
     std::uint16_t present = 0;
     if (it.Kind != kDefault.Kind) present |= kPackKind;
     if (!it.Text.isEmpty()) present |= narrowText ? kPackText : kPackText | kPackTextWide;
-    if (it.FontIndex != kDefault.FontIndex) present |= kPackFont;
+    if (!it.Text.isEmpty() && it.Text.size() < 256) present |= kPackShortText;
+    if (it.FontIndex != font) present |= kPackFont;
+    font = it.FontIndex;
     if (it.Alignment != kDefault.Alignment) present |= kPackAlignment;
     if (it.WordWrap) present |= kPackWordWrap;
     if (it.Frame) present |= kPackFrame;
@@ -254,10 +268,10 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     for (int i = 0; i < 4; ++i)
       if (!(present & (kPackSameX << i))) PutRaw(raw, sides[i]);
     std::copy(sides, sides + 4, box);
-    if (present & kPackKind) PutRaw(raw, static_cast<std::int32_t>(it.Kind));
-    if (present & kPackText) PutText(raw, it.Text, narrowText);
+    if (present & kPackKind) PutRaw(raw, static_cast<std::uint8_t>(it.Kind));
+    if (present & kPackText) PutText(raw, it.Text, narrowText, present & kPackShortText);
     if (present & kPackFont) PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
-    if (present & kPackAlignment) PutRaw(raw, static_cast<std::int32_t>(it.Alignment));
+    if (present & kPackAlignment) PutRaw(raw, static_cast<std::uint8_t>(it.Alignment));
     if (!rare) continue;
     PutRaw(raw, rare);
     if (rare & kPackColor) PutRaw(raw, it.Color);
@@ -291,16 +305,18 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   const auto count = in.Raw<std::uint32_t>();
   page->Items.reserve(std::min<std::size_t>(count, raw.size()));
   double box[4] = {0, 0, 0, 0};  // the item before's
+  int font = TQRPageItem().FontIndex;  // the item before's
   for (std::uint32_t i = 0; i < count; ++i) {
     TQRPageItem it;
     const auto present = in.Raw<std::uint16_t>();
     for (int k = 0; k < 4; ++k)
       if (!(present & (kPackSameX << k))) box[k] = in.Raw<double>();
     it.Box = QRectF(box[0], box[1], box[2], box[3]);
-    if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::int32_t>());
-    if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide));
-    if (present & kPackFont) it.FontIndex = in.Raw<std::int32_t>();
-    if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::int32_t>());
+    if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::uint8_t>());
+    if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide), present & kPackShortText);
+    if (present & kPackFont) font = in.Raw<std::int32_t>();
+    it.FontIndex = font;
+    if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::uint8_t>());
     it.WordWrap = present & kPackWordWrap;
     it.Frame = present & kPackFrame;
     if (present & kPackRare) {

@@ -6,7 +6,6 @@
 #include <QFontMetricsF>
 #include <array>
 #include <cmath>
-#include <optional>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -99,15 +98,18 @@ std::string Literal(const std::string& cp1252) {
   return out;
 }
 
-// Text's Windows-1252 bytes into Bytes (plain ASCII copied as it is).
+// Text's Windows-1252 bytes into Bytes (plain ASCII and the Latin-1
+// letters and signs from U+00A0, which Windows-1252 holds at the same
+// codes, copied as they are).
 void Cp1252Bytes(const QString& text, std::string& bytes) {
   bytes.clear();
   for (QChar c : text) {
-    if (c.unicode() >= 0x80) {
+    const char16_t u = c.unicode();
+    if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
       os::Utf8ToCp1252(text.toStdString(), bytes);
       return;
     }
-    bytes += static_cast<char>(c.unicode());
+    bytes += static_cast<char>(u);
   }
 }
 
@@ -250,8 +252,10 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
     content += "0.75 0 0 -0.75 0 " + Num(height * 0.75) + " cm\n1 0 0 1 " + Num(left) + " " + Num(top) + " cm\n";
     QColor fill(Qt::black);
     content += "0 0 0 rg\n";
+    // The font last set with its metrics, read once (each read of a
+    // font's metrics goes through Qt's font cache).
     int font = -1;
-    std::optional<QFontMetricsF> fm;
+    double ascent = 0, lineHeight = 0;
     const auto& items = Report.Pages()[static_cast<std::size_t>(p)].Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const TQRPageItem& it = items[i];
@@ -279,7 +283,9 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           const QFont& itemFont = Report.ItemFont(it);
           if (it.FontIndex != font) {
             font = it.FontIndex;
-            fm.emplace(itemFont);
+            const QFontMetricsF fm(itemFont);
+            ascent = fm.ascent();
+            lineHeight = fm.height();
           }
           if (it.Color != fill) {
             fill = it.Color;
@@ -306,7 +312,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           };
           double widest = 0;
           for (std::string_view l : lines) widest = std::max(widest, measure(l));
-          const bool clip = widest > b.width() + 0.5 || fm->height() * lines.size() > b.height() + 0.5;
+          const bool clip = widest > b.width() + 0.5 || lineHeight * lines.size() > b.height() + 0.5;
           if (clip) content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
                                Num(b.height() + 1) + " re W n\n";
           content += "BT /F";
@@ -320,7 +326,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             double x = b.left();
             if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
-            const double y = b.top() + fm->ascent() + l * fm->height();
+            const double y = b.top() + ascent + l * lineHeight;
             content += "1 0 0 -1 ";
             AppendNum(content, x);
             content += ' ';

@@ -41,6 +41,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/reports/core/MovementHistory.h"
@@ -93,6 +94,7 @@ std::set<std::string> List(const std::string& Text) {
 suite::Currency Quantity(double q) { return static_cast<suite::Currency>(std::llround(q * 10000.0)); }
 
 struct TLine {
+  std::string Code;  // the item's (FDI_CODIGO)
   double Date = 0;
   std::string Document;
   int Kind = 0;
@@ -200,9 +202,27 @@ struct TLineTable {
       *Target, *Quantity, *Cost;
 };
 
-// The current line of Table when it passes the line filters, filed under
-// its item code.
-void TakeLine(TLineTable& Table, const TChoices& c, std::map<std::string, std::vector<TLine>>& Lines) {
+// The lines of the report in one run, by item code (as std::string
+// orders them), and within an item in date order, within a date as the
+// line tables and their numbers go; each item's lines found by its code.
+struct TReportLines {
+  std::vector<TLine> All;
+  struct TItem {
+    std::string_view Code;
+    std::size_t Begin = 0, End = 0;  // its lines in All
+  };
+  std::vector<TItem> Items;  // by code
+  // The lines of the item Code (empty when none).
+  std::pair<const TLine*, const TLine*> Of(const std::string& Code) const {
+    const auto at = std::lower_bound(Items.begin(), Items.end(), Code,
+                                     [](const TItem& i, const std::string& c) { return i.Code < c; });
+    if (at == Items.end() || at->Code != Code) return {nullptr, nullptr};
+    return {All.data() + at->Begin, All.data() + at->End};
+  }
+};
+
+// The current line of Table when it passes the line filters.
+void TakeLine(TLineTable& Table, const TChoices& c, std::vector<TLine>& Lines) {
   TLine l;
   l.Date = Table.Date->AsDateTime();
   if (c.FechaDesde != 0 && l.Date < c.FechaDesde) return;
@@ -222,7 +242,8 @@ void TakeLine(TLineTable& Table, const TChoices& c, std::map<std::string, std::v
   l.Cost = Table.Cost->AsCurrency();
   l.Table = Table.Which;
   l.Number = Table.Number->AsInteger();
-  Lines[Table.Code->AsString()].push_back(std::move(l));
+  l.Code = Table.Code->AsString();
+  Lines.push_back(std::move(l));
 }
 
 // The lines of the report, by item code: the operations of the dates by
@@ -230,8 +251,8 @@ void TakeLine(TLineTable& Table, const TChoices& c, std::map<std::string, std::v
 // the lines of each through the line index of its kind's line table; and
 // the lines that name no operation. Each item's lines in date order, and
 // within a date as the line tables and their numbers go.
-void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const TChoices& c,
-               std::map<std::string, std::vector<TLine>>& Lines) {
+void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const TChoices& c, TReportLines& Report) {
+  std::vector<TLine>& Lines = Report.All;
   TLineTable tables[3] = {TLineTable(files, b, 0), TLineTable(files, b, 1), TLineTable(files, b, 2)};
   TTarvelTable ops(nullptr);
   files.OpenTable(&ops, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,
@@ -294,12 +315,18 @@ void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const 
   }
   }
   ops.Close();
-  for (auto& [code, item] : Lines)
-    std::sort(item.begin(), item.end(), [](const TLine& a, const TLine& x) {
-      if (a.Date != x.Date) return a.Date < x.Date;
-      if (a.Table != x.Table) return a.Table < x.Table;
-      return a.Number < x.Number;
-    });
+  std::sort(Lines.begin(), Lines.end(), [](const TLine& a, const TLine& x) {
+    if (a.Code != x.Code) return a.Code < x.Code;
+    if (a.Date != x.Date) return a.Date < x.Date;
+    if (a.Table != x.Table) return a.Table < x.Table;
+    return a.Number < x.Number;
+  });
+  for (std::size_t i = 0; i < Lines.size();) {
+    std::size_t end = i + 1;
+    while (end < Lines.size() && Lines[end].Code == Lines[i].Code) ++end;
+    Report.Items.push_back({Lines[i].Code, i, end});
+    i = end;
+  }
 }
 
 // The items bought from each supplier: every purchase line's item and
@@ -384,7 +411,7 @@ std::string IndexOf(int Orden) {
 
 // The rows of the report from its lines, by item in the chosen order (the
 // items table open while they are read).
-suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::string, std::vector<TLine>>> lines,
+suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines,
                                        std::shared_ptr<const std::map<std::string, std::set<std::string>>> bought,
                                        const TChoices& c, const suite::TReportBlock& b) {
   struct TWalk {
@@ -398,8 +425,7 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::strin
     std::unique_ptr<TItemFields> Fields;
     bool Started = false;
     std::string Group;
-    const std::vector<TLine>* Item = nullptr;  // the current item's lines
-    std::size_t Next = 0;
+    const TLine *Next = nullptr, *End = nullptr;  // the current item's lines to come
     double Stock = 0;
   };
   auto w = std::make_shared<TWalk>();
@@ -411,9 +437,8 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::strin
   const bool withoutMovement = Digit(c.Opciones, 0), detailed = Digit(c.Opciones, 6), reference = Digit(c.Opciones, 7);
   return [w, lines, bought, c, withoutMovement, detailed, reference](suite::TListingRow& row) {
     const TItemFields& fields = *w->Fields;
-    while (!w->Item || w->Next >= w->Item->size()) {
+    while (w->Next == w->End) {
       // The next item that passes the filters and shows.
-      w->Item = nullptr;
       if (w->Started) w->T.Next(); else w->T.First(), w->Started = true;
       if (w->T.Eof()) {
         w->Hold.reset();
@@ -423,8 +448,8 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::strin
       // An item with no line of the report shows only when items without
       // movement are asked for: the others are not looked at further.
       const std::string code = fields.Codigo->AsString();
-      auto found = lines->find(code);
-      const bool moved = found != lines->end() && !found->second.empty();
+      const auto [first, end] = lines->Of(code);
+      const bool moved = first != end;
       if (!moved && !withoutMovement) continue;
       if (!ItemPasses(fields, c, *bought)) continue;
       std::string group = code + " " + fields.Descripcion->AsString();
@@ -437,11 +462,11 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const std::map<std::strin
         return true;
       }
       w->Group = std::move(group);
-      w->Item = &found->second;
-      w->Next = 0;
+      w->Next = first;
+      w->End = end;
       w->Stock = 0;
     }
-    const TLine& line = (*w->Item)[w->Next++];
+    const TLine& line = *w->Next++;
     const auto [in, out] = Effect(line, c.Deposito);
     w->Stock += in - out;
     int y = 0, m = 0, d = 0;
@@ -484,7 +509,7 @@ suite::TReportListing OperationsListing(const suite::TReportBlock& b, const suit
 
   // The rows are made as the report is written: item by item, from the
   // lines read once here.
-  auto lines = std::make_shared<std::map<std::string, std::vector<TLine>>>();
+  auto lines = std::make_shared<TReportLines>();
   auto bought = std::make_shared<std::map<std::string, std::set<std::string>>>();
   ReadLines(files, b, c, *lines);
   if (!c.Proveedores.empty()) *bought = ItemSuppliers(files, b);

@@ -417,11 +417,16 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
     if (!headerNumber) headerNumber = t.FieldByName("FTI_AUTOINCREMENT");
     typeOf[headerNumber->AsInteger()] = type;
   });
+  // The items' categories, read only when the report groups or filters by
+  // them (the items table whole, its fields found once).
   std::map<std::string, std::string> category;
-  {
+  if (byCategory || !a.Categoria.empty()) {
     TTarvelTable inv(nullptr);
     files.OpenTable(&inv, "Sinventario" + b.SufijoTabla + ".DAT", b.DirectorioBase + b.DirectorioDatos, nullptr, true);
-    for (inv.First(); !inv.Eof(); inv.Next()) category[SalesField(inv, "FI_CODIGO")] = SalesField(inv, "FI_CATEGORIA");
+    data::TField* itemCode = inv.FindField("FI_CODIGO");
+    data::TField* itemCategory = inv.FindField("FI_CATEGORIA");
+    for (inv.First(); !inv.Eof(); inv.Next())
+      category[itemCode ? itemCode->AsString() : std::string()] = itemCategory ? itemCategory->AsString() : std::string();
     inv.Close();
   }
   struct TSold {
@@ -444,9 +449,35 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
   data::TField* codeField = lines.FindField("FDI_CODIGO");
   data::TField* description = lines.FindField("FDI_DESCRIPCION");
   data::TField* price = lines.FindField("FDI_PRECIOCONDESCUENTO");
-  for (const auto& [operation, type] : typeOf) {
-    lines.SetRange({data::TVariant::FromInt(operation)}, {data::TVariant::FromInt(operation)});
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+  data::TField* operationField = lines.FieldByName("FDI_OPERACION_AUTOINCREMENT");
+  // Headers numbered one after the other (a month's sales mostly are) are
+  // read as one range of the line index, each line kept by its header;
+  // scattered ones one range each. Either way the lines come header by
+  // header in the index's order.
+  const std::int64_t span =
+      typeOf.empty() ? 0 : std::int64_t{typeOf.rbegin()->first} - typeOf.begin()->first + 1;
+  const bool oneRange = !typeOf.empty() && span <= 2 * static_cast<std::int64_t>(typeOf.size());
+  if (oneRange)
+    lines.SetRange({data::TVariant::FromInt(typeOf.begin()->first)}, {data::TVariant::FromInt(typeOf.rbegin()->first)});
+  auto header = typeOf.begin();
+  while (header != typeOf.end()) {
+    if (!oneRange) {
+      lines.SetRange({data::TVariant::FromInt(header->first)}, {data::TVariant::FromInt(header->first)});
+      lines.First();
+    } else if (header == typeOf.begin()) {
+      lines.First();
+    }
+    const int type = header->second;
+    for (; !lines.Eof(); lines.Next()) {
+      if (oneRange) {
+        // A line of another header: the headers' lines after it, or a
+        // header the report leaves out.
+        const int operation = operationField->AsInteger();
+        if (operation != header->first) {
+          if (operation < header->first) continue;
+          break;
+        }
+      }
       const std::string code = codeField ? codeField->AsString() : std::string();
       if (!a.Item.empty() && code != a.Item) continue;
       if (!a.Categoria.empty() && category[code] != a.Categoria) continue;
@@ -458,11 +489,12 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
         s.Line = line;
         s.Described = true;
       }
-      s.Category = category[code];
+      if (byCategory) s.Category = category[code];
       const double q = quantity->AsFloat();
       s.Quantity += sign * q;
       s.Amount += static_cast<Currency>(sign * q * static_cast<double>(price ? price->AsCurrency() : 0));
     }
+    ++header;
   }
   lines.Close();
   l.Columns = {{block.ReadText(S::TituloCodigo).empty() ? "Código" : block.ReadText(S::TituloCodigo), 14},

@@ -31,6 +31,7 @@
 #include "app/shell/data/DemoCompany_testutil.h"
 #include "app/shell/data/TableLayouts.h"
 #include "engine/components/TarvelTable.h"
+#include "platform/data/Variant.h"
 #include "platform/ui/EntryControls.h"
 #include "platform/ui/ModalRun.h"
 #include "platform/ui/Pdf_testutil.h"
@@ -497,6 +498,36 @@ TEST_F(SalesReportTest, ProductsSoldSumTheLinesOfTheSelectedSales) {
                           .arg(units)
                           .arg(QString::number(amount / records::kDemoReportUnit).replace(QRegularExpression("(\\d)(?=(\\d{3})+$)"), "\\1[,.]?"));
   EXPECT_TRUE(text->contains(QRegularExpression(row))) << row.toStdString() << "\n" << text->toStdString();
+}
+
+// Products sold grouped by category: each item's rows under its category
+// from the items table (ITEM01's, given here), with the category's
+// subtotal.
+TEST_F(SalesReportTest, ProductsSoldByCategoryTakeEachItemsCategory) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  const std::string category = "CATVENTAS";
+  {
+    TTarvelTable items(nullptr);
+    shell::OpenDataTable(&items, "Sinventario");
+    if (items.FindKey({data::TVariant::FromString("ITEM01")})) {
+      items.Edit();
+    } else {
+      items.Append();
+      items.FieldByName("FI_CODIGO")->SetAsString("ITEM01");
+      items.FieldByName("FI_DESCRIPCION")->SetAsString("Producto de venta");
+    }
+    items.FieldByName("FI_CATEGORIA")->SetAsString(category);
+    items.Post();
+    items.Close();
+  }
+  auto form = Make(1);
+  ui::testing::Find<QCheckBox>(*form, "CheckFletes")->setChecked(true);
+  ui::testing::ClickControl(*form, "B_Impresora004");
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  const QString subtotal = QStringLiteral("Subtotal\\s+") + QRegularExpression::escape(QString::fromStdString(category)) +
+                           QStringLiteral("\\s+-?[\\d.,]+\\s+-?[\\d.,]+");
+  EXPECT_TRUE(text->contains(QRegularExpression(subtotal))) << subtotal.toStdString() << "\n" << text->toStdString();
 }
 
 }  // namespace
