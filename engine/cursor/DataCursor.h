@@ -1403,6 +1403,12 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // copy of the files, swapped in when complete.
   bool RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, bool SendLog,
                          bool ForceIndexRebuild, bool RecoverDeletedRecords);
+  // The repair of a table that a verification finds sound and whose
+  // headers and deleted-record chain are as a repair leaves them: such a
+  // repair writes nothing, so its log lines and steps are the
+  // verification's under the repair's names, given when it ends. False
+  // (nothing given) when the table is not such a table.
+  bool RepairOfSoundTable(bool SendProgress, bool SendLog);
   // Copies the shared table's field definitions (positions 1..its field
   // count) into the cursor's own and computes the summary flags.
   void BuildFieldDefinitions();
@@ -1593,6 +1599,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // A repair of this cursor's table works on the files themselves (the
   // table is a work table of its own caller).
   bool FRepairInPlace = false;
+  // Set by a verification: it found nothing, and a repair would write
+  // nothing either (RepairOfSoundTable).
+  bool FRepairWritesNothing = false;
   bool FAlteringStructure = false;
   bool FSuppressRecordIDs = false;
   bool FSuppressTriggers = false;

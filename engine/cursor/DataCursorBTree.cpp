@@ -583,6 +583,8 @@ std::int32_t TDataCursor::CheckIndexTree() {
   std::int32_t keys = 0;
   std::int32_t depth = 0;
   std::int32_t total = -1;
+  // Two equal keys side by side on the leaf level.
+  bool equalKeys = false;
   for (;;) {
     if (++depth > kMaxIndexLevels) fault("tree deeper than 64 levels");
     std::vector<std::int32_t> children;
@@ -616,8 +618,11 @@ std::int32_t TDataCursor::CheckIndexTree() {
       const std::uint8_t* before = previous.empty() ? nullptr : previous.data();
       for (std::int32_t i = 1; i <= page->NumberOfKeys(); ++i) {
         const std::uint8_t* key = page->GetKey(i);
-        if (before != nullptr && CompareKeys(before, key, FKeySize) > 0)
-          fault("keys out of order on page " + std::to_string(level[p]));
+        if (before != nullptr) {
+          const std::int32_t order = CompareKeys(before, key, FKeySize);
+          if (order > 0) fault("keys out of order on page " + std::to_string(level[p]));
+          if (order == 0 && leafLevel) equalKeys = true;
+        }
         before = key;
         if (leafLevel) {
           ++keys;
@@ -639,7 +644,13 @@ std::int32_t TDataCursor::CheckIndexTree() {
     separators = std::move(childSeparators);
     counts = std::move(childCounts);
   }
-  if (!FNoKeyStatistics) {
+  // With every key above the one before it, the walk above vouches for
+  // each key's descent: each level ascends from page to page, each inner
+  // entry's key is its child's first key and its count the keys under it,
+  // so a descent by the key reaches its own entry with its ordinal as its
+  // sequence number. Equal keys side by side can send a descent to
+  // another of them: then each key's descent is made.
+  if (!FNoKeyStatistics && equalKeys) {
     // Each key's sequence number from a descent by the lower-key counts,
     // the leaves read again in order (Level holds them now), a page's keys
     // copied aside while their descents read the tree.

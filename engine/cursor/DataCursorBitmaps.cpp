@@ -324,13 +324,27 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     if (FHasExpressionFields) copy.resize(FRecordSize);
     // The expression laid out once as a program for every record of the scan.
     std::unique_ptr<TExpProgram> program;
-    // A condition of integer fields and constants alone is tested on the
-    // record's bytes.
+    // A condition of fields and constants alone is tested on the record's
+    // bytes; a condition that begins with such conjuncts rejects on them
+    // first, on the bytes where the run holds them, and the program
+    // decides the records they pass.
     std::unique_ptr<TFieldConstantFilter> direct;
+    std::unique_ptr<TFieldConstantFilter> leading;
     if (Callback == nullptr && Token != nullptr) {
-      direct = TFieldConstantFilter::Make(Token, *this);
+      bool whole = false;
+      std::unique_ptr<TFieldConstantFilter> tester =
+          FHasExpressionFields ? nullptr : TFieldConstantFilter::MakeLeading(Token, *this, whole);
+      if (whole) direct = std::move(tester);
+      else if (FHasExpressionFields) direct = TFieldConstantFilter::Make(Token, *this);
+      else leading = std::move(tester);
       if (direct == nullptr) program = std::make_unique<TExpProgram>(Token);
     }
+    // The bytes of a run are looked at in place when the file is not
+    // enciphered and a block holds a whole record: a record rejected there
+    // is never copied.
+    TFieldConstantFilter* inPlace = direct != nullptr ? direct.get() : leading.get();
+    if (FDataTable->DataFile()->Encrypted() || FDataTable->DataFile()->IOBlockSize() < FRecordSize)
+      inPlace = nullptr;
     std::int32_t inBatch = 0;
     std::int32_t number = 0;
     // Reads ahead over the records the scan will examine: the read-ahead of
@@ -383,6 +397,21 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
     auto examined = [&](std::int32_t& Number) { return scan.NextBitSet(Number); };
     while (scan.NextBitSet(number)) {
       FCurRecordNumber = number - 1;
+      if (inPlace != nullptr) {
+        // The file's own bytes (no number stamped in them, so that a record
+        // kept below is kept as the file holds it).
+        if (const std::uint8_t* bytes = runs.TakeBytes(number, examined)) {
+          if (bytes[0] == kRecordDeleted || !inPlace->Passes(bytes)) {
+            scan.ClearBit(number);
+            if (++inBatch >= batch) {
+              inBatch = 0;
+              ReadUnlockTable();
+              runs.Forget();
+            }
+            continue;
+          }
+        }
+      }
       TRecord* record = runs.TakeForCursor(number, examined, std::numeric_limits<std::int32_t>::max(),
                                            !FCachedUpdates, FRecordSize);
       bool held = false;
@@ -410,6 +439,9 @@ void TDataCursor::ScanRecords(TDataBitmap& Bitmap, TExpToken* Token, pFilterFunc
             if (direct != nullptr) {
               passes = direct->Passes(buffer);
               if (!passes) scan.ClearBit(number);
+            } else if (leading != nullptr && !leading->Passes(buffer)) {
+              passes = false;
+              scan.ClearBit(number);
             } else if (program != nullptr) {
               passes = program->Passes(buffer, this, &TDataCursor::GetFilterFieldValue, FLocaleID);
               if (!passes) scan.ClearBit(number);

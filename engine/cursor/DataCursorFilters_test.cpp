@@ -118,6 +118,12 @@ const std::vector<TFilterCase> kFilterCases = {
     {"Name IS NULL", false, -1},
     {"Name IS NOT NULL", false, -1},
     {"Qty IS NULL", false, -1},
+    // Leading conditions tested on the record's bytes, the rest by the
+    // program for the records they pass.
+    {"Name = 'ab' AND (Grp = 3 OR Qty > 40)", false, -1},
+    {"Name >= 'b' AND Active = TRUE AND Grp + 1 = 4", false, -1},
+    {"Name = 'aB' AND Qty IN (-50, 0, 50, 7)", true, -1},
+    {"Name <> 'a*' AND Active <> FALSE AND NOT (Grp = 3)", false, -1},
     {"NOT (Grp = 3)", false, olPartial},
     {"NOT (Grp = 3 OR Qty > 20)", false, olPartial},
     {"Grp = 3 OR Qty > 40", false, olFull},
@@ -475,6 +481,13 @@ TEST(DataCursorScans, IntegerFieldConditionsOnTheRecordBytesAnswerAsTheProgram) 
   TDataCursor& cursor = table.Cursor();
   // A quantity some record holds.
   const std::string held = std::to_string(items.front().QtyNull ? items.back().Qty : items.front().Qty);
+  // A name some record holds and others do not.
+  std::string heldName;
+  for (const TItem& item : items)
+    if (!item.Name.empty() && item.Name.find('\'') == std::string::npos) {
+      heldName = item.Name;
+      break;
+    }
   const struct {
     std::string Text;
     bool Direct;
@@ -494,7 +507,8 @@ TEST(DataCursorScans, IntegerFieldConditionsOnTheRecordBytesAnswerAsTheProgram) 
       {"NOT (Grp = 3)", false},
       {"Qty IN (1, 2)", false},
       {"Price > 50.5", false},
-      {"Name = 'ab'", false},
+      {"Name = '" + heldName + "'", true},
+      {"Name = 'ab' OR Grp = 3", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -569,6 +583,172 @@ TEST(DataCursorScans, SmallWordAndLargeIntegersOnTheRecordBytesAnswerAsTheProgra
           << "record " << n;
       cursor.PutRecord(record);
     }
+    FreeExpTokens(tree);
+  }
+}
+
+// Texts, dates, times and booleans on the record's bytes, against the
+// program for every record: case, trailing blanks, a text filling its
+// field, characters above 127, empty texts and NULLs; a compare token's
+// case-insensitive and partial forms. A table under another locale leaves
+// its texts to the program.
+TEST(DataCursorScans, TextDateTimeAndBooleanFieldsOnTheRecordBytesAnswerAsTheProgram) {
+  testutil::TTableFolder folder;
+  testutil::TSessionOnFolder session(folder);
+  testutil::CreateEveryTypeTable(session.Directory(), "Every");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Every");
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  struct TRow {
+    const char* Name;  // null: NULL
+    const char* Code;
+    std::int32_t Born;  // day number (1 January of year 1: 1); 0: NULL
+    std::int32_t At;    // milliseconds
+    int Active;  // -1: NULL
+  };
+  const TRow rows[] = {
+      {"AB", "X1", 738000, 1000, 1},
+      {"ab", "X1 ", 738001, 2000, 0},
+      {"AB ", "x1", 737999, 0, 1},
+      {"ABC", "X", 0, 86399999, -1},
+      {"", "", 738000, 5, 0},
+      {nullptr, nullptr, 1, 1000, 1},
+      {"ABCDEFGHIJKLMNOPQRST", "X1X1X1", 738500, 1001, 1},
+      {"\xC1""B", "\xE9", 738000, 999, 0},
+      {"aB", "X2", 700000, 3000, 1},
+  };
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  std::int32_t number = 0;
+  for (const TRow& row : rows) {
+    cursor.InitRecord(buffer.data());
+    ++number;
+    cursor.PutField(testutil::fNumber, buffer.data(), &number, false, false);
+    cursor.PutField(testutil::fName, buffer.data(), row.Name, false, false);
+    cursor.PutField(testutil::fCode, buffer.data(), row.Code, false, false);
+    cursor.PutField(testutil::fBorn, buffer.data(), row.Born == 0 ? nullptr : &row.Born, false,
+                    false);
+    cursor.PutField(testutil::fAt, buffer.data(), &row.At, false, false);
+    const std::uint16_t active = row.Active > 0 ? 1 : 0;
+    cursor.PutField(testutil::fActive, buffer.data(), row.Active < 0 ? nullptr : &active, false,
+                    false);
+    cursor.AppendRecord(buffer.data(), false, true, false, false, false);
+  }
+  // A NULL name whose bytes still hold a text: NULL for = and <>, its text
+  // for the order.
+  {
+    cursor.InitRecord(buffer.data());
+    ++number;
+    cursor.PutField(testutil::fNumber, buffer.data(), &number, false, false);
+    cursor.PutField(testutil::fName, buffer.data(), "AB", false, false);
+    buffer[cursor.FilterFieldDefinition(testutil::fName)->Offset] = 0;
+    cursor.AppendRecord(buffer.data(), false, true, false, false, false);
+  }
+  const struct {
+    const char* Text;
+    bool CaseInsensitive;
+  } cases[] = {
+      {"Name = 'AB'", false},
+      {"Name <> 'AB'", false},
+      {"Name = 'AB '", false},
+      {"Name = ''", false},
+      {"Name <> ''", false},
+      {"Name > 'AB'", false},
+      {"Name >= 'AB'", false},
+      {"Name < 'ab'", false},
+      {"Name <= ''", false},
+      {"'AB' < Name", false},
+      {"Name > 'Z'", false},
+      {"Name = 'ABCDEFGHIJKLMNOPQRST'", false},
+      {"Name = 'ABCDEFGHIJKLMNOPQRS'", false},
+      {"Name BETWEEN 'AB' AND 'ab'", false},
+      {"Name NOT BETWEEN 'AB' AND 'AC'", false},
+      {"Name = 'ab'", true},
+      {"Name <> 'ab'", true},
+      {"Name = 'AB*'", false},
+      {"Name = 'ab*'", true},
+      {"Name <> 'A*'", false},
+      {"Code = 'X1'", false},
+      {"Code = 'X1 '", false},
+      {"Code > 'X1'", false},
+      {"Born = '2021-07-29'", false},
+      {"Born > '2021-07-28'", false},
+      {"Born BETWEEN '2021-07-29' AND '2022-12-11'", false},
+      {"Born NOT BETWEEN '2021-07-29' AND '2022-12-11'", false},
+      {"At < '00:00:01'", false},
+      {"At >= '00:00:01' AND At <= '00:00:02'", false},
+      {"Active = TRUE", false},
+      {"Active <> TRUE", false},
+      {"Active = FALSE", false},
+      {"Name = 'AB' AND Active = TRUE AND Born >= '2021-07-29'", false},
+  };
+  std::int32_t texts = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TExpToken* tree = nullptr;
+    try {
+      tree = cursor.ParseFilterExpression(c.Text, c.CaseInsensitive, false);
+    } catch (const ETarvelEngineError& e) {
+      // A constant the verifier does not take for the field's type.
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    const std::unique_ptr<TFieldConstantFilter> direct = TFieldConstantFilter::Make(tree, cursor);
+    ASSERT_NE(direct, nullptr);
+    TExpProgram program(tree);
+    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+      TRecord* record = nullptr;
+      ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
+      EXPECT_EQ(direct->Passes(record->Buffer()),
+                program.Passes(record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
+                               cursor.LocaleIDValue()))
+          << "record " << n;
+      cursor.PutRecord(record);
+    }
+    ++texts;
+    FreeExpTokens(tree);
+  }
+  EXPECT_EQ(texts, static_cast<std::int32_t>(std::size(cases)));
+
+  // The leading conjuncts of a chain: what they reject, the condition
+  // rejects.
+  for (const char* text : {"Name = 'AB' AND (Born = '2021-07-29' OR At > '00:00:01')", "Active = TRUE AND Name + 'x' = 'ABx'"}) {
+    SCOPED_TRACE(text);
+    TExpToken* tree = cursor.ParseFilterExpression(text, false, false);
+    bool whole = true;
+    const std::unique_ptr<TFieldConstantFilter> leading =
+        TFieldConstantFilter::MakeLeading(tree, cursor, whole);
+    ASSERT_NE(leading, nullptr);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(TFieldConstantFilter::Make(tree, cursor), nullptr);
+    TExpProgram program(tree);
+    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+      TRecord* record = nullptr;
+      ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
+      if (program.Passes(record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
+                         cursor.LocaleIDValue()))
+        EXPECT_TRUE(leading->Passes(record->Buffer())) << "record " << n;
+      cursor.PutRecord(record);
+    }
+    FreeExpTokens(tree);
+  }
+  // A chain that does not begin with such a conjunct has no leading test.
+  {
+    TExpToken* tree = cursor.ParseFilterExpression("(Born = '2021-07-29' OR At > '00:00:01') AND Name = 'AB'", false, false);
+    bool whole = true;
+    EXPECT_EQ(TFieldConstantFilter::MakeLeading(tree, cursor, whole), nullptr);
+    EXPECT_FALSE(whole);
+    FreeExpTokens(tree);
+  }
+}
+
+TEST(DataCursorScans, TextsUnderAnotherLocaleAreLeftToTheProgram) {
+  const auto items = testutil::GenerateItems(50, 43);
+  TItemsTable table(items, 1024, true, 3082, false);
+  for (const char* text : {"Name = 'ab'", "Name > 'b'"}) {
+    SCOPED_TRACE(text);
+    TExpToken* tree = table.Cursor().ParseFilterExpression(text, false, false);
+    EXPECT_EQ(TFieldConstantFilter::Make(tree, table.Cursor()), nullptr);
     FreeExpTokens(tree);
   }
 }

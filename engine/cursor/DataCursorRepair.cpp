@@ -23,6 +23,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,23 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
     RepairHeaders(VerifyOnly, dataValid, indexValid, blobValid);
     valid = dataValid && indexValid && blobValid;
     bool indexesValid = indexValid;
+    // What a repair writes to sound headers: an empty deleted-record chain
+    // (head 0), the current format version, no index marked for removal.
+    FRepairWritesNothing = false;
+    bool headersAsRepaired = false;
+    if (VerifyOnly) {
+      TDataHeader data{};
+      FDataTable->DataFile()->GetHeader(data);
+      headersAsRepaired = data.NextFreeRecord == 0 && data.VersionNum == kTableVersion;
+      if (FDataTable->HasBlobFields()) {
+        TBlobHeader blob{};
+        FDataTable->GetBlobHeader(blob);
+        headersAsRepaired = headersAsRepaired && blob.VersionNum == kTableVersion;
+      }
+      for (std::uint8_t pos = 0; headersAsRepaired && pos <= IndexCount(); ++pos)
+        headersAsRepaired = GetIndexDefinition(pos).RemoveIndex == 0;
+    }
+    bool deletedMet = false;
 
     // Full-text parameters.
     try {
@@ -204,8 +222,34 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
       }
       InternalSetIndexPos(kNoIndexPos);
     }
+    // The auto-increment and BLOB fields, found once for the walk.
+    std::vector<const TFieldDefinition*> autoIncFields, blobFields;
+    for (std::uint16_t pos = 1; pos <= PhysicalFieldCount(); ++pos) {
+      const TFieldDefinition* field = GetPhysicalFieldDefinitionByPos(pos);
+      if (field->DataType == dtInteger && field->SubType == stAutoInc) autoIncFields.push_back(field);
+      if (field->DataType == dtBlob) blobFields.push_back(field);
+    }
     TKeyBuffer key{};
+    // The records are read in runs: the read-ahead of physical order
+    // follows the filter bitmap from the current record, both set here for
+    // the walk over every record, and put back after it.
+    struct TWalkReadAhead {
+      TDataCursor& Cursor;
+      TDataBitmap Saved;
+      std::int32_t SavedNumber;
+      explicit TWalkReadAhead(TDataCursor& C) : Cursor(C), SavedNumber(C.FCurRecordNumber) {
+        Saved.Assign(C.FFilterBitmap);
+        C.FFilterBitmap.SetBitCount(std::max(C.PhysicalRecordsUsed(), 0));
+        C.FFilterBitmap.SetBits();
+      }
+      ~TWalkReadAhead() {
+        Cursor.FFilterBitmap.Assign(Saved);
+        Cursor.FCurRecordNumber = SavedNumber;
+      }
+    };
+    std::unique_ptr<TWalkReadAhead> readAhead = std::make_unique<TWalkReadAhead>(*this);
     for (std::int32_t n = 1; n <= PhysicalRecordsUsed(); ++n) {
+      FCurRecordNumber = n - 1;
       while (!GetRecord(n, true, 1, held, false)) {
       }
       // Verification looks at a copy, so that the cached record stays as
@@ -239,6 +283,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
         highestID = std::max(highestID, id);
 
         bool deleted = GetRecordStatus(buffer) != 0;
+        deletedMet = deletedMet || deleted;
         if (deleted && RecoverDeletedRecords) {
           PutRecordStatus(0, buffer);
           PutRecordNo(n, buffer);
@@ -284,9 +329,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
             }
             InternalSetIndexPos(kNoIndexPos);
           }
-          for (std::uint16_t pos = 1; pos <= PhysicalFieldCount(); ++pos) {
-            const TFieldDefinition* field = GetPhysicalFieldDefinitionByPos(pos);
-            if (field->DataType != dtInteger || field->SubType != stAutoInc) continue;
+          for (const TFieldDefinition* field : autoIncFields) {
             if (buffer[field->Offset] == 0) continue;
             const std::int32_t value = ReadInt(buffer + field->Offset + 1);
             if (value != 0) highestAutoInc = std::max(highestAutoInc, value);
@@ -294,19 +337,19 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
         }
         // e. BLOB chains.
         if (BlobFieldCount() > 0) {
-          for (std::uint16_t pos = 1; pos <= PhysicalFieldCount(); ++pos) {
-            const TFieldDefinition* field = GetPhysicalFieldDefinitionByPos(pos);
-            if (field->DataType != dtBlob) continue;
+          for (const TFieldDefinition* field : blobFields) {
             const bool isNull = buffer[field->Offset] == 0;
             std::int32_t first = ReadInt(buffer + field->Offset + 1);
             const std::int32_t was = first;
-            const std::string badOffset =
-                VerifyOnly ? "Invalid BLOB offset into BLOB file for " + recordName(n, id)
-                           : "Invalid BLOB offset into BLOB file for physical record # " + Num(n) +
-                                 "(logical record ID of " + Num(id) + "), " + "error fixed";
+            const auto badOffset = [&] {
+              return VerifyOnly ? "Invalid BLOB offset into BLOB file for " + recordName(n, id)
+                                : "Invalid BLOB offset into BLOB file for physical record # " +
+                                      Num(n) + "(logical record ID of " + Num(id) + "), " +
+                                      "error fixed";
+            };
             if (first != 0) {
               if (first < 0 || first > PhysicalBlocksUsed()) {
-                DoLog(badOffset);
+                DoLog(badOffset());
                 if (!VerifyOnly) first = 0;
                 valid = false;
               } else if (!VerifyBlobChain(VerifyOnly, first, FixBlobSignatures, id, n,
@@ -322,7 +365,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
                 changed = true;
               }
             } else if (!isNull) {
-              DoLog(badOffset);
+              DoLog(badOffset());
               if (!VerifyOnly) {
                 std::memset(buffer + field->Offset, 0, static_cast<std::size_t>(field->DataSize) + 1);
                 changed = true;
@@ -353,6 +396,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
       walk.At(n, PhysicalRecordsUsed());
     }
     walk.Finish();
+    readAhead.reset();
     keyMaps.clear();
 
     // Index trees: every key in order, and as many keys as records.
@@ -489,6 +533,7 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
     }
 
     if (!VerifyOnly) FlushBuffers(true, false, true, true, BlobFieldCount() > 0);
+    FRepairWritesNothing = VerifyOnly && valid && headersAsRepaired && !deletedMet;
     DoLog(run + " of table " + ProperTableName() + " " + "completed at " + LogDateTimeText());
     CloseCursor(true);
   } catch (...) {
@@ -504,8 +549,70 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
   return valid;
 }
 
+bool TDataCursor::RepairOfSoundTable(bool SendProgress, bool SendLog) {
+  // The verification's reports, held until it is known whether they are
+  // the repair's.
+  struct TReport {
+    bool Log;
+    std::string Text;
+    std::uint16_t Percent;
+  };
+  std::vector<TReport> reports;
+  const pLogCallback logCallback = FLogCallback;
+  const TClientData logData = FLogClientData;
+  const pSteppedProgressCallback stepCallback = FSteppedProgressCallback;
+  const TClientData stepData = FSteppedProgressClientData;
+  SetLogCallback(&reports, [](TClientData Data, const std::string& Text) {
+    static_cast<std::vector<TReport>*>(Data)->push_back({true, Text, 0});
+    return true;
+  });
+  SetSteppedProgressCallback(&reports, [](TClientData Data, const std::string& Step,
+                                          std::uint16_t Percent) {
+    static_cast<std::vector<TReport>*>(Data)->push_back({false, Step, Percent});
+    return true;
+  });
+  bool sound = false;
+  try {
+    // Without the signature fix, which a verification writes.
+    sound = RepairTable(true, false, SendProgress, SendLog, false, false) && FRepairWritesNothing;
+  } catch (const std::exception&) {
+    // The repair meets it again, and reports it as it does.
+    sound = false;
+  }
+  FRepairWritesNothing = false;
+  SetLogCallback(logData, logCallback);
+  SetSteppedProgressCallback(stepData, stepCallback);
+  // A sound table's log is its start and completion lines alone.
+  const std::string verification = "Verification of table ";
+  std::size_t lines = 0;
+  for (const TReport& report : reports)
+    if (report.Log) {
+      ++lines;
+      if (report.Text.rfind(verification, 0) != 0) sound = false;
+    }
+  if (!sound || lines != 2) return false;
+  const std::pair<const char*, const char*> steps[] = {
+      {"Verifying headers", "Repairing headers"},
+      {"Verifying record, index, and BLOB data", "Repairing record, index, and BLOB data"},
+      {"Verifying index data", "Repairing index data"}};
+  for (const TReport& report : reports) {
+    if (report.Log) {
+      DoLog("Repair of table " + report.Text.substr(verification.size()));
+      continue;
+    }
+    std::string step = report.Text;
+    for (const auto& [verifying, repairing] : steps)
+      if (step == verifying) step = repairing;
+    DoSteppedProgress(step, report.Percent);
+  }
+  return true;
+}
+
 bool TDataCursor::RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, bool SendLog,
                                     bool ForceIndexRebuild, bool RecoverDeletedRecords) {
+  // A sound table is left as it is: no copy, no swap.
+  if (!ForceIndexRebuild && !RecoverDeletedRecords && RepairOfSoundTable(SendProgress, SendLog))
+    return true;
   const std::string workName =
       ExtractTableName(FDataDirectory->GetTempDataTableName(), GetDataEngine().DataExtension);
   TWorkTableMark mark;

@@ -3,6 +3,7 @@
 // it drops, and leaves a table that verifies clean.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -122,6 +123,56 @@ TEST(DataCursorRepair, SoundTableReportsOnlyItsStepsAndWritesNothing) {
   EXPECT_EQ(run.Steps.back(), "Verifying index data: 100");
   EXPECT_TRUE(FileBytes(folder.File("People.dat")) == data);
   EXPECT_TRUE(FileBytes(folder.File("People.idx")) == index);
+}
+
+// A repair of a sound table without deleted records writes nothing: the
+// files stay the same files (no copy takes their place), and the log and
+// steps are the repair's.
+TEST(DataCursorRepair, RepairOfASoundTableLeavesItsFilesInPlace) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  session.Close(session.Create("Sound", KeyTableParams(shape)));
+  {
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Sound");
+    cursor.SetExclusive(true);
+    cursor.OpenCursor(false, false);
+    std::int32_t value = 10;
+    for (const char* name : {"pedro", "ana", "zoe", "luis", "bea"}) AppendNameValue(cursor, name, value++);
+  }
+  const std::string data = FileBytes(folder.File("Sound.dat"));
+  const std::string index = FileBytes(folder.File("Sound.idx"));
+  struct stat before {};
+  ASSERT_EQ(::stat(folder.File("Sound.dat").c_str(), &before), 0);
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Sound");
+  cursor.SetExclusive(true);
+  TMaintenanceRecorder recorder;
+  recorder.Attach(cursor);
+  EXPECT_TRUE(cursor.RepairTable(false, false, false, false, false, false));
+  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_FALSE(cursor.Repairing());
+  ASSERT_EQ(recorder.Log.size(), 2u);
+  EXPECT_EQ(recorder.Log[0].rfind("Repair of table ", 0), 0u) << recorder.Log[0];
+  EXPECT_NE(recorder.Log[0].find(" started at "), std::string::npos) << recorder.Log[0];
+  EXPECT_EQ(recorder.Log[1].rfind("Repair of table ", 0), 0u) << recorder.Log[1];
+  EXPECT_NE(recorder.Log[1].find(" completed at "), std::string::npos) << recorder.Log[1];
+  ASSERT_GE(recorder.Steps.size(), 6u);
+  EXPECT_EQ(recorder.Steps[0], "Repairing headers: 0");
+  EXPECT_EQ(recorder.Steps[1], "Repairing headers: 100");
+  EXPECT_EQ(recorder.Steps[2], "Repairing record, index, and BLOB data: 0");
+  EXPECT_NE(std::find(recorder.Steps.begin(), recorder.Steps.end(),
+                      "Repairing record, index, and BLOB data: 100"),
+            recorder.Steps.end());
+  EXPECT_EQ(recorder.Steps.back(), "Repairing index data: 100");
+  for (const std::string& step : recorder.Steps) EXPECT_EQ(step.find("Verifying"), std::string::npos);
+  struct stat after {};
+  ASSERT_EQ(::stat(folder.File("Sound.dat").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(FileBytes(folder.File("Sound.dat")) == data);
+  EXPECT_TRUE(FileBytes(folder.File("Sound.idx")) == index);
 }
 
 struct TFixture {
