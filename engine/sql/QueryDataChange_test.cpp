@@ -47,6 +47,21 @@ TEST(DataChanges, InsertValuesStoresConvertedValues) {
   EXPECT_EQ(db.TableRows("t"), (TRows{{"7", "abcde", "2.50", "2026-12-12"}}));
 }
 
+// Without a column list the values fill the table's columns in their
+// order, also after columns were dropped and added.
+TEST(DataChanges, InsertWithoutColumnListFillsTheColumnsInOrder) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER, b VARCHAR(5), c DATE, d DECIMAL(8,2));"
+      "INSERT INTO t VALUES (1, 'x', '2026-12-01', 1.5);"
+      "ALTER TABLE t DROP b, ADD e VARCHAR(3);"
+      "INSERT INTO t VALUES (2, '2026-12-02', 2.25, 'abcd');"
+      "SELECT a, c, d, e FROM t ORDER BY a");
+  for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(results.back().Rows, (TRows{{"1", "2026-12-01", "1.50", "NULL"},
+                                        {"2", "2026-12-02", "2.25", "abc"}}));
+}
+
 TEST(DataChanges, UpdateAndDeleteCountTheirRows) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(
