@@ -322,6 +322,22 @@ const TFieldDefinition* DirectResultColumn(const TResultRowSource& Source,
   return definition;
 }
 
+// Whether a column of the result row (Column, from DirectResultColumn)
+// goes into the target's column Into by copying its value's bytes: both of
+// one type stored as its bytes as they are (not a string, trimmed and
+// cased, nor a boolean, made 0 or 1, nor a BLOB) and of one size, Into
+// neither computed nor a system field, and the target without computed
+// fields (which every stored value works out again). Storing the value
+// writes those bytes and the flag 1, or blanks the column for a blank
+// value, as PutCheckedField would.
+bool CopiesStoredBytes(const TDataCursor& Target, const TFieldDefinition& Column,
+                       const TFieldDefinition& Into) {
+  return Column.DataType == Into.DataType && Column.DataSize == Into.DataSize &&
+         Into.DataType != dtString && Into.DataType != dtBoolean && Into.DataType != dtBlob &&
+         Into.ExpressionField == 0 && Into.FieldNum != kRecordIDFieldNum &&
+         Into.FieldNum != kRecordHashFieldNum && !Target.HasExpressionFields();
+}
+
 // The rows of an INSERT ... SELECT's result, read from its beginning into
 // Row one at a time (GetNextRecord). A local result whose reading nothing
 // else can interleave with (no engine trigger runs at the appends) is read
@@ -724,14 +740,31 @@ bool TDataQuery::ExecuteInsertSelect() {
   for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
     direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
   std::vector<const TFieldDefinition*> targets(FUpdateFields.size(), nullptr);
+  std::vector<bool> copied(FUpdateFields.size(), false);
   // The target record of the current row, into Record.
   auto fill = [&](std::uint8_t* Record) {
     for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
       if (const TFieldDefinition* column = direct[i]) {
         const std::uint8_t* stored = row.data() + column->Offset;
         // The target's field, found at its first row.
-        if (targets[i] == nullptr)
+        if (targets[i] == nullptr) {
           targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
+          copied[i] = CopiesStoredBytes(cursor, *column, *targets[i]);
+        }
+        if (copied[i]) {
+          // What storing the value writes: the flag and the value's bytes,
+          // or a blank column.
+          std::uint8_t* flag = Record + targets[i]->Offset;
+          const std::size_t size = targets[i]->DataSize;
+          if (stored[0] != 0) {
+            *flag = 1;
+            std::memcpy(flag + 1, stored + 1, size);
+          } else {
+            *flag = 0;
+            std::memset(flag + 1, 0, size);
+          }
+          continue;
+        }
         cursor.PutCheckedField(*targets[i], Record, stored[0] != 0 ? stored + 1 : nullptr, false,
                                false);
         continue;

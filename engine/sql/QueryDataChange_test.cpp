@@ -47,6 +47,21 @@ TEST(DataChanges, InsertValuesStoresConvertedValues) {
   EXPECT_EQ(db.TableRows("t"), (TRows{{"7", "abcde", "2.50", "2026-12-12"}}));
 }
 
+// Without a column list the values fill the table's columns in their
+// order, also after columns were dropped and added.
+TEST(DataChanges, InsertWithoutColumnListFillsTheColumnsInOrder) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(
+      "CREATE TABLE t (a INTEGER, b VARCHAR(5), c DATE, d DECIMAL(8,2));"
+      "INSERT INTO t VALUES (1, 'x', '2026-12-01', 1.5);"
+      "ALTER TABLE t DROP b, ADD e VARCHAR(3);"
+      "INSERT INTO t VALUES (2, '2026-12-02', 2.25, 'abcd');"
+      "SELECT a, c, d, e FROM t ORDER BY a");
+  for (const auto& r : results) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(results.back().Rows, (TRows{{"1", "2026-12-01", "1.50", "NULL"},
+                                        {"2", "2026-12-02", "2.25", "abc"}}));
+}
+
 TEST(DataChanges, UpdateAndDeleteCountTheirRows) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(
@@ -574,6 +589,61 @@ TEST(DataChanges, InsertSelectStoresEachColumnKindAsItsValue) {
       EXPECT_EQ(stored, c.Stored);
     }
   }
+}
+
+// A column of a live result that is blank is stored blank: the target's
+// bytes of it are zeros, whatever bytes the source record keeps under its
+// blank flag, so that the record and its hash are those an INSERT of NULL
+// makes.
+TEST(DataChanges, InsertSelectStoresABlankColumnAsZeros) {
+  TSqlTestDatabase db(true);
+  for (const auto& r : db.RunScript("CREATE TABLE s (k INTEGER, n INTEGER, f FLOAT);"
+                                    "CREATE TABLE t (k INTEGER, n INTEGER, f FLOAT);"
+                                    "CREATE TABLE u (k INTEGER, n INTEGER, f FLOAT);"
+                                    "INSERT INTO u VALUES (1, NULL, NULL)"))
+    ASSERT_EQ(r.Error, "") << r.Statement;
+  {
+    // A source record whose n and f carry values under blank flags.
+    TDataCursor source(&db.Directory(), false);
+    source.SetTableName("s");
+    source.OpenCursor(false, false);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(source.RecordSize()) + 1, 0);
+    source.InitRecord(record.data());
+    const std::int32_t k = 1;
+    const std::int32_t n = 0x01020304;
+    const double f = 2.5;
+    source.PutField(1, record.data(), &k, false, false);
+    source.PutField(2, record.data(), &n, false, false);
+    source.PutField(3, record.data(), &f, false, false);
+    record[source.GetFieldDefinition(2)->Offset] = 0;
+    record[source.GetFieldDefinition(3)->Offset] = 0;
+    source.AppendRecord(record.data(), false, true, false, false, false);
+    source.CloseCursor(false);
+  }
+  const auto results = db.RunScript("INSERT INTO t SELECT k, n, f FROM s");
+  ASSERT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[0].RowsAffected, 1);
+  EXPECT_EQ(db.TableRows("t"), (TRows{{"1", "NULL", "NULL"}}));
+  // The stored record: that of the INSERT of NULLs, hash included.
+  auto storedRecord = [&](const std::string& Table) {
+    TDataCursor cursor(&db.Directory(), false);
+    cursor.SetTableName(Table);
+    cursor.OpenCursor(false, false);
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor.RecordSize()) + 1, 0);
+    cursor.SetToBegin();
+    EXPECT_EQ(cursor.GetNextRecord(record.data()), 0);
+    EXPECT_EQ(MD5Print(TDataCursor::GetRecordHash(record.data())),
+              MD5Print(cursor.CalcRecordHash(record.data())));
+    std::vector<std::uint8_t> fields;
+    for (std::uint16_t field = 1; field <= 3; ++field) {
+      const TFieldDefinition& definition = *cursor.GetFieldDefinition(field);
+      fields.insert(fields.end(), record.begin() + definition.Offset,
+                    record.begin() + definition.Offset + 1 + definition.DataSize);
+    }
+    cursor.CloseCursor(false);
+    return fields;
+  };
+  EXPECT_EQ(storedRecord("t"), storedRecord("u"));
 }
 
 // The SELECT of an INSERT reads another table live, as it stands; reading

@@ -153,8 +153,12 @@ void TDataQuery::ParseQuery(TDataQuery* CallingQuery) {
         {"REPAIR", qtRepairTable},   {"UPGRADE", qtUpgradeTable}, {"RENAME", qtRenameTable},
     };
     FQueryType = qtNone;
-    for (const auto& w : kSingle)
-      if (IsSymbol(w.Word)) FQueryType = w.Kind;
+    for (const auto& w : kSingle) {
+      if (IsSymbol(w.Word)) {
+        FQueryType = w.Kind;
+        break;
+      }
+    }
     if (FQueryType == qtNone) {
       for (const auto& w : kTableWord) {
         if (IsSymbol(w.Word)) {

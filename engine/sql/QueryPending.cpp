@@ -41,9 +41,26 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
   TExpressionVerifier& verifier = *Query.QueryStatement()->ExpressionVerifier();
   TSourceTable& target = *Query.MasterSourceTable();
   TDataCursor& cursor = *target.FDataCursor;
+  // Field takes column Number of the target, described by Definition (its
+  // name too, unless Field has it already), and its token is bound to it
+  // without looking its name up again.
+  auto bind = [&](TUpdateField& Field, std::uint16_t Number, const TFieldDefinition& Definition,
+                  bool NameSet) {
+    Field.FSourceTable = &target;
+    Field.FAliasName = target.AliasName();
+    if (!NameSet) Field.FFieldName = GetShortString(Definition.FieldName, kMaxFieldNameLength);
+    Field.FFieldNum = Number;
+    Field.FDataType = Definition.DataType;
+    Field.FSubType = Definition.SubType;
+    Field.FDataSize = Definition.DataSize;
+    Field.FDataDecimals = Definition.DataDecimals;
+    if (TExpToken* token = Field.FExpressionTokens) TDataQuery::BindTableField(token, target, Number);
+    if (Definition.DataType == dtBlob) Query.FHasBlobFields = true;
+  };
   // A "*" stands for every column of the table: its fields take the
-  // columns' numbers by position (as TSourceTable::FindField numbers them);
-  // a column given by name has none yet (0) and is looked up below.
+  // columns' numbers by position (as TSourceTable::FindField numbers them)
+  // and are bound as they are made; a column given by name is looked up
+  // below.
   const bool star = std::any_of(Query.FUpdateFields.begin(), Query.FUpdateFields.end(),
                                 [](const auto& field) { return field->FFieldName == "*"; });
   if (star) {
@@ -62,7 +79,6 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
         if (definition.Hidden != 0) continue;
         auto added = std::make_unique<TUpdateField>(&Query);
         added->FFieldName = GetShortString(definition.FieldName, kMaxFieldNameLength);
-        added->FFieldNum = i;
         auto* token = new TExpToken;
         token->FTokenType = etFIELD;
         token->FFieldName = added->FFieldName;
@@ -70,6 +86,10 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
         token->FColumn = column;
         added->FExpressionTokens = token;
         added->FExpressionLiteral = added->FFieldName;
+        // Bound now when column i by number is the column at position i,
+        // as it is unless the numbers have gaps; else looked up below.
+        if (cursor.GetPhysicalFieldDefinition(i) == &definition) bind(*added, i, definition, true);
+        else added->FFieldNum = i;
         fields.push_back(std::move(added));
       }
     }
@@ -77,6 +97,9 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
   }
   for (const auto& owned : Query.FUpdateFields) {
     TUpdateField* field = owned.get();
+    // The parser leaves every field unbound: one bound already is a column
+    // of the "*", bound as it was made.
+    if (field->FSourceTable != nullptr) continue;
     std::uint16_t number = field->FFieldNum;
     TSourceTable* table =
         number != 0 ? &target
@@ -87,20 +110,7 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
       verifier.GeneralError(at ? at->FLine : 0, at ? at->FColumn : 0,
                             "Only columns from the table being updated can be assigned a value");
     }
-    const TFieldDefinition& definition = *cursor.GetPhysicalFieldDefinition(number);
-    field->FSourceTable = table;
-    field->FAliasName = table->AliasName();
-    field->FFieldName = GetShortString(definition.FieldName, kMaxFieldNameLength);
-    field->FFieldNum = number;
-    field->FDataType = definition.DataType;
-    field->FSubType = definition.SubType;
-    field->FDataSize = definition.DataSize;
-    field->FDataDecimals = definition.DataDecimals;
-    // The column is found: its token is bound to it without looking its
-    // name up again.
-    if (TExpToken* token = field->FExpressionTokens)
-      TDataQuery::BindTableField(token, target, number);
-    if (definition.DataType == dtBlob) Query.FHasBlobFields = true;
+    bind(*field, number, *cursor.GetPhysicalFieldDefinition(number), false);
   }
   const std::size_t columns = Query.FUpdateFields.size();
   const std::size_t values = Query.FUpdateValues.size();
