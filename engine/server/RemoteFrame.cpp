@@ -410,14 +410,13 @@ std::int64_t TFrameChannel::ReadReceived(void* Buffer, std::int32_t Size) {
     FReceivedPos = FReceivedEnd = 0;
     // A large piece goes straight to its destination.
     if (Size >= kDirectReadSize) return ReadSome(Buffer, Size);
-    if (FReceived.size() < static_cast<std::size_t>(kFrameChunkSize))
-      FReceived.resize(static_cast<std::size_t>(kFrameChunkSize));
-    const std::int64_t n = ReadSome(FReceived.data(), kFrameChunkSize);
+    if (!FReceived) FReceived.reset(new std::uint8_t[static_cast<std::size_t>(kFrameChunkSize)]);
+    const std::int64_t n = ReadSome(FReceived.get(), kFrameChunkSize);
     if (n <= 0) return n;
     FReceivedEnd = static_cast<std::size_t>(n);
   }
   const std::size_t count = std::min(FReceivedEnd - FReceivedPos, static_cast<std::size_t>(Size));
-  std::memcpy(Buffer, FReceived.data() + FReceivedPos, count);
+  std::memcpy(Buffer, FReceived.get() + FReceivedPos, count);
   FReceivedPos += count;
   return static_cast<std::int64_t>(count);
 }

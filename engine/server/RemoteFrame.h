@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -259,7 +260,10 @@ class TFrameChannel {
   }
 
  private:
-  std::vector<std::uint8_t> FReceived;
+  // Made at the first buffered read and left uninitialised: a channel
+  // lives for one connection, and zeroing a whole chunk cost more than the
+  // reads of most connections; only the bytes a read brought in are looked at.
+  std::unique_ptr<std::uint8_t[]> FReceived;
   std::size_t FReceivedPos = 0;
   std::size_t FReceivedEnd = 0;
 };
