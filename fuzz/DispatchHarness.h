@@ -22,6 +22,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -118,15 +119,48 @@ THandler& SharedHandler() {
   return static_cast<THandler&>(*handler);
 }
 
-// The administrative session a handler's connection logged in goes (the
-// server keeps it for a reconnection under its user); a session already
-// gone is left alone.
-inline void ForgetAdminSession(TBaseThread& Handler) {
-  TBaseSession* session = Handler.Session();
+// A connection handler that notes every session its connections held (a
+// connection may make several: each connect or reconnect request takes
+// one), so that the sessions an input leaves can all go.
+template <class THandler>
+class TNotingHandler : public THandler {
+ public:
+  using THandler::THandler;
+  std::vector<std::uint32_t> SessionIDs;
+
+ protected:
+  void HandleReceive(std::uint16_t RequestCode, bool Callback) override {
+    try {
+      THandler::HandleReceive(RequestCode, Callback);
+    } catch (...) {
+      Note();
+      throw;
+    }
+    Note();
+  }
+
+ private:
+  void Note() {
+    TBaseSession* session = this->Session();
+    if (session == nullptr || !TSafeObject::IsObject(session)) return;
+    if (std::find(SessionIDs.begin(), SessionIDs.end(), session->ID()) == SessionIDs.end())
+      SessionIDs.push_back(session->ID());
+  }
+};
+
+// The administrative sessions a handler's connection made go (the server
+// keeps a logged-in one for a reconnection under its user); sessions
+// already gone, and those of the data listener, are left alone.
+template <class THandler>
+void ForgetAdminSessions(TNotingHandler<THandler>& Handler) {
   Handler.SetSession(nullptr);
   TDataServer* server = Shared().Server;
-  if (server == nullptr || session == nullptr || !TSafeObject::IsObject(session)) return;
-  if (server->GetAdminSessionCount() > 0) server->RemoveAdminSession(session->ID());
+  if (server != nullptr)
+    for (std::uint32_t id : Handler.SessionIDs) {
+      if (server->GetAdminSessionCount() == 0) break;
+      server->RemoveAdminSession(id);
+    }
+  Handler.SessionIDs.clear();
 }
 
 // What one input leaves in the shared server goes: its sessions (kept for
@@ -144,13 +178,16 @@ inline void ResetServer(bool ReadConfiguration = true) {
     if (!server->GetServerSessionInfo(1, info)) break;
     if (!server->RemoveServerSession(info.SessionID)) Finding("a session of an ended connection stays");
   }
-  // With no session left the sweep only deletes the clients' in-memory
-  // tables, matching every in-memory file against a mask per table file
-  // extension (a tenth of an input's time): one look first, and the sweep
-  // only when a client left any file.
+  // The clients' in-memory files go, found by one look over the in-memory
+  // files (a file still in use stays, as the dead-session sweep leaves
+  // it). With no session left that sweep would delete the same tables, but
+  // it matches every in-memory file against a mask per table file
+  // extension: a sixth of an input's time. Any other file a client left
+  // there goes too, so that the next input starts without it.
   std::vector<std::string> clientFiles;
-  GetDataEngine().GetFileNames(true, std::string(kClientMemoryMask) + "\\*", true, true, clientFiles);
-  if (!clientFiles.empty()) server->RunDeadSessionSweep();
+  TDataEngine& engine = GetDataEngine();
+  engine.GetFileNames(true, std::string(kClientMemoryMask) + "\\*", true, true, clientFiles);
+  for (const std::string& name : clientFiles) engine.DeleteFile(name, true);
   if (server->GetAdminSessionCount() > 0) {
     Shared().Handlers.clear();
     delete server;
@@ -212,7 +249,9 @@ class TLoopback {
     ::shutdown(FClientHandle, SHUT_WR);
     try {
       (void)Server_;
-      SharedHandler<THandler>().Serve(*Server);
+      TNotingHandler<THandler>& handler = SharedHandler<TNotingHandler<THandler>>();
+      handler.SessionIDs.clear();
+      handler.Serve(*Server);
     } catch (...) {
       Finding("an exception left the connection handler");
     }
@@ -322,7 +361,7 @@ void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
     pos += n;
   }
   connection.Serve<THandler>(server);
-  ForgetAdminSession(SharedHandler<THandler>());
+  ForgetAdminSessions(SharedHandler<TNotingHandler<THandler>>());
   ResetServer();
 }
 

@@ -201,7 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
   first.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
   first.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
-  if (!reader) {
+  // (Made again only when an earlier input dropped it: a CREATE refused
+  // because the table exists cost a seventh of an input.)
+  const bool tableMissing =
+      !std::filesystem::exists(DatabaseFolder() + "/Clientes" + GetDataEngine().DataExtension);
+  if (!reader && tableMissing) {
     const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
     first.Send(requests.Frame(REQUEST_PREPARESTMT,
                               {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),

@@ -213,11 +213,9 @@ void TBaseThread::Initialize() {
 void TBaseThread::Reset() {
   if (FClientEncryptionData != nullptr) TDataServer::FreeCipher(FClientEncryptionData);
   FClientEncryptionData = nullptr;
-  // The buffers stay for the thread's next connection, at one chunk.
-  std::vector<std::uint8_t> requestBuffer;
-  requestBuffer.swap(FReader.Buffer());
-  FReader.Clear();
-  FReader.Buffer().swap(requestBuffer);
+  // The buffers stay for the thread's next connection, at one chunk; the
+  // request buffer keeps none of this connection's bytes.
+  FReader.Forget();
   TrimFrameBuffers();
   FSavedReplies.clear();
   FSavedRequests.clear();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "engine/base/Compression.h"
 #include "engine/base/DataEngine.h"
@@ -342,8 +344,13 @@ void TFrameReader::BeginUnpack(void* Cipher, const TInflateLimits& Limits) {
 }
 
 void TFrameReader::Clear() {
-  ReleaseInflated();
+  Forget();
   std::vector<std::uint8_t>().swap(FBuffer);
+}
+
+void TFrameReader::Forget() {
+  ReleaseInflated();
+  FBuffer.clear();
   FHeader = {};
   FUnpackPos = kFrameHeaderSize;
   FRequestNumber = 0;
@@ -404,20 +411,34 @@ bool TFrameChannel::WaitForReceived(std::int32_t Milliseconds) {
   return FReceivedPos < FReceivedEnd || WaitForData(Milliseconds);
 }
 
+namespace {
+// The receive buffer of the last channel this thread let go, for the next
+// one it reads through: a thread that serves one connection after another
+// (a server's pool thread, a client that reconnects) takes no new one. At
+// most one chunk per thread, freed when the thread ends.
+thread_local std::unique_ptr<std::uint8_t[]> tSpareReceived;
+}  // namespace
+
+TFrameChannel::~TFrameChannel() {
+  if (FReceived && !tSpareReceived) tSpareReceived = std::move(FReceived);
+}
+
 std::int64_t TFrameChannel::ReadReceived(void* Buffer, std::int32_t Size) {
   if (Size <= 0) return 0;
   if (FReceivedPos == FReceivedEnd) {
     FReceivedPos = FReceivedEnd = 0;
     // A large piece goes straight to its destination.
     if (Size >= kDirectReadSize) return ReadSome(Buffer, Size);
-    if (FReceived.size() < static_cast<std::size_t>(kFrameChunkSize))
-      FReceived.resize(static_cast<std::size_t>(kFrameChunkSize));
-    const std::int64_t n = ReadSome(FReceived.data(), kFrameChunkSize);
+    if (!FReceived) {
+      FReceived = std::move(tSpareReceived);
+      if (!FReceived) FReceived.reset(new std::uint8_t[static_cast<std::size_t>(kFrameChunkSize)]);
+    }
+    const std::int64_t n = ReadSome(FReceived.get(), kFrameChunkSize);
     if (n <= 0) return n;
     FReceivedEnd = static_cast<std::size_t>(n);
   }
   const std::size_t count = std::min(FReceivedEnd - FReceivedPos, static_cast<std::size_t>(Size));
-  std::memcpy(Buffer, FReceived.data() + FReceivedPos, count);
+  std::memcpy(Buffer, FReceived.get() + FReceivedPos, count);
   FReceivedPos += count;
   return static_cast<std::int64_t>(count);
 }

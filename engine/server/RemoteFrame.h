@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -204,6 +205,9 @@ class TFrameReader {
   std::int32_t RemainingSize() const { return FHeader.TotalSize - FUnpackPos; }
   // Forgets the frame and frees the buffer.
   void Clear();
+  // Forgets the frame; the buffer keeps its storage (none of the frame's
+  // bytes) for the next one.
+  void Forget();
 
   // The header after BeginUnpack: TotalSize is the logical size (27 + plain
   // body) and BodySize the plain body size.
@@ -234,7 +238,9 @@ enum class TReceiveResult { Complete, TimeOut, Failure };
 // errors are answered as failures.
 class TFrameChannel {
  public:
-  virtual ~TFrameChannel() = default;
+  // Leaves the receive buffer to the next channel this thread reads
+  // through (see ReadReceived).
+  virtual ~TFrameChannel();
   // True when data can be read within Milliseconds.
   virtual bool WaitForData(std::int32_t Milliseconds) = 0;
   // Reads at most Size bytes; 0 or less when the connection closed or failed.
@@ -259,7 +265,12 @@ class TFrameChannel {
   }
 
  private:
-  std::vector<std::uint8_t> FReceived;
+  // One chunk, taken at the first buffered read from what the last channel
+  // this thread let go left (else made), uninitialised: a channel lives for
+  // one connection, and making and zeroing a chunk for each cost more than
+  // the reads of most connections. Only the bytes a read brought in are
+  // looked at.
+  std::unique_ptr<std::uint8_t[]> FReceived;
   std::size_t FReceivedPos = 0;
   std::size_t FReceivedEnd = 0;
 };

@@ -220,6 +220,23 @@ TEST(RemoteFrameTest, ReadingGivesBackWhatWasPacked) {
   }
 }
 
+// A reader that forgets its frame keeps the buffer's storage for the next
+// one (a server thread's request buffer between connections), but none of
+// the frame: its bytes, header and request number are gone.
+TEST(RemoteFrameTest, AForgottenFrameLeavesItsStorageAndNothingElse) {
+  TFrameReader r = RoundTrip({std::string(3000, 'x'), "fin"}, 0, nullptr);
+  const std::size_t capacity = r.Buffer().capacity();
+  ASSERT_GT(capacity, 3000u);
+  r.Forget();
+  EXPECT_TRUE(r.Buffer().empty());
+  EXPECT_EQ(r.Buffer().capacity(), capacity);
+  EXPECT_EQ(r.Header().Code, 0);
+  EXPECT_EQ(r.Header().TotalSize, 0);
+  EXPECT_EQ(r.RequestNumber(), 0u);
+  r.Clear();
+  EXPECT_EQ(r.Buffer().capacity(), 0u);
+}
+
 void ExpectUncompressError(const std::function<void()>& Body, const char* What) {
   try {
     Body();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
@@ -58,6 +59,12 @@ void SetShortText(std::uint8_t (&Field)[256], const std::string& Text) {
 std::string GetShortText(const std::uint8_t (&Field)[256]) {
   return std::string(reinterpret_cast<const char*>(Field + 1), Field[0]);
 }
+
+namespace {
+// Set on a session's ping thread (whose requests leave the idle timer to
+// the owner's thread).
+thread_local bool tPingThread = false;
+}  // namespace
 
 // ---- ping thread ----------------------------------------------------------------------------
 
@@ -112,6 +119,7 @@ TRemoteDataSession::TRemoteDataSession(TDataEngine* Owner)
 TRemoteDataSession::~TRemoteDataSession() {
   StopPing();
   FPingTimer.reset();
+  FIdleTimer.reset();
   if (IsRemote()) Disconnect();
   if (FEncryptData != nullptr) {
     delete[] static_cast<std::uint8_t*>(FEncryptData);
@@ -229,18 +237,28 @@ void TRemoteDataSession::Reconnect() {
 
 void TRemoteDataSession::SendReconnectParams() {
   // The interrupted request is put back afterwards, so that it can be sent
-  // again byte for byte.
-  const TFrameWriter savedWriter = FWriter;
-  const std::uint16_t savedCode = GetRequestCode();
+  // again byte for byte: it waits in the reconnection's writer while the
+  // reconnection is packed in that writer's buffer (swapped, not copied:
+  // a copy of the request buffer both ways cost more than the rest of a
+  // reconnection).
+  // (A reconnection inside one, from a callback's request, takes a writer
+  // of its own.) Under the session lock, as every request: the idle trim
+  // of the buffers waits for it.
+  StartRemoteRequest();
+  std::unique_ptr<TFrameWriter> spare = std::move(FReconnectWriter);
+  if (!spare) spare = std::make_unique<TFrameWriter>();
+  std::swap(FWriter, *spare);
   struct TRestore {
     TRemoteDataSession* Session;
-    const TFrameWriter& Writer;
+    std::unique_ptr<TFrameWriter>& Spare;
     std::uint16_t Code;
     ~TRestore() {
-      Session->FWriter = Writer;
+      std::swap(Session->FWriter, *Spare);
+      Session->FReconnectWriter = std::move(Spare);
       Session->SetRequestCode(Code);
+      Session->EndRemoteRequest();
     }
-  } restore{this, savedWriter, savedCode};
+  } restore{this, spare, GetRequestCode()};
 
   SetRequestCode(REQUEST_RECONNECT);
   BeginPack();
@@ -438,18 +456,60 @@ void TRemoteDataSession::RemoveAllRemoteMemoryTables() {
 
 void TRemoteDataSession::StartRemoteRequest() {
   TDataSession::StartRemoteRequest();
+  std::lock_guard<std::mutex> idle(FIdleSection);
   ++FRequestDepth;
 }
 
 void TRemoteDataSession::EndRemoteRequest() {
-  if (--FRequestDepth == 0) {
-    ResizeFrameBuffer(FWriter.Buffer(), kFrameChunkSize, true);
-    if (FReader.Buffer().capacity() > static_cast<std::size_t>(kFrameChunkSize)) {
-      FReader.Clear();
-      FHaveReply = false;
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> idle(FIdleSection);
+    last = --FRequestDepth == 0;
+    if (last) {
+      FLastRequestEnd.store(GetTicks());
+      NoteFrameBufferBytes();
+    }
+  }
+  // The timer is the owner's to start and stop: a ping leaves it alone.
+  if (last && !tPingThread) {
+    if (FrameBuffersGrown()) {
+      if (!FIdleTimer) {
+        FIdleTimer = std::make_unique<TThreadTimer>();
+        FIdleTimer->SetInterval(kFrameBufferIdleMilliseconds);
+        FIdleTimer->SetOnTimer([this](TThreadTimer*) { TrimIdleFrameBuffers(); });
+      }
+      FIdleTimer->SetEnabled(true);
+    } else if (FIdleTimer) {
+      FIdleTimer->SetEnabled(false);
     }
   }
   TDataSession::EndRemoteRequest();
+}
+
+bool TRemoteDataSession::FrameBuffersGrown() const {
+  constexpr auto chunk = static_cast<std::size_t>(kFrameChunkSize);
+  return FWriter.Buffer().size() > chunk || FReader.Buffer().capacity() > chunk;
+}
+
+void TRemoteDataSession::TrimFrameBuffers() {
+  ResizeFrameBuffer(FWriter.Buffer(), kFrameChunkSize, true);
+  if (FReader.Buffer().capacity() > static_cast<std::size_t>(kFrameChunkSize)) {
+    FReader.Clear();
+    FHaveReply = false;
+  }
+  NoteFrameBufferBytes();
+}
+
+void TRemoteDataSession::NoteFrameBufferBytes() {
+  FFrameBufferBytes.store(FWriter.Buffer().capacity() + FReader.Buffer().capacity() +
+                          (FReconnectWriter ? FReconnectWriter->Buffer().capacity() : 0));
+}
+
+void TRemoteDataSession::TrimIdleFrameBuffers() {
+  std::lock_guard<std::mutex> idle(FIdleSection);
+  if (FRequestDepth != 0) return;
+  if (TicksElapsed(FLastRequestEnd.load(), GetTicks()) < kFrameBufferIdleMilliseconds) return;
+  TrimFrameBuffers();
 }
 
 std::uint16_t TRemoteDataSession::GetResultCode() const {
@@ -775,6 +835,7 @@ void TRemoteDataSession::DoPingTimer() {
 }
 
 void TRemoteDataSession::RunPing() {
+  tPingThread = true;
   try {
     StartRemoteRequest();
     try {

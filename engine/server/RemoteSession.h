@@ -197,12 +197,20 @@ class TRemoteDataSession : public TDataSession {
   std::int32_t ReceiveBufferSize() const override;
   std::array<std::uint8_t, kRequestHeaderSize> LastRequestHeader() const override;
   void GetRemoteLocation(std::string& Text) const override;
+  // The request and reply buffers. Between requests they stay as large as
+  // the last ones made them while requests keep coming; once no request
+  // has ended for kFrameBufferIdleMilliseconds (checked as often) they go
+  // back to one chunk (kFrameChunkSize). Owner's thread, between requests.
   std::int32_t SendBufferSize() const {
     return static_cast<std::int32_t>(FWriter.Buffer().size());
   }
   std::int32_t ReceiveBufferCapacity() const {
     return static_cast<std::int32_t>(FReader.Buffer().capacity());
   }
+  // The bytes both buffers held at the end of the last request or idle
+  // trim (any thread).
+  std::size_t FrameBufferBytes() const { return FFrameBufferBytes.load(); }
+  static constexpr std::uint32_t kFrameBufferIdleMilliseconds = 1000;
   // The number the next request will carry.
   std::uint32_t NextRequestNumber() const { return FRequestNumber + 1; }
 
@@ -355,11 +363,30 @@ class TRemoteDataSession : public TDataSession {
   bool FInitializingConnection = false;
   std::unique_ptr<TDataSocket> FSocket;
   TFrameWriter FWriter;
+  // Holds the interrupted request while a reconnection is sent (made at
+  // the first one; its buffer only ever holds reconnection requests).
+  std::unique_ptr<TFrameWriter> FReconnectWriter;
   TFrameReader FReader;
   bool FHaveReply = false;
   std::array<std::uint8_t, kRequestHeaderSize> FLastRequestHeader{};
   std::uint32_t FRequestNumber = 0;
-  int FRequestDepth = 0;  // nesting of StartRemoteRequest on the lock's owner
+  // Nesting of StartRemoteRequest on the session lock's owner; changed
+  // under both the session lock and FIdleSection, so that the idle trim
+  // (under FIdleSection alone) sees whether a request runs.
+  int FRequestDepth = 0;
+
+  // ---- idle frame buffers: a request that grew them leaves them grown;
+  // FIdleTimer (running only while they are grown, set by the owner's
+  // thread) makes them one chunk again once no request ended for
+  // kFrameBufferIdleMilliseconds.
+  bool FrameBuffersGrown() const;
+  void TrimFrameBuffers();
+  void NoteFrameBufferBytes();
+  void TrimIdleFrameBuffers();  // the timer's tick
+  std::mutex FIdleSection;
+  std::atomic<std::uint32_t> FLastRequestEnd{0};  // ticks
+  std::atomic<std::size_t> FFrameBufferBytes{0};
+  std::unique_ptr<TThreadTimer> FIdleTimer;
 
   std::atomic<bool> FPinging{false};
   std::unique_ptr<TThreadTimer> FPingTimer;

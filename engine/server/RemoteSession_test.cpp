@@ -413,7 +413,38 @@ TEST_F(RemoteSessionTest, ASlowBodyAfterATimelyStartIsReceived) {
   TRemoteDataSession* r = LoggedIn();
   r->SetTimeOut(1);
   EXPECT_EQ(r->GetRemoteServerName(), std::string(100000, 'r'));
-  // The buffers are back to one 64 KiB step after the request.
+}
+
+// A large reply's buffer stays while requests keep coming (it is not made
+// again for each), and goes back to one 64 KiB step, with the request's,
+// once the session has had no request for the idle time.
+TEST_F(RemoteSessionTest, GrownBuffersStayWhileRequestsComeAndShrinkWhenIdle) {
+  StartPeer({[](TPeerLink& l) {
+    AnswerConnect(l);
+    AnswerLogin(l);
+    l.Read();
+    l.Reply(0, {std::string(200000, 'r')});
+    l.Read();
+    l.Reply(0, {"tarde"});
+    l.Read();
+  }});
+  TRemoteDataSession* r = LoggedIn();
+  EXPECT_EQ(r->GetRemoteServerName(), std::string(200000, 'r'));
+  const auto grown = static_cast<std::int32_t>(r->ReceiveBufferCapacity());
+  EXPECT_GE(grown, 200000);
+  EXPECT_EQ(r->GetRemoteServerName(), "tarde");
+  EXPECT_EQ(r->ReceiveBufferCapacity(), grown);
+  EXPECT_GT(r->FrameBufferBytes(), static_cast<std::size_t>(grown));
+  // Idle: back to one step each within twice the idle time (the check runs
+  // once per idle time), waited for generously on a loaded machine.
+  const auto start = std::chrono::steady_clock::now();
+  while (r->FrameBufferBytes() > 2 * 65536 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    Sleep(20);
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  EXPECT_LE(r->FrameBufferBytes(), std::size_t{2 * 65536});
+  EXPECT_GE(waited.count(), TRemoteDataSession::kFrameBufferIdleMilliseconds / 2);
   EXPECT_EQ(r->SendBufferSize(), 65536);
   EXPECT_LE(r->ReceiveBufferCapacity(), 65536);
 }

@@ -4,6 +4,7 @@
 #include "engine/server/ServerSession.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -106,7 +107,9 @@ TServerSession::~TServerSession() {
     }
   }
   if (FDataSession != nullptr) GetDataEngine().CloseDataSession(FDataSession);
-  if (!FPrivateFolder.empty()) {
+  // (Most sessions leave their folder empty: removed at once, without the
+  // walk over its entries.)
+  if (!FPrivateFolder.empty() && ::rmdir(FPrivateFolder.c_str()) != 0) {
     std::error_code error;
     std::filesystem::remove_all(FPrivateFolder, error);
   }
