@@ -224,11 +224,13 @@ void TUsersMainForm::Wire() {
       else
         Connect(b, this, [this, e] { OvcAttachedButton1Click(e); });
     }
-    if (e != ui->Edit_CodeEmpresa && e != ui->E_DirectorioContabilidad) e->installEventFilter(this);
   }
   if (auto* b = findChild<QToolButton*>(QStringLiteral("BtnEdit_CodeEmpresa"))) Connect(b, this, [this] { OvcAttachedButton9Click(); });
-  for (QWidget* w : std::initializer_list<QWidget*>{ui->E_FechaCreacion, ui->E_FechaCaduca, ui->E_Status, ui->Edit_UserMain, ui->Edit_CodeEmpresa})
-    w->installEventFilter(this);
+  // The dates', the status's and the folders' focus-out reach eventFilter
+  // without a filter of their own: the window sees every event of the
+  // application (TForm). A second filter would run their exit checks twice
+  // for one leaving.
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->Edit_UserMain, ui->Edit_CodeEmpresa}) w->installEventFilter(this);
 }
 
 void TUsersMainForm::FormCreate() {

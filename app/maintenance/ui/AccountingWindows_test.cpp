@@ -235,6 +235,17 @@ TEST_F(AccountingWindows, AccountsWindowOfABankAndOfABeneficiary) {
   ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos")->setFocus();
   QTest::keyClick(ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos"), Qt::Key_Backspace);
   EXPECT_EQ(ui::testing::Find<QLineEdit>(*w, "EditBancosConceptos")->text(), QString());
+  // An edit of another window (a picker opened from here) keeps Backspace's
+  // own meaning while the window is open.
+  QLineEdit other;
+  other.setText(QStringLiteral("0102"));
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  other.setFocus(Qt::OtherFocusReason);
+  other.end(false);
+  QTest::keyClick(&other, Qt::Key_Backspace);
+  EXPECT_EQ(other.text(), QStringLiteral("010"));
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TQuenzConsolidarForm::TQuenzConsolidarForm(QWidget* owner)
   });
   ui->EditCuenta->setReadOnly(true);
   ui->EditCuenta->installEventFilter(this);
-  ui->ListaLineas->viewport()->installEventFilter(this);
+  // A drop on the lines reaches eventFilter without a filter of the
+  // list's own: the window sees every event of the application (TForm).
 }
 
 TQuenzConsolidarForm::~TQuenzConsolidarForm() = default;

@@ -126,11 +126,14 @@ void TQuenzCuentasContablesForm::ChooserClick(int Tag) {
 }
 
 bool TQuenzCuentasContablesForm::eventFilter(QObject* watched, QEvent* event) {
+  // The window sees the events of every window of the program (TForm):
+  // Backspace clears only its own fields.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
-    if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit->isEnabled()) {
-      edit->clear();
-      return true;
-    }
+    for (int tag = 0; tag < 10; ++tag)
+      if (QLineEdit* edit = EditOfTag(tag); edit == watched && edit->isEnabled()) {
+        edit->clear();
+        return true;
+      }
   }
   return TEForm::eventFilter(watched, event);
 }

@@ -122,8 +122,9 @@ TQuenzGenerarControlesForm::TQuenzGenerarControlesForm(QWidget* owner)
   TitulosHeader->setObjectName("TitulosHeader");
   ui->ListaOperaciones->setItemDelegate(new TControlRowDelegate(ui->ListaOperaciones, FRows));
   ui->ListaOperaciones->setUniformItemSizes(true);
-  ui->ListaOperaciones->installEventFilter(this);
-  ui->ItemControl->installEventFilter(this);
+  // The list's and the editor's events reach eventFilter without a filter
+  // of their own: the window sees every event of the application (TForm).
+  // A second filter would run the focus and key handling twice.
   ui->ItemControl->setMaxLength(10);
   ui->PanelEdit->setParent(ui->ListaOperaciones->viewport());
   ui->PanelEdit->hide();

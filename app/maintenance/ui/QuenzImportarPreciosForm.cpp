@@ -417,10 +417,12 @@ bool TQuenzImportarPreciosForm::CancelarProceso() {
   FCheckedOnce = true;
   FLastCheck = now;
   FInputSeen = false;
+  // eventFilter sees every event of the application for the window's
+  // whole life (TForm): FWatchingInput alone turns the watch on. Taking the
+  // window off the application's filters afterwards would leave its keys
+  // unhandled from then on.
   FWatchingInput = true;
-  qApp->installEventFilter(this);
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-  qApp->removeEventFilter(this);
   FWatchingInput = false;
   if (!FInputSeen) return false;
   if (ui::MessageDlg(std::string(kPriceCancelQuestion), ui::TMsgDlgType::mtConfirmation, ui::mbYes | ui::mbNo) !=

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -480,6 +481,25 @@ TEST_F(PriceExchangeWindow, AKeyPressDuringAScanAnsweredYesCancelsIt) {
   EXPECT_TRUE(f.Cancelled);
   EXPECT_TRUE(ui::testing::Find<QPushButton>(f, "B_Iniciar015")->isEnabled());
   EXPECT_TRUE(ui::testing::Find<QGroupBox>(f, "RadioSize")->isEnabled());
+}
+
+// The scan looks at the window's queue for a key or a click; once it is
+// over the window's keys still work: Enter in an edit moves on to the
+// next control.
+TEST_F(PriceExchangeWindow, EnterStillMovesOnAfterAScan) {
+  TQuenzImportarPreciosForm& f = Open();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QLineEdit* from = ui::testing::Find<QLineEdit>(f, "Edit_Desde");
+  const auto enterMovesOn = [&] {
+    from->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(from, Qt::Key_Return);
+    return f.focusWidget() != from;
+  };
+  ASSERT_TRUE(enterMovesOn());
+  ui::testing::ClickControl(f, "B_IniciarSel015");
+  ASSERT_GT(ui::testing::Find<QListWidget>(f, "ListSelectiva")->count(), 0);
+  EXPECT_TRUE(enterMovesOn());
 }
 
 TEST_F(PriceExchangeWindow, ExportOfSalePricesWritesACostBlockPerItem) {

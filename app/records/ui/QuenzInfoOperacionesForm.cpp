@@ -849,7 +849,10 @@ void TQuenzInfoOperacionesForm::MoveTo(int From, int To) {
   FMoving = true;
   FMoveSteps = 0;
   FMoveInput = false;
-  qApp->installEventFilter(this);
+  // The window watches the queue through eventFilter, which sees every
+  // event of the application for the window's whole life (TForm): FMoving
+  // alone turns the watch on. Taking the window off the application's
+  // filters afterwards would leave its keys unhandled from then on.
   try {
     if (To < From) {
       MoveBack(From + VisibleRows - To);
@@ -861,7 +864,6 @@ void TQuenzInfoOperacionesForm::MoveTo(int From, int To) {
     }
   } catch (...) {
   }
-  qApp->removeEventFilter(this);
   FMoving = false;
   LongMoveCancelled = 0;
   PanelProgress->setVisible(false);

@@ -605,6 +605,7 @@ TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
   f->CheckedStatuses = {false, true, false};
   RunShown<TQuenzInfoOperacionesForm>(*f, [&](TQuenzInfoOperacionesForm& w) {
     w.ListItems->setFocus();
+    const std::string first = w.OperationRows[0].Document;
     // a key waiting for the window asks "Cancelar Operación ?"; No goes on
     QCoreApplication::postEvent(w.ListItems, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
     ui::testing::ClearShownMessages();
@@ -614,6 +615,12 @@ TEST_F(OperationWindowsTest, ALongMoveShowsItsProgressAndAKeyAsksToStop) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cancelar Operación ?"});
     EXPECT_EQ(Find<QProgressBar>(w, "ProgressBar1")->maximum(), 5000);
     EXPECT_FALSE(Find<QFrame>(w, "PanelProgress")->isVisible());
+    // Once the move is over the window's keys still work: Home goes back
+    // to the first document.
+    ASSERT_NE(w.OperationRows[0].Document, first);
+    w.ListItems->setFocus();
+    QTest::keyClick(w.ListItems, Qt::Key_Home);
+    EXPECT_EQ(w.OperationRows[0].Document, first);
   });
 }
 

@@ -139,8 +139,8 @@ void TQuenzMainFormFiles::FitScrollBoxes() {
     box->SetHorzRange(need.width());
     box->SetVertRange(need.height());
     // A scroll bar coming or going changes the view, not the box: the
-    // content follows the view.
-    box->viewport()->installEventFilter(this);
+    // content follows the view (eventFilter sees the view's resize, as
+    // every event of the application: TForm).
     PlaceScrolledPages(content);
   }
 }
@@ -274,8 +274,8 @@ void TQuenzMainFormFiles::HandleControlLine(const TLayoutLine& Line, bool Creati
       auto* pages = new ui::TPageControl(host ? host->Content() : static_cast<QWidget*>(this));
       pages->SetTabStyle(2);  // flat buttons
       if (host) {
+        // eventFilter places the pages again when the content resizes.
         FScrolledPages.push_back(pages);
-        if (host->Content()) host->Content()->installEventFilter(this);
       } else {
         FClientAligned.push_back(pages);
       }
@@ -457,7 +457,10 @@ QWidget* TQuenzMainFormFiles::CreateControl(QWidget* Parent, const TControlLine&
   placed->setVisible(true);
   if (CurrentKind != ckRotatedLabel) c->setEnabled(false);
   FGenerated.push_back(c);
-  c->installEventFilter(this);
+  // The control's focus, move and resize events reach eventFilter without
+  // a filter of its own: the window sees every event of the application
+  // (TForm). A second filter would run the enter handlers and place the
+  // attached label twice.
   if (HasAttachedLabel(CurrentKind)) MakeAttachedLabel(c);
   if (HasShadow(CurrentKind) && ShadowsOn) MakeShadow(c);
   return c;

@@ -444,10 +444,12 @@ void Tk7ResumenClientesForm::CheckCancel() {
   if (FSummed > 1 && now - last < std::chrono::milliseconds(50)) return;
   last = now;
   FInputSeen = false;
+  // eventFilter sees every event of the application for the window's
+  // whole life (TForm): FWatchingInput alone turns the watch on. Taking the
+  // window off the application's filters afterwards would leave its keys
+  // unhandled from then on.
   FWatchingInput = true;
-  qApp->installEventFilter(this);
   QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
-  qApp->removeEventFilter(this);
   FWatchingInput = false;
   if (!FInputSeen) return;
   if (ui::MessageDlg(std::string("Cancelar operación. Confirme su selección ?"), ui::TMsgDlgType::mtConfirmation,

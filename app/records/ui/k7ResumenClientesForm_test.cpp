@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/records/ui/ListWindow_testutil.h"
 #include "app/records/ui/ServicesFixture_testutil.h"
@@ -209,6 +210,23 @@ TEST_P(AccountSummaryTest, AKeyPressDuringTheSumAsksAndKeepsWhatWasSummed) {
     Find<QPushButton>(*form, "B_Consolida026")->click();
     clock->Advance(100);
     EXPECT_EQ(Text(Find<QLabel>(*form, "LabelTotalSaldo")), Amount("210", "25"));
+  });
+}
+
+// The sum looks at the window's queue for a key or a click; once it is
+// over the window's keys still work: Enter presses the focused button.
+TEST_P(AccountSummaryTest, EnterStillPressesTheFocusedButtonAfterASum) {
+  ASSERT_TRUE(form->LoadClient("CL0001"));
+  RunShown([&] {
+    clock->Advance(100);
+    Find<QPushButton>(*form, "B_Mas020")->click();
+    Find<QPushButton>(*form, "B_Consolida026")->click();
+    clock->Advance(100);
+    ASSERT_EQ(Text(Find<QLabel>(*form, "LabelTotalSaldo")), Amount("210", "25"));
+    QPushButton* accept = Find<QPushButton>(*form, "B_Aceptar001");
+    accept->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(accept, Qt::Key_Return);
+    EXPECT_EQ(Find<QTabWidget>(*form, "MainPage")->currentWidget(), Find<QWidget>(*form, "TabDetalle"));
   });
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <algorithm>
@@ -171,7 +172,9 @@ void TQuenzSelectReportesForm::BindFrame(QPushButton* Exit) {
   QComboBox* email = FExport->ComboEmail;
   email->addItem(QString::fromUtf8(shell::kTodasLasDirecciones));
   email->setInsertPolicy(QComboBox::NoInsert);
-  email->installEventFilter(this);
+  // The box's own clicks and keys reach eventFilter without a filter of
+  // its own: the window sees every event of the application (TForm). A
+  // second filter would drop the list down twice for one click.
   email->view()->installEventFilter(this);
   if (email->lineEdit()) {
     connect(email->lineEdit(), &QLineEdit::textEdited, this, [email](const QString& text) {
@@ -310,8 +313,18 @@ bool TQuenzSelectReportesForm::eventFilter(QObject* Watched, QEvent* Event) {
       shell::RunHandler([this] { ComboEmailDelete(); });
       return true;
     }
-    if (Watched == email && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))))
+    if (Watched == email && (key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)))) {
+      // The window's key handling hands a key it does not use on to the
+      // box as a copy, which passes here again before the key's own
+      // handling returns: the copy drops nothing down a second time.
+      if (FEmailDropKey) return TEForm::eventFilter(Watched, Event);
       ComboEmailDropDown();
+      FEmailDropKey = true;
+      const QPointer<TQuenzSelectReportesForm> self(this);
+      const bool used = TEForm::eventFilter(Watched, Event);
+      if (self) FEmailDropKey = false;
+      return used;
+    }
   } else if (Event->type() == QEvent::MouseButtonPress && Watched == email) {
     ComboEmailDropDown();
   }

@@ -202,6 +202,8 @@ class TQuenzSelectReportesForm : public shell::TEForm {
 
   std::unique_ptr<Ui::ReportExportPanel> FExport;
   int FRunTag = 0;
+  // True while eventFilter handles a drop-down key of ComboEmail.
+  bool FEmailDropKey = false;
   std::vector<std::string> FMonedaCodigos;
 };
 

@@ -245,6 +245,37 @@ TEST_F(ReportFrameTest, TheAddressListLoadsDeletesAndMails) {
   EXPECT_EQ(email->currentText(), "");
 }
 
+// Dropping the address box down, by a click on its arrow or by Alt+Down,
+// stores the typed address once: the box keeps it as its text (a second
+// store of the same address would take it for a refused one and empty the
+// box).
+TEST_F(ReportFrameTest, DroppingTheAddressBoxDownStoresTheTypedAddressOnce) {
+  const struct {
+    const char* Name;
+    bool ByClick;
+  } cases[] = {{"click", true}, {"Alt+Down", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto form = Make();
+    ClickControl(*form, "B_Exportar019");
+    QComboBox* email = Find<QComboBox>(*form, "ComboEmail");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    email->setFocus(Qt::OtherFocusReason);
+    email->lineEdit()->selectAll();
+    QTest::keyClicks(email, QStringLiteral("ana@empresa.ve"));
+    if (c.ByClick)
+      QTest::mouseClick(email, Qt::LeftButton, Qt::NoModifier, QPoint(email->width() - 4, email->height() / 2));
+    else
+      QTest::keyClick(email, Qt::Key_Down, Qt::AltModifier);
+    ui::testing::ProcessEvents();
+    email->hidePopup();
+    ASSERT_EQ(email->count(), 2);
+    EXPECT_EQ(email->itemText(1), "ana@empresa.ve");
+    EXPECT_EQ(email->currentText(), "ana@empresa.ve");
+  }
+}
+
 TEST_F(ReportFrameTest, WithoutMailTheButtonsAreCentred) {
   shell::SessionSettings().EnabledEmail = false;
   auto form = Make();

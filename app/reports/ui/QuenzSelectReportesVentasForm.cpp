@@ -621,8 +621,11 @@ void TQuenzSelectReportesVentasForm::B_EstacionClick() {
   q.Close();
   if (q.Prepared()) q.UnPrepare();
   std::vector<std::string> stations;
+  // eventFilter sees every event of the application for the window's
+  // whole life (TForm): FQuerying alone makes it take the window's keys
+  // and clicks. Taking the window off the application's filters afterwards
+  // would leave its keys unhandled from then on.
   FQuerying = true;
-  qApp->installEventFilter(this);
   try {
     if (session) {
       if (!session->Active()) session->SetPrivateDir(folders.DirectorioBase + folders.DirectorioLocal);
@@ -648,7 +651,6 @@ void TQuenzSelectReportesVentasForm::B_EstacionClick() {
   } catch (...) {
     stations.clear();
   }
-  qApp->removeEventFilter(this);
   FQuerying = false;
   if (stations.empty()) {
     ui::MessageDlg(std::string("Archivo sin información."), ui::TMsgDlgType::mtConfirmation, ui::mbOK);

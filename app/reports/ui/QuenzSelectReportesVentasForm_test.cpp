@@ -234,6 +234,25 @@ TEST_F(SalesReportTest, OpenedFromAClientAndFromACard) {
   }
 }
 
+// The stations' query takes the window's keys and clicks while it runs;
+// once it is over the window's keys still work: Enter in an edit moves on
+// to the next control.
+TEST_F(SalesReportTest, EnterStillMovesOnAfterTheStationsQuery) {
+  auto form = Make(2);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QLineEdit* from = ui::testing::Find<QLineEdit>(*form, "FechaDesde");
+  const auto enterMovesOn = [&] {
+    from->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(from, Qt::Key_Return);
+    return form->focusWidget() != from;
+  };
+  ASSERT_TRUE(enterMovesOn());
+  ui::testing::ClickControl(*form, "B_Estacion");
+  ASSERT_EQ(ui::testing::Find<QComboBox>(*form, "LComboEstacion")->count(), 2);
+  EXPECT_TRUE(enterMovesOn());
+}
+
 TEST_F(SalesReportTest, HoursStationsAndTheFiscalDailyReport) {
   auto form = Make(2);
   SavePicture(*form, QStringLiteral("TQuenzSelectReportesVentasForm-2"));

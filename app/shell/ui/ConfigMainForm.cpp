@@ -139,7 +139,9 @@ TConfigMainForm::TConfigMainForm(QWidget* owner) : TEForm(owner), ui(std::make_u
     auto* edit = findChild<QLineEdit*>(field);
     connect(b, &QToolButton::clicked, this, [this, edit] { RunHandler([this, edit] { S1Click(edit); }); });
   }
-  for (QLineEdit* e : FolderFields()) e->installEventFilter(this);
+  // The folder fields' focus-out reaches eventFilter without a filter of
+  // their own: the window sees every event of the application (TForm). A
+  // second filter would run the exit check twice for one leaving.
   ui->Edit_CodeEmpresa->installEventFilter(this);
   ui->PanelLogo->installEventFilter(this);
   for (QLineEdit* e : {ui->Edit_SRIEstablecimiento, ui->Edit_SRIPuntoEmision, ui->Edit_SRIAutorizacion}) e->installEventFilter(this);

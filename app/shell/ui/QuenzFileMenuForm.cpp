@@ -115,7 +115,8 @@ TQuenzFileMenuForm::TQuenzFileMenuForm(QWidget* owner) : TEForm(owner), ui(std::
   ui->TreeMenuConfig->setVisible(false);
   FTreeDelegate = new TMenuTreeDelegate(this, ui->TreeMenuConfig);
   ui->TreeMenuConfig->setItemDelegate(FTreeDelegate);
-  ui->TreeMenuConfig->viewport()->installEventFilter(this);
+  // A press in the tree reaches eventFilter without a filter of the
+  // viewport's own: the window sees every event of the application (TForm).
   ui->TreeMenuConfig->installEventFilter(this);
 
   PopTreeView = new QMenu(this);
