@@ -74,8 +74,10 @@ struct TKeptView {
   void* Head = nullptr;  // kHeadViewBytes long
   void* View = nullptr;
   std::int64_t ViewLength = 0;
-  // The view's count of the bytes its reads reached into (FViewReached).
+  // The view's count of the bytes its reads reached into (FViewReached)
+  // and which windows those are (FViewWindows).
   std::int64_t Reached = 0;
+  std::vector<bool> Windows;
 };
 
 void Unmap(const TKeptView& Kept) {
@@ -88,13 +90,13 @@ void Unmap(const TKeptView& Kept) {
 class TKeptViews {
  public:
   // Keeps Views; the oldest file goes when there are too many.
-  void Keep(const TKeptView& Views) {
+  void Keep(TKeptView Views) {
     TKeptView evicted;
     {
       std::lock_guard<std::mutex> lock(FSection);
-      FViews.push_back(Views);
+      FViews.push_back(std::move(Views));
       if (static_cast<int>(FViews.size()) <= kKeptFiles) return;
-      evicted = FViews.front();
+      evicted = std::move(FViews.front());
       FViews.pop_front();
     }
     Unmap(evicted);
@@ -104,7 +106,7 @@ class TKeptViews {
     std::lock_guard<std::mutex> lock(FSection);
     for (auto it = FViews.begin(); it != FViews.end(); ++it) {
       if (it->Device != Device || it->Inode != Inode) continue;
-      Views = *it;
+      Views = std::move(*it);
       FViews.erase(it);
       return true;
     }
@@ -161,6 +163,8 @@ TOSFile::TOSFile(TOSFile&& other) noexcept
       FViewFilled(std::exchange(other.FViewFilled, 0)),
       FViewReached(std::exchange(other.FViewReached, 0)),
       FViewWindows(std::move(other.FViewWindows)),
+      FViewHits(std::exchange(other.FViewHits, 0)),
+      FViewMisses(std::exchange(other.FViewMisses, 0)),
       FReadOnly(other.FReadOnly),
       FExclusive(other.FExclusive) {
   other.FPrivateName.clear();
@@ -180,6 +184,8 @@ TOSFile& TOSFile::operator=(TOSFile&& other) noexcept {
     FViewReached = std::exchange(other.FViewReached, 0);
     FViewWindows = std::move(other.FViewWindows);
     other.FViewWindows.clear();
+    FViewHits = std::exchange(other.FViewHits, 0);
+    FViewMisses = std::exchange(other.FViewMisses, 0);
     FPrivateName = std::exchange(other.FPrivateName, std::string());
   }
   return *this;
@@ -231,6 +237,7 @@ bool TOSFile::Open(const std::string& nativePath, bool readOnly, bool exclusive,
     FViewLength = kept.ViewLength;
     FViewFilled = 0;
     FViewReached = kept.Reached;
+    FViewWindows = std::move(kept.Windows);
   }
   return true;
 }
@@ -375,13 +382,16 @@ void TOSFile::Close() {
   if ((FHeadView != nullptr || FView != nullptr) && FDescriptor >= 0 &&
       FileSystem().FStat(FDescriptor, &st) == 0 && st.st_nlink > 0 &&
       FileSystem().FcntlLock(FDescriptor, F_OFD_SETLK, &all) == 0) {
-    KeptViews().Keep({st.st_dev, st.st_ino, FHeadView, FView, FViewLength, FViewReached});
+    KeptViews().Keep({st.st_dev, st.st_ino, FHeadView, FView, FViewLength, FViewReached,
+                      std::move(FViewWindows)});
     FHeadView = nullptr;
     FHeadViewFilled = 0;
     FView = nullptr;
     FViewLength = 0;
     FViewFilled = 0;
     FViewReached = 0;
+    FViewHits = 0;
+    FViewMisses = 0;
     FViewWindows.clear();
   }
   DropHeadView();
@@ -489,8 +499,7 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
   }
   // A read within windows reached since the pages were last given back
   // reaches nothing new. (A view kept over a close comes back with its
-  // count and without its windows: they count again, which gives its pages
-  // back sooner, never later.)
+  // count and its windows.)
   const std::int64_t first = offset / kViewWindowBytes, last = (end - 1) / kViewWindowBytes;
   try {
     if (static_cast<std::size_t>(last) >= FViewWindows.size())
@@ -499,20 +508,27 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
     return false;
   }
   std::int64_t reached = 0;
-  for (std::int64_t w = first; w <= last; ++w) {
-    if (FViewWindows[static_cast<std::size_t>(w)]) continue;
-    FViewWindows[static_cast<std::size_t>(w)] = true;
-    ++reached;
-  }
-  if (reached > 0) {
+  for (std::int64_t w = first; w <= last; ++w)
+    if (!FViewWindows[static_cast<std::size_t>(w)]) ++reached;
+  if (reached == 0) {
+    if (FViewMisses > 0) ++FViewHits;
+  } else if (FViewReached + reached * kViewWindowBytes <= kViewHeldBytes) {
+    for (std::int64_t w = first; w <= last; ++w) FViewWindows[static_cast<std::size_t>(w)] = true;
     FViewReached += reached * kViewWindowBytes;
-    if (FViewReached > kViewHeldBytes) {
-      TErrnoKeeper keep;
-      FileSystem().ReleaseViewPages(FView, static_cast<std::size_t>(FViewLength));
-      std::fill(FViewWindows.begin(), FViewWindows.end(), false);
-      for (std::int64_t w = first; w <= last; ++w) FViewWindows[static_cast<std::size_t>(w)] = true;
-      FViewReached = (last - first + 1) * kViewWindowBytes;
-    }
+  } else if (++FViewMisses >= kViewMissesBeforeRenewal && FViewHits < FViewMisses / 4) {
+    // The reads have moved on from the windows held: give them back and
+    // take the new ones.
+    TErrnoKeeper keep;
+    FileSystem().ReleaseViewPages(FView, static_cast<std::size_t>(FViewLength));
+    std::fill(FViewWindows.begin(), FViewWindows.end(), false);
+    for (std::int64_t w = first; w <= last; ++w) FViewWindows[static_cast<std::size_t>(w)] = true;
+    FViewReached = (last - first + 1) * kViewWindowBytes;
+    FViewHits = 0;
+    FViewMisses = 0;
+  } else {
+    // The view holds all it may: the bytes are read, which costs far less
+    // than a window mapped for them and given back again.
+    return Read(buffer, count, offset) == count;
   }
   std::memcpy(buffer, static_cast<const unsigned char*>(FView) + offset,
               static_cast<std::size_t>(count));
@@ -522,6 +538,8 @@ bool TOSFile::ReadView(void* buffer, std::int64_t count, std::int64_t offset) {
 void TOSFile::DropView() {
   FViewFilled = 0;
   FViewReached = 0;
+  FViewHits = 0;
+  FViewMisses = 0;
   FViewWindows.clear();
   if (FView == nullptr) return;
   TErrnoKeeper keep;

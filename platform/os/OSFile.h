@@ -138,15 +138,29 @@ class TOSFile {
   // view goes with Close and SetSize.
   // The pages a pass over a large file touches in the view would stay
   // mapped into the process until the view goes, so that its memory would
-  // grow with the file: once the reads have reached into kViewHeldBytes of
-  // the view (counted in kViewWindowBytes windows, the most the system maps
-  // at one touch, each window once however often it is read again), the
-  // view's pages are given back (ReleaseViewPages) and the count starts
-  // again. Reads that go back and forth between a few windows (an index
-  // and its records, looked up again and again) keep their pages.
+  // grow with the file: the reads may reach into kViewHeldBytes of the
+  // view (counted in kViewWindowBytes windows, each once however often it
+  // is read again). A window is the most the system maps at one touch: a
+  // fault maps the pages of the file's cached folios around the address,
+  // up to a whole 2 MB range of one page-table page, never beyond it (with
+  // large folios one touch maps a megabyte or more, so that counting
+  // smaller windows would let reads in scattered order map the whole
+  // file). Reads
+  // within those windows are copied from the view; once they are all
+  // taken, a read reaching into another window is read from the file
+  // (Read), the view's pages staying as they are: mapping a window costs
+  // tens of times a read, and reads in an index's order fall all over a
+  // large file, each on a window that would be given back before it was
+  // read again. After kViewMissesBeforeRenewal such reads, when fewer than
+  // a quarter as many came from the windows held (the reading has moved on
+  // from them), the view's pages are given back (ReleaseViewPages) and the
+  // count starts again. Reads that go back and forth between a few windows
+  // (an index and its records, looked up again and again) keep their
+  // pages.
   static constexpr std::int64_t kMaxViewRead = 16384;
-  static constexpr std::int64_t kViewWindowBytes = 65536;
+  static constexpr std::int64_t kViewWindowBytes = std::int64_t{2} << 20;
   static constexpr std::int64_t kViewHeldBytes = std::int64_t{32} << 20;
+  static constexpr std::int64_t kViewMissesBeforeRenewal = 32768;
   bool ReadView(void* buffer, std::int64_t count, std::int64_t offset);
 
   // Sets the file's size (truncation or zero-filled extension).
@@ -203,6 +217,10 @@ class TOSFile {
   // were last given back, and which windows those are (each counts once).
   std::int64_t FViewReached = 0;
   std::vector<bool> FViewWindows;
+  // Since the first read the windows held could not take: the reads read
+  // from the file instead (misses) and those copied from the view (hits).
+  std::int64_t FViewHits = 0;
+  std::int64_t FViewMisses = 0;
   bool FReadOnly = false;
   bool FExclusive = false;
 };

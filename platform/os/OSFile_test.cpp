@@ -16,6 +16,7 @@
 
 #include "platform/os/FileOps.h"
 #include "platform/os/FileSystem.h"
+#include "platform/os/KeptViews.h"
 #include "platform/os/OSErrors.h"
 #include "platform/os/TestFolder_testutil.h"
 
@@ -683,6 +684,129 @@ TEST_F(OSFileTest, ReadsReturningToTheSameWindowsKeepTheViewsPages) {
     }
     EXPECT_EQ(counting.Releases, before);
   }
+}
+
+// A file system that counts the reads and the view page give-backs.
+struct TViewCountingFileSystem : TFileSystem {
+  int Reads = 0;
+  int Releases = 0;
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    ++Reads;
+    return DefaultFileSystem().PRead(fd, buffer, count, offset);
+  }
+  int ReleaseViewPages(void* address, std::size_t length) override {
+    ++Releases;
+    return DefaultFileSystem().ReleaseViewPages(address, length);
+  }
+};
+
+// Writes a file of Windows view windows, each starting with its number.
+void WriteNumberedWindows(const std::string& Path, std::int64_t Windows) {
+  std::string bytes(static_cast<std::size_t>(Windows * TOSFile::kViewWindowBytes), '\0');
+  for (std::int64_t w = 0; w < Windows; ++w)
+    std::memcpy(&bytes[static_cast<std::size_t>(w * TOSFile::kViewWindowBytes)], &w, sizeof w);
+  TOSFile writer;
+  ASSERT_TRUE(writer.Open(Path, false, false, false));
+  ASSERT_EQ(writer.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0),
+            static_cast<std::int64_t>(bytes.size()));
+}
+
+constexpr std::int64_t kHeldWindows = TOSFile::kViewHeldBytes / TOSFile::kViewWindowBytes;
+
+// Reads in an order spread over a file twice what the view may hold (the
+// records of an index read in its order) keep the windows they reached
+// first mapped and read the rest from the file: nothing is given back and
+// mapped again, the mapped pages stay within the view's share, and every
+// read returns the file's bytes.
+TEST_F(OSFileTest, ScatteredReadsBeyondTheHeldWindowsAreReadNotMapped) {
+  constexpr std::int64_t kWindows = 2 * kHeldWindows;
+  WriteNumberedWindows(Path(), kWindows);
+  TViewCountingFileSystem counting;
+  TInstalled installed(&counting);
+  TOSFile reader;
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  const std::int64_t before = MappedFileBytes();
+  std::uint64_t seed = 7;
+  int fromFile = 0;
+  for (int i = 0; i < 3 * static_cast<int>(kWindows); ++i) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const auto w = static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(kWindows));
+    const int reads = counting.Reads;
+    std::int64_t number = -1;
+    ASSERT_TRUE(reader.ReadView(&number, sizeof number, w * TOSFile::kViewWindowBytes));
+    ASSERT_EQ(number, w);
+    fromFile += counting.Reads - reads;
+  }
+  EXPECT_EQ(counting.Releases, 0);
+  EXPECT_GT(fromFile, 0);
+  EXPECT_LT(MappedFileBytes() - before, TOSFile::kViewHeldBytes + TOSFile::kViewHeldBytes / 4);
+}
+
+// Reads that have moved on from the windows held (a pass past them) are
+// read from the file only until kViewMissesBeforeRenewal of them came with
+// few reads of the held windows: the view's pages are then given back once
+// and the new windows come from the view. Reads that keep coming back to
+// the held windows as often keep them.
+TEST_F(OSFileTest, TheViewIsRenewedOnlyWhenTheReadsHaveMovedOn) {
+  constexpr std::int64_t kWindows = kHeldWindows + 8;
+  WriteNumberedWindows(Path(), kWindows);
+  TViewCountingFileSystem counting;
+  TInstalled installed(&counting);
+  struct TCase {
+    const char* Name;
+    int HeldReadsPerMiss;  // reads of a held window after each one past them
+    int Releases;
+  };
+  for (const TCase& c : {TCase{"moved on", 0, 1}, TCase{"coming back", 1, 0}}) {
+    SCOPED_TRACE(c.Name);
+    const int releases = counting.Releases;
+    TOSFile reader;
+    ASSERT_TRUE(reader.Open(Path(), true, false, false));
+    auto read = [&](std::int64_t Window) {
+      std::int64_t number = -1;
+      EXPECT_TRUE(reader.ReadView(&number, sizeof number, Window * TOSFile::kViewWindowBytes));
+      EXPECT_EQ(number, Window);
+    };
+    for (std::int64_t w = 0; w < kHeldWindows; ++w) read(w);
+    const int reads = counting.Reads;
+    for (std::int64_t i = 0; i < TOSFile::kViewMissesBeforeRenewal; ++i) {
+      read(kHeldWindows + i % 8);
+      for (int k = 0; k < c.HeldReadsPerMiss; ++k) read(i % kHeldWindows);
+    }
+    EXPECT_EQ(counting.Releases - releases, c.Releases);
+    if (c.Releases == 1) {
+      EXPECT_EQ(counting.Reads - reads, TOSFile::kViewMissesBeforeRenewal - 1);
+      // The windows read after the renewal come from the view.
+      const int after = counting.Reads;
+      for (std::int64_t w = kHeldWindows; w < kWindows; ++w) read(w);
+      EXPECT_EQ(counting.Reads, after);
+    }
+    reader.Close();
+    ForgetKeptViews(Path());
+  }
+}
+
+// A view kept over a close keeps the windows it held: the file opened again
+// serves them from the view, not by reads.
+TEST_F(OSFileTest, AViewKeptOverACloseKeepsItsWindows) {
+  WriteNumberedWindows(Path(), kHeldWindows + 1);
+  TViewCountingFileSystem counting;
+  TInstalled installed(&counting);
+  TOSFile reader;
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  std::int64_t number = -1;
+  for (std::int64_t w = 0; w < kHeldWindows; ++w)
+    ASSERT_TRUE(reader.ReadView(&number, sizeof number, w * TOSFile::kViewWindowBytes));
+  reader.Close();
+  ASSERT_TRUE(reader.Open(Path(), true, false, false));
+  const int reads = counting.Reads;
+  for (std::int64_t w : {std::int64_t{0}, kHeldWindows / 2, kHeldWindows - 1}) {
+    ASSERT_TRUE(reader.ReadView(&number, sizeof number, w * TOSFile::kViewWindowBytes));
+    EXPECT_EQ(number, w);
+  }
+  EXPECT_EQ(counting.Reads, reads);
+  reader.Close();
+  ForgetKeptViews(Path());
 }
 
 TEST_F(OSFileTest, ShortTransfersAreCompletedAndFailuresReported) {
