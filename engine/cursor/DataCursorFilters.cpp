@@ -373,10 +373,22 @@ void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientDa
     };
     TFilter::TKeptState state{};
     const TDataBitmap* kept = nullptr;
+    // A shared table out of a transaction keeps them for the next
+    // statements' filters of the same form too: each change of its records
+    // moves its state then (a table open exclusively keeps its changes
+    // unwritten, its stamps unmoved, until it is flushed).
+    std::string tableKey;
     if (keep) {
       FilterHandle->TakeBoundValues();
       state = tableState();
-      kept = FilterHandle->KeptBitmap(state);
+      if (!FDataTable->Exclusive() && !FDataTable->InTransaction() &&
+          !FilterHandle->KeptForm().empty()) {
+        tableKey.reserve(FilterHandle->KeptForm().size() + FilterHandle->BoundValues().size());
+        tableKey.append(FilterHandle->KeptForm()).append(FilterHandle->BoundValues());
+        kept = FDataTable->KeptFilterBitmap(tableKey, state);
+      } else {
+        kept = FilterHandle->KeptBitmap(state);
+      }
     }
     if (kept != nullptr) {
       DropRangeWalk();
@@ -385,7 +397,12 @@ void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientDa
     } else {
       BuildFilterBitmap(FilterHandle);
       // A build that met another user's change is not kept.
-      if (keep && tableState() == state) FilterHandle->KeepBitmap(state);
+      if (keep && tableState() == state) {
+        if (!tableKey.empty())
+          FDataTable->KeepFilterBitmap(tableKey, state, FilterHandle->FilterBitmap());
+        else
+          FilterHandle->KeepBitmap(state);
+      }
     }
     CombineFilterBitmaps();
     BuildFilterKeys();

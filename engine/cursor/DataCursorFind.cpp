@@ -107,7 +107,8 @@ bool TDataCursor::Find(bool KeyProvided, const std::uint8_t* Buffer,
 
 bool TDataCursor::ExactFind(const std::uint8_t* Buffer, std::uint8_t* NewRecordBuffer) {
   if (Buffer == nullptr) return false;
-  TKeyBuffer key{};
+  // GetKeyValues fills the key's bytes; nothing reads past them.
+  TKeyBuffer key;
   GetKeyValues(Buffer, key.data());
   if (!DescendToExactKey(key.data())) return false;
   RefreshCurrentRecord(0);

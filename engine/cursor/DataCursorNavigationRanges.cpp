@@ -18,7 +18,8 @@ void TDataCursor::RepositionToCurrentKey() {
     ClearPosition();
     return;
   }
-  TKeyBuffer key{};
+  // GetKeyValues fills the key's bytes; nothing reads past them.
+  TKeyBuffer key;
   GetKeyValues(FCurrentRecord->Buffer(), key.data());
   SetToKey(key.data(), true, true);
 }

@@ -257,7 +257,13 @@ std::int32_t TDataCursor::GetOptimizationCount(TExpOperator Operator, TExpToken*
   if (isNull && ((!isString && (Operator == eoGT || Operator == eoLT)) ||
                  (isString && Operator == eoLT)))
     return 0;
-  TKeyBuffer low{}, high{};
+  // Only the current index's key is read (the field leads it): the rest of
+  // the buffers is left as it is.
+  TKeyBuffer low, high;
+  const auto used = static_cast<std::size_t>(
+      std::min<std::int32_t>(std::max<std::int32_t>(FKeySize, 1 + keyBytes), kMaxKeyBufferSize));
+  std::memset(low.data(), 0, used);
+  std::memset(high.data(), 0, used);
   if (!isNull) {
     low[0] = 1;
     FieldToKey(field, ConstantToken->FValue, low.data(), FLocaleID, FKeyCaseInsensitive && isString);

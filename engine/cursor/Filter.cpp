@@ -119,6 +119,75 @@ void CollectBoundConstants(TExpToken* Token, std::vector<TExpToken*>& Constants)
 
 }  // namespace
 
+namespace {
+
+// Appends Token's part of a filter's form (TFilter::KeptForm); false for a
+// token the form does not describe.
+bool AppendKeptForm(TDataCursor& Cursor, const TExpToken* Token, std::string& Out) {
+  auto put = [&](std::int64_t Value) {
+    Out.append(reinterpret_cast<const char*>(&Value), sizeof(Value));
+  };
+  put(Token->FTokenType);
+  put(Token->FTokenOperator);
+  put(Token->FDataType);
+  put(Token->FSubType);
+  put(Token->FDataDecimals);
+  put(Token->FCaseInsensitive ? 1 : 0);
+  put(Token->FDescending ? 1 : 0);
+  put(Token->FPartialLength);
+  if (!Token->FArgumentExpTokens.empty()) return false;
+  switch (Token->FTokenType) {
+    case etUNARY:
+      return Token->FLeftExpToken != nullptr && Token->FRightExpToken == nullptr &&
+             AppendKeptForm(Cursor, Token->FLeftExpToken, Out);
+    case etBINARY: case etCOMPARE:
+      return Token->FLeftExpToken != nullptr && Token->FRightExpToken != nullptr &&
+             AppendKeptForm(Cursor, Token->FLeftExpToken, Out) &&
+             AppendKeptForm(Cursor, Token->FRightExpToken, Out);
+    case etFIELD: {
+      // A field of the cursor, by its number and place in the record (a
+      // sub-select has no field name).
+      if (Token->FLeftExpToken != nullptr || Token->FRightExpToken != nullptr ||
+          Token->FFieldName.empty() || Token->FFieldNumber == 0)
+        return false;
+      const TFieldDefinition* field = Cursor.FilterFieldDefinition(Token->FFieldNumber);
+      if (field == nullptr) return false;
+      put(Token->FFieldNumber);
+      put(field->Offset);
+      put(field->DataType);
+      put(field->DataSize);
+      return true;
+    }
+    case etCONST:
+      if (Token->FLeftExpToken != nullptr || Token->FRightExpToken != nullptr) return false;
+      if (Token->FParamExpToken != nullptr) {
+        Out += 'B';  // its value is among the bound values
+        return true;
+      }
+      Out += Token->FIsNull ? 'N' : 'C';
+      put(Token->FDataSize);
+      if (!Token->FIsNull && Token->FValue != nullptr && Token->FDataSize > 0)
+        Out.append(reinterpret_cast<const char*>(Token->FValue),
+                   static_cast<std::size_t>(Token->FDataSize));
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+const std::string& TFilter::KeptForm() {
+  if (!FKeptFormFound) {
+    FKeptForm.assign({FUseExistingBitmaps ? 'U' : 'u', FRecordBound ? 'R' : 'r'});
+    if (FFilterTokens == nullptr || FIsCallbackFilter ||
+        !AppendKeptForm(*FDataCursor, FFilterTokens, FKeptForm))
+      FKeptForm.clear();
+    FKeptFormFound = true;
+  }
+  return FKeptForm;
+}
+
 const std::vector<TExpToken*>& TFilter::BoundConstants() {
   if (!FBoundConstantsFound) {
     FBoundConstants.clear();

@@ -111,6 +111,15 @@ class TFilter {
   // forgets those kept under another state; a bitmap beyond the budget is
   // not kept.
   void KeepBitmap(const TKeptState& State);
+  // The values TakeBoundValues took.
+  const std::string& BoundValues() const { return FBoundValues; }
+  // The form of the filter's tree, without the values of the constants
+  // ResetFilterExpression re-evaluates: two filters of one form on the same
+  // table give the same bitmap for the same values, so that the table may
+  // keep its bitmaps for later statements (TDataTable::KeptFilterBitmap).
+  // Empty when the tree holds a token the form does not describe
+  // (functions, lists, sub-selects): such a filter keeps its own.
+  const std::string& KeptForm();
 
   // ---- bitmaps of a token tree (FilterBitmaps.cpp) ---------------------------------------
   void BuildBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
@@ -173,6 +182,8 @@ class TFilter {
   TKeptState FKeptState{};
   std::unordered_map<std::string, TDataBitmap> FKeptBitmaps;
   std::size_t FKeptBytes = 0;
+  std::string FKeptForm;
+  bool FKeptFormFound = false;
 };
 
 }  // namespace tarvel

@@ -4,6 +4,7 @@
 // record by record, under an AND only over the records the conditions to
 // its left let through.
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/FieldRoutines.h"
@@ -23,10 +24,13 @@ using cursorcalls::TIndexPosKeeper;
 using TKeyBuffer = TDataCursor::TKeyBuffer;
 
 bool TFilter::ConstantKey(TExpToken* ConstantToken, TExpToken* FieldToken, std::uint8_t* Key) {
-  std::memset(Key, 0, kMaxKeyBufferSize);
-  if (ConstantToken == nullptr || ConstantToken->FIsNull) return false;
   TDataCursor& cursor = *FDataCursor;
   const TFieldDefinition& field = *cursor.FilterFieldDefinition(FieldToken->FFieldNumber);
+  // Only the current index's key is read from here on (the field leads
+  // it): the rest of the buffer is left as it is.
+  const std::int32_t used = std::max<std::int32_t>(cursor.KeySize(), 1 + GetFieldKeySize(field));
+  std::memset(Key, 0, static_cast<std::size_t>(std::min(used, kMaxKeyBufferSize)));
+  if (ConstantToken == nullptr || ConstantToken->FIsNull) return false;
   Key[0] = 1;
   FieldToKey(field, ConstantToken->FValue, Key, cursor.LocaleIDValue(),
              cursor.KeyCaseInsensitive() && field.DataType == dtString);

@@ -290,6 +290,8 @@ void TDataTable::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
 }
 
 void TDataTable::CloseFiles() {
+  FKeptFilterBitmaps.clear();
+  FKeptFilterBytes = 0;
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
   if (FDataFile->IsOpen()) FDataFile->CloseFile();
@@ -792,6 +794,40 @@ void TDataTable::FreeBuffers(bool AdjustBuffers, bool ReadHeaders, bool ReadInde
     if (AdjustBuffers) FBlobFile->AdjustBuffers();
     if (ReadHeaders) FBlobFile->ReadHeader();
   }
+}
+
+namespace {
+
+// The most bytes of filter bitmaps a table keeps between statements.
+constexpr std::size_t kKeptFilterBitmapBytes = 1 << 20;
+
+}  // namespace
+
+const TDataBitmap* TDataTable::KeptFilterBitmap(const std::string& Key,
+                                                const TKeptBitmapState& State) const {
+  if (FKeptFilterBitmaps.empty() || State != FKeptFilterState) return nullptr;
+  const auto found = FKeptFilterBitmaps.find(Key);
+  return found == FKeptFilterBitmaps.end() ? nullptr : &found->second;
+}
+
+void TDataTable::KeepFilterBitmap(const std::string& Key, const TKeptBitmapState& State,
+                                  const TDataBitmap& Bitmap) {
+  if (State != FKeptFilterState) {
+    FKeptFilterBitmaps.clear();
+    FKeptFilterBytes = 0;
+    FKeptFilterState = State;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(Bitmap.BitCount()) / 8 + 1 + Key.size();
+  if (FKeptFilterBytes + bytes > kKeptFilterBitmapBytes) return;
+  auto [entry, added] = FKeptFilterBitmaps.try_emplace(Key);
+  if (!added) return;
+  try {
+    entry->second.Assign(Bitmap);
+  } catch (...) {
+    FKeptFilterBitmaps.erase(entry);  // no bitmap is kept half made
+    throw;
+  }
+  FKeptFilterBytes += bytes;
 }
 
 void TDataTable::FlushOSBuffers() {

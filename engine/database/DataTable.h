@@ -63,6 +63,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/files/BlobFile.h"
@@ -347,6 +348,22 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void GetIndexHeader(TIndexHeader& Header) const { FIndexFile->GetHeader(Header); }
   // Only with BLOB fields (else Header is left alone).
   void GetBlobHeader(TBlobHeader& Header) const;
+
+  // ---- filter bitmaps kept from one statement to the next --------------------------
+  // A read-only cursor's filter served wholly by the indexes, re-bound to
+  // new constant values row by row (TDataCursor::ResetFilterToBegin), keeps
+  // the bitmap of each value here under the filter's form and the values
+  // (Key), so that the next statement's filter of the same form on this
+  // table finds it. A bitmap holds under the state it was kept under: the
+  // cursor's and the table's update stamps and the record count, which
+  // every change of a shared table moves (its own writes, and another
+  // user's through change detection). Keeping one under another state
+  // forgets the others; a bitmap beyond the budget is not kept; closing
+  // the files drops them all.
+  using TKeptBitmapState = std::array<std::int32_t, 7>;
+  const TDataBitmap* KeptFilterBitmap(const std::string& Key, const TKeptBitmapState& State) const;
+  void KeepFilterBitmap(const std::string& Key, const TKeptBitmapState& State,
+                        const TDataBitmap& Bitmap);
 
   // ---- password and cipher -------------------------------------------------------
   // The digest to store for Value: the session's password of that text
@@ -679,6 +696,10 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // FReadHolds; FScopeHoldTaken: the scope has taken its hold (once: after
   // a writer had it dropped, the scope goes on with a lock per operation).
   std::int32_t FReadScopes = 0;
+  // See KeptFilterBitmap.
+  std::unordered_map<std::string, TDataBitmap> FKeptFilterBitmaps;
+  TKeptBitmapState FKeptFilterState{};
+  std::size_t FKeptFilterBytes = 0;
   bool FScopeHold = false;
   bool FScopeHoldTaken = false;
   // Records appended at the end of the table in the current transaction.

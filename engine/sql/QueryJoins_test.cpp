@@ -16,12 +16,14 @@
 #include "engine/cursor/Filter.h"
 #include "engine/database/DataDirectoryLocks.h"
 #include "engine/database/DataTable.h"
+#include "engine/database/DataTable_testutil.h"
 #include "engine/expr/ExpToken.h"
 #include "engine/files/DataFile.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryItems.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/QueryTables_testutil.h"
+#include "engine/sql/SqlScript_testutil.h"
 
 namespace tarvel {
 namespace {
@@ -725,6 +727,85 @@ TEST_F(JoinTables, BackwardJoinedReadingMirrorsForwardReading) {
     EXPECT_EQ(forward.size(), outcome.Rows.size());
     std::reverse(backward.begin(), backward.end());
     EXPECT_EQ(backward, forward);
+  }
+}
+
+
+// A join's table keeps the bitmaps its filter built for the joining rows'
+// values for the next statement of the same form. A change of the table
+// between two statements, by the session itself, by another session on the
+// folder or by another process, shows in the second statement.
+TEST(JoinKeptBitmaps, AChangeBetweenTwoStatementsShowsInTheSecond) {
+  enum class TWriter { SameSession, OtherSession, OtherProcess };
+  const struct {
+    const char* Name;
+    TWriter Writer;
+  } cases[] = {{"same session", TWriter::SameSession},
+               {"other session", TWriter::OtherSession},
+               {"other process", TWriter::OtherProcess}};
+  const char* const select =
+      "SELECT s.Label, b.Id FROM small s LEFT OUTER JOIN big b ON s.k = b.k";
+  // The joining rows after the first bind k = 5 and k = 7 anew (kept
+  // bitmaps): record 3 moves into k = 5, record 5 into k = 7, and record 27
+  // (k = 7) is deleted.
+  const char* const change =
+      "UPDATE big SET k = 5 WHERE Id = 3; UPDATE big SET k = 7 WHERE Id = 5; "
+      "DELETE FROM big WHERE Id = 27";
+  auto expected = [](bool Changed) {
+    Rows rows;
+    for (int id = 1; id <= 200; ++id) {
+      int k = id % 20;
+      if (Changed && id == 27) continue;
+      if (Changed && id == 3) k = 5;
+      if (Changed && id == 5) k = 7;
+      if (k == 3 || k == 5 || k == 7) rows.push_back({"L" + std::to_string(k), std::to_string(id)});
+    }
+    return testing::Sorted(rows);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing::TSqlTestDatabase db(true);
+    std::string script =
+        "CREATE TABLE big (Id INTEGER, k INTEGER); CREATE INDEX ByK ON big (k); "
+        "CREATE TABLE small (k INTEGER, Label VARCHAR(10)); "
+        "INSERT INTO small VALUES (3, 'L3'); INSERT INTO small VALUES (5, 'L5'); "
+        "INSERT INTO small VALUES (7, 'L7');";
+    for (int id = 1; id <= 200; ++id)
+      script += " INSERT INTO big VALUES (" + std::to_string(id) + ", " +
+                std::to_string(id % 20) + ");";
+    testing::RunAll(db, script);
+    // A reader of the session holds the table open between the statements,
+    // as the statements' own kept tables do.
+    TDataCursor holder(&db.Directory(), false);
+    holder.SetTableName("big");
+    holder.SetReadOnly(true);
+    holder.OpenCursor(false, false);
+    EXPECT_EQ(testing::Sorted(RunSelect(db.Directory(), select).Rows), expected(false));
+    switch (c.Writer) {
+      case TWriter::SameSession:
+        testing::RunAll(db, change);
+        break;
+      case TWriter::OtherSession: {
+        testing::TSqlTestDatabase other(db);
+        testing::RunAll(other, change);
+        break;
+      }
+      case TWriter::OtherProcess: {
+        testutil::TChild child([&](testutil::TChild& Self) {
+          if (Self.Receive() != 'w') return 3;
+          testing::TSqlTestDatabase other(db);
+          for (const testing::TScriptResult& result : other.RunScript(change))
+            if (!result.Error.empty()) return 4;
+          return 0;
+        });
+        ASSERT_TRUE(child.Started());
+        child.Send('w');
+        ASSERT_EQ(child.Wait(), 0);
+        break;
+      }
+    }
+    EXPECT_EQ(testing::Sorted(RunSelect(db.Directory(), select).Rows), expected(true));
+    holder.CloseCursor(false);
   }
 }
 
