@@ -3,8 +3,8 @@
 // rows (one page of each index, memos of 37 to 296 bytes) is made once;
 // each input overwrites bytes of its data, index or BLOB file (or cuts it),
 // then opens the table and reads it: a table cursor walks it forwards and
-// backwards on one of its indexes, and an SQL statement searches it by
-// key, sorts it or reads its memos.
+// backwards on one of its indexes, and an SQL statement (the cursor still
+// open) searches it by key, sorts it or reads its memos.
 //
 // Checked for any input: every outcome is a result or an engine error; a
 // walk ends within the records the data file can hold; no sanitizer
@@ -16,6 +16,7 @@
 // 2-byte offset (modulo the file's size), a 1-byte length and the bytes
 // written there.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,17 +126,48 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+namespace {
+
+// The name of the folder's lock file, which the open directory holds.
+bool IsLockFile(const std::string& Name) {
+  const std::string& lock = GetDataEngine().LockFileName;
+  if (Name.size() != lock.size()) return false;
+  for (std::size_t i = 0; i < Name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(Name[i])) != std::tolower(static_cast<unsigned char>(lock[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   const TTemplate& t = Template();
+  // The session and the folder's directory stay open from input to input
+  // (their opening and closing, the lock file and the folder's recovery
+  // scan, took a tenth of an input); no table of the folder stays open
+  // while its files are written again: a source table the directory keeps
+  // after a statement goes back first, and a directory still holding a
+  // table (an input's failure may leave one) is closed and opened anew.
+  static TDataSession session(&GetDataEngine());
+  static TDataDirectory* directory = nullptr;
+  if (directory != nullptr) {
+    RaisesEngineError([&] { directory->GiveBackAllIdleTables(); });
+    if (directory->HasOpenTables() || directory->IdleTableCount() > 0) {
+      RaisesEngineError([&] { session.CloseDataDirectory(directory, true); });
+      directory = nullptr;
+    }
+  }
   static const char* const kExtensions[] = {".dat", ".idx", ".blb", ".dat"};
   const int chosen = FileOf(t, kExtensions[Data[0] & 3]);
   std::error_code ignored;
   for (auto it = std::filesystem::directory_iterator(t.Folder, ignored); it != std::filesystem::directory_iterator();
        it.increment(ignored))
-    std::filesystem::remove_all(it->path(), ignored);
+    if (directory == nullptr || !IsLockFile(it->path().filename().string()))
+      std::filesystem::remove_all(it->path(), ignored);
   std::int64_t dataBytes = 0;
   for (std::size_t i = 0; i < t.Files.size(); ++i) {
+    if (IsLockFile(t.Files[i].first)) continue;
     std::string bytes = t.Files[i].second;
     if (static_cast<int>(i) == chosen && !bytes.empty()) {
       bool first = true;
@@ -159,22 +191,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   // At most one record per 8 bytes of the data file, however damaged.
   const std::int64_t most = dataBytes / 8 + 1;
-  TDataSession session(&GetDataEngine());
-  TDataDirectory* directory = nullptr;
-  if (RaisesEngineError([&] { directory = session.OpenDataDirectory("Damaged", t.Text, false, false, true); }))
+  if (directory == nullptr &&
+      RaisesEngineError([&] { directory = session.OpenDataDirectory("Damaged", t.Text, false, false, true); })) {
+    directory = nullptr;
     return 0;
+  }
   const std::uint8_t index = static_cast<std::uint8_t>((Data[0] >> 3) % 3);
+  // The statement runs while the cursor still holds the table, as a
+  // program's query beside an open grid does: it takes the table the
+  // cursor opened (one open of the damaged files per input, not two). A
+  // table the cursor could not open, the statement opens itself.
+  std::unique_ptr<TDataCursor> cursor;
   RaisesEngineError([&] {
-    TDataCursor cursor(directory, false);
-    cursor.SetTableName("t");
-    cursor.OpenCursor(false, false);
-    if (index > 0) cursor.SetIndexPos(index);
-    Walk(cursor, most);
+    cursor = std::make_unique<TDataCursor>(directory, false);
+    cursor->SetTableName("t");
+    cursor->OpenCursor(false, false);
+    if (index > 0) cursor->SetIndexPos(index);
+    Walk(*cursor, most);
   });
   static const char* const kStatements[] = {
       "SELECT * FROM t WHERE a = 49", "SELECT a, b FROM t WHERE a BETWEEN 10 AND 40",
       "SELECT * FROM t WHERE b = 'nombre 7'", "SELECT b, c FROM t ORDER BY b DESC", "SELECT COUNT(*), MAX(c) FROM t"};
   RaisesEngineError([&] { RunSql(directory, kStatements[(Data[0] >> 5) % 5], most); });
-  RaisesEngineError([&] { session.CloseDataDirectory(directory, true); });
+  cursor.reset();
   return 0;
 }

@@ -50,20 +50,23 @@ void TDataEngine::Compress(const void* InBuffer, std::int32_t InBytes, std::uint
 }
 
 void TDataEngine::Decompress(const void* InBuffer, std::int32_t InBytes, void*& OutBuffer,
-                             std::int32_t& OutBytes) {
+                             std::int32_t& OutBytes, std::int64_t MaxOutBytes) {
   OutBuffer = nullptr;
   OutBytes = 0;
   bool ok = false;
   try {
     if (FDecompress) {
       FDecompress.Callback_(FDecompress.ClientData, InBuffer, InBytes, OutBuffer, OutBytes);
-      return;
-    }
-    std::vector<std::uint8_t> out;
-    if (ZlibDecompress(InBuffer, InBytes, out)) {
-      OutBuffer = NewBlockFrom(out);
-      OutBytes = static_cast<std::int32_t>(out.size());
-      ok = true;
+      if (OutBytes <= MaxOutBytes) return;
+      FreeBuffer(OutBuffer);
+      OutBytes = 0;
+    } else {
+      std::vector<std::uint8_t> out;
+      if (ZlibDecompress(InBuffer, InBytes, out, MaxOutBytes)) {
+        OutBuffer = NewBlockFrom(out);
+        OutBytes = static_cast<std::int32_t>(out.size());
+        ok = true;
+      }
     }
   } catch (...) {
     ok = false;

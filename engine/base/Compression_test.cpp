@@ -168,5 +168,50 @@ TEST(EngineCompression, CallbacksAnswerAndTheirExceptionsBecomeEngineErrors) {
   EXPECT_EQ(CodeOf([&] { engine.Decompress("abc", 3, out, outBytes); }), TARVEL_UNCOMPRESS);
 }
 
+bool CopyingDecompress(TClientData, const void* in, std::int32_t n, void*& out, std::int32_t& outBytes) {
+  out = new std::uint8_t[static_cast<std::size_t>(n)];
+  std::memcpy(out, in, static_cast<std::size_t>(n));
+  outBytes = n;
+  return true;
+}
+
+// A limit on the inflated bytes: zlib stops at it, an installed callback's
+// answer is checked against it; either way more than the limit is refused.
+TEST(EngineCompression, DecompressRefusesMoreThanItsLimit) {
+  const auto in = Sample(70000, 5, true);
+  TDataEngine zlibEngine;
+  void* packed = nullptr;
+  std::int32_t packedBytes = 0;
+  zlibEngine.Compress(in.data(), static_cast<std::int32_t>(in.size()), 6, packed, packedBytes);
+  TDataEngine callbackEngine;
+  callbackEngine.SetDecompressCallback(nullptr, CopyingDecompress);
+  struct Case {
+    const char* what;
+    TDataEngine* engine;
+    const void* bytes;
+    std::int32_t count;
+    std::int64_t limit;
+    std::int32_t inflated;  // 0: refused
+  };
+  const Case cases[] = {
+      {"zlib, limit the inflated size", &zlibEngine, packed, packedBytes, 70000, 70000},
+      {"zlib, limit one byte less", &zlibEngine, packed, packedBytes, 69999, 0},
+      {"zlib, limit far below", &zlibEngine, packed, packedBytes, 256, 0},
+      {"callback, limit its answer", &callbackEngine, "abcd", 4, 4, 4},
+      {"callback, limit one byte less", &callbackEngine, "abcd", 4, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    void* out = nullptr;
+    std::int32_t outBytes = -1;
+    const TEngineErrorCode code = CodeOf([&] { c.engine->Decompress(c.bytes, c.count, out, outBytes, c.limit); });
+    EXPECT_EQ(code, c.inflated > 0 ? 0 : TARVEL_UNCOMPRESS);
+    EXPECT_EQ(outBytes, c.inflated);
+    EXPECT_EQ(out == nullptr, c.inflated == 0);
+    FreeBuffer(out);
+  }
+  FreeBuffer(packed);
+}
+
 }  // namespace
 }  // namespace tarvel

@@ -307,10 +307,12 @@ class TDataEngine {
   void SetCompressCallback(TClientData ClientData, pCompressCallback Callback);
   void SetDecompressCallback(TClientData ClientData, pDecompressCallback Callback);
   // OutBuffer is a heap block that the caller frees with FreeBuffer.
+  // Decompress raises TARVEL_UNCOMPRESS when the bytes inflate to more than
+  // MaxOutBytes (zlib stops there; an installed callback is checked after).
   void Compress(const void* InBuffer, std::int32_t InBytes, std::uint8_t Level,
                 void*& OutBuffer, std::int32_t& OutBytes);
   void Decompress(const void* InBuffer, std::int32_t InBytes, void*& OutBuffer,
-                  std::int32_t& OutBytes);
+                  std::int32_t& OutBytes, std::int64_t MaxOutBytes = INT32_MAX);
 
   // ---- compressed file copies (CompressedCopy.cpp) ----------------------------
   // Progress of a copy: the file name and the percent done.

@@ -148,6 +148,14 @@ class TBufferedHeaderReader {
     Read(Text.data(), length);
   }
   void Finish() { FFile.Seek(FNext - (FEnd - FPos), 0); }
+  // The bytes of the file after those taken.
+  std::int64_t Left() { return FFile.GetSize() - (FNext - (FEnd - FPos)); }
+  // Reads on from the end of the file: raises as a read there does.
+  void ReadAtEnd() {
+    FFile.Seek(FFile.GetSize(), 0);
+    std::uint8_t byte = 0;
+    FFile.Read(&byte, 1, false);
+  }
 
  private:
   static constexpr std::int32_t kBlock = 4096;
@@ -183,6 +191,11 @@ std::int32_t ReadBackupHeader(const TDataDirectory& Directory, TEngineFile& File
   std::int32_t count = 0;
   reader.Read(&count, 4);
   if (count < 0) RaiseDamaged(Directory, BackupName);
+  // Each name takes at least its length byte: a count beyond the bytes left
+  // would read every name there is and then fail at the end of the file,
+  // so it fails there at once (a damaged count made most of the reading of
+  // damaged headers).
+  if (count > reader.Left()) reader.ReadAtEnd();
   std::string name;
   for (std::int32_t i = 0; i < count; ++i) {
     reader.ReadString(name);

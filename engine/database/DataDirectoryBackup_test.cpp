@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -346,6 +347,49 @@ TEST_F(BackupTest, LongHeadersGiveEveryNameAndTheEntriesAfterThem) {
     EXPECT_EQ(ReadAll(folder / "dst" / (names.back() + ".idx")),
               "index " + std::to_string(names.size() - 1));
     EXPECT_EQ(TargetFiles().size(), 4u);
+  }
+}
+
+// Each name of the header takes at least its length byte: a header may end
+// with the file (names without letters), and a count beyond the bytes left
+// fails as a header cut short does, with the same read error.
+TEST_F(BackupTest, ANameCountIsHeldAgainstTheBytesLeft) {
+  const auto restoreError = [&](const std::string& Bytes) {
+    WriteAll(folder / "sales.bak", Bytes);
+    log.clear();
+    EXPECT_FALSE(target->Restore(backupName, {"T"}, false, false));
+    return log.empty() ? std::string() : log.back();
+  };
+  TBackupWriter cut;
+  cut.Header(1, {"T"});
+  cut.Bytes.pop_back();  // the name's letter
+  const std::string cutError = restoreError(cut.Bytes);
+  ASSERT_TRUE(Logged({cutError}, "Error during restore of database ")) << cutError;
+
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::size_t names;  // empty names written: one byte each
+    bool read;
+  };
+  const Case cases[] = {
+      {"no names", 0, 0, true},
+      {"as many names as bytes left", 3, 3, true},
+      {"one name more than the bytes left", 4, 3, false},
+      {"no byte left for a name", 1, 0, false},
+      {"the largest count", INT32_MAX, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBackupWriter writer;
+    writer.Header(c.count, std::vector<std::string>(c.names));
+    WriteAll(folder / "sales.bak", writer.Bytes);
+    std::string description;
+    TDateTime when = 0;
+    std::vector<std::string> listed{"stale"};
+    EXPECT_EQ(target->BackupInfo(backupName, description, when, listed), c.read);
+    EXPECT_EQ(listed, std::vector<std::string>(c.read ? c.names : 0));
+    if (!c.read) EXPECT_EQ(restoreError(writer.Bytes), cutError);
   }
 }
 

@@ -280,9 +280,13 @@ void ReadContainedCopy(TDataEngine& Engine, TBaseFile* Source, std::int32_t Sour
     while (total < TotalBytes) {
       const std::int32_t count = ReadChunk(Engine, Source, SourceHandle, buffer.data());
       if (count == 0) break;
+      // A chunk holds at most kCopyChunkSize source bytes and no more than
+      // the recorded size leaves: inflating stops there (a damaged chunk of
+      // 128 KB could otherwise inflate to 128 MB before being refused).
       TBufferGuard plain;
       std::int32_t plainBytes = 0;
-      Engine.Decompress(buffer.data(), count, plain.Buffer, plainBytes);
+      Engine.Decompress(buffer.data(), count, plain.Buffer, plainBytes,
+                        std::min<std::int64_t>(kCopyChunkSize, TotalBytes - total));
       if (plainBytes < 0 || plainBytes > TotalBytes - total) Engine.RaiseError(TARVEL_UNCOMPRESS);
       if (Target != nullptr) WriteTo(Engine, Target, TargetHandle, plain.Buffer, plainBytes);
       total += plainBytes;

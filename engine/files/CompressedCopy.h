@@ -31,7 +31,8 @@
 // Readers refuse, with the decompression error (TARVEL_UNCOMPRESS), a chunk
 // count that is negative or above kCopyReadBufferSize, a chunk or count cut
 // short by the end of the data, and (in a container) chunks that inflate to
-// more or fewer bytes than the recorded source size. Failed reads and
+// more or fewer bytes than the recorded source size, or a chunk that inflates
+// to more than kCopyChunkSize bytes. Failed reads and
 // writes of the files raise TARVEL_READERR / TARVEL_WRITEERR with the file's
 // name.
 //

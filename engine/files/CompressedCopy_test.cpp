@@ -383,6 +383,36 @@ TEST_F(CompressedCopyTest, ContainedCopyShorterThanItsRecordedSizeIsRefused) {
   EXPECT_EQ(CodeOf([&] { Engine.SkipFromHandle(container, ch, 999); }), TARVEL_UNCOMPRESS);
 }
 
+// A chunk holds at most kCopyChunkSize source bytes: in a container one that
+// inflates to more is refused even when the recorded size would take it.
+TEST_F(CompressedCopyTest, ContainedChunkInflatingPastAChunkIsRefused) {
+  struct Case {
+    const char* Name;
+    std::size_t Plain;
+    TEngineErrorCode Code;
+  } cases[] = {
+      {"a chunk's source bytes", 65536, 0},
+      {"one byte more", 65537, TARVEL_UNCOMPRESS},
+      {"64 MB of zeros in one chunk", std::size_t{64} << 20, TARVEL_UNCOMPRESS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes raw = Header();
+    const Bytes chunk = Chunk(Bytes(c.Plain, 0));
+    raw.insert(raw.end(), chunk.begin(), chunk.end());
+    std::int32_t ch = 0, th = 0;
+    TBaseFile* container = Make("big" + std::to_string(c.Plain), raw, ch);
+    TBaseFile* target = Make("bigout" + std::to_string(c.Plain), {}, th);
+    const auto total = static_cast<std::int64_t>(c.Plain);
+    container->Seek(ch, 0, 0);
+    EXPECT_EQ(CodeOf([&] { Engine.CopyFromHandle(target, th, container, ch, total, nullptr, nullptr, 10); }),
+              c.Code);
+    container->Seek(ch, 0, 0);
+    EXPECT_EQ(CodeOf([&] { Engine.SkipFromHandle(container, ch, total); }), c.Code);
+    if (c.Code == 0) EXPECT_EQ(ReadAll(target, th), Bytes(c.Plain, 0));
+  }
+}
+
 // A plain (level 0) copy of a source that begins with the marker digest must
 // not be taken for a compressed copy when read back, in a file or inside a
 // container.
