@@ -55,7 +55,8 @@ QPageSize::PageSizeId PageSizeId(TQRPaperSize paper) {
   }
 }
 
-// A packed page: its unpacked size (4 bytes), then its bytes compressed.
+// A packed page: its unpacked size (4 bytes), then its bytes, compressed
+// or as they are.
 // Unpacked: the item count (4 bytes), then each item: a word of which
 // fields follow (a field at its default value is left out, and so are a
 // side of the box and a font equal to the item before's), then the fields
@@ -129,7 +130,7 @@ void PutText(std::string& out, const QString& text, bool narrow, bool shortLengt
 
 class TUnpacker {
  public:
-  explicit TUnpacker(const std::string& bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+  TUnpacker(const char* bytes, std::size_t size) : FAt(bytes), FEnd(bytes + size) {}
   template <class T>
   T Raw() {
     T value;
@@ -231,7 +232,9 @@ TQRPageCodec& PageCodec() {
 void TQRLaidPages::Clear() {
   FPacked.clear();
   FPacked.shrink_to_fit();
+  FCompressed.clear();
   FPackedBytes = 0;
+  FRawBytes = 0;
   FUnpacked.clear();
 }
 
@@ -283,11 +286,20 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
   }
   std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  PageCodec().Pack(raw, packed, sizeof rawSize);
+  const bool compress = FRawBytes + raw.size() > RawKeptBytes;
+  if (compress) {
+    PageCodec().Pack(raw, packed, sizeof rawSize);
+  } else {
+    packed.reserve(sizeof rawSize + raw.size());
+    packed.resize(sizeof rawSize);
+    packed += raw;
+    FRawBytes += raw.size();
+  }
   std::memcpy(packed.data(), &rawSize, sizeof rawSize);
   packed.shrink_to_fit();
   FPackedBytes += packed.size();
   FPacked.push_back(std::move(packed));
+  FCompressed.push_back(compress);
 }
 
 const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
@@ -298,12 +310,21 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   std::uint32_t rawSize = 0;
   if (packed.size() < sizeof rawSize) throw std::runtime_error("laid-out page damaged");
   std::memcpy(&rawSize, packed.data(), sizeof rawSize);
-  std::string raw(rawSize, '\0');
-  PageCodec().Unpack(packed.data() + sizeof rawSize, packed.size() - sizeof rawSize, raw);
-  TUnpacker in(raw);
+  std::string unpacked;
+  const char* raw = packed.data() + sizeof rawSize;
+  std::size_t rawBytes = packed.size() - sizeof rawSize;
+  if (FCompressed[index]) {
+    unpacked.assign(rawSize, '\0');
+    PageCodec().Unpack(raw, rawBytes, unpacked);
+    raw = unpacked.data();
+    rawBytes = unpacked.size();
+  } else if (rawBytes != rawSize) {
+    throw std::runtime_error("laid-out page damaged");
+  }
+  TUnpacker in(raw, rawBytes);
   auto page = std::make_unique<TQRLaidPage>();
   const auto count = in.Raw<std::uint32_t>();
-  page->Items.reserve(std::min<std::size_t>(count, raw.size()));
+  page->Items.reserve(std::min<std::size_t>(count, rawBytes));
   double box[4] = {0, 0, 0, 0};  // the item before's
   int font = TQRPageItem().FontIndex;  // the item before's
   for (std::uint32_t i = 0; i < count; ++i) {

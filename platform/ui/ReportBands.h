@@ -243,8 +243,10 @@ struct TQRLaidPage {
 };
 
 // The laid-out pages of a report, 0-based. A finished page is kept packed
-// (its items written one after the other and compressed), so that a report
-// of thousands of pages holds a few kilobytes a page rather than its items;
+// (its items written one after the other and, past the first
+// RawKeptBytes of a report's pages, compressed), so that a report of
+// thousands of pages holds a few kilobytes a page rather than its items,
+// and a report of a few hundred pages spends nothing on compressing them;
 // a page asked for is unpacked. The last few pages unpacked are kept, so a
 // page's reference stays valid until several other pages were asked for
 // (and until the report is prepared again).
@@ -284,6 +286,9 @@ class TQRLaidPages {
 
   // How many unpacked pages are kept.
   static constexpr std::size_t kUnpackedKept = 8;
+  // The bytes of a report's packed pages kept uncompressed; the pages
+  // packed after them are compressed.
+  static inline std::size_t RawKeptBytes = std::size_t{4} << 20;
 
  private:
   friend class TQuickRep;
@@ -291,7 +296,9 @@ class TQRLaidPages {
   void Clear();
   void Add(const TQRLaidPage& page);
   std::vector<std::string> FPacked;
+  std::vector<bool> FCompressed;  // by page
   std::size_t FPackedBytes = 0;
+  std::size_t FRawBytes = 0;  // of the pages kept uncompressed
   std::string FScratch;  // the page being packed, reused
   mutable std::deque<std::pair<std::size_t, std::unique_ptr<TQRLaidPage>>> FUnpacked;
 };

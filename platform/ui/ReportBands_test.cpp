@@ -295,65 +295,87 @@ void ExpectSameItem(const TQRPageItem& got, const TQRPageItem& want, const std::
   EXPECT_EQ(got.SysText, want.SysText) << where;
 }
 
+// The bytes of packed pages kept uncompressed, set for a test's length.
+struct RawKept {
+  std::size_t Was = TQRLaidPages::RawKeptBytes;
+  explicit RawKept(std::size_t Bytes) { TQRLaidPages::RawKeptBytes = Bytes; }
+  ~RawKept() { TQRLaidPages::RawKeptBytes = Was; }
+};
+
 TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
-  EveryKind r(400);
-  const double bandTop = MmToPx(7.3);
-  r.Rep.Prepare();
-  const int pages = r.Rep.PageCount();
-  ASSERT_GT(pages, 3);
-  ASSERT_EQ(r.Rep.Pages().size(), static_cast<std::size_t>(pages));
-  long long record = 0;
-  for (int p = 0; p < pages; ++p) {
-    const auto& items = r.Rep.Pages()[static_cast<std::size_t>(p)].Items;
-    ASSERT_EQ(items.size() % 8, 0u) << "page " << p + 1;
-    double top = 0;
-    for (std::size_t i = 0; i < items.size(); i += 8, ++record, top += bandTop) {
-      const std::string where = "page " + std::to_string(p + 1) + " record " + std::to_string(record);
-      TQRPageItem want[8];
-      want[0].Box = QRectF(MmToPx(3.1), top + 0.37, 120.125, 14.5);
-      want[0].Text = QStringLiteral("Línea %1 €").arg(record);
-      want[0].Alignment = TQRAlignment::Right;
-      want[0].Color = QColor(200, 10, 20);
-      want[0].Frame = true;
-      want[0].FontIndex = 0;
-      want[1].Box = QRectF(130.5, top + 1.25, 60, 13);
-      want[1].Text = QStringLiteral("Año");
-      want[1].Alignment = TQRAlignment::Center;
-      want[1].FontIndex = 1;
-      want[2].Kind = TQRPageItem::piMemo;
-      want[2].Box = QRectF(200, top, 90.75, std::min(20.0, bandTop));
-      want[2].Text = QStringLiteral("uno\ndos");
-      want[2].FontIndex = 0;
-      want[3].Kind = TQRPageItem::piRect;
-      want[3].Box = QRectF(300.2, top + 0.5, 10.3, 8.7);
-      want[3].PenWidth = 2.5;
-      want[3].Color = QColor(1, 2, 3);
-      want[3].BrushColor = QColor(250, 240, 230, 128);
-      want[4].Kind = TQRPageItem::piLine;
-      want[4].Box = QRectF(315, QRectF(315, top, 40.4, 6.6).center().y(), 40.4, 0);
-      want[5].Kind = TQRPageItem::piImage;
-      want[5].Box = QRectF(360, top, 7, 5);
-      want[5].ImageIndex = 0;
-      want[6].Box = QRectF(400, top, 20, 10);
-      want[6].Frame = true;
-      want[6].FontIndex = 0;
-      want[7].Box = QRectF(430, top, 60, 13);
-      want[7].SysData = TQRSysData::qrsPageOfCount;
-      want[7].SysText = QStringLiteral("Pág. ");
-      want[7].FontIndex = 0;
-      for (int k = 0; k < 8; ++k) ExpectSameItem(items[i + k], want[k], where + " item " + std::to_string(k));
-      if (::testing::Test::HasFailure()) return;
-    }
+  std::size_t rawBytes = 0;  // the report's pages, none compressed
+  {
+    EveryKind whole(400);
+    whole.Rep.Prepare();
+    rawBytes = whole.Rep.Pages().PackedBytes();
   }
-  EXPECT_EQ(record, 400);
-  EXPECT_EQ(r.Rep.ItemText(r.Rep.Pages()[1].Items.back(), 2), QStringLiteral("Pág. 2/%1").arg(pages));
-  EXPECT_TRUE(r.Rep.ItemFont(r.Rep.Pages()[0].Items[1]).bold());
-  EXPECT_TRUE(r.Rep.ItemFont(r.Rep.Pages()[0].Items[1]).italic());
+  // Every page compressed, none, and the first pages as they are with the
+  // rest compressed.
+  for (const std::size_t kept : {std::size_t{0}, rawBytes, rawBytes / 2}) {
+    SCOPED_TRACE("kept uncompressed: " + std::to_string(kept) + " of " + std::to_string(rawBytes) + " bytes");
+    RawKept keep(kept);
+    EveryKind r(400);
+    const double bandTop = MmToPx(7.3);
+    r.Rep.Prepare();
+    if (kept < rawBytes) EXPECT_LT(r.Rep.Pages().PackedBytes(), rawBytes * 3 / 4);
+    const int pages = r.Rep.PageCount();
+    ASSERT_GT(pages, 3);
+    ASSERT_EQ(r.Rep.Pages().size(), static_cast<std::size_t>(pages));
+    long long record = 0;
+    for (int p = 0; p < pages; ++p) {
+      const auto& items = r.Rep.Pages()[static_cast<std::size_t>(p)].Items;
+      ASSERT_EQ(items.size() % 8, 0u) << "page " << p + 1;
+      double top = 0;
+      for (std::size_t i = 0; i < items.size(); i += 8, ++record, top += bandTop) {
+        const std::string where = "page " + std::to_string(p + 1) + " record " + std::to_string(record);
+        TQRPageItem want[8];
+        want[0].Box = QRectF(MmToPx(3.1), top + 0.37, 120.125, 14.5);
+        want[0].Text = QStringLiteral("Línea %1 €").arg(record);
+        want[0].Alignment = TQRAlignment::Right;
+        want[0].Color = QColor(200, 10, 20);
+        want[0].Frame = true;
+        want[0].FontIndex = 0;
+        want[1].Box = QRectF(130.5, top + 1.25, 60, 13);
+        want[1].Text = QStringLiteral("Año");
+        want[1].Alignment = TQRAlignment::Center;
+        want[1].FontIndex = 1;
+        want[2].Kind = TQRPageItem::piMemo;
+        want[2].Box = QRectF(200, top, 90.75, std::min(20.0, bandTop));
+        want[2].Text = QStringLiteral("uno\ndos");
+        want[2].FontIndex = 0;
+        want[3].Kind = TQRPageItem::piRect;
+        want[3].Box = QRectF(300.2, top + 0.5, 10.3, 8.7);
+        want[3].PenWidth = 2.5;
+        want[3].Color = QColor(1, 2, 3);
+        want[3].BrushColor = QColor(250, 240, 230, 128);
+        want[4].Kind = TQRPageItem::piLine;
+        want[4].Box = QRectF(315, QRectF(315, top, 40.4, 6.6).center().y(), 40.4, 0);
+        want[5].Kind = TQRPageItem::piImage;
+        want[5].Box = QRectF(360, top, 7, 5);
+        want[5].ImageIndex = 0;
+        want[6].Box = QRectF(400, top, 20, 10);
+        want[6].Frame = true;
+        want[6].FontIndex = 0;
+        want[7].Box = QRectF(430, top, 60, 13);
+        want[7].SysData = TQRSysData::qrsPageOfCount;
+        want[7].SysText = QStringLiteral("Pág. ");
+        want[7].FontIndex = 0;
+        for (int k = 0; k < 8; ++k) ExpectSameItem(items[i + k], want[k], where + " item " + std::to_string(k));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+    EXPECT_EQ(record, 400);
+    EXPECT_EQ(r.Rep.ItemText(r.Rep.Pages()[1].Items.back(), 2), QStringLiteral("Pág. 2/%1").arg(pages));
+    EXPECT_TRUE(r.Rep.ItemFont(r.Rep.Pages()[0].Items[1]).bold());
+    EXPECT_TRUE(r.Rep.ItemFont(r.Rep.Pages()[0].Items[1]).italic());
+  }
 }
 
 TEST_F(ReportBandsTest, ALongReportHoldsAFewBytesAPageNotItsItems) {
-  // A 100-page listing: its pages hold a small part of what their items
-  // take unpacked (their texts not even counted).
+  // A 100-page listing past the bytes kept uncompressed: its pages hold a
+  // small part of what their items take unpacked (their texts not even
+  // counted).
+  RawKept keep(64 * 1024);
   EveryKind r(3500);
   r.Rep.Prepare();
   const std::size_t pages = r.Rep.Pages().size();
