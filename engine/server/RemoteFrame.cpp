@@ -407,9 +407,7 @@ const TMD5Digest& DefaultSignatureDigest() {
   return digest;
 }
 
-bool TFrameChannel::WaitForReceived(std::int32_t Milliseconds) {
-  return FReceivedPos < FReceivedEnd || WaitForData(Milliseconds);
-}
+
 
 namespace {
 // The receive buffer of the last channel this thread let go, for the next
@@ -433,6 +431,18 @@ void TFrameChannel::TakeReceiveBuffer() {
   if (FReceived) return;
   FReceived = std::move(tSpareReceived);
   if (!FReceived) FReceived.reset(new std::uint8_t[static_cast<std::size_t>(kFrameChunkSize)]);
+}
+
+bool TFrameChannel::WaitForReceived(std::int32_t Milliseconds) {
+  if (FReceivedPos < FReceivedEnd) return true;
+  // The wait reads what came (one call), for the receive that follows.
+  FReceivedPos = FReceivedEnd = 0;
+  TakeReceiveBuffer();
+  const std::int64_t n = ReadSomeWithin(FReceived.get(), kFrameChunkSize, Milliseconds);
+  if (n == kNothingInTime) return false;
+  // A connection that ended is found ended again by the next read.
+  if (n > 0) FReceivedEnd = static_cast<std::size_t>(n);
+  return true;
 }
 
 std::int64_t TFrameChannel::ReadReceived(void* Buffer, std::int32_t Size) {

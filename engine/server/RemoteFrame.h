@@ -260,7 +260,9 @@ class TFrameChannel {
   // receive buffer, which is filled by reads of up to kFrameChunkSize bytes,
   // so that a frame's header and a small body take one read between them
   // (bytes of a following frame stay buffered for the next receive).
-  // WaitForReceived answers true at once while bytes are buffered.
+  // WaitForReceived answers true at once while bytes are buffered; else its
+  // wait reads what comes into the buffer (one call on the channel), and it
+  // answers true also when the connection ended (the next read tells).
   bool WaitForReceived(std::int32_t Milliseconds);
   std::int64_t ReadReceived(void* Buffer, std::int32_t Size);
   // ReadReceived that waits at most Milliseconds for the first byte, in

@@ -491,6 +491,19 @@ TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
           << body << " bytes, whole-frame limit " << wholeFrame;
     }
   }
+  // A wait before the receive (a server connection's idle wait) reads what
+  // came: the receive takes it from there, with no call of its own.
+  const Bytes frame = Build(BodyOf(100), TFrameOptions{});
+  TMemoryChannel channel(frame);
+  ASSERT_TRUE(channel.WaitForReceived(1000));
+  Bytes buffer;
+  ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
+  EXPECT_EQ(buffer, frame);
+  EXPECT_EQ(channel.TimedReads, 1);
+  EXPECT_EQ(channel.Reads + channel.Waits, 0);
+  // The connection's end is answered as readable and then read as the end.
+  EXPECT_TRUE(channel.WaitForReceived(1000));
+  EXPECT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Failure);
 }
 
 // The two ends of a local stream connection: the receiving end is a
