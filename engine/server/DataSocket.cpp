@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,35 @@
 #include "engine/base/DataEngine.h"
 
 namespace tarvel {
+
+std::int64_t ReceiveWithin(int Handle, void* Buffer, std::int32_t Size, std::int32_t Milliseconds,
+                           std::int32_t& ReceiveTimeout) {
+  int flags = 0;
+  if (Milliseconds <= 0) {
+    flags = MSG_DONTWAIT;
+  } else if (Milliseconds != ReceiveTimeout) {
+    timeval limit{};
+    limit.tv_sec = Milliseconds / 1000;
+    limit.tv_usec = static_cast<suseconds_t>(Milliseconds % 1000) * 1000;
+    if (::setsockopt(Handle, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) return -1;
+    ReceiveTimeout = Milliseconds;
+  }
+  for (;;) {
+    const ssize_t n = ::recv(Handle, Buffer, static_cast<std::size_t>(Size), flags);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return TFrameChannel::kNothingInTime;
+    return n;
+  }
+}
+
+std::int64_t ReceiveBlocking(int Handle, void* Buffer, std::int32_t Size) {
+  for (;;) {
+    const ssize_t n = ::recv(Handle, Buffer, static_cast<std::size_t>(Size), 0);
+    // A receive time-out left on the socket ends a wait that goes on.
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return n;
+  }
+}
 
 TDataSocket::~TDataSocket() { Close(); }
 
@@ -45,6 +75,7 @@ void TDataSocket::Open(const std::string& Host, const std::string& Address, std:
       const int one = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       FHandle = fd;
+      FReceiveTimeout = 0;
       break;
     }
     lastError = errno;
@@ -75,12 +106,17 @@ bool TDataSocket::WaitForData(std::int32_t Milliseconds) {
 
 std::int64_t TDataSocket::ReadSome(void* Buffer, std::int32_t Size) {
   if (FHandle < 0) return -1;
-  for (;;) {
-    const ssize_t n = ::recv(FHandle, Buffer, static_cast<std::size_t>(Size), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) GetDataEngine().SetSocketErrorNumber(errno);
-    return n;
-  }
+  const std::int64_t n = ReceiveBlocking(FHandle, Buffer, Size);
+  if (n < 0) GetDataEngine().SetSocketErrorNumber(errno);
+  return n;
+}
+
+std::int64_t TDataSocket::ReadSomeWithin(void* Buffer, std::int32_t Size,
+                                         std::int32_t Milliseconds) {
+  if (FHandle < 0) return -1;
+  const std::int64_t n = ReceiveWithin(FHandle, Buffer, Size, Milliseconds, FReceiveTimeout);
+  if (n == -1) GetDataEngine().SetSocketErrorNumber(errno);
+  return n;
 }
 
 std::int64_t TDataSocket::WriteSome(const void* Buffer, std::int32_t Size) {

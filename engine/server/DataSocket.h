@@ -27,6 +27,18 @@ class ESocketError : public std::runtime_error {
   int FErrorNumber;
 };
 
+// Receives at most Size bytes on the blocking socket Handle, waiting at
+// most Milliseconds (0: not at all) for the first: the wait is the
+// socket's receive time-out, so waiting and reading take one system call.
+// The time-out is set only when it changes; ReceiveTimeout holds what it
+// was set to (0: none). Answers as TFrameChannel::ReadSomeWithin; errno
+// tells a failure.
+std::int64_t ReceiveWithin(int Handle, void* Buffer, std::int32_t Size, std::int32_t Milliseconds,
+                           std::int32_t& ReceiveTimeout);
+// Receives at most Size bytes on Handle, waiting as long as it takes
+// whatever receive time-out ReceiveWithin left on it.
+std::int64_t ReceiveBlocking(int Handle, void* Buffer, std::int32_t Size);
+
 class TDataSocket final : public TFrameChannel {
  public:
   TDataSocket() = default;
@@ -43,12 +55,15 @@ class TDataSocket final : public TFrameChannel {
   // Milliseconds.
   bool WaitForData(std::int32_t Milliseconds) override;
   std::int64_t ReadSome(void* Buffer, std::int32_t Size) override;
+  std::int64_t ReadSomeWithin(void* Buffer, std::int32_t Size,
+                              std::int32_t Milliseconds) override;
   std::int64_t WriteSome(const void* Buffer, std::int32_t Size) override;
   bool IsOpen() const override { return FHandle >= 0; }
 
  private:
   [[noreturn]] void RaiseSocketError(int ErrorNumber);
   int FHandle = -1;
+  std::int32_t FReceiveTimeout = 0;
 };
 
 }  // namespace tarvel

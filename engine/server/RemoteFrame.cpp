@@ -407,9 +407,7 @@ const TMD5Digest& DefaultSignatureDigest() {
   return digest;
 }
 
-bool TFrameChannel::WaitForReceived(std::int32_t Milliseconds) {
-  return FReceivedPos < FReceivedEnd || WaitForData(Milliseconds);
-}
+
 
 namespace {
 // The receive buffer of the last channel this thread let go, for the next
@@ -423,16 +421,37 @@ TFrameChannel::~TFrameChannel() {
   if (FReceived && !tSpareReceived) tSpareReceived = std::move(FReceived);
 }
 
+std::int64_t TFrameChannel::ReadSomeWithin(void* Buffer, std::int32_t Size,
+                                           std::int32_t Milliseconds) {
+  if (!WaitForData(Milliseconds)) return kNothingInTime;
+  return ReadSome(Buffer, Size);
+}
+
+void TFrameChannel::TakeReceiveBuffer() {
+  if (FReceived) return;
+  FReceived = std::move(tSpareReceived);
+  if (!FReceived) FReceived.reset(new std::uint8_t[static_cast<std::size_t>(kFrameChunkSize)]);
+}
+
+bool TFrameChannel::WaitForReceived(std::int32_t Milliseconds) {
+  if (FReceivedPos < FReceivedEnd) return true;
+  // The wait reads what came (one call), for the receive that follows.
+  FReceivedPos = FReceivedEnd = 0;
+  TakeReceiveBuffer();
+  const std::int64_t n = ReadSomeWithin(FReceived.get(), kFrameChunkSize, Milliseconds);
+  if (n == kNothingInTime) return false;
+  // A connection that ended is found ended again by the next read.
+  if (n > 0) FReceivedEnd = static_cast<std::size_t>(n);
+  return true;
+}
+
 std::int64_t TFrameChannel::ReadReceived(void* Buffer, std::int32_t Size) {
   if (Size <= 0) return 0;
   if (FReceivedPos == FReceivedEnd) {
     FReceivedPos = FReceivedEnd = 0;
     // A large piece goes straight to its destination.
     if (Size >= kDirectReadSize) return ReadSome(Buffer, Size);
-    if (!FReceived) {
-      FReceived = std::move(tSpareReceived);
-      if (!FReceived) FReceived.reset(new std::uint8_t[static_cast<std::size_t>(kFrameChunkSize)]);
-    }
+    TakeReceiveBuffer();
     const std::int64_t n = ReadSome(FReceived.get(), kFrameChunkSize);
     if (n <= 0) return n;
     FReceivedEnd = static_cast<std::size_t>(n);
@@ -441,6 +460,20 @@ std::int64_t TFrameChannel::ReadReceived(void* Buffer, std::int32_t Size) {
   std::memcpy(Buffer, FReceived.get() + FReceivedPos, count);
   FReceivedPos += count;
   return static_cast<std::int64_t>(count);
+}
+
+std::int64_t TFrameChannel::ReadReceivedWithin(void* Buffer, std::int32_t Size,
+                                               std::int32_t Milliseconds) {
+  if (Size <= 0) return 0;
+  if (FReceivedPos == FReceivedEnd) {
+    FReceivedPos = FReceivedEnd = 0;
+    if (Size >= kDirectReadSize) return ReadSomeWithin(Buffer, Size, Milliseconds);
+    TakeReceiveBuffer();
+    const std::int64_t n = ReadSomeWithin(FReceived.get(), kFrameChunkSize, Milliseconds);
+    if (n <= 0) return n;
+    FReceivedEnd = static_cast<std::size_t>(n);
+  }
+  return ReadReceived(Buffer, Size);
 }
 
 TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Options,
@@ -454,21 +487,33 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     return spent >= limit ? 0 : static_cast<std::int32_t>(limit - spent);
   };
   bool timedOut = false;
-  // The channel was just found readable: its first read does not block, so
-  // it needs no wait of its own (a system call per frame).
-  bool readable = false;
-  auto readExactly = [&](std::uint8_t* Into, std::int32_t Count) {
+  // Reads Count bytes. With a whole-frame limit each read waits at most the
+  // time left; without, the first waits at most FirstWait milliseconds
+  // (less than 0: as long as it takes) and the others as long as it takes.
+  // A timed wait and its read are one call on the channel.
+  auto readExactly = [&](std::uint8_t* Into, std::int32_t Count, std::int32_t FirstWait) {
     std::int32_t got = 0;
+    bool first = true;
     while (got < Count) {
-      if (timed && !readable) {
-        const std::int32_t left = timeLeft();
-        if (left == 0 || !Channel.WaitForReceived(left)) {
+      std::int64_t n = 0;
+      if (timed || (first && FirstWait >= 0)) {
+        std::int32_t wait = FirstWait;
+        if (timed) {
+          wait = timeLeft();
+          if (wait == 0) {
+            timedOut = true;
+            return false;
+          }
+        }
+        n = Channel.ReadReceivedWithin(Into + got, Count - got, wait);
+        if (n == TFrameChannel::kNothingInTime) {
           timedOut = true;
           return false;
         }
+      } else {
+        n = Channel.ReadReceived(Into + got, Count - got);
       }
-      readable = false;
-      const std::int64_t n = Channel.ReadReceived(Into + got, Count - got);
+      first = false;
       if (n <= 0) return false;
       got += static_cast<std::int32_t>(n);
     }
@@ -479,19 +524,21 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
     if (Options.Progress) Options.Progress(Bytes);
   };
 
-  if (!Channel.WaitForReceived(Options.TimeOutMilliseconds)) return TReceiveResult::TimeOut;
-  readable = true;
-  firstByte = GetTicks();
-  report(0);
   std::uint8_t head[20];
-  if (!readExactly(head, 16)) return failed();
+  // The wait for the frame and its first read are one call.
+  {
+    const std::int64_t n = Channel.ReadReceivedWithin(head, 16, Options.TimeOutMilliseconds);
+    if (n == TFrameChannel::kNothingInTime) return TReceiveResult::TimeOut;
+    firstByte = GetTicks();
+    report(0);
+    if (n <= 0) return TReceiveResult::Failure;
+    if (n < 16 && !readExactly(head + n, static_cast<std::int32_t>(16 - n), -1)) return failed();
+  }
   TMD5Digest digest;
   std::memcpy(&digest, head, 16);
   if (!(digest == Options.OwnSignature) && !(digest == Options.DefaultSignature))
     return TReceiveResult::Failure;
-  if (!Channel.WaitForReceived(timed ? timeLeft() : Options.TimeOutMilliseconds))
-    return TReceiveResult::TimeOut;
-  if (!readExactly(head + 16, 4)) return failed();
+  if (!readExactly(head + 16, 4, Options.TimeOutMilliseconds)) return failed();
   const std::int32_t total = GetInt32(head + 16);
   if (total < kMinFrameSize || total % 8 != 0 || total > Options.MaxFrameSize)
     return TReceiveResult::Failure;
@@ -505,16 +552,19 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
   while (got < total) {
     if (!Channel.IsOpen()) return TReceiveResult::Failure;
     if (Options.KeepGoing && !Options.KeepGoing()) return TReceiveResult::Failure;
+    std::int32_t wait = 1000;
     if (timed) {
       const std::int32_t left = timeLeft();
       if (left == 0) return TReceiveResult::TimeOut;
-      if (!Channel.WaitForReceived(std::min(left, 1000))) continue;
-    } else if (!Channel.WaitForReceived(1000)) {
-      continue;
+      wait = std::min(left, 1000);
     }
     const std::int32_t want = std::min(total - got, kFrameChunkSize);
     Buffer.resize(static_cast<std::size_t>(got) + static_cast<std::size_t>(want));
-    const std::int64_t n = Channel.ReadReceived(Buffer.data() + got, want);
+    const std::int64_t n = Channel.ReadReceivedWithin(Buffer.data() + got, want, wait);
+    if (n == TFrameChannel::kNothingInTime) {
+      Buffer.resize(static_cast<std::size_t>(got));
+      continue;
+    }
     if (n <= 0) return TReceiveResult::Failure;
     got += static_cast<std::int32_t>(n);
     Buffer.resize(static_cast<std::size_t>(got));

@@ -248,14 +248,27 @@ class TFrameChannel {
   // Writes at most Size bytes; 0 or less on failure.
   virtual std::int64_t WriteSome(const void* Buffer, std::int32_t Size) = 0;
   virtual bool IsOpen() const = 0;
+  // What ReadSomeWithin answers when nothing came in time.
+  static constexpr std::int64_t kNothingInTime = -2;
+  // Waits at most Milliseconds (0: does not wait) for data and reads at
+  // most Size bytes of it: the bytes read, 0 or -1 when the connection
+  // closed or failed, kNothingInTime. The default waits, then reads;
+  // a socket does both in one call.
+  virtual std::int64_t ReadSomeWithin(void* Buffer, std::int32_t Size, std::int32_t Milliseconds);
 
   // What ReceiveFrame reads through: the bytes come from the channel's
   // receive buffer, which is filled by reads of up to kFrameChunkSize bytes,
   // so that a frame's header and a small body take one read between them
   // (bytes of a following frame stay buffered for the next receive).
-  // WaitForReceived answers true at once while bytes are buffered.
+  // WaitForReceived answers true at once while bytes are buffered; else its
+  // wait reads what comes into the buffer (one call on the channel), and it
+  // answers true also when the connection ended (the next read tells).
   bool WaitForReceived(std::int32_t Milliseconds);
   std::int64_t ReadReceived(void* Buffer, std::int32_t Size);
+  // ReadReceived that waits at most Milliseconds for the first byte, in
+  // one call on the channel (ReadSomeWithin) when nothing is buffered.
+  // Answers as ReadSomeWithin.
+  std::int64_t ReadReceivedWithin(void* Buffer, std::int32_t Size, std::int32_t Milliseconds);
 
  protected:
   // Forgets buffered bytes (a connection closed or opened anew).
@@ -270,6 +283,9 @@ class TFrameChannel {
   // one connection, and making and zeroing a chunk for each cost more than
   // the reads of most connections. Only the bytes a read brought in are
   // looked at.
+  // Takes the receive buffer (see FReceived) when the channel has none.
+  void TakeReceiveBuffer();
+
   std::unique_ptr<std::uint8_t[]> FReceived;
   std::size_t FReceivedPos = 0;
   std::size_t FReceivedEnd = 0;

@@ -5,15 +5,20 @@
 #include "engine/server/RemoteFrame.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
+#include <thread>
 
 #include "engine/base/Compression.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
+#include "engine/server/ServerSocket.h"
 
 namespace tarvel {
 namespace {
@@ -332,9 +337,10 @@ TEST(RemoteFrameTest, DamagedHeadersAndBodiesRaise) {
   EXPECT_EQ(r.Header().BodySize, 2000);
 }
 
-// A channel over bytes queued in memory; each ReadSome hands out at most
-// Step bytes. Without data it is closed (readable, reads give 0) unless
-// it was made to stay silent.
+// A channel over bytes queued in memory; each read hands out at most Step
+// bytes. Without data it is closed (readable, reads give 0) unless it was
+// made to stay silent. It counts its waits, reads and timed reads (a wait
+// and a read in one call, as a socket does them).
 class TMemoryChannel : public TFrameChannel {
  public:
   explicit TMemoryChannel(Bytes Data, std::int32_t Step = 1 << 20)
@@ -345,13 +351,12 @@ class TMemoryChannel : public TFrameChannel {
   }
   std::int64_t ReadSome(void* Buffer, std::int32_t Size) override {
     ++Reads;
-    const auto n = std::min<std::size_t>({FData.size(), static_cast<std::size_t>(Size),
-                                          static_cast<std::size_t>(FStep)});
-    for (std::size_t i = 0; i < n; ++i) {
-      static_cast<std::uint8_t*>(Buffer)[i] = FData.front();
-      FData.pop_front();
-    }
-    return static_cast<std::int64_t>(n);
+    return Take(Buffer, Size);
+  }
+  std::int64_t ReadSomeWithin(void* Buffer, std::int32_t Size, std::int32_t) override {
+    ++TimedReads;
+    if (FSilent) return kNothingInTime;
+    return Take(Buffer, Size);
   }
   std::int64_t WriteSome(const void* Buffer, std::int32_t Size) override {
     const auto* b = static_cast<const std::uint8_t*>(Buffer);
@@ -362,8 +367,19 @@ class TMemoryChannel : public TFrameChannel {
   Bytes Written;
   int Reads = 0;
   int Waits = 0;
+  int TimedReads = 0;
 
  private:
+  std::int64_t Take(void* Buffer, std::int32_t Size) {
+    const auto n = std::min<std::size_t>({FData.size(), static_cast<std::size_t>(Size),
+                                          static_cast<std::size_t>(FStep)});
+    for (std::size_t i = 0; i < n; ++i) {
+      static_cast<std::uint8_t*>(Buffer)[i] = FData.front();
+      FData.pop_front();
+    }
+    return static_cast<std::int64_t>(n);
+  }
+
   std::deque<std::uint8_t> FData;
   std::int32_t FStep;
   bool FSilent;
@@ -440,8 +456,9 @@ TEST(RemoteFrameTest, TheBufferGrowsWithTheBytesThatCameNotWithTheDeclaredSize) 
 
 // Frames that follow one another on a connection are each received whole
 // and in order, however the bytes arrive; bytes read past a frame wait for
-// the next receive. A small frame that arrived whole takes one wait and one
-// read, with or without a time limit for the whole frame.
+// the next receive. A small frame that arrived whole takes one call on the
+// channel (its wait and its read together), with or without a time limit
+// for the whole frame.
 TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
   TReceiveOptions receive;
   receive.OwnSignature = GetDataEngine().SignatureDigest();
@@ -469,9 +486,132 @@ TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
       TMemoryChannel channel(Build(BodyOf(body), TFrameOptions{}));
       Bytes buffer;
       ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
-      EXPECT_EQ(channel.Reads, 1) << body << " bytes, whole-frame limit " << wholeFrame;
-      EXPECT_EQ(channel.Waits, 1) << body << " bytes, whole-frame limit " << wholeFrame;
+      EXPECT_EQ(channel.TimedReads, 1) << body << " bytes, whole-frame limit " << wholeFrame;
+      EXPECT_EQ(channel.Reads + channel.Waits, 0)
+          << body << " bytes, whole-frame limit " << wholeFrame;
     }
+  }
+  // A wait before the receive (a server connection's idle wait) reads what
+  // came: the receive takes it from there, with no call of its own.
+  const Bytes frame = Build(BodyOf(100), TFrameOptions{});
+  TMemoryChannel channel(frame);
+  ASSERT_TRUE(channel.WaitForReceived(1000));
+  Bytes buffer;
+  ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete);
+  EXPECT_EQ(buffer, frame);
+  EXPECT_EQ(channel.TimedReads, 1);
+  EXPECT_EQ(channel.Reads + channel.Waits, 0);
+  // The connection's end is answered as readable and then read as the end.
+  EXPECT_TRUE(channel.WaitForReceived(1000));
+  EXPECT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Failure);
+}
+
+// The two ends of a local stream connection: the receiving end is a
+// server connection's socket, the sending end a bare descriptor.
+struct TSocketPair {
+  std::unique_ptr<TDataClientSocket> Receiver;
+  int Sender = -1;
+  TSocketPair() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    Receiver = std::make_unique<TDataClientSocket>(fds[0], "local");
+    Sender = fds[1];
+  }
+  ~TSocketPair() { CloseSender(); }
+  void CloseSender() {
+    if (Sender >= 0) ::close(Sender);
+    Sender = -1;
+  }
+  void Send(const std::uint8_t* Bytes, std::size_t Size) const {
+    std::size_t sent = 0;
+    while (sent < Size) {
+      const ssize_t n = ::send(Sender, Bytes + sent, Size - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+};
+
+// A socket's timed read waits for its time and no longer, does not wait at
+// 0, tells a closed connection from a time-out, and leaves no time-out on
+// the untimed reads that follow.
+TEST(RemoteFrameTest, SocketReadsWaitForTheirTimeOnly) {
+  using namespace std::chrono;
+  TSocketPair pair;
+  ASSERT_TRUE(pair.Receiver);
+  TDataClientSocket& socket = *pair.Receiver;
+  std::uint8_t buffer[64];
+
+  auto start = steady_clock::now();
+  EXPECT_EQ(socket.ReadSomeWithin(buffer, 64, 50), TFrameChannel::kNothingInTime);
+  EXPECT_GE(steady_clock::now() - start, milliseconds(40));
+  EXPECT_EQ(socket.ReadSomeWithin(buffer, 64, 0), TFrameChannel::kNothingInTime);
+
+  const std::uint8_t five[5] = {1, 2, 3, 4, 5};
+  pair.Send(five, 3);
+  EXPECT_EQ(socket.ReadSomeWithin(buffer, 64, 0), 3);
+  pair.Send(five, 5);
+  EXPECT_EQ(socket.ReadSomeWithin(buffer, 64, 50), 5);
+  EXPECT_EQ(std::memcmp(buffer, five, 5), 0);
+
+  // The 50 ms time-out stays on the socket; an untimed read still waits
+  // for bytes that come later than that.
+  std::thread late([&] {
+    std::this_thread::sleep_for(milliseconds(200));
+    pair.Send(five, 5);
+  });
+  EXPECT_EQ(socket.ReadSome(buffer, 64), 5);
+  late.join();
+
+  pair.CloseSender();
+  EXPECT_EQ(socket.ReadSomeWithin(buffer, 64, 1000), 0);
+}
+
+// Frames sent back to back over a real connection, in pieces of every size
+// with pauses between some, are received whole and in order, with and
+// without a time limit for the whole frame.
+TEST(RemoteFrameTest, FramesOverASocketArriveWholeAndInOrder) {
+  TReceiveOptions receive;
+  receive.OwnSignature = GetDataEngine().SignatureDigest();
+  receive.DefaultSignature = DefaultSignatureDigest();
+  receive.TimeOutMilliseconds = 10000;
+  std::vector<Bytes> frames;
+  for (const std::int32_t body : {4, 100, 3000, 5000, 70000, 200000, 12, 40}) {
+    TFrameOptions options;
+    options.Code = static_cast<std::uint16_t>(body % 1000);
+    options.RequestNumber = static_cast<std::uint32_t>(body);
+    frames.push_back(Build(BodyOf(body), options));
+  }
+  Bytes all;
+  for (const Bytes& f : frames) all.insert(all.end(), f.begin(), f.end());
+  const std::size_t pieces[] = {1, 7, 16, 3, 4096, 65539, 20, 131072};
+  for (const std::int32_t wholeFrame : {0, 10000}) {
+    receive.WholeFrameMilliseconds = wholeFrame;
+    TSocketPair pair;
+    ASSERT_TRUE(pair.Receiver);
+    std::thread sender([&] {
+      std::size_t at = 0;
+      for (std::size_t i = 0; at < all.size(); ++i) {
+        const std::size_t n = std::min(pieces[i % std::size(pieces)], all.size() - at);
+        pair.Send(all.data() + at, n);
+        at += n;
+        if (i % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      Bytes buffer;
+      ASSERT_EQ(ReceiveFrame(*pair.Receiver, receive, buffer), TReceiveResult::Complete)
+          << "whole-frame limit " << wholeFrame << " frame " << i;
+      EXPECT_EQ(buffer, frames[i]) << "whole-frame limit " << wholeFrame << " frame " << i;
+    }
+    sender.join();
+    // Nothing more comes: a time-out, then the closed connection a failure.
+    receive.TimeOutMilliseconds = 30;
+    Bytes buffer;
+    EXPECT_EQ(ReceiveFrame(*pair.Receiver, receive, buffer), TReceiveResult::TimeOut);
+    pair.CloseSender();
+    EXPECT_EQ(ReceiveFrame(*pair.Receiver, receive, buffer), TReceiveResult::Failure);
+    receive.TimeOutMilliseconds = 10000;
   }
 }
 

@@ -537,39 +537,50 @@ void TServerThread::HandleReadRecordBlock() {
   if (!BlockFits(numRecords, cursor, kMaxBookmarkBufferSize, MaxFrameSize())) RaiseDamaged();
   TBytes records(static_cast<std::size_t>(numRecords) * cursor->RecordSize());
   // The bookmark size may change with the position: room for the largest.
-  TBytes bookmarks(static_cast<std::size_t>(numRecords) * kMaxBookmarkBufferSize);
+  // Only what the reply can carry is cleared (the room is thousands of
+  // times the bookmarks of most blocks, and clearing all of it cost more
+  // than reading them).
+  const std::size_t room = static_cast<std::size_t>(numRecords) * kMaxBookmarkBufferSize;
+  const std::unique_ptr<std::uint8_t[]> bookmarkRoom(new std::uint8_t[std::max<std::size_t>(room, 1)]);
+  std::uint8_t* const bookmarks = bookmarkRoom.get();
+  const std::size_t cleared = static_cast<std::size_t>(numRecords) * cursor->BookmarkSize();
+  std::memset(bookmarks, 0, cleared);
   std::uint16_t result = 0;
   switch (code) {
     case REQUEST_READFIRSTRECORDBLOCK:
-      result = cursor->ReadFirstRecordBlock(numRecords, records.data(), bookmarks.data());
+      result = cursor->ReadFirstRecordBlock(numRecords, records.data(), bookmarks);
       break;
     case REQUEST_READNEXTRECORDBLOCK:
-      result = cursor->ReadNextRecordBlock(numRecords, records.data(), bookmarks.data());
+      result = cursor->ReadNextRecordBlock(numRecords, records.data(), bookmarks);
       break;
     case REQUEST_READPRIORRECORDBLOCK:
-      result = cursor->ReadPriorRecordBlock(numRecords, records.data(), bookmarks.data());
+      result = cursor->ReadPriorRecordBlock(numRecords, records.data(), bookmarks);
       break;
     case REQUEST_READLASTRECORDBLOCK:
-      result = cursor->ReadLastRecordBlock(numRecords, records.data(), bookmarks.data());
+      result = cursor->ReadLastRecordBlock(numRecords, records.data(), bookmarks);
       break;
     case REQUEST_READABSOLUTERECORDBLOCK:
       result = cursor->ReadAbsoluteRecordBlock(readOffset, numRecords, records.data(),
-                                               bookmarks.data());
+                                               bookmarks);
       break;
     default:
       result = cursor->ReadBookmarkRecordBlock(readOffset, bookmark.data(), resetPosition,
-                                               numRecords, records.data(), bookmarks.data());
+                                               numRecords, records.data(), bookmarks);
       break;
   }
   const std::int32_t capacity = static_cast<std::int32_t>(records.size() / std::max<std::size_t>(cursor->RecordSize(), 1));
   if (numRecords < 0 || numRecords > capacity) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+  // A bookmark size that grew during the read: nothing tells which bytes
+  // past the cleared ones it wrote, so they are all cleared.
+  const std::size_t sent = static_cast<std::size_t>(numRecords) * cursor->BookmarkSize();
+  if (sent > cleared) std::memset(bookmarks + cleared, 0, sent - cleared);
   SetResultCode(0);
   BeginPack();
   PackFixed(result);
   PackCursorInfo(cursor);
   PackFixed(numRecords);
   Pack(records.data(), numRecords * cursor->RecordSize());
-  Pack(bookmarks.data(), numRecords * cursor->BookmarkSize());
+  Pack(bookmarks, static_cast<std::int32_t>(sent));
   EndPack();
 }
 

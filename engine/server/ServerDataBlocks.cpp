@@ -89,9 +89,13 @@ void TServerThread::PackCursorInfo(TDataCursor* Cursor) {
   PackFixed<std::int32_t>(Cursor->LastAutoIncID());
   PackFixed<double>(Cursor->LastUpdated());
   PackFixed<std::int32_t>(Cursor->TotalRecordCount());
-  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
+  // Packed for every record of a read-ahead: only the bookmark's own bytes
+  // are cleared, not the room for the largest.
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark;
+  const std::uint16_t bookmarkSize = Cursor->BookmarkSize();
+  std::memset(bookmark.data(), 0, bookmarkSize);
   Cursor->GetBookmark(bookmark.data());
-  Pack(bookmark.data(), Cursor->BookmarkSize());
+  Pack(bookmark.data(), bookmarkSize);
   PackBool(Cursor->IsBOF());
   PackBool(Cursor->IsEOF());
 }

@@ -49,11 +49,13 @@ bool TDataClientSocket::WaitForData(std::int32_t Timeout) {
 
 std::int64_t TDataClientSocket::ReadSome(void* Buffer, std::int32_t Size) {
   if (!FOpen.load()) return -1;
-  for (;;) {
-    const ssize_t n = ::recv(FHandle, Buffer, static_cast<std::size_t>(Size), 0);
-    if (n < 0 && errno == EINTR) continue;
-    return n;
-  }
+  return ReceiveBlocking(FHandle, Buffer, Size);
+}
+
+std::int64_t TDataClientSocket::ReadSomeWithin(void* Buffer, std::int32_t Size,
+                                               std::int32_t Milliseconds) {
+  if (!FOpen.load()) return -1;
+  return ReceiveWithin(FHandle, Buffer, Size, Milliseconds, FReceiveTimeout);
 }
 
 std::int64_t TDataClientSocket::WriteSome(const void* Buffer, std::int32_t Size) {

@@ -49,6 +49,8 @@ class TDataClientSocket final : public TFrameChannel {
   // Timeout milliseconds.
   bool WaitForData(std::int32_t Timeout) override;
   std::int64_t ReadSome(void* Buffer, std::int32_t Size) override;
+  std::int64_t ReadSomeWithin(void* Buffer, std::int32_t Size,
+                              std::int32_t Milliseconds) override;
   std::int64_t WriteSome(const void* Buffer, std::int32_t Size) override;
   bool IsOpen() const override { return FOpen.load(); }
   void Close();
@@ -58,6 +60,8 @@ class TDataClientSocket final : public TFrameChannel {
   const int FHandle;
   const std::string FRemoteAddress;
   std::atomic<bool> FOpen{true};
+  // The socket's receive time-out (the connection thread's alone).
+  std::int32_t FReceiveTimeout = 0;
 };
 
 // What a pool thread runs for each connection.
