@@ -12,7 +12,8 @@
 //
 // Threads: each thread has its own blocks; a block given back by another
 // thread than the one that took it simply joins that thread's blocks. The
-// blocks a thread still keeps are freed when it ends.
+// blocks a thread still keeps are freed when it ends; a block given back
+// after that (by another thread-local object's end) is freed at once.
 
 #include <cstddef>
 #include <new>
@@ -32,7 +33,8 @@ class TSpareBlocks {
   static void Give(void* Block, std::size_t Size) noexcept {
     if (Block == nullptr) return;
     TKept& kept = Kept();
-    if (Size == sizeof(TOwner) && kept.Count < Keep) {
+    if (Size == sizeof(TOwner) && kept.Count < Keep && kept.State != kEnded) {
+      if (kept.State == kNoReleaser) MakeReleaser(kept);
       kept.Blocks[kept.Count++] = Block;
       return;
     }
@@ -40,16 +42,32 @@ class TSpareBlocks {
   }
 
  private:
+  // Constant-initialised and trivially destructible, so that a thread
+  // reaches its blocks with one thread-local look-up and no guard test. The
+  // blocks still kept when the thread ends are freed by a releaser, made
+  // when the thread keeps its first block; past it nothing more is kept.
+  enum : unsigned char { kNoReleaser, kReleaser, kEnded };
   struct TKept {
-    void* Blocks[Keep] = {};
-    std::size_t Count = 0;
-    ~TKept() {
-      while (Count > 0) ::operator delete(Blocks[--Count]);
+    void* Blocks[Keep];
+    std::size_t Count;
+    unsigned char State;
+  };
+  struct TReleaser {
+    ~TReleaser() {
+      TKept& kept = Kept();
+      kept.State = kEnded;
+      while (kept.Count > 0) ::operator delete(kept.Blocks[--kept.Count]);
     }
   };
-  static TKept& Kept() {
-    thread_local TKept kept;
+  // Out of line: inlined, the compiler would look the address up again at
+  // every use of it.
+  [[gnu::noinline]] static TKept& Kept() {
+    constinit thread_local TKept kept{};
     return kept;
+  }
+  [[gnu::noinline]] static void MakeReleaser(TKept& Own) {
+    thread_local TReleaser releaser;
+    Own.State = kReleaser;
   }
 };
 

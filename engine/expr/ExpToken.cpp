@@ -26,59 +26,6 @@ namespace {
 // second for each constant; a block of the first size is too large for the
 // allocator's small-block caches and would take its slow path, which first
 // merges every small free block it holds.
-class TSpareValueBuffers {
- public:
-  ~TSpareValueBuffers() {
-    FClosed = true;
-    FValues.Free();
-    FConstants.Free();
-  }
-  // A zero-filled block of Size bytes (kMinValueBufferSize or
-  // kMinConstValueBufferSize), or null when none is kept.
-  std::uint8_t* Take(std::int32_t Size) {
-    if (Size == kMinValueBufferSize) return FValues.Take(Size);
-    if (Size == kMinConstValueBufferSize) return FConstants.Take(Size);
-    return nullptr;
-  }
-  // Keeps Block (of BlockSize bytes, from malloc) or frees it.
-  void Give(std::uint8_t* Block, std::int32_t BlockSize) {
-    if (Block == nullptr) return;
-    if (!FClosed) {
-      if (BlockSize == kMinValueBufferSize && FValues.Keep(Block)) return;
-      if (BlockSize == kMinConstValueBufferSize && FConstants.Keep(Block)) return;
-    }
-    std::free(Block);
-  }
-
- private:
-  struct TKept {
-    static constexpr std::size_t kKeep = 64;
-    std::uint8_t* Blocks[kKeep] = {};
-    std::size_t Count = 0;
-    std::uint8_t* Take(std::int32_t Size) {
-      if (Count == 0) return nullptr;
-      std::uint8_t* block = Blocks[--Count];
-      std::memset(block, 0, static_cast<std::size_t>(Size));
-      return block;
-    }
-    bool Keep(std::uint8_t* Block) {
-      if (Count == kKeep) return false;
-      Blocks[Count++] = Block;
-      return true;
-    }
-    void Free() {
-      while (Count > 0) std::free(Blocks[--Count]);
-    }
-  };
-  TKept FValues, FConstants;
-  bool FClosed = false;
-};
-
-TSpareValueBuffers& SpareValueBuffers() {
-  thread_local TSpareValueBuffers spare;
-  return spare;
-}
-
 // This thread's statement account (TStatementMemory).
 struct TStatementAccount {
   bool Open = false;
@@ -86,14 +33,84 @@ struct TStatementAccount {
   std::int64_t Limit = 0;
 };
 
-TStatementAccount& StatementAccount() {
-  thread_local TStatementAccount account;
-  return account;
+// The blocks of one size a thread keeps.
+struct TKeptBlocks {
+  static constexpr std::size_t kKeep = 64;
+  std::uint8_t* Blocks[kKeep];
+  std::size_t Count;
+  std::uint8_t* Take(std::int32_t Size) {
+    if (Count == 0) return nullptr;
+    std::uint8_t* block = Blocks[--Count];
+    std::memset(block, 0, static_cast<std::size_t>(Size));
+    return block;
+  }
+  bool Keep(std::uint8_t* Block) {
+    if (Count == kKeep) return false;
+    Blocks[Count++] = Block;
+    return true;
+  }
+  void Free() {
+    while (Count > 0) std::free(Blocks[--Count]);
+  }
+};
+
+// A thread's account and spare value buffers, together: every token made or
+// freed reaches both. Constant-initialised and trivially destructible, so
+// that one thread-local look-up without a guard test reaches them; the
+// buffers still kept when the thread ends are freed by a releaser, made
+// when the thread keeps its first buffer, and past it nothing more is kept.
+struct TTokenThread {
+  TStatementAccount Account;
+  TKeptBlocks Values, Constants;
+  bool Releaser;
+  bool Closed;
+
+  // A zero-filled block of Size bytes (kMinValueBufferSize or
+  // kMinConstValueBufferSize), or null when none is kept.
+  std::uint8_t* Take(std::int32_t Size) {
+    if (Size == kMinValueBufferSize) return Values.Take(Size);
+    if (Size == kMinConstValueBufferSize) return Constants.Take(Size);
+    return nullptr;
+  }
+  // Keeps Block (of BlockSize bytes, from malloc) or frees it.
+  void Give(std::uint8_t* Block, std::int32_t BlockSize);
+};
+
+// Out of line: inlined, the compiler would look the address up again at
+// every use of it.
+[[gnu::noinline]] TTokenThread& TokenThread() {
+  constinit thread_local TTokenThread thread{};
+  return thread;
 }
 
-void CountStatementBytes(std::int64_t Bytes) {
-  TStatementAccount& account = StatementAccount();
-  if (account.Open) account.Bytes += Bytes;
+struct TTokenThreadReleaser {
+  ~TTokenThreadReleaser() {
+    TTokenThread& thread = TokenThread();
+    thread.Closed = true;
+    thread.Values.Free();
+    thread.Constants.Free();
+  }
+};
+
+[[gnu::noinline]] void MakeReleaser(TTokenThread& Thread) {
+  thread_local TTokenThreadReleaser releaser;
+  Thread.Releaser = true;
+}
+
+void TTokenThread::Give(std::uint8_t* Block, std::int32_t BlockSize) {
+  if (Block == nullptr) return;
+  if (!Closed && (BlockSize == kMinValueBufferSize || BlockSize == kMinConstValueBufferSize)) {
+    if (!Releaser) MakeReleaser(*this);
+    if (BlockSize == kMinValueBufferSize && Values.Keep(Block)) return;
+    if (BlockSize == kMinConstValueBufferSize && Constants.Keep(Block)) return;
+  }
+  std::free(Block);
+}
+
+TStatementAccount& StatementAccount() { return TokenThread().Account; }
+
+void CountStatementBytes(TTokenThread& Thread, std::int64_t Bytes) {
+  if (Thread.Account.Open) Thread.Account.Bytes += Bytes;
 }
 
 }  // namespace
@@ -125,26 +142,28 @@ std::int64_t TStatementMemory::Limit() {
 }
 
 TExpToken::TExpToken() {
-  CountStatementBytes(sizeof(TExpToken));
+  CountStatementBytes(TokenThread(), sizeof(TExpToken));
   AllocateValueBuffer(513);
 }
 
 TExpToken::TExpToken(TExpTokenType Type, std::int32_t ValueSize) : FTokenType(Type) {
-  CountStatementBytes(sizeof(TExpToken));
+  CountStatementBytes(TokenThread(), sizeof(TExpToken));
   AllocateValueBuffer(ValueSize);
 }
 
 TExpToken::~TExpToken() {
-  CountStatementBytes(-static_cast<std::int64_t>(sizeof(TExpToken)) - FValueBufferSize);
-  SpareValueBuffers().Give(FValue, FValueBufferSize);
+  TTokenThread& thread = TokenThread();
+  CountStatementBytes(thread, -static_cast<std::int64_t>(sizeof(TExpToken)) - FValueBufferSize);
+  thread.Give(FValue, FValueBufferSize);
 }
 
 void TExpToken::AllocateValueBuffer(std::int32_t Size) {
+  TTokenThread& thread = TokenThread();
   if (Size == 0) {
     std::uint8_t* block = FValue;
     FValue = nullptr;
-    SpareValueBuffers().Give(block, FValueBufferSize);
-    CountStatementBytes(-FValueBufferSize);
+    thread.Give(block, FValueBufferSize);
+    CountStatementBytes(thread, -FValueBufferSize);
     FValueBufferSize = 0;
     return;
   }
@@ -159,9 +178,9 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
     return;  // above 1024 the buffer never shrinks
   if (newSize == FValueBufferSize && FValue != nullptr) return;
   if (FValue == nullptr) {
-    if (std::uint8_t* block = SpareValueBuffers().Take(newSize)) {
+    if (std::uint8_t* block = thread.Take(newSize)) {
       FValue = block;
-      CountStatementBytes(newSize - FValueBufferSize);
+      CountStatementBytes(thread, newSize - FValueBufferSize);
       FValueBufferSize = newSize;
       return;
     }
@@ -171,7 +190,7 @@ void TExpToken::AllocateValueBuffer(std::int32_t Size) {
   FValue = static_cast<std::uint8_t*>(p);
   if (newSize > FValueBufferSize)
     std::memset(FValue + FValueBufferSize, 0, static_cast<std::size_t>(newSize - FValueBufferSize));
-  CountStatementBytes(newSize - FValueBufferSize);
+  CountStatementBytes(thread, newSize - FValueBufferSize);
   FValueBufferSize = newSize;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
@@ -57,6 +58,30 @@ TEST(ExpTokenTest, NewTokenAfterFreedOnesStartsZeroed) {
       EXPECT_TRUE(AllZero(t->FValue, c.BufferSize));
     }
   }
+}
+
+// A thread keeps the value buffers of the tokens it frees; when it ends
+// they are freed, and so is the buffer of a token a thread-local object
+// frees after that (made before the first buffer was kept, so ended after
+// they were freed). The sanitized build's leak check at the process's end
+// finds any of them if kept.
+TEST(ExpTokenTest, AThreadsKeptValueBuffersAreFreedAtItsEnd) {
+  struct THolder {
+    std::unique_ptr<TExpToken> Token;
+  };
+  std::thread([] {
+    thread_local THolder holder;
+    holder.Token = std::make_unique<TExpToken>(etFIELD, 513);
+    for (const TExpTokenType type : {etFIELD, etCONST}) {
+      auto first = std::make_unique<TExpToken>(type, 8);
+      auto second = std::make_unique<TExpToken>(type, 8);
+    }
+  }).join();
+  std::thread([] {
+    auto token = std::make_unique<TExpToken>(etCONST, 8);
+    token.reset();
+    EXPECT_EQ(std::make_unique<TExpToken>(etCONST, 8)->FValueBufferSize, 40);
+  }).join();
 }
 
 TEST(ExpTokenTest, DataSizeFollowsTheBufferRule) {
