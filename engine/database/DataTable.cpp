@@ -1067,6 +1067,12 @@ bool TDataTable::ForceBufferFlush() const {
 // The cursor takes the read lock around its operations; a miss outside
 // one (no table lock, shared, not marked read-only) takes it here so that
 // the block read comes from a consistent table.
+bool TDataTable::StampMovedUnderCache() {
+  if (FExclusive || FMarkedReadOnly || FTableLock || FDataTableLocks == nullptr) return false;
+  if (!FDataTableLocks->LockStates().Empty()) return false;
+  return FDataFile->IsOpen() && FDataFile->StampMovedInFile();
+}
+
 bool TDataTable::ReadLockForCacheMiss(TDataCursor* /*DataCursor*/) {
   const TDataSession* session = DataSession();
   if (session != nullptr && session->StrictChangeDetection()) return false;
@@ -1082,6 +1088,12 @@ std::int32_t TDataTable::RecordReadAhead(TDataCursor* DataCursor, std::uint8_t D
   if (DataCursor == nullptr || Buffers <= 1) return 1;
   const std::int32_t count = GetDataCursorHooks().ReadAhead(DataCursor, Buffers, Direction);
   return std::clamp(count, 1, Buffers);
+}
+
+void TDataTable::RecordsAhead(TDataCursor* DataCursor, std::uint8_t Direction,
+                              std::int32_t Limit, std::vector<std::int32_t>& Numbers) {
+  if (DataCursor != nullptr && Limit > 0)
+    GetDataCursorHooks().RecordsAhead(DataCursor, Direction, Limit, Numbers);
 }
 
 // The cursor's BLOB block read-ahead count (the BLOB file caps it by its

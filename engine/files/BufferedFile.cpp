@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/files/CommitJournal.h"
 #include "platform/os/OSFile.h"
@@ -102,6 +103,9 @@ void TBufferedFile::Corrupt() {
 // ---- slots with a base answer --------------------------------------------------
 
 std::int32_t TBufferedFile::GetReadAheadCount(TDataCursor*, std::uint8_t) { return 1; }
+
+void TBufferedFile::GetBlocksAhead(TDataCursor*, std::uint8_t, std::int32_t,
+                                   std::vector<std::int32_t>&) {}
 
 void TBufferedFile::InitializeBuffers() {
   FCacheHits = 0;
@@ -524,7 +528,30 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   if (result == nullptr || result->Number() != BufferNum) Corrupt();
   result->IncUseCount();
   BufferToGet = result;
+  if (ReadAhead && Direction != kDirectionNone) ReadBlocksAhead(DataCursor, DefinitionPos, Direction);
   return true;
+}
+
+void TBufferedFile::ReadBlocksAhead(TDataCursor* DataCursor, std::uint8_t DefinitionPos,
+                                    std::uint8_t Direction) {
+  const std::int32_t limit = ReadAheadBuffers() - 1;
+  if (DataCursor == nullptr || limit < 1) return;
+  FBlocksAhead.clear();
+  GetBlocksAhead(DataCursor, Direction, limit, FBlocksAhead);
+  const std::int32_t used = IOBlocksUsed();
+  std::int32_t read = 0;
+  for (const std::int32_t number : FBlocksAhead) {
+    if (read >= limit) break;
+    if (number < 1 || number > used || FindBuffer(number) != nullptr || IsSpilled(number) ||
+        (!FKept.empty() && FKept.contains(number)))
+      continue;
+    try {
+      ReadBlocks(DefinitionPos, number, 1, Direction);
+    } catch (const ETarvelEngineError&) {
+      return;
+    }
+    ++read;
+  }
 }
 
 TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum,
