@@ -1656,9 +1656,6 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // goes on from the last one (0: none), and where the last step read of
   // each kind left the cursor (its direction and sequence number).
   class TStepRead;
-  // Before a step read that goes on (FStepReading): see
-  // CheckForWritesUnderCache in DataCursorSync.cpp.
-  void CheckForWritesUnderCache();
   std::uint8_t FStepReading = 0;
   std::uint8_t FLastStepDirection = 0;
   std::int32_t FLastStepSequence = 0;

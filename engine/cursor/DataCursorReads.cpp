@@ -188,7 +188,6 @@ std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* RecordBuffer) {
   if (IsRemote()) return RemoteStep(*this, REQUEST_GETNEXTRECORD, RecordBuffer);
   return LocalRead(*this, [&] {
     const TStepRead step(*this, 1);
-    if (FStepReading != 0) CheckForWritesUnderCache();
     if (FBOF) MoveToFirst();
     else MoveBy(1);
     RefreshCurrentRecord(1);
@@ -201,7 +200,6 @@ std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* RecordBuffer) {
   if (IsRemote()) return RemoteStep(*this, REQUEST_GETPRIORRECORD, RecordBuffer);
   return LocalRead(*this, [&] {
     const TStepRead step(*this, 2);
-    if (FStepReading != 0) CheckForWritesUnderCache();
     if (FEOF) MoveToLast();
     else MoveBy(-1);
     RefreshCurrentRecord(2);

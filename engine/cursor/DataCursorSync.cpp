@@ -87,19 +87,6 @@ void TDataCursor::CheckForChanges() {
   else RefreshIfChanged();
 }
 
-// A step read that goes on may find its record cached by an earlier miss's
-// RecordsAhead, and so read it without the read lock that miss would have
-// taken now. When another user has written since (the data file's stamp in
-// the file moved), the lock is taken here as that miss would have taken
-// it, with its change detection; it is held until the read ends. With
-// strict change detection the read holds it already.
-void TDataCursor::CheckForWritesUnderCache() {
-  if (TakesNoLocks()) return;
-  const TDataSession* session = DataSession();
-  if (session != nullptr && session->StrictChangeDetection()) return;
-  if (FDataTable->StampMovedUnderCache()) ReadLockTable();
-}
-
 void TDataCursor::ForceRefresh() { RefreshAfterChange(); }
 
 void TDataCursor::Refresh() {

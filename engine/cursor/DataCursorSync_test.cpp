@@ -158,12 +158,12 @@ TEST(DataCursorSync, OperationsLeaveNoReadLockBehind) {
 
 // A walk through an index whose order is not the records' order, on a
 // cold cache: a step read brings the records of the entries ahead on its
-// leaf into the cache with the one it missed. A record another process
-// changes in the middle of the walk still reads changed when the walk gets
-// to it, forward and backward, with lazy and strict change detection.
+// leaf into the cache with the one it missed. The next record, changed by
+// another process after that, still reads changed when the walk gets to
+// it, as the miss it no longer makes would have read it: forward and
+// backward, with lazy and strict change detection.
 TEST(DataCursorSync, WalkInIndexOrderSeesAChangeAheadOfIt) {
   constexpr std::int32_t kCount = 40;
-  constexpr std::int32_t kChanged = 20;
   auto name = [](std::int32_t K) { return std::string(K < 10 ? "n0" : "n") + std::to_string(K); };
   struct TCase {
     const char* Name;
@@ -173,6 +173,8 @@ TEST(DataCursorSync, WalkInIndexOrderSeesAChangeAheadOfIt) {
   for (const TCase& c : {TCase{"forward", true, false}, TCase{"backward", false, false},
                          TCase{"forward, strict", true, true}}) {
     SCOPED_TRACE(c.Name);
+    // The entry after the three the walk reads first.
+    const std::int32_t changed = c.Forward ? 3 : kCount - 4;
     TTableFolder folder;
     {
       TSessionOnFolder maker(folder);
@@ -197,7 +199,7 @@ TEST(DataCursorSync, WalkInIndexOrderSeesAChangeAheadOfIt) {
       std::vector<std::uint8_t> buffer(cursor.RecordSize());
       do {
         if (cursor.GetNextRecord(buffer.data()) != 0) return 3;
-      } while (testutil::NameOf(cursor, buffer.data()) != name(kChanged));
+      } while (testutil::NameOf(cursor, buffer.data()) != name(changed));
       if (cursor.GetCurrentRecord(buffer.data(), true) != 0) return 4;
       testutil::SetValue(cursor, buffer.data(), 1000);
       try {
@@ -218,6 +220,7 @@ TEST(DataCursorSync, WalkInIndexOrderSeesAChangeAheadOfIt) {
     cursor.SetTableName("Keys");
     cursor.OpenCursor(false, false);
     testutil::UseIndex(cursor, 1);
+    cursor.FreeBuffers(false, false, false);
     std::vector<std::uint8_t> buffer(cursor.RecordSize());
     auto step = [&] {
       return c.Forward ? cursor.GetNextRecord(buffer.data()) : cursor.GetPriorRecord(buffer.data());
@@ -236,7 +239,7 @@ TEST(DataCursorSync, WalkInIndexOrderSeesAChangeAheadOfIt) {
     }
     while (step() == 0) values.push_back(testutil::ValueOf(cursor, buffer.data()));
     std::vector<std::int32_t> expected(kCount);
-    for (std::int32_t k = 0; k < kCount; ++k) expected[k] = k == kChanged ? 1000 : k;
+    for (std::int32_t k = 0; k < kCount; ++k) expected[k] = k == changed ? 1000 : k;
     if (!c.Forward) std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(values, expected);
     cursor.CloseCursor(true);

@@ -1067,12 +1067,6 @@ bool TDataTable::ForceBufferFlush() const {
 // The cursor takes the read lock around its operations; a miss outside
 // one (no table lock, shared, not marked read-only) takes it here so that
 // the block read comes from a consistent table.
-bool TDataTable::StampMovedUnderCache() {
-  if (FExclusive || FMarkedReadOnly || FTableLock || FDataTableLocks == nullptr) return false;
-  if (!FDataTableLocks->LockStates().Empty()) return false;
-  return FDataFile->IsOpen() && FDataFile->StampMovedInFile();
-}
-
 bool TDataTable::ReadLockForCacheMiss(TDataCursor* /*DataCursor*/) {
   const TDataSession* session = DataSession();
   if (session != nullptr && session->StrictChangeDetection()) return false;

@@ -602,11 +602,6 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // ---- owner services of the files -------------------------------------------------------
   bool ForceBufferFlush() const override;
   bool ReadLockForCacheMiss(TDataCursor* DataCursor) override;
-  // Whether a read that found its blocks cached would have taken the read
-  // lock, had it missed, and found another user's write: the lock is not
-  // held (nor a write, transaction or table lock), the table is shared,
-  // and the data file's stamp in the file moved. Takes no lock.
-  bool StampMovedUnderCache();
   std::int32_t RecordReadAhead(TDataCursor* DataCursor, std::uint8_t Direction,
                                std::int32_t Buffers) override;
   std::int32_t BlobReadAheadBlocks(TDataCursor* DataCursor) override;

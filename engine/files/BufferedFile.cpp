@@ -107,6 +107,16 @@ std::int32_t TBufferedFile::GetReadAheadCount(TDataCursor*, std::uint8_t) { retu
 void TBufferedFile::GetBlocksAhead(TDataCursor*, std::uint8_t, std::int32_t,
                                    std::vector<std::int32_t>&) {}
 
+bool TBufferedFile::StampMovedInFile() { return false; }
+
+bool TBufferedFile::TakeBlockAhead(std::int32_t Number) {
+  const auto at = std::find(FBlocksAhead.begin(), FBlocksAhead.end(), Number);
+  if (at == FBlocksAhead.end()) return false;
+  *at = FBlocksAhead.back();
+  FBlocksAhead.pop_back();
+  return true;
+}
+
 void TBufferedFile::InitializeBuffers() {
   FCacheHits = 0;
   FCacheMisses = 0;
@@ -480,6 +490,13 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   // look among the first MRUBuffers of each chain first would find the
   // same buffer (I1, I2), only later.
   if (TBuffer* found = FindBuffer(BufferNum)) {
+    // A block read ahead of its reader under an earlier miss's lock: the
+    // miss this hit saved would have taken the read lock now. Another
+    // user's write since (the stamp in the file moved) is met as that
+    // miss would have met it.
+    if (!FBlocksAhead.empty() && TakeBlockAhead(BufferNum) && DataCursor != nullptr &&
+        FDataTable != nullptr && StampMovedInFile() && FDataTable->ReadLockForCacheMiss(DataCursor))
+      return false;
     MoveToHead(found);
     ++FCacheHits;
     found->IncUseCount();
@@ -510,6 +527,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   }
 
   // A miss.
+  if (!FBlocksAhead.empty()) TakeBlockAhead(BufferNum);
   if (DataCursor != nullptr && FDataTable != nullptr &&
       FDataTable->ReadLockForCacheMiss(DataCursor)) {
     return false;
@@ -539,19 +557,21 @@ void TBufferedFile::ReadBlocksAhead(TDataCursor* DataCursor, std::uint8_t Defini
   FBlocksAhead.clear();
   GetBlocksAhead(DataCursor, Direction, limit, FBlocksAhead);
   const std::int32_t used = IOBlocksUsed();
-  std::int32_t read = 0;
-  for (const std::int32_t number : FBlocksAhead) {
-    if (read >= limit) break;
+  // Compacted to the blocks read.
+  std::size_t read = 0;
+  for (std::size_t k = 0; k < FBlocksAhead.size() && read < static_cast<std::size_t>(limit); ++k) {
+    const std::int32_t number = FBlocksAhead[k];
     if (number < 1 || number > used || FindBuffer(number) != nullptr || IsSpilled(number) ||
         (!FKept.empty() && FKept.contains(number)))
       continue;
     try {
       ReadBlocks(DefinitionPos, number, 1, Direction);
     } catch (const ETarvelEngineError&) {
-      return;
+      break;
     }
-    ++read;
+    FBlocksAhead[read++] = number;
   }
+  FBlocksAhead.resize(read);
 }
 
 TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum,
@@ -842,6 +862,7 @@ bool TBufferedFile::NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly,
 }
 
 void TBufferedFile::FreeBuffers() {
+  FBlocksAhead.clear();
   FCheckedAppend = -1;
   FFileEndBlock = 0;
   ClearSpill();

@@ -316,6 +316,10 @@ class TBufferedFile : public TEngineFile {
   // names none).
   virtual void GetBlocksAhead(TDataCursor* DataCursor, std::uint8_t Direction,
                               std::int32_t Limit, std::vector<std::int32_t>& Numbers);
+  // Whether the update stamp in the file's header differs from the one the
+  // header was last read or written with (another user's write since),
+  // read without a lock; the base answers false.
+  virtual bool StampMovedInFile();
   // Zeroes the statistics (not TotalReads), sets the cache size to
   // CalculateBufferCount and ReadAheadBuffers to CalculateReadAheadBuffers.
   virtual void InitializeBuffers();
@@ -627,8 +631,12 @@ class TBufferedFile : public TEngineFile {
   // in FKeptBytes, by number.
   std::unordered_map<std::int32_t, std::size_t> FKept;
   std::vector<std::uint8_t> FKeptBytes;
-  // The numbers GetBlocksAhead named at the last miss (kept for its memory).
+  // The blocks the last ReadBlocksAhead read that no GetBuffer has asked
+  // for since. The first hit on one does what the miss it saved would
+  // have done: when the stamp in the file moved, the read lock with its
+  // change detection (see GetBuffer). Emptied with the cache.
   std::vector<std::int32_t> FBlocksAhead;
+  bool TakeBlockAhead(std::int32_t Number);
 
   friend class TCommitJournal;
 };

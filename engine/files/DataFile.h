@@ -167,11 +167,9 @@ class TDataFile : public TBufferedFile {
   void UpdateHeaderStamp() override;
   void ClearHeader() override;
   bool CheckForChanges() override;
-  // Whether the update stamp in the file's header differs from the one the
-  // header was last read or written with: a write of another user since.
   // Reads the stamp alone (from the file's view of its header where it has
   // one) and changes nothing.
-  bool StampMovedInFile();
+  bool StampMovedInFile() override;
   // The header and field rules (HeaderCheckData.cpp): CheckHeader raises
   // TARVEL_HEADERCORRUPT at the first broken rule (TARVEL_CANNOTLOADLDDRV
   // for a locale the system does not know). RepairHeader logs one line per
