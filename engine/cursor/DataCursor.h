@@ -453,6 +453,15 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Record read-ahead count for the data file (Count: its read-ahead
   // buffers).
   std::int32_t ReadAhead(std::int32_t Count, std::uint8_t Direction);
+  // In index order, while GetNextRecord (Direction 1) or GetPriorRecord (2)
+  // goes on stepping from where its last call of the same direction left
+  // the cursor: the records of the entries after (before) the current one
+  // on its leaf, at most Limit, in reading order. The data file reads those
+  // not cached under the read lock of the current record's miss, so that a
+  // walk through the index takes the lock once per leaf rather than once
+  // per record. Nothing otherwise (nor with filters or the filter key list,
+  // whose steps skip entries).
+  void RecordsAhead(std::uint8_t Direction, std::int32_t Limit, std::vector<std::int32_t>& Numbers);
   std::int32_t CountFilterBitmapRun(std::int32_t Count, std::uint8_t Direction);
 
   // Computed fields of a record buffer. The BLOB branch of
@@ -1643,6 +1652,13 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FKeyBytewise = true;
   bool FEOF = false;
   bool FBOF = false;
+  // See RecordsAhead: the direction of the step read in progress when it
+  // goes on from the last one (0: none), and where the last step read of
+  // each kind left the cursor (its direction and sequence number).
+  class TStepRead;
+  std::uint8_t FStepReading = 0;
+  std::uint8_t FLastStepDirection = 0;
+  std::int32_t FLastStepSequence = 0;
   // When the record the cursor was placed on is not shown and it moved to
   // a neighbour: 1, the position lies just before the current record (the
   // next forward step reads it); -1, just after it (the next backward step

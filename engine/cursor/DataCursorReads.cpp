@@ -159,9 +159,35 @@ static std::uint16_t RemoteStep(TDataCursor& Cursor, std::uint16_t Code, std::ui
   return result;
 }
 
+// A step read in Direction: whether it goes on from where the last one
+// of that direction left the cursor (see RecordsAhead) while it runs, and
+// where it leaves the cursor once done.
+class TDataCursor::TStepRead {
+ public:
+  TStepRead(TDataCursor& Cursor, std::uint8_t Direction) : FCursor(Cursor), FDirection(Direction) {
+    FCursor.FStepReading = !FCursor.FBOF && !FCursor.FEOF &&
+                                   FCursor.FLastStepDirection == Direction &&
+                                   FCursor.FLastStepSequence == FCursor.FSequenceNumber
+                               ? Direction
+                               : 0;
+  }
+  ~TStepRead() {
+    FCursor.FStepReading = 0;
+    FCursor.FLastStepDirection = FDirection;
+    FCursor.FLastStepSequence = FCursor.FSequenceNumber;
+  }
+  TStepRead(const TStepRead&) = delete;
+  TStepRead& operator=(const TStepRead&) = delete;
+
+ private:
+  TDataCursor& FCursor;
+  std::uint8_t FDirection;
+};
+
 std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* RecordBuffer) {
   if (IsRemote()) return RemoteStep(*this, REQUEST_GETNEXTRECORD, RecordBuffer);
   return LocalRead(*this, [&] {
+    const TStepRead step(*this, 1);
     if (FBOF) MoveToFirst();
     else MoveBy(1);
     RefreshCurrentRecord(1);
@@ -173,6 +199,7 @@ std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* RecordBuffer) {
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* RecordBuffer) {
   if (IsRemote()) return RemoteStep(*this, REQUEST_GETPRIORRECORD, RecordBuffer);
   return LocalRead(*this, [&] {
+    const TStepRead step(*this, 2);
     if (FEOF) MoveToLast();
     else MoveBy(-1);
     RefreshCurrentRecord(2);

@@ -453,6 +453,18 @@ std::int32_t TDataCursor::ReadAhead(std::int32_t Count, std::uint8_t Direction) 
   return result;
 }
 
+void TDataCursor::RecordsAhead(std::uint8_t Direction, std::int32_t Limit,
+                               std::vector<std::int32_t>& Numbers) {
+  if (FStepReading == 0 || FStepReading != Direction || IsPhysicalNavigation() ||
+      !FFilterKeys.empty() || FFiltersInEffect || !FCurrentPage)
+    return;
+  const std::int32_t keys = FCurrentPage->NumberOfKeys();
+  if (FCurKeyCounter < 1 || FCurKeyCounter > keys) return;
+  const std::int32_t step = Direction == 1 ? 1 : -1;
+  for (std::int32_t k = FCurKeyCounter + step; k >= 1 && k <= keys && Limit > 0; k += step, --Limit)
+    Numbers.push_back(FCurrentPage->GetRecordNumber(k));
+}
+
 std::int32_t TDataCursor::CountFilterBitmapRun(std::int32_t Count, std::uint8_t Direction) {
   std::int32_t n = 1;
   const std::int32_t bits = FFilterBitmap.BitCount();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -136,6 +137,11 @@ TEST(DataCursorSync, OperationsLeaveNoReadLockBehind) {
          Cursor.SetToEnd();
          Cursor.GetPriorRecord(nullptr);
        }},
+      {"walk", [](TDataCursor& Cursor) {
+         Cursor.SetToBegin();
+         while (Cursor.GetNextRecord(nullptr) == 0) {
+         }
+       }},
   };
   for (const TCase& c : cases) {
     TSessionOnFolder session(folder);
@@ -147,6 +153,98 @@ TEST(DataCursorSync, OperationsLeaveNoReadLockBehind) {
     ASSERT_NE(cursor.DataTable()->DataTableLocks(), nullptr);
     EXPECT_TRUE(cursor.DataTable()->DataTableLocks()->LockStates() == TLockStates{}) << c.Name;
     cursor.CloseCursor(true);
+  }
+}
+
+// A walk through an index whose order is not the records' order, on a
+// cold cache: a step read brings the records of the entries ahead on its
+// leaf into the cache with the one it missed. The next record, changed by
+// another process after that, still reads changed when the walk gets to
+// it, as the miss it no longer makes would have read it: forward and
+// backward, with lazy and strict change detection.
+TEST(DataCursorSync, WalkInIndexOrderSeesAChangeAheadOfIt) {
+  constexpr std::int32_t kCount = 40;
+  auto name = [](std::int32_t K) { return std::string(K < 10 ? "n0" : "n") + std::to_string(K); };
+  struct TCase {
+    const char* Name;
+    bool Forward;
+    bool Strict;
+  };
+  for (const TCase& c : {TCase{"forward", true, false}, TCase{"backward", false, false},
+                         TCase{"forward, strict", true, true}}) {
+    SCOPED_TRACE(c.Name);
+    // The entry after the three the walk reads first.
+    const std::int32_t changed = c.Forward ? 3 : kCount - 4;
+    TTableFolder folder;
+    {
+      TSessionOnFolder maker(folder);
+      maker.Close(maker.Create("Keys", testutil::KeyTableParams({})));
+      TDataCursor cursor(&maker.Directory(), false);
+      cursor.SetTableName("Keys");
+      cursor.OpenCursor(false, false);
+      // Neighbouring names lie 33 records apart: no read-ahead run.
+      for (std::int32_t i = 0; i < kCount; ++i) {
+        const std::int32_t k = i * 17 % kCount;
+        testutil::AppendNameValue(cursor, name(k), k);
+      }
+      cursor.CloseCursor(true);
+    }
+    TChild child([&](TChild& Self) {
+      if (Self.Receive() != 'a') return 2;
+      TSessionOnFolder session(folder);
+      TDataCursor cursor(&session.Directory(), false);
+      cursor.SetTableName("Keys");
+      cursor.OpenCursor(false, false);
+      testutil::UseIndex(cursor, 1);
+      std::vector<std::uint8_t> buffer(cursor.RecordSize());
+      do {
+        if (cursor.GetNextRecord(buffer.data()) != 0) return 3;
+      } while (testutil::NameOf(cursor, buffer.data()) != name(changed));
+      if (cursor.GetCurrentRecord(buffer.data(), true) != 0) return 4;
+      testutil::SetValue(cursor, buffer.data(), 1000);
+      try {
+        cursor.ModifyRecord(buffer.data(), true, true, false);
+      } catch (const ETarvelEngineError& e) {
+        ADD_FAILURE() << "modify: " << e.ErrorCode;
+        return 6;
+      }
+      cursor.CloseCursor(true);
+      Self.Send('b');
+      return Self.Receive() == 'z' ? 0 : 5;
+    });
+    ASSERT_TRUE(child.Started());
+
+    TSessionOnFolder session(folder);
+    session.Session().SetStrictChangeDetection(c.Strict);
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    testutil::UseIndex(cursor, 1);
+    cursor.FreeBuffers(false, false, false);
+    std::vector<std::uint8_t> buffer(cursor.RecordSize());
+    auto step = [&] {
+      return c.Forward ? cursor.GetNextRecord(buffer.data()) : cursor.GetPriorRecord(buffer.data());
+    };
+    if (c.Forward) cursor.SetToBegin();
+    else cursor.SetToEnd();
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(step(), 0);
+      values.push_back(testutil::ValueOf(cursor, buffer.data()));
+    }
+    child.Send('a');
+    if (child.Receive() != 'b') {
+      ADD_FAILURE() << "the other process ended with " << child.Wait();
+      continue;
+    }
+    while (step() == 0) values.push_back(testutil::ValueOf(cursor, buffer.data()));
+    std::vector<std::int32_t> expected(kCount);
+    for (std::int32_t k = 0; k < kCount; ++k) expected[k] = k == changed ? 1000 : k;
+    if (!c.Forward) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(values, expected);
+    cursor.CloseCursor(true);
+    child.Send('z');
+    EXPECT_EQ(child.Wait(), 0);
   }
 }
 

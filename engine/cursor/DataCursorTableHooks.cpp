@@ -19,6 +19,10 @@ class TCursorTableHooks final : public TDataCursorHooks {
     if (DataCursor == nullptr) return TDataCursorHooks::ReadAhead(DataCursor, Count, Direction);
     return DataCursor->ReadAhead(Count, Direction);
   }
+  void RecordsAhead(TDataCursor* DataCursor, std::uint8_t Direction, std::int32_t Limit,
+                    std::vector<std::int32_t>& Numbers) override {
+    if (DataCursor != nullptr) DataCursor->RecordsAhead(Direction, Limit, Numbers);
+  }
   std::int32_t GetReadAheadBlocks(TDataCursor* DataCursor, std::int32_t Count) override {
     if (DataCursor == nullptr) return TDataCursorHooks::GetReadAheadBlocks(DataCursor, Count);
     return DataCursor->GetReadAheadBlocks(Count);

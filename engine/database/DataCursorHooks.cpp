@@ -18,6 +18,9 @@ std::atomic<TDataCursorHooks*> gCursorHooks{&gBuiltInCursorHooks};
 
 std::int32_t TDataCursorHooks::ReadAhead(TDataCursor*, std::int32_t, std::uint8_t) { return 1; }
 
+void TDataCursorHooks::RecordsAhead(TDataCursor*, std::uint8_t, std::int32_t,
+                                    std::vector<std::int32_t>&) {}
+
 std::int32_t TDataCursorHooks::GetReadAheadBlocks(TDataCursor*, std::int32_t) { return 1; }
 
 bool TDataCursorHooks::DoLog(TDataCursor*, const std::string&) { return false; }

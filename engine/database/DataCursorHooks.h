@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarvel {
 
@@ -27,6 +28,10 @@ class TDataCursorHooks {
   // on a miss for DataCursor reading in Direction (1 forward, 2 backward).
   virtual std::int32_t ReadAhead(TDataCursor* DataCursor, std::int32_t Count,
                                  std::uint8_t Direction);
+  // The records the cursor will read next in Direction, scattered over the
+  // file, appended to Numbers (at most Limit); none by default.
+  virtual void RecordsAhead(TDataCursor* DataCursor, std::uint8_t Direction, std::int32_t Limit,
+                            std::vector<std::int32_t>& Numbers);
   // The smaller of the cursor's BLOB block read-ahead count and Count.
   virtual std::int32_t GetReadAheadBlocks(TDataCursor* DataCursor, std::int32_t Count);
   // Writes one line through the cursor's log callback; false when the

@@ -1084,6 +1084,12 @@ std::int32_t TDataTable::RecordReadAhead(TDataCursor* DataCursor, std::uint8_t D
   return std::clamp(count, 1, Buffers);
 }
 
+void TDataTable::RecordsAhead(TDataCursor* DataCursor, std::uint8_t Direction,
+                              std::int32_t Limit, std::vector<std::int32_t>& Numbers) {
+  if (DataCursor != nullptr && Limit > 0)
+    GetDataCursorHooks().RecordsAhead(DataCursor, Direction, Limit, Numbers);
+}
+
 // The cursor's BLOB block read-ahead count (the BLOB file caps it by its
 // read-ahead buffers).
 std::int32_t TDataTable::BlobReadAheadBlocks(TDataCursor* DataCursor) {

@@ -605,6 +605,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::int32_t RecordReadAhead(TDataCursor* DataCursor, std::uint8_t Direction,
                                std::int32_t Buffers) override;
   std::int32_t BlobReadAheadBlocks(TDataCursor* DataCursor) override;
+  void RecordsAhead(TDataCursor* DataCursor, std::uint8_t Direction, std::int32_t Limit,
+                    std::vector<std::int32_t>& Numbers) override;
   void DoLog(TDataCursor* DataCursor, const std::string& Text) override;
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
   void UnpackString(std::string& Text) override;

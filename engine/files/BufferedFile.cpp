@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/files/CommitJournal.h"
 #include "platform/os/OSFile.h"
@@ -102,6 +103,19 @@ void TBufferedFile::Corrupt() {
 // ---- slots with a base answer --------------------------------------------------
 
 std::int32_t TBufferedFile::GetReadAheadCount(TDataCursor*, std::uint8_t) { return 1; }
+
+void TBufferedFile::GetBlocksAhead(TDataCursor*, std::uint8_t, std::int32_t,
+                                   std::vector<std::int32_t>&) {}
+
+bool TBufferedFile::StampMovedInFile() { return false; }
+
+bool TBufferedFile::TakeBlockAhead(std::int32_t Number) {
+  const auto at = std::find(FBlocksAhead.begin(), FBlocksAhead.end(), Number);
+  if (at == FBlocksAhead.end()) return false;
+  *at = FBlocksAhead.back();
+  FBlocksAhead.pop_back();
+  return true;
+}
 
 void TBufferedFile::InitializeBuffers() {
   FCacheHits = 0;
@@ -476,6 +490,13 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   // look among the first MRUBuffers of each chain first would find the
   // same buffer (I1, I2), only later.
   if (TBuffer* found = FindBuffer(BufferNum)) {
+    // A block read ahead of its reader under an earlier miss's lock: the
+    // miss this hit saved would have taken the read lock now. Another
+    // user's write since (the stamp in the file moved) is met as that
+    // miss would have met it.
+    if (!FBlocksAhead.empty() && TakeBlockAhead(BufferNum) && DataCursor != nullptr &&
+        FDataTable != nullptr && StampMovedInFile() && FDataTable->ReadLockForCacheMiss(DataCursor))
+      return false;
     MoveToHead(found);
     ++FCacheHits;
     found->IncUseCount();
@@ -506,6 +527,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   }
 
   // A miss.
+  if (!FBlocksAhead.empty()) TakeBlockAhead(BufferNum);
   if (DataCursor != nullptr && FDataTable != nullptr &&
       FDataTable->ReadLockForCacheMiss(DataCursor)) {
     return false;
@@ -524,7 +546,32 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   if (result == nullptr || result->Number() != BufferNum) Corrupt();
   result->IncUseCount();
   BufferToGet = result;
+  if (ReadAhead && Direction != kDirectionNone) ReadBlocksAhead(DataCursor, DefinitionPos, Direction);
   return true;
+}
+
+void TBufferedFile::ReadBlocksAhead(TDataCursor* DataCursor, std::uint8_t DefinitionPos,
+                                    std::uint8_t Direction) {
+  const std::int32_t limit = ReadAheadBuffers() - 1;
+  if (DataCursor == nullptr || limit < 1) return;
+  FBlocksAhead.clear();
+  GetBlocksAhead(DataCursor, Direction, limit, FBlocksAhead);
+  const std::int32_t used = IOBlocksUsed();
+  // Compacted to the blocks read.
+  std::size_t read = 0;
+  for (std::size_t k = 0; k < FBlocksAhead.size() && read < static_cast<std::size_t>(limit); ++k) {
+    const std::int32_t number = FBlocksAhead[k];
+    if (number < 1 || number > used || FindBuffer(number) != nullptr || IsSpilled(number) ||
+        (!FKept.empty() && FKept.contains(number)))
+      continue;
+    try {
+      ReadBlocks(DefinitionPos, number, 1, Direction);
+    } catch (const ETarvelEngineError&) {
+      break;
+    }
+    FBlocksAhead[read++] = number;
+  }
+  FBlocksAhead.resize(read);
 }
 
 TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum,
@@ -815,6 +862,7 @@ bool TBufferedFile::NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly,
 }
 
 void TBufferedFile::FreeBuffers() {
+  FBlocksAhead.clear();
   FCheckedAppend = -1;
   FFileEndBlock = 0;
   ClearSpill();

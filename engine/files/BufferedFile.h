@@ -310,6 +310,16 @@ class TBufferedFile : public TEngineFile {
   virtual std::int32_t BufferExpand() const = 0;
   // Blocks to read on a miss in Direction (the base answers 1).
   virtual std::int32_t GetReadAheadCount(TDataCursor* DataCursor, std::uint8_t Direction);
+  // Further blocks, scattered over the file, that the reader will ask for
+  // next in Direction (at most Limit, in the order it will ask), read
+  // after a miss under the same read lock when not cached (the base
+  // names none).
+  virtual void GetBlocksAhead(TDataCursor* DataCursor, std::uint8_t Direction,
+                              std::int32_t Limit, std::vector<std::int32_t>& Numbers);
+  // Whether the update stamp in the file's header differs from the one the
+  // header was last read or written with (another user's write since),
+  // read without a lock; the base answers false.
+  virtual bool StampMovedInFile();
   // Zeroes the statistics (not TotalReads), sets the cache size to
   // CalculateBufferCount and ReadAheadBuffers to CalculateReadAheadBuffers.
   virtual void InitializeBuffers();
@@ -503,6 +513,12 @@ class TBufferedFile : public TEngineFile {
   // requested one.
   TBuffer* ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum, std::int32_t Count,
                       std::uint8_t Direction);
+  // After a miss, under its read lock: the blocks GetBlocksAhead names that
+  // are neither cached, kept nor spilled, read one by one into the cache
+  // (at most ReadAheadBuffers - 1). A block the file cannot give ends it
+  // without an error: the reader meets it, if ever, through GetBuffer.
+  void ReadBlocksAhead(TDataCursor* DataCursor, std::uint8_t DefinitionPos,
+                       std::uint8_t Direction);
   // Releases the storage of a buffer that left the cache while held.
   bool ReleaseOrphan(TBuffer* Buffer);
 
@@ -615,6 +631,12 @@ class TBufferedFile : public TEngineFile {
   // in FKeptBytes, by number.
   std::unordered_map<std::int32_t, std::size_t> FKept;
   std::vector<std::uint8_t> FKeptBytes;
+  // The blocks the last ReadBlocksAhead read that no GetBuffer has asked
+  // for since. The first hit on one does what the miss it saved would
+  // have done: when the stamp in the file moved, the read lock with its
+  // change detection (see GetBuffer). Emptied with the cache.
+  std::vector<std::int32_t> FBlocksAhead;
+  bool TakeBlockAhead(std::int32_t Number);
 
   friend class TCommitJournal;
 };

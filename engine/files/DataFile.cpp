@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/base/DataEngine.h"
@@ -217,6 +218,14 @@ bool TDataFile::CheckForChanges() {
   const std::int32_t stamp = FHeader.UpdateStamp;
   ReadHeader();
   return FHeader.UpdateStamp != stamp;
+}
+
+bool TDataFile::StampMovedInFile() {
+  std::int32_t stamp = 0;
+  static_assert(offsetof(TDataHeader, UpdateStamp) == 0);
+  if (ReadFileBlocks(0, reinterpret_cast<std::uint8_t*>(&stamp), sizeof(stamp)) != sizeof(stamp))
+    return true;
+  return stamp != FHeader.UpdateStamp;
 }
 
 void TDataFile::UpdateHeader(std::int32_t NewLocaleID, std::uint16_t NewUserMajorVersion,
@@ -575,6 +584,11 @@ std::int32_t TDataFile::IOBlocksUsed() const {
 
 std::int32_t TDataFile::GetReadAheadCount(TDataCursor* DataCursor, std::uint8_t Direction) {
   return FOwner->RecordReadAhead(DataCursor, Direction, ReadAheadBuffers());
+}
+
+void TDataFile::GetBlocksAhead(TDataCursor* DataCursor, std::uint8_t Direction,
+                               std::int32_t Limit, std::vector<std::int32_t>& Numbers) {
+  FOwner->RecordsAhead(DataCursor, Direction, Limit, Numbers);
 }
 
 }  // namespace tarvel

@@ -167,6 +167,9 @@ class TDataFile : public TBufferedFile {
   void UpdateHeaderStamp() override;
   void ClearHeader() override;
   bool CheckForChanges() override;
+  // Reads the stamp alone (from the file's view of its header where it has
+  // one) and changes nothing.
+  bool StampMovedInFile() override;
   // The header and field rules (HeaderCheckData.cpp): CheckHeader raises
   // TARVEL_HEADERCORRUPT at the first broken rule (TARVEL_CANNOTLOADLDDRV
   // for a locale the system does not know). RepairHeader logs one line per
@@ -294,6 +297,8 @@ class TDataFile : public TBufferedFile {
   std::int32_t MRUBuffers() const override { return 4; }
   std::int32_t BufferExpand() const override { return 64; }
   std::int32_t GetReadAheadCount(TDataCursor* DataCursor, std::uint8_t Direction) override;
+  void GetBlocksAhead(TDataCursor* DataCursor, std::uint8_t Direction, std::int32_t Limit,
+                      std::vector<std::int32_t>& Numbers) override;
 
   // Raises Code naming the table and its database.
   [[noreturn]] void RaiseTableError(TEngineErrorCode Code) const;

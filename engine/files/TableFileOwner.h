@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/files/BufferedFile.h"
 #include "engine/base/EngineTypes.h"
@@ -42,6 +43,11 @@ class TTableFileOwner : public TBufferedFileOwner {
   virtual std::int32_t RecordReadAhead(TDataCursor* DataCursor, std::uint8_t Direction,
                                        std::int32_t Buffers) = 0;
   virtual std::int32_t BlobReadAheadBlocks(TDataCursor* DataCursor) = 0;
+  // The records the cursor will read next in Direction beyond those
+  // RecordReadAhead counts (at most Limit, in its reading order); none by
+  // default.
+  virtual void RecordsAhead(TDataCursor* /*DataCursor*/, std::uint8_t /*Direction*/,
+                            std::int32_t /*Limit*/, std::vector<std::int32_t>& /*Numbers*/) {}
 
   // ---- remote tables -------------------------------------------------------
   // The session's reply: copies the next parameter into Buffer and returns
