@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -237,6 +239,34 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
     });
   }
   EXPECT_EQ(reduced, full - 100);
+}
+
+// A double click clears a detail option of the filter; radios elsewhere,
+// of another window open meanwhile or of the filter's tax choice, keep
+// their state.
+TEST_F(InventoryReportTest, ADoubleClickClearsTheFiltersDetailOptionsOnly) {
+  QRadioButton elsewhere(QStringLiteral("Otra ventana"));
+  elsewhere.show();
+  auto form = Make();
+  ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
+    const struct {
+      QRadioButton* Radio;
+      bool Cleared;
+    } cases[] = {
+        {Find<QRadioButton>(f, "CheckSeriales"), true},
+        {Find<QRadioButton>(f, "DetallarProveedores"), true},
+        {Find<QRadioButton>(f, "RadioAmbos"), false},
+        {&elsewhere, false},
+    };
+    for (const auto& c : cases) {
+      c.Radio->setChecked(true);
+      const QPointF at = QRectF(c.Radio->rect()).center();
+      QMouseEvent twice(QEvent::MouseButtonDblClick, at, c.Radio->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(c.Radio, &twice);
+      EXPECT_EQ(c.Radio->isChecked(), !c.Cleared) << c.Radio->objectName().toStdString();
+    }
+  });
 }
 
 // The range buttons pick from the items window, kept for the window's
