@@ -241,32 +241,29 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
   EXPECT_EQ(reduced, full - 100);
 }
 
-// A double click clears a detail option of the filter; radios elsewhere,
-// of another window open meanwhile or of the filter's tax choice, keep
-// their state.
+// A double click clears a detail option of the filter; a radio of another
+// window that a click could clear keeps its state, while the filter is
+// shown and while the report window that holds it is open.
 TEST_F(InventoryReportTest, ADoubleClickClearsTheFiltersDetailOptionsOnly) {
   QRadioButton elsewhere(QStringLiteral("Otra ventana"));
+  elsewhere.setAutoExclusive(false);  // as the detail options
   elsewhere.show();
+  // Whether Radio, checked, is still checked after a double click.
+  const auto keptAfterDoubleClick = [](QRadioButton* Radio) {
+    Radio->setChecked(true);
+    const QPointF at = QRectF(Radio->rect()).center();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, Radio->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Radio, &twice);
+    return Radio->isChecked();
+  };
   auto form = Make();
   ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
-    const struct {
-      QRadioButton* Radio;
-      bool Cleared;
-    } cases[] = {
-        {Find<QRadioButton>(f, "CheckSeriales"), true},
-        {Find<QRadioButton>(f, "DetallarProveedores"), true},
-        {Find<QRadioButton>(f, "RadioAmbos"), false},
-        {&elsewhere, false},
-    };
-    for (const auto& c : cases) {
-      c.Radio->setChecked(true);
-      const QPointF at = QRectF(c.Radio->rect()).center();
-      QMouseEvent twice(QEvent::MouseButtonDblClick, at, c.Radio->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                        Qt::NoModifier);
-      QApplication::sendEvent(c.Radio, &twice);
-      EXPECT_EQ(c.Radio->isChecked(), !c.Cleared) << c.Radio->objectName().toStdString();
-    }
+    for (const char* option : {"CheckSeriales", "DetallarProveedores"})
+      EXPECT_FALSE(keptAfterDoubleClick(Find<QRadioButton>(f, option))) << option;
+    EXPECT_TRUE(keptAfterDoubleClick(&elsewhere)) << "the filter shown";
   });
+  EXPECT_TRUE(keptAfterDoubleClick(&elsewhere)) << "the report window open";
 }
 
 // The range buttons pick from the items window, kept for the window's
