@@ -45,11 +45,21 @@ int LocaleCompareStr(std::int32_t LocaleID, const char* Left, const char* Right,
     return CollateCp1252(GetLocaleRules(LocaleID).Collator(CaseInsensitive), Left,
                          BoundedLength(Left, MaxLength), Right, BoundedLength(Right, MaxLength));
   }
+  // The comparison stops at the first terminator of either text, so each
+  // text may be given as long as the comparison can reach.
+  const std::size_t left = MaxLength == 0 ? std::strlen(Left) : MaxLength;
+  const std::size_t right = MaxLength == 0 ? left + 1 : MaxLength;
+  return StandardCompareStr(Left, left, Right, right, CaseInsensitive, MaxLength);
+}
+
+int StandardCompareStr(const char* Left, std::size_t LeftLength, const char* Right,
+                       std::size_t RightLength, bool CaseInsensitive, std::size_t MaxLength) {
   // Byte order over the text and its terminator (so a prefix sorts first),
-  // never past the terminator of either text.
-  const std::size_t limit = MaxLength == 0 ? std::strlen(Left) + 1 : MaxLength;
+  // never past the terminator or the length of either text.
+  const std::size_t limit = MaxLength == 0 ? LeftLength + 1 : MaxLength;
   for (std::size_t i = 0; i < limit; ++i) {
-    char l = Left[i], r = Right[i];
+    char l = i < LeftLength ? Left[i] : '\0';
+    char r = i < RightLength ? Right[i] : '\0';
     if (CaseInsensitive) {
       l = AsciiUpper(l);
       r = AsciiUpper(r);

@@ -26,6 +26,12 @@ int LocaleCompareChar(std::int32_t LocaleID, char Left, char Right);
 int LocaleCompareStr(std::int32_t LocaleID, const char* Left, const char* Right,
                      bool CaseInsensitive, std::uint16_t MaxLength);
 
+// LocaleCompareStr under locale 0 over two texts given with their lengths,
+// each read as ending in a zero there (a zero within a text ends it too):
+// -1, 0 or 1. MaxLength 0 compares the whole texts.
+int StandardCompareStr(const char* Left, std::size_t LeftLength, const char* Right,
+                       std::size_t RightLength, bool CaseInsensitive, std::size_t MaxLength);
+
 // Maps a zero-terminated text to upper (lower) case in place.
 void LocaleUpperCase(std::int32_t LocaleID, char* Text);
 void LocaleLowerCase(std::int32_t LocaleID, char* Text);

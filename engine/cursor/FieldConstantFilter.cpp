@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/LocaleCompare.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/expr/ExpToken.h"
 
@@ -39,26 +40,6 @@ std::string ConstantText(const TExpToken& K) {
   span = std::min(span, K.FValueBufferSize);
   const char* text = reinterpret_cast<const char*>(K.FValue);
   return std::string(text, strnlen(text, static_cast<std::size_t>(span)));
-}
-
-char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
-
-// LocaleCompareStr under locale 0 over two texts given with their lengths
-// (each read as ending in a zero): -1, 0 or 1.
-int CompareStandard(const char* Left, std::size_t LeftLength, const char* Right,
-                    std::size_t RightLength, bool CaseInsensitive, std::size_t MaxLength) {
-  const std::size_t limit = MaxLength == 0 ? LeftLength + 1 : MaxLength;
-  for (std::size_t i = 0; i < limit; ++i) {
-    char l = i < LeftLength ? Left[i] : '\0';
-    char r = i < RightLength ? Right[i] : '\0';
-    if (CaseInsensitive) {
-      l = UpperAscii(l);
-      r = UpperAscii(r);
-    }
-    if (l != r) return static_cast<std::uint8_t>(l) > static_cast<std::uint8_t>(r) ? 1 : -1;
-    if (l == 0) break;
-  }
-  return 0;
 }
 
 bool TestOrder(std::uint8_t Op, int Order) {
@@ -254,10 +235,10 @@ bool TFieldConstantFilter::CompareText(const TComparison& C, const std::uint8_t*
       equal = fieldNull && C.ConstantNull;
     } else {
       const bool fieldLeft = !C.FieldRight;
-      equal = (fieldLeft ? CompareStandard(stored, length, C.Text.data(), C.Text.size(),
-                                           C.CaseInsensitive, C.PartialLength)
-                         : CompareStandard(C.Text.data(), C.Text.size(), stored, length,
-                                           C.CaseInsensitive, C.PartialLength)) == 0;
+      equal = (fieldLeft ? StandardCompareStr(stored, length, C.Text.data(), C.Text.size(),
+                                              C.CaseInsensitive, C.PartialLength)
+                         : StandardCompareStr(C.Text.data(), C.Text.size(), stored, length,
+                                              C.CaseInsensitive, C.PartialLength)) == 0;
     }
     return C.Op == eoEQ ? equal : !equal;
   }
@@ -268,8 +249,8 @@ bool TFieldConstantFilter::CompareText(const TComparison& C, const std::uint8_t*
     return C.Op == eoEQ ? both : !both;
   }
   const int order = C.FieldRight
-                        ? CompareStandard(C.Text.data(), C.Text.size(), stored, length, false, 0)
-                        : CompareStandard(stored, length, C.Text.data(), C.Text.size(), false, 0);
+                        ? StandardCompareStr(C.Text.data(), C.Text.size(), stored, length, false, 0)
+                        : StandardCompareStr(stored, length, C.Text.data(), C.Text.size(), false, 0);
   return TestOrder(C.Op, order);
 }
 

@@ -11,8 +11,12 @@
 // that drive the mouse and the keyboard are left out there.
 #if __has_include(<QTest>)
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #define TARVEL_HAS_QTEST 1
 #endif
 #include <QWidget>
@@ -82,6 +86,37 @@ inline void ChooseItem(QWidget& root, const QString& name, const QString& text) 
   box->showPopup();
   box->view()->setCurrentIndex(box->model()->index(at, box->modelColumn(), box->rootModelIndex()));
   QTest::keyClick(box->view(), Qt::Key_Return);
+}
+
+// Right-clicks Control at At and chooses the entry Caption in the pop-up
+// menu it opens, by the keys, as a user does; a menu without the entry is
+// closed with Escape. The menu may run its own loop (the choice is then
+// made from inside it) or stay open after the click. Returns whether the
+// entry was chosen.
+inline bool ChoosePopupEntry(QWidget& control, const QString& caption, QPoint at = QPoint(4, 4)) {
+  bool chosen = false, tried = false;
+  const auto choose = [&chosen, &tried, caption] {
+    tried = true;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->text() == caption) {
+        menu->setActiveAction(a);
+        chosen = true;
+      }
+    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+  };
+  QTimer inside;
+  inside.setSingleShot(true);
+  QObject::connect(&inside, &QTimer::timeout, choose);
+  inside.start(0);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, control.mapToGlobal(at));
+  QApplication::sendEvent(&control, &event);
+  if (!tried) {
+    inside.stop();
+    choose();
+  }
+  return chosen;
 }
 #endif
 

@@ -636,5 +636,34 @@ TEST_F(SeriesTest, FiscalRangesAreValidatedInOrderAndSaved) {
   EXPECT_EQ(t.FieldByName("NO_RANGOFACTURAFIN")->AsInteger(), 100);
 }
 
+TEST_F(SeriesTest, TheFiscalWindowFiltersTheKeysOfItsPointAndTypeEntriesOnly) {
+  Add("B");
+  ui::TFormPtr<Tk7HondurasForm> fiscal(ui::TForm::Create<Tk7HondurasForm>(nullptr));
+  fiscal->LoadSerie("B");
+  fiscal->show();
+  QLineEdit elsewhere;  // an entry of another window, open at the same time
+  elsewhere.show();
+  ui::testing::ProcessEvents();
+  auto own = [&](const char* Field) {
+    return fiscal->findChild<QLineEdit*>(QString::fromStdString(std::string("Edit_") + Field));
+  };
+  const struct {
+    QLineEdit* Edit;
+    QString Typed, Shown;
+  } cases[] = {
+      {own("NO_ESTABLECIMIENTO"), "12a-3 4.5", "12-345"},
+      {own("NO_TIPOFACTURA"), "x0y1", "01"},
+      {own("NO_TIPORETENCION"), "-9z", "-9"},
+      {&elsewhere, "ab1-x.2 ", "ab1-x.2 "},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.Edit, nullptr);
+    c.Edit->clear();
+    c.Edit->setFocus();
+    QTest::keyClicks(c.Edit, c.Typed);
+    EXPECT_EQ(c.Edit->text(), c.Shown) << c.Edit->objectName().toStdString() << " typed " << c.Typed.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::config

@@ -7,10 +7,7 @@
 
 #include "platform/os/FormatSettings.h"
 
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QGroupBox>
-#include <QMenu>
 #include <QTest>
 
 #include "app/config/core/ReferenceTables.h"
@@ -91,17 +88,6 @@ class FormasPagoFormTest : public testing::ConfigProgramFixture {
   }
   // A click near the left edge: on a check box's indicator.
   static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2)); }
-  // Right-clicks Control and chooses Caption in the pop-up menu it opens.
-  static void ChoosePopup(QWidget* Control, const QString& Caption) {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4));
-    QApplication::sendEvent(Control, &event);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* a : menu->actions())
-      if (a->text() == Caption) menu->setActiveAction(a);
-    ASSERT_NE(menu->activeAction(), nullptr) << Caption.toStdString();
-    QTest::keyClick(menu, Qt::Key_Return);
-  }
   static void Select(QTreeWidget* list, int row) {
     QTreeWidgetItem* item = list->topLevelItem(row);
     ASSERT_NE(item, nullptr);
@@ -235,7 +221,7 @@ TEST_F(FormasPagoFormTest, ABoxWhoseMenuItemIsHiddenIsHiddenAndUncheckedYetAStor
     Select(ui::testing::Find<QTreeWidget>(w, "ListaPagos"), 0);
     Click(ui::testing::Find<QPushButton>(w, "B_Modificar"));
     EXPECT_TRUE(facturas->isChecked());
-    ChoosePopup(ui::testing::Find<QGroupBox>(w, "GroupVentas"), "Desmarcar Todas");
+    EXPECT_TRUE(ui::testing::ChoosePopupEntry(*ui::testing::Find<QGroupBox>(w, "GroupVentas"), "Desmarcar Todas"));
     Click(ui::testing::Find<QPushButton>(w, "B_Aceptar"));
     Click(ui::testing::Find<QPushButton>(w, "B_Salir016"));
   });

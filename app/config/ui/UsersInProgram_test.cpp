@@ -11,8 +11,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/config/ui/ConfigProgram_testutil.h"
 #include "app/config/ui/ConfigWindows.h"
 #include "app/config/ui/UsersMainForm.h"
+#include "app/records/ui/ListWindow_testutil.h"
+#include "app/records/ui/QuenzInfoForm.h"
 #include "app/records/ui/RecordWindows.h"
 #include "app/reports/ui/ReportWindows.h"
 #include "app/shell/core/MenuDataModule.h"
@@ -137,6 +140,30 @@ TEST_F(UsersInProgramTest, TheMenuItemAndTheToolButtonOpenTheUsersWindow) {
   ui::testing::ProcessEvents();
   EXPECT_EQ(opened, 2);
   main.TimerLoad->SetEnabled(false);
+}
+
+// The log-in leaves the users table on its key index: a user picked in the
+// users window's search after it is found by name and shown.
+class UsersAfterLogInTest : public testing::ConfigProgramFixture {};
+
+TEST_F(UsersAfterLogInTest, AUserPickedInTheSearchIsShown) {
+  StartAndLogIn();
+  RunWindow<TUsersMainForm>("Sistema_MenuUsuarios", [&](TUsersMainForm& users) {
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(users, "E_Nombre")->text(), "");  // none shown before a search
+    std::string picked;
+    ui::testing::AnswerNextModal([&](QWidget& info) {
+      auto& list = static_cast<records::TQuenzInfoForm&>(info);
+      if (!list.RowKeys.empty()) picked = list.RowKeys.front();
+      EXPECT_TRUE(records::testing::ChooseRow(list, picked));
+      return ui::mrNone;
+    });
+    ui::testing::ClickControl(users, "B_Editar");
+    EXPECT_FALSE(picked.empty());
+    EXPECT_EQ(ui::testing::Find<QLineEdit>(users, "E_Nombre")->text().toStdString(), picked);
+    EXPECT_EQ(users.Users().FieldByName("Nombre")->AsString(), picked);
+    ui::testing::ClickControl(users, "B_Cancelar");
+    ui::testing::ClickControl(users, "B_Salir");
+  });
 }
 
 }  // namespace

@@ -28,10 +28,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
-#include <QMenu>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QToolButton>
 #include <fcntl.h>
 
@@ -161,23 +157,7 @@ class UsersWindowTest : public shell::testing::CompanyFixture {
     Edit->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(Edit, Qt::Key_Tab);
   }
-  // Right-clicks List and chooses Caption in its pop-up menu by the keys.
-  void ChoosePopup(QListWidget* List, const QString& Caption) {
-    bool chosen = false;
-    QTimer::singleShot(0, List, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu) return;
-      for (QAction* a : menu->actions())
-        if (a->text() == Caption) {
-          menu->setActiveAction(a);
-          chosen = true;
-        }
-      QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-    });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, List->viewport()->rect().center());
-    QApplication::sendEvent(List->viewport(), &event);
-    ASSERT_TRUE(chosen) << Caption.toStdString();
-  }
+
   static constexpr int kMenusPage = 2, kPoliciesPage = 4;
   TTarvelTable& Users() { return *files->F_USUARIOS; }
   bool FindUser(const std::string& name) { return Users().FindKey({data::TVariant::FromString(name)}); }
@@ -464,7 +444,9 @@ TEST_F(UsersWindowTest, APolicyEdgeCaseTable) {
       static_cast<QInputDialog&>(w).setTextValue("costo");
       return QDialog::Accepted;
     });
-    ChoosePopup(purchases, QString::fromStdString(form->PolicySearch().Caption()));
+    QWidget* rows = purchases->viewport();
+    EXPECT_TRUE(ui::testing::ChoosePopupEntry(*rows, QString::fromStdString(form->PolicySearch().Caption()),
+                                              rows->rect().center()));
     return purchases->currentItem()->text().toStdString();
   };
   EXPECT_EQ(search(), "2.- Modificar costo del producto");

@@ -145,8 +145,17 @@ void Tk7HondurasForm::B_Aceptar001Click() {
   SetModalResult(ui::mrOk);
 }
 
+bool Tk7HondurasForm::FiltersKeysOf(const QObject* Watched) const {
+  // The window sees the keys of the whole application (TForm): only its
+  // point and type code entries are filtered.
+  if (Watched == Control("NO_ESTABLECIMIENTO")) return true;
+  for (const char* f : TypeFields())
+    if (Watched == Control(f)) return true;
+  return false;
+}
+
 bool Tk7HondurasForm::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(Watched)) {
+  if (Event->type() == QEvent::KeyPress && FiltersKeysOf(Watched)) {
     // The point and the type codes: Backspace, '-' and digits only.
     auto* k = static_cast<QKeyEvent*>(Event);
     const QString text = k->text();

@@ -56,6 +56,7 @@ class Tk7HondurasForm : public shell::TEForm {
 
  private:
   QWidget* Control(const std::string& Field) const;
+  bool FiltersKeysOf(const QObject* Watched) const;
   long long Number(const std::string& Field) const;
   void SetNumber(const std::string& Field, long long Value);
   std::string Text(const std::string& Field) const;

@@ -6,16 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -129,18 +126,6 @@ class PriceExchangeWindow : public records::testing::ServicesFixture {
   // Clicks the choice at Index of the radio group Name.
   static void Choose(QWidget& f, const char* Name, int Index) {
     Tick(ui::testing::Find<ui::TQuenzRadioGroup>(f, Name)->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly).at(Index));
-  }
-  // Right-clicks the selective list and chooses Caption in its pop-up menu.
-  static void ChoosePopup(QWidget& f, const QString& Caption) {
-    auto* list = ui::testing::Find<QListWidget>(f, "ListSelectiva");
-    QContextMenuEvent event(QContextMenuEvent::Mouse, list->viewport()->rect().center());
-    QApplication::sendEvent(list->viewport(), &event);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_NE(menu, nullptr);
-    for (QAction* a : menu->actions())
-      if (a->text() == Caption) menu->setActiveAction(a);
-    ASSERT_NE(menu->activeAction(), nullptr) << Caption.toStdString();
-    QTest::keyClick(menu, Qt::Key_Return);
   }
   // Answers: the messages answered OK after the answers queued already.
   void Import(TQuenzImportarPreciosForm& f, int Answers = 1) {
@@ -613,8 +598,9 @@ TEST_F(PriceExchangeWindow, ASelectiveExportWithTheListNeverFilledWritesTheHeade
   ui::testing::Find<ui::TQuenzRadioGroup>(g, "RadioExportar")->SetItemIndex(1);
   ui::testing::ClickControl(g, "B_IniciarSel015");
   ASSERT_EQ(ui::testing::Find<QListWidget>(g, "ListSelectiva")->count(), 3);
-  ChoosePopup(g, "Invertir Selección");
-  ChoosePopup(g, "Invertir Selección");
+  QWidget* rows = ui::testing::Find<QListWidget>(g, "ListSelectiva")->viewport();
+  for (int twice = 0; twice < 2; ++twice)
+    EXPECT_TRUE(ui::testing::ChoosePopupEntry(*rows, "Invertir Selección", rows->rect().center()));
   ui::testing::Find<QListWidget>(g, "ListSelectiva")->item(1)->setCheckState(Qt::Unchecked);
   ASSERT_TRUE(Export(g));
   EXPECT_EQ(ReadFile(LocalFile()).size(), 600u + 2 * 2307u);

@@ -89,6 +89,17 @@ class AccountSummaryTest : public testing::ServicesFixture,
     form->ShowModal();
     EXPECT_TRUE(ran);
   }
+  // Shows client CL0001's summary turned to the consolidated page, whose
+  // sum waits for the timer; Work runs there.
+  void RunOnConsolidated(const std::function<void()>& Work) {
+    ASSERT_TRUE(form->LoadClient("CL0001"));
+    RunShown([&] {
+      clock->Advance(100);
+      Find<QPushButton>(*form, "B_Mas020")->click();
+      Find<QPushButton>(*form, "B_Consolida026")->click();
+      Work();
+    });
+  }
   std::string Text(QLabel* Label) { return Label->text().toStdString(); }
   // "n.dd" with the decimal separator in force.
   static std::string Amount(const std::string& Whole, const std::string& Cents) {
@@ -188,11 +199,7 @@ TEST_P(AccountSummaryTest, ChequesSummaryAndConsolidatedPages) {
 }
 
 TEST_P(AccountSummaryTest, AKeyPressDuringTheSumAsksAndKeepsWhatWasSummed) {
-  ASSERT_TRUE(form->LoadClient("CL0001"));
-  RunShown([&] {
-    clock->Advance(100);
-    Find<QPushButton>(*form, "B_Mas020")->click();
-    Find<QPushButton>(*form, "B_Consolida026")->click();
+  RunOnConsolidated([&] {
     // A key press waiting on the window when the consolidated sum runs.
     QCoreApplication::postEvent(Find<QPushButton>(*form, "B_Aceptar001"),
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
@@ -216,11 +223,7 @@ TEST_P(AccountSummaryTest, AKeyPressDuringTheSumAsksAndKeepsWhatWasSummed) {
 // The sum looks at the window's queue for a key or a click; once it is
 // over the window's keys still work: Enter presses the focused button.
 TEST_P(AccountSummaryTest, EnterStillPressesTheFocusedButtonAfterASum) {
-  ASSERT_TRUE(form->LoadClient("CL0001"));
-  RunShown([&] {
-    clock->Advance(100);
-    Find<QPushButton>(*form, "B_Mas020")->click();
-    Find<QPushButton>(*form, "B_Consolida026")->click();
+  RunOnConsolidated([&] {
     clock->Advance(100);
     ASSERT_EQ(Text(Find<QLabel>(*form, "LabelTotalSaldo")), Amount("210", "25"));
     QPushButton* accept = Find<QPushButton>(*form, "B_Aceptar001");

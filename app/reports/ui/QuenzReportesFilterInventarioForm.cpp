@@ -114,9 +114,12 @@ TQuenzReportesFilterInventarioForm::TQuenzReportesFilterInventarioForm(QWidget* 
           [this] { shell::RunHandler([this] { B_Avanzado025Click(); }); });
   connect(ui->B_Aceptar001, &QPushButton::clicked, this, [this] { SetModalResult(ui::mrOk); });
   ui->Edit_Depositos->installEventFilter(this);
-  for (QRadioButton* radio : {ui->CheckSeriales, ui->CheckDetallarDepositos, ui->DetallarMatrices, ui->CheckCompuestos,
-                              ui->DetallarLotes, ui->DetallarProveedores})
-    radio->installEventFilter(this);
+  for (QRadioButton* radio : DetailOptions()) radio->installEventFilter(this);
+}
+
+std::array<QRadioButton*, 6> TQuenzReportesFilterInventarioForm::DetailOptions() const {
+  return {ui->CheckSeriales, ui->CheckDetallarDepositos, ui->DetallarMatrices, ui->CheckCompuestos, ui->DetallarLotes,
+          ui->DetallarProveedores};
 }
 
 TQuenzReportesFilterInventarioForm::~TQuenzReportesFilterInventarioForm() = default;
@@ -358,11 +361,14 @@ bool TQuenzReportesFilterInventarioForm::eventFilter(QObject* Watched, QEvent* E
     ui->Edit_Depositos->clear();
     return true;
   }
+  // The window sees the events of the whole application (TForm): a double
+  // click clears its own detail options only.
   if (Event->type() == QEvent::MouseButtonDblClick)
-    if (auto* radio = qobject_cast<QRadioButton*>(Watched)) {
-      radio->setChecked(false);
-      return true;
-    }
+    for (QRadioButton* radio : DetailOptions())
+      if (radio && Watched == radio) {
+        radio->setChecked(false);
+        return true;
+      }
   return TQuenzFilterInventario::eventFilter(Watched, Event);
 }
 

@@ -24,6 +24,7 @@
 // Threads: main thread only.
 
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 
 namespace Ui {
 class TQuenzReportesFilterInventarioForm;
@@ -121,6 +123,8 @@ class TQuenzReportesFilterInventarioForm : public TQuenzFilterInventario {
   void B_Avanzado025Click();
   // The tax choice index (0 exempt, 1 taxable, 2 both).
   int ImpuestosIndex() const;
+  // The detail option radios, which a double click clears.
+  std::array<QRadioButton*, 6> DetailOptions() const;
   std::string PickMultiple(const char* ClassName);
   // Its controls are null until setupUi makes them: events reach
   // eventFilter while it does.

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -237,6 +239,31 @@ TEST_F(InventoryReportTest, FilterRowsHiddenByTheLayoutShortenTheWindow) {
     });
   }
   EXPECT_EQ(reduced, full - 100);
+}
+
+// A double click clears a detail option of the filter; a radio of another
+// window that a click could clear keeps its state, while the filter is
+// shown and while the report window that holds it is open.
+TEST_F(InventoryReportTest, ADoubleClickClearsTheFiltersDetailOptionsOnly) {
+  QRadioButton elsewhere(QStringLiteral("Otra ventana"));
+  elsewhere.setAutoExclusive(false);  // as the detail options
+  elsewhere.show();
+  // Whether Radio, checked, is still checked after a double click.
+  const auto keptAfterDoubleClick = [](QRadioButton* Radio) {
+    Radio->setChecked(true);
+    const QPointF at = QRectF(Radio->rect()).center();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, Radio->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Radio, &twice);
+    return Radio->isChecked();
+  };
+  auto form = Make();
+  ShowFilter(*form, [&](TQuenzReportesFilterInventarioForm& f) {
+    for (const char* option : {"CheckSeriales", "DetallarProveedores"})
+      EXPECT_FALSE(keptAfterDoubleClick(Find<QRadioButton>(f, option))) << option;
+    EXPECT_TRUE(keptAfterDoubleClick(&elsewhere)) << "the filter shown";
+  });
+  EXPECT_TRUE(keptAfterDoubleClick(&elsewhere)) << "the report window open";
 }
 
 // The range buttons pick from the items window, kept for the window's

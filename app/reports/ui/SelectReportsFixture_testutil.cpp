@@ -1,14 +1,8 @@
 #include "app/reports/ui/SelectReportsFixture_testutil.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFrame>
 #include <QLineEdit>
-#include <QMenu>
-#include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,25 +16,6 @@
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::reports::testing {
-
-bool ChoosePopupEntry(QWidget& Control, const QString& Caption) {
-  bool chosen = false;
-  // The menu runs its own loop: the choice is made from inside it.
-  QTimer::singleShot(0, &Control, [&chosen, Caption] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    for (QAction* a : menu->actions())
-      if (a->text() == Caption) {
-        menu->setActiveAction(a);
-        chosen = true;
-      }
-    QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-  });
-  const QPoint at(4, 4);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, at, Control.mapToGlobal(at));
-  QApplication::sendEvent(&Control, &event);
-  return chosen;
-}
 
 void SelectReportsFixture::SetUp() {
   ServicesFixture::SetUp();

@@ -13,13 +13,11 @@
 
 #include "app/records/ui/ServicesFixture_testutil.h"
 #include "platform/suite/LibraryCalls.h"
+#include "platform/ui/TestSupport.h"
 
 namespace tarvel::reports::testing {
 
-// Right-clicks Control (at its top left corner, inside) and chooses the
-// entry Caption of the pop-up menu it opens, by the keys; true when the
-// menu came with that entry (else the menu, if any, is closed by Escape).
-bool ChoosePopupEntry(QWidget& Control, const QString& Caption);
+using ui::testing::ChoosePopupEntry;
 
 class SelectReportsFixture : public records::testing::ServicesFixture {
  protected:
