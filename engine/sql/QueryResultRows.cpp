@@ -1457,6 +1457,16 @@ void TResultGenerator::FlushGroups() {
 
 bool TResultGenerator::GenerateGroupedResult() {
   TDataQuery& q = FQuery;
+  // Whether every group row is finished (and so written, its digest made
+  // again) once all rows are folded in.
+  const bool finish = std::any_of(FAggregateColumns.begin(), FAggregateColumns.end(),
+                                  [](const TResultField* Field) {
+                                    return Field->FCalculationType == rcAvg ||
+                                           Field->FCalculationType == rcStdDev ||
+                                           Field->FCalculationType == rcCount;
+                                  }) ||
+                      std::any_of(q.FResultFields.begin(), q.FResultFields.end(),
+                                  [](auto& Field) { return Field->FIsAggregateExpression; });
   SetIndex(kGroupByIndexName);
   // The row limit counts candidate rows.
   std::int64_t candidates = 0;
@@ -1486,13 +1496,25 @@ bool TResultGenerator::GenerateGroupedResult() {
     } else {
       FillBlobColumns(FRow.data());
       StartAggregates(FRow.data());
-      Append(FRow.data(), true);
+      // A row the finishing pass writes again gets its digest there.
+      Append(FRow.data(), !finish);
       CacheAppendedGroup(key);
     }
     return true;
   });
   FlushGroups();
-  if (FAborted) return false;
+  if (FAborted) {
+    // The groups stay unfinished; each row still gets the digest of its
+    // data as it stands.
+    if (finish)
+      Walk([&](std::uint8_t* Row) {
+        FCursor.GetCurrentRecord(Row, true);
+        FCursor.ModifyRecord(Row, true, false, true);
+        FreeResultBlobs();
+        return false;
+      });
+    return false;
+  }
   // Running sums, in result order.
   if (q.FHasRunSums) {
     FCursor.SetIndexPos(0);
@@ -1521,14 +1543,6 @@ bool TResultGenerator::GenerateGroupedResult() {
     });
   }
   // The aggregates finished and the expressions over them computed.
-  const bool finish = std::any_of(FAggregateColumns.begin(), FAggregateColumns.end(),
-                                  [](const TResultField* Field) {
-                                    return Field->FCalculationType == rcAvg ||
-                                           Field->FCalculationType == rcStdDev ||
-                                           Field->FCalculationType == rcCount;
-                                  }) ||
-                      std::any_of(q.FResultFields.begin(), q.FResultFields.end(),
-                                  [](auto& Field) { return Field->FIsAggregateExpression; });
   if (finish) {
     SetIndex(kGroupByIndexName);
     Walk([&](std::uint8_t* Row) {
