@@ -527,8 +527,10 @@ class TResultGenerator {
   // scratch result of MIN's and MAX's comparisons.
   TExpToken FValue, FCurrent, FCompared;
   std::uint16_t FMarkNum = 0;
-  // The key of the last row TOP keeps, while it is known.
-  std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey{};
+  // The key of the last row TOP keeps, while it is known. Key buffers
+  // here are left unfilled: GetKeyValues clears the key's length before it
+  // writes a key, and nothing reads one it did not write.
+  std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey;
   bool FTopLastKnown = false;
   // Group rows being folded, held back from the table until they give
   // way to others or the reading ends (a fixed number: results without
@@ -1177,8 +1179,8 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   const std::int64_t narrowAt = std::max<std::int64_t>(kNarrowingReads, FTotal / kNarrowingShare);
   std::int64_t visited = 0;
   bool skipping = false;
-  std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
-  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> lastKey;
+  std::array<std::uint8_t, kMaxKeyBufferSize> key;
   // A join reads many records of its joined tables for each row: their
   // read locks are held for the whole reading. A single table's lock is
   // held from its second record on (a SELECT's read scope keeps it from
@@ -1246,7 +1248,7 @@ void TResultGenerator::ToEnd() {
 template <class TVisit>
 void TResultGenerator::Walk(TVisit&& Visit) {
   std::uint8_t* row = FOther.data();
-  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> key;
   ToBegin();
   bool more = FCursor.GetNextRecord(row) == 0;
   while (more) {
@@ -1296,7 +1298,7 @@ void TResultGenerator::InsertTopRow(std::uint8_t* Row) {
   // (rows equal on the order keep the one read first): it is not kept.
   // A row below it takes a place among the first rows, and the last one
   // gives way.
-  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> key;
   FCursor.GetKeyValues(Row, key.data());
   if (FCursor.CompareKeys(key.data(), FTopLastKey.data(), length) >= 0) {
     FreeResultBlobs();
@@ -1472,7 +1474,7 @@ bool TResultGenerator::GenerateGroupedResult() {
   std::int64_t candidates = 0;
   FGroupKeyLength =
       FHasBlobs ? 0 : FCursor.KeyLengthOfFields(FCursor.GetIndexDefinition(FCursor.IndexPos()).KeyFieldCount);
-  std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes;
   std::string key;
   RowLoop([&] {
     if (RowLimitReached(candidates)) return false;
