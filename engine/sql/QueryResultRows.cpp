@@ -527,8 +527,10 @@ class TResultGenerator {
   // scratch result of MIN's and MAX's comparisons.
   TExpToken FValue, FCurrent, FCompared;
   std::uint16_t FMarkNum = 0;
-  // The key of the last row TOP keeps, while it is known.
-  std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey{};
+  // The key of the last row TOP keeps, while it is known. Key buffers
+  // here are left unfilled: GetKeyValues clears the key's length before it
+  // writes a key, and nothing reads one it did not write.
+  std::array<std::uint8_t, kMaxKeyBufferSize> FTopLastKey;
   bool FTopLastKnown = false;
   // Group rows being folded, held back from the table until they give
   // way to others or the reading ends (a fixed number: results without
@@ -1177,8 +1179,8 @@ void TResultGenerator::RowLoop(TStore&& Store) {
   const std::int64_t narrowAt = std::max<std::int64_t>(kNarrowingReads, FTotal / kNarrowingShare);
   std::int64_t visited = 0;
   bool skipping = false;
-  std::array<std::uint8_t, kMaxKeyBufferSize> lastKey{};
-  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> lastKey;
+  std::array<std::uint8_t, kMaxKeyBufferSize> key;
   // A join reads many records of its joined tables for each row: their
   // read locks are held for the whole reading. A single table's lock is
   // held from its second record on (a SELECT's read scope keeps it from
@@ -1246,7 +1248,7 @@ void TResultGenerator::ToEnd() {
 template <class TVisit>
 void TResultGenerator::Walk(TVisit&& Visit) {
   std::uint8_t* row = FOther.data();
-  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> key;
   ToBegin();
   bool more = FCursor.GetNextRecord(row) == 0;
   while (more) {
@@ -1296,7 +1298,7 @@ void TResultGenerator::InsertTopRow(std::uint8_t* Row) {
   // (rows equal on the order keep the one read first): it is not kept.
   // A row below it takes a place among the first rows, and the last one
   // gives way.
-  std::array<std::uint8_t, kMaxKeyBufferSize> key{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> key;
   FCursor.GetKeyValues(Row, key.data());
   if (FCursor.CompareKeys(key.data(), FTopLastKey.data(), length) >= 0) {
     FreeResultBlobs();
@@ -1457,12 +1459,22 @@ void TResultGenerator::FlushGroups() {
 
 bool TResultGenerator::GenerateGroupedResult() {
   TDataQuery& q = FQuery;
+  // Whether every group row is finished (and so written, its digest made
+  // again) once all rows are folded in.
+  const bool finish = std::any_of(FAggregateColumns.begin(), FAggregateColumns.end(),
+                                  [](const TResultField* Field) {
+                                    return Field->FCalculationType == rcAvg ||
+                                           Field->FCalculationType == rcStdDev ||
+                                           Field->FCalculationType == rcCount;
+                                  }) ||
+                      std::any_of(q.FResultFields.begin(), q.FResultFields.end(),
+                                  [](auto& Field) { return Field->FIsAggregateExpression; });
   SetIndex(kGroupByIndexName);
   // The row limit counts candidate rows.
   std::int64_t candidates = 0;
   FGroupKeyLength =
       FHasBlobs ? 0 : FCursor.KeyLengthOfFields(FCursor.GetIndexDefinition(FCursor.IndexPos()).KeyFieldCount);
-  std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes{};
+  std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes;
   std::string key;
   RowLoop([&] {
     if (RowLimitReached(candidates)) return false;
@@ -1486,13 +1498,25 @@ bool TResultGenerator::GenerateGroupedResult() {
     } else {
       FillBlobColumns(FRow.data());
       StartAggregates(FRow.data());
-      Append(FRow.data(), true);
+      // A row the finishing pass writes again gets its digest there.
+      Append(FRow.data(), !finish);
       CacheAppendedGroup(key);
     }
     return true;
   });
   FlushGroups();
-  if (FAborted) return false;
+  if (FAborted) {
+    // The groups stay unfinished; each row still gets the digest of its
+    // data as it stands.
+    if (finish)
+      Walk([&](std::uint8_t* Row) {
+        FCursor.GetCurrentRecord(Row, true);
+        FCursor.ModifyRecord(Row, true, false, true);
+        FreeResultBlobs();
+        return false;
+      });
+    return false;
+  }
   // Running sums, in result order.
   if (q.FHasRunSums) {
     FCursor.SetIndexPos(0);
@@ -1521,14 +1545,6 @@ bool TResultGenerator::GenerateGroupedResult() {
     });
   }
   // The aggregates finished and the expressions over them computed.
-  const bool finish = std::any_of(FAggregateColumns.begin(), FAggregateColumns.end(),
-                                  [](const TResultField* Field) {
-                                    return Field->FCalculationType == rcAvg ||
-                                           Field->FCalculationType == rcStdDev ||
-                                           Field->FCalculationType == rcCount;
-                                  }) ||
-                      std::any_of(q.FResultFields.begin(), q.FResultFields.end(),
-                                  [](auto& Field) { return Field->FIsAggregateExpression; });
   if (finish) {
     SetIndex(kGroupByIndexName);
     Walk([&](std::uint8_t* Row) {

@@ -7,6 +7,7 @@
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/MD5.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/sql/QueryCases_testutil.h"
 
@@ -210,6 +211,53 @@ TEST_F(SelectChecks, ProgressReachesTheEndAndAnAbortStops) {
   statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
   EXPECT_LT(statement.RowsAffected(), 4);
   EXPECT_NE(log.Percents.back(), 100);
+}
+
+// Every row of a grouped result carries the digest of its data as it
+// stands (the RecordHash a caller reads), whether the groups are finished
+// in a pass of their own (COUNT, AVG, an expression over aggregates) or
+// stand as folded (SUM, MIN, MAX), single-row groups and those folded into
+// too, and when an abort leaves the groups unfinished.
+TEST_F(SelectChecks, GroupRowsCarryTheDigestOfTheirData) {
+  struct TCase {
+    const char* Sql;
+    std::uint16_t AbortAt;  // the first percentage answered with an abort
+  };
+  const TCase cases[] = {
+      {"SELECT Name, COUNT(*) FROM Items GROUP BY Name", 101},
+      {"SELECT Name, SUM(Qty), MAX(Id) FROM Items GROUP BY Name", 101},
+      {"SELECT Name, AVG(Qty) FROM Items GROUP BY Name", 101},
+      {"SELECT Name, SUM(Qty) * 2 FROM Items GROUP BY Name", 101},
+      {"SELECT Name, MIN(Qty), COUNT(Id) FROM Items GROUP BY Name HAVING COUNT(Id) > 1", 101},
+      {"SELECT DISTINCT Active, COUNT(*) FROM Items GROUP BY Active", 101},
+      {"SELECT Grp, COUNT(N), SUM(F) FROM Samples GROUP BY Grp", 101},
+      {"SELECT Grp, COUNT(N), SUM(F) FROM Samples GROUP BY Grp", 80},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TQueryStatement statement(&Db.Directory());
+    statement.SetMaxNumOfRows(-1);
+    std::uint16_t abortAt = c.AbortAt;
+    statement.SetAbortProgressCallback(&abortAt, [](TClientData d, std::uint16_t p, bool& abort) {
+      abort = p >= *static_cast<std::uint16_t*>(d);
+      return true;
+    });
+    statement.PrepareStatement(c.Sql);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    statement.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_NE(result, nullptr);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(result->RecordSize()) + 1, 0);
+    int rows = 0;
+    result->SetToBegin();
+    while (result->GetNextRecord(row.data()) == 0) {
+      ++rows;
+      EXPECT_EQ(MD5Print(TDataCursor::GetRecordHash(row.data())),
+                MD5Print(result->CalcRecordHash(row.data())))
+          << "row " << rows;
+    }
+    EXPECT_GT(rows, 0);
+  }
 }
 
 }  // namespace
