@@ -27,20 +27,6 @@ const char* const TTableSwap::kJournalTempExtension = ".swt";
 
 namespace {
 
-// The entries of a listing that a mask "*<Extension>" would list, in the
-// listing's (name) order.
-std::vector<os::TFoundFile> WithExtension(const std::vector<os::TFoundFile>& Listing,
-                                          const char* Extension) {
-  const std::string mask = std::string("*") + Extension;
-  std::vector<os::TFoundFile> found;
-  for (const os::TFoundFile& entry : Listing)
-    if (os::MatchesFileMask(entry.Name, mask)) found.push_back(entry);
-  return found;
-}
-
-// RecoverCreates for the create markers of a listing of the folder.
-void RecoverCreateMarks(const std::string& Folder, const std::vector<os::TFoundFile>& Marks);
-
 // Journal layout (little-endian): "TSWJ", entry count (4), per entry the
 // texts Current, Saved and New (2-byte length and bytes each), ReplaceSaved
 // (1), the new file's size (8) and inode (8); then the MD5 digest of all
@@ -398,19 +384,18 @@ bool TTableSwap::Recover(const std::string& Folder, const std::string& TableName
 }
 
 void TTableSwap::RecoverFolder(const std::string& Folder) {
-  // One listing of the folder serves every kind of leftover (a listing per
-  // kind read the folder four times at every open of a database). The
-  // journals' recovery moves table files only, never a marker.
-  std::vector<os::TFoundFile> listing;
-  if (!os::FindFiles(Folder + "*", listing)) return;
   std::set<std::string> tables;
-  for (const char* extension : {kJournalExtension, kJournalTempExtension})
-    for (const os::TFoundFile& entry : WithExtension(listing, extension))
-      tables.insert(ExtractTableName(entry.Name, extension));
+  for (const char* extension : {kJournalExtension, kJournalTempExtension}) {
+    std::vector<os::TFoundFile> found;
+    if (!os::FindFiles(Folder + "*" + extension, found)) continue;
+    for (const os::TFoundFile& entry : found) tables.insert(ExtractTableName(entry.Name, extension));
+  }
   for (const std::string& table : tables) Recover(Folder, table);
 
+  std::vector<os::TFoundFile> marks;
+  if (!os::FindFiles(Folder + "*" + TWorkTableMark::kMarkExtension, marks)) return;
   const TDataEngine& engine = GetDataEngine();
-  for (const os::TFoundFile& entry : WithExtension(listing, TWorkTableMark::kMarkExtension)) {
+  for (const os::TFoundFile& entry : marks) {
     try {
       const std::string native = os::NativePath(Folder + entry.Name);
       os::TOSFile mark;
@@ -427,18 +412,12 @@ void TTableSwap::RecoverFolder(const std::string& Folder) {
       // A work table that cannot go now is tried again at the next open.
     }
   }
-  RecoverCreateMarks(Folder, WithExtension(listing, TWorkTableMark::kCreateMarkExtension));
+  RecoverCreates(Folder);
 }
 
 void TTableSwap::RecoverCreates(const std::string& Folder) {
   std::vector<os::TFoundFile> marks;
   if (!os::FindFiles(Folder + "*" + TWorkTableMark::kCreateMarkExtension, marks)) return;
-  RecoverCreateMarks(Folder, marks);
-}
-
-namespace {
-
-void RecoverCreateMarks(const std::string& Folder, const std::vector<os::TFoundFile>& marks) {
   const TDataEngine& engine = GetDataEngine();
   for (const os::TFoundFile& entry : marks) {
     try {
@@ -479,8 +458,6 @@ void RecoverCreateMarks(const std::string& Folder, const std::vector<os::TFoundF
     }
   }
 }
-
-}  // namespace
 
 const char* const TWorkTableMark::kMarkExtension = ".swk";
 
