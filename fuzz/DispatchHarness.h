@@ -256,6 +256,10 @@ class TLoopback {
       Finding("an exception left the connection handler");
     }
     Server->Close();
+    // The server's end goes now: its receive buffer is the thread's spare
+    // one again, which the client's end then reads its replies through (a
+    // new buffer for each input took 3% of the dispatch target's time).
+    Server.reset();
     TReceiveOptions options;
     options.TimeOutMilliseconds = 5000;
     options.OwnSignature = GetDataEngine().SignatureDigest();
