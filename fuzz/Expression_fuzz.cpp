@@ -196,7 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
                                         std::size_t{256 * 1024} / (text.size() + joint.size()));
     std::string chained;
     chained.reserve(copies * (text.size() + joint.size()));
-    for (std::size_t i = 0; i < copies; ++i) chained += (i > 0 ? joint : "") + text;
+    for (std::size_t i = 0; i < copies; ++i) {
+      if (i > 0) chained += joint;
+      chained += text;
+    }
     text = std::move(chained);
   }
   TTreePtr source;

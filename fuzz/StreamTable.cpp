@@ -61,6 +61,12 @@ TStreamTable::~TStreamTable() {
 }
 
 void TStreamTable::Reset() {
+  if (!FStartFiles.empty()) {
+    FCursor->CloseCursor(true);
+    PutStartFiles();
+    FCursor->OpenCursor(false, false);
+    return;
+  }
   FCursor->EmptyTable();
   std::vector<std::uint8_t> record(FCursor->RecordSize());
   for (int i = 0; i < 2; ++i) {
@@ -81,6 +87,18 @@ void TStreamTable::Reset() {
     FCursor->AppendRecord(record.data(), true, true, false, false, false);
     FCursor->CancelAllBlobs(record.data());
   }
+  TDataTable& table = *FCursor->DataTable();
+  const std::vector<std::string> names = {table.DataFile()->FileName(),
+                                          table.BlobFile()->FileName(),
+                                          table.IndexFile()->FileName()};
+  FCursor->CloseCursor(true);
+  for (const std::string& name : names) FStartFiles.emplace_back(name, GetMemoryFile(name));
+  FCursor->OpenCursor(false, false);
+  FStartStream = Stream(1);
+}
+
+void TStreamTable::PutStartFiles() {
+  for (const auto& [name, bytes] : FStartFiles) PutMemoryFile(name, bytes.data(), bytes.size());
 }
 
 TBytes TStreamTable::Stream(std::uint8_t Mode) {
@@ -134,7 +152,7 @@ TBytes TStreamTable::ParamRecord() {
   return params;
 }
 
-std::vector<std::string> TStreamTable::VerifyFindings() {
+std::vector<std::string> TStreamTable::VerifyFindings(bool ThenReset) {
   FCursor->CloseCursor(true);
   std::vector<std::string> log;
   FCursor->SetLogCallback(&log, [](TClientData Data, const std::string& Text) {
@@ -143,6 +161,7 @@ std::vector<std::string> TStreamTable::VerifyFindings() {
   });
   const bool clean = FCursor->RepairTable(true, false, false, true, false, false);
   FCursor->SetLogCallback(nullptr, nullptr);
+  if (ThenReset && !FStartFiles.empty()) PutStartFiles();
   FCursor->OpenCursor(false, false);
   std::vector<std::string> findings;
   for (const std::string& line : log)

@@ -19,8 +19,14 @@ using namespace tarvel::fuzz;
 
 namespace {
 
+// The table in its starting state; each input leaves it so again (the
+// verification after an input puts the starting files back).
 TStreamTable& Table() {
-  static TStreamTable* table = new TStreamTable;
+  static TStreamTable* table = [] {
+    auto* made = new TStreamTable;
+    made->Reset();
+    return made;
+  }();
   return *table;
 }
 
@@ -30,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (Size < 1 || Size > (1u << 20)) return 0;
   TStreamTable& table = Table();
   TDataCursor& cursor = table.Cursor();
-  table.Reset();
-  const TBytes before = table.Stream(1);
+  const TBytes& before = table.StartStream();
   const std::uint8_t operation = Data[0] % 5;
   const std::uint8_t* input = Data + 1;
   const std::int32_t inputSize = static_cast<std::int32_t>(Size - 1);
@@ -66,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // Mode 1 keeps the hash each record carries in the stream (a cache
   // remembers which version of a record it loaded), so a hash that does
   // not match the values is what the input asked for there.
-  for (const std::string& line : table.VerifyFindings()) {
+  for (const std::string& line : table.VerifyFindings(true)) {
     if (operation == 1 && line.rfind("Checksum for ", 0) == 0) continue;
     Finding("the table does not verify after the input: " + line);
   }

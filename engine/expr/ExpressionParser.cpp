@@ -111,6 +111,10 @@ void TExpressionParser::SetExpression(const std::string& ExpressionBuffer,
                                       std::int32_t LineOffset, std::int32_t ColumnOffset) {
   ClearExpression();
   const std::size_t len = std::strlen(ExpressionBuffer.c_str());
+  // Room for the closing zero first: appending it to a text assigned at its
+  // own size would copy the whole text once more.
+  FExpression.clear();
+  FExpression.reserve(len + 1);
   FExpression.assign(ExpressionBuffer.data(), len);
   FExpression.push_back('\0');
   FSize = static_cast<std::int32_t>(len + 1);

@@ -101,17 +101,6 @@ TFieldDefinition SystemField(std::uint16_t FieldNum) {
   return field;
 }
 
-// Removes key field Entry, moving the later entries (and their descending
-// flags) up one place; the last entry becomes 0.
-void RemoveKeyField(TIndexDefinition& Definition, std::int32_t Entry) {
-  for (std::int32_t i = Entry; i + 1 < kMaxKeyFields; ++i) {
-    Definition.KeyFields[i] = Definition.KeyFields[i + 1];
-    Definition.KeyDescendingFields[i] = Definition.KeyDescendingFields[i + 1];
-  }
-  Definition.KeyFields[kMaxKeyFields - 1] = 0;
-  Definition.KeyDescendingFields[kMaxKeyFields - 1] = 0;
-}
-
 // Walks the rules. Report(Text, RepairEnding) is called once per finding;
 // it returns false to stop the walk (the check), true to go on. Fixes are
 // applied when Repair is set. Check selects the check's form of the
@@ -277,15 +266,38 @@ class TIndexHeaderRules {
 
   // Reads the key fields of definition j, reporting (and in repair mode
   // removing) the bad ones; KeySize and Found get the size and count of the
-  // good ones.
+  // good ones. The entries that stay move up over the removed ones as they
+  // are read: one pass over the 128 entries however many go, leaving what a
+  // shift of the later entries per removal left (the same entries met in
+  // the same order, the last places 0 with their descending flags).
   bool KeyFieldRules(std::int32_t j, TIndexDefinition& d, std::int64_t& KeySize,
                      std::int32_t& Found) {
-    std::int32_t i = 0;
-    while (i < kMaxKeyFields) {
-      const std::uint16_t number = d.KeyFields[i];
+    std::int32_t read = 0;
+    std::int32_t kept = 0;
+    // Moves the entries not read yet up behind the kept ones and clears the
+    // places the removed ones leave at the end.
+    auto close = [&] {
+      if (kept == read) return;
+      for (std::int32_t i = read; i < kMaxKeyFields; ++i, ++kept) {
+        d.KeyFields[kept] = d.KeyFields[i];
+        d.KeyDescendingFields[kept] = d.KeyDescendingFields[i];
+      }
+      for (; kept < kMaxKeyFields; ++kept) {
+        d.KeyFields[kept] = 0;
+        d.KeyDescendingFields[kept] = 0;
+      }
+    };
+    auto keep = [&] {
+      d.KeyFields[kept] = d.KeyFields[read];
+      d.KeyDescendingFields[kept] = d.KeyDescendingFields[read];
+      ++kept;
+      ++read;
+    };
+    while (read < kMaxKeyFields) {
+      const std::uint16_t number = d.KeyFields[read];
       std::string problem;
       if (number == 0) {
-        if (i + 1 >= kMaxKeyFields || d.KeyFields[i + 1] == 0) break;
+        if (read + 1 >= kMaxKeyFields || d.KeyFields[read + 1] == 0) break;
         problem = "Invalid field number 0 in index " + NameOf(d);
       } else {
         TFieldDefinition system{};
@@ -310,13 +322,17 @@ class TIndexHeaderRules {
       }
       if (problem.empty()) {
         ++Found;
-        ++i;
+        keep();
         continue;
       }
-      if (!FReport(problem, kFieldRemoved)) return false;
-      if (FRepair) RemoveKeyField(d, i);
-      else ++i;
+      if (!FReport(problem, kFieldRemoved)) {
+        close();
+        return false;
+      }
+      if (FRepair) ++read;
+      else keep();
     }
+    close();
     return true;
   }
 

@@ -115,6 +115,19 @@ TLines Fixed(const TLines& Lines, const std::vector<const char*>& Endings) {
 
 constexpr const char* kFixedEnd = ", error fixed";
 constexpr const char* kRemovedField = ", error fixed and field removed from index";
+
+// The log of GoodKeyFieldsAmongManyBadOnes below (verifying, or with
+// Repair non-empty repairing): entries 0, 2, 3 and 5..126 are bad.
+TLines ManyBadKeyFields(const std::string& Repair) {
+  const std::string removed = Repair.empty() ? "" : kRemovedField;
+  TLines lines{"Invalid field number 9 in index ByName" + removed,
+               "Invalid field number 0 in index ByName" + removed,
+               "Invalid field type GRAPHIC in index ByName" + removed};
+  for (int i = 5; i < 127; ++i) lines.push_back("Invalid field number 9 in index ByName" + removed);
+  lines.push_back("Invalid key field count of 128 for index ByName" +
+                  std::string(Repair.empty() ? "" : kFixedEnd));
+  return lines;
+}
 constexpr const char* kRemovedIndex = ", error fixed and index removed";
 
 const TIndexCase kIndexCases[] = {
@@ -215,6 +228,39 @@ const TIndexCase kIndexCases[] = {
        EXPECT_EQ(+d.KeyFields[1], 3);
        EXPECT_EQ(+d.KeyDescendingFields[1], 1);  // the flag moves with its field
        EXPECT_EQ(+d.KeyFieldCount, 2);
+     }},
+    // All 128 entries used, most of them bad, a good one last: the good
+    // ones close up in order with their descending flags, every place after
+    // them ends up 0.
+    {"GoodKeyFieldsAmongManyBadOnes",
+     [](TIndexFile& f) {
+       std::vector<std::uint16_t> fields(128, 9);
+       fields[1] = 1;
+       fields[2] = 0;
+       fields[3] = 4;
+       fields[4] = 3;
+       fields[127] = kKeyFieldRecordID;
+       TIndexDefinition d = MakeIndex("ByName", 40, false, icFull, fields);
+       d.KeyDescendingFields[1] = 1;
+       d.KeyDescendingFields[4] = 1;
+       d.KeyDescendingFields[100] = 1;
+       d.KeyDescendingFields[127] = 1;
+       f.SetIndexDefinition(1, d);
+     },
+     ManyBadKeyFields(""), ManyBadKeyFields("repair"),
+     [](TIndexFile& f) {
+       const TIndexDefinition& d = f.GetIndexDefinition(1);
+       std::vector<std::uint16_t> fields(128, 0);
+       std::vector<std::uint8_t> descending(128, 0);
+       fields[0] = 1;
+       fields[1] = 3;
+       fields[2] = kKeyFieldRecordID;
+       descending[0] = descending[1] = descending[2] = 1;
+       EXPECT_EQ(std::vector<std::uint16_t>(d.KeyFields, d.KeyFields + 128), fields);
+       EXPECT_EQ(std::vector<std::uint8_t>(d.KeyDescendingFields, d.KeyDescendingFields + 128),
+                 descending);
+       EXPECT_EQ(+d.KeyFieldCount, 3);
+       EXPECT_EQ(+d.KeySize, 40);
      }},
     {"BlobKeyFieldLeavesNoKey",
      [](TIndexFile& f) {
