@@ -13,6 +13,23 @@ namespace tarvel::btree {
 
 enum class TDescent { Empty, Restart, Leaf };
 
+// A key's sequence number is built from the lower-key counts the pages
+// hold, read from the file. A sound index keeps it between 1 and its key
+// count; counts that carry it below 0 or to the largest 32-bit number are
+// damage. MovedSequence answers false for them; MoveSequence raises the
+// index's corruption error (inside a descent's search, which gives the
+// page back).
+inline bool MovedSequence(std::int32_t& Seq, std::int64_t By) {
+  const std::int64_t moved = std::int64_t{Seq} + By;
+  if (moved < 0 || moved >= INT32_MAX) return false;
+  Seq = static_cast<std::int32_t>(moved);
+  return true;
+}
+
+inline void MoveSequence(TDataCursor& C, std::int32_t& Seq, std::int64_t By) {
+  if (!MovedSequence(Seq, By)) C.RaiseCursorError(TARVEL_INDEXCORRUPT, {}, C.IndexName());
+}
+
 // Bisection over Length: answers the equal entry (0 when none) and leaves
 // Below at the last entry below the key (0 when none).
 inline std::int32_t Bisect(TDataCursor& C, const TPage* Page, const std::uint8_t* Key,
@@ -58,7 +75,7 @@ inline bool SearchPageForKey(TDataCursor& C, TPage* Page, const std::uint8_t* Ke
   } else {
     Pos = below == 0 ? 1 : below;
   }
-  Seq += Page->GetPageKeyCount(Pos);
+  MoveSequence(C, Seq, Page->GetPageKeyCount(Pos));
   return found;
 }
 
@@ -69,7 +86,7 @@ inline bool ScanPageInRange(TDataCursor& C, TPage* Page, const std::uint8_t* Key
   auto stepBack = [&] {
     if (Pos > 1) {
       --Pos;
-      Seq -= leaf ? 1 : Page->GetLowerKeyCount(Pos);
+      MoveSequence(C, Seq, -std::int64_t{leaf ? 1 : Page->GetLowerKeyCount(Pos)});
     }
   };
   Pos = 1;
@@ -86,7 +103,7 @@ inline bool ScanPageInRange(TDataCursor& C, TPage* Page, const std::uint8_t* Key
       return false;
     }
     if (Pos == keys) return false;
-    Seq += leaf ? 1 : Page->GetLowerKeyCount(Pos);
+    MoveSequence(C, Seq, leaf ? 1 : Page->GetLowerKeyCount(Pos));
     ++Pos;
   }
 }
@@ -100,13 +117,13 @@ inline bool SearchPageBySequence(TDataCursor& C, TPage* Page, std::int32_t Targe
     if (Target < logical) {
       if (Pos > 1) {
         --Pos;
-        Seq -= Page->GetLowerKeyCount(Pos);
+        MoveSequence(C, Seq, -std::int64_t{Page->GetLowerKeyCount(Pos)});
       }
       return false;
     }
     if (Target == logical) return true;
     if (Pos == keys) return false;
-    Seq += Page->GetLowerKeyCount(Pos);
+    MoveSequence(C, Seq, Page->GetLowerKeyCount(Pos));
     ++Pos;
   }
 }
@@ -169,13 +186,13 @@ TDescent Descend(TDataCursor& C, TSearch Search, TPage*& Leaf, std::int32_t& Pos
 inline void SearchPageForRangeBegin(TDataCursor& C, TPage* Page, std::int32_t& Pos,
                                     std::int32_t& Seq, const std::uint8_t* Key) {
   SearchPageFirstKey(C, Page, Pos, Key);
-  Seq += Page->GetPageKeyCount(Pos);
+  MoveSequence(C, Seq, Page->GetPageKeyCount(Pos));
 }
 
 inline void SearchPageForRangeEnd(TDataCursor& C, TPage* Page, std::int32_t& Pos,
                                   std::int32_t& Seq, const std::uint8_t* Key) {
   SearchPageLastKey(C, Page, Pos, Key);
-  Seq += Page->GetPageKeyCount(Pos);
+  MoveSequence(C, Seq, Page->GetPageKeyCount(Pos));
 }
 
 // The record of an entry is shown by the filter bitmap.

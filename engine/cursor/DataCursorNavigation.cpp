@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/BTreeSearch.h"
 #include "engine/cursor/DataCursor.h"
 
 namespace tarvel {
@@ -50,9 +51,10 @@ bool TDataCursor::DescendToEdge(bool First) {
   std::int32_t levels = 1;
   while (page->IsInner()) {
     const std::int32_t entry = First ? 1 : page->NumberOfKeys();
-    if (!First) seq += page->GetPageKeyCount(entry);
+    const bool moved = First || btree::MovedSequence(seq, page->GetPageKeyCount(entry));
     const std::int32_t child = page->GetRecordNumber(entry);
-    if (++levels > kMaxIndexLevels || child < 1 || child > FDataTable->PhysicalPagesUsed()) {
+    if (!moved || ++levels > kMaxIndexLevels || child < 1 ||
+        child > FDataTable->PhysicalPagesUsed()) {
       PutPage(page);
       RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
     }
@@ -69,7 +71,10 @@ bool TDataCursor::DescendToEdge(bool First) {
     }
   }
   const std::int32_t keyCounter = First ? 1 : page->NumberOfKeys();
-  if (!First) seq += keyCounter - 1;
+  if (!First && !btree::MovedSequence(seq, keyCounter - 1)) {
+    PutPage(page);
+    RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+  }
   FCurrentPage->Copy(*page);
   FCurKeyCounter = keyCounter;
   FSequenceNumber = seq;

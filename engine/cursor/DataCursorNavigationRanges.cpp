@@ -129,7 +129,7 @@ void TDataCursor::MoveToEdgeInRangeOrFilter(bool First) {
           *this,
           [&](TPage* Page, std::int32_t& Pos, std::int32_t& Seq) {
             Pos = First ? 1 : Page->NumberOfKeys();
-            Seq += Page->GetPageKeyCount(Pos);
+            btree::MoveSequence(*this, Seq, Page->GetPageKeyCount(Pos));
             return false;
           },
           leaf, pos, seq, found);

@@ -548,6 +548,60 @@ TEST(DataCursorRepair, TheTreeWalkFindsAWrongSeparatorOrLowerKeyCount) {
   }
 }
 
+// Lower-key counts near the largest 32-bit number would carry a key's
+// sequence number past what an index can hold: each descent that adds them
+// up reports the index damaged instead.
+TEST(DataCursorRepair, LowerKeyCountsBeyondAnIndexsSizeAreDamage) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TDataCursor&)> Run;
+  };
+  const TCase cases[] = {
+      {"the last key", [](TDataCursor& C) { C.SetToEnd(); }},
+      {"a key search",
+       [](TDataCursor& C) {
+         TDataCursor::TKeyBuffer key{};
+         NameKey(C, "n09999", key.data());
+         C.SetToKey(key.data(), true, false);
+       }},
+      {"a range's count",
+       [](TDataCursor& C) {
+         TDataCursor::TKeyBuffer low{};
+         TDataCursor::TKeyBuffer high{};
+         NameKey(C, "n00000", low.data());
+         NameKey(C, "n09999", high.data());
+         C.CountKeysInRange(low.data(), high.data());
+       }},
+  };
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakeTallTable(session);
+  Damage(session, "Many", [&](TDataCursor& C) {
+    UseIndex(C, 1);
+    TPage* root = nullptr;
+    ASSERT_TRUE(C.GetPage(C.GetRootPageNumber(), root));
+    ASSERT_FALSE(root->IsLeaf());
+    for (std::int32_t k = 1; k <= root->NumberOfKeys(); ++k)
+      root->SetLowerKeyCount(k, INT32_MAX - 5);
+    root->SetIsDirty(true);
+    C.PutPage(root);
+  });
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Many");
+    cursor.OpenCursor(false, false);
+    UseIndex(cursor, 1);
+    try {
+      c.Run(cursor);
+      ADD_FAILURE() << "no damage reported";
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_INDEXCORRUPT);
+    }
+    cursor.CloseCursor(false);
+  }
+}
+
 // Repair puts every deleted record into the chain once, from the highest
 // record number down, whatever the chain held.
 TEST(DataCursorRepair, RepairRebuildsTheDeletedRecordChain) {
