@@ -202,8 +202,11 @@ void ReadStreamRecord(TDataCursor& Cursor, TStreamReader& Reader,
                        (!HasHash || Reader.Take(&Header.Hash, sizeof(Header.Hash))) &&
                        Reader.Take(&Header.Status, 1);
     if (!whole) StreamError(Cursor, "Invalid record header in stream data");
-    // A record kept with its ID needs one the engine could have given.
-    if (Mode == 1 && Header.Status != kRecordDeleted && Header.ID <= 0)
+    // A record kept with its ID needs one the engine could have given and
+    // that leaves the table a next one: the largest 32-bit number would be
+    // the table's last ID, which verification rightly calls invalid.
+    if (Mode == 1 && Header.Status != kRecordDeleted &&
+        (Header.ID <= 0 || Header.ID == INT32_MAX))
       StreamError(Cursor, "Invalid record header in stream data");
   }
   const bool store = Record != nullptr && Header.Status != kRecordDeleted;

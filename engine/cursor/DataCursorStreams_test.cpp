@@ -303,6 +303,12 @@ TEST_F(TableStreams, DamagedHeadersAndLengthsAreRefusedWithoutChangingTheTable) 
       {"record ID 0 kept",
        [&](auto& S) { std::memset(S.data() + header + 4, 0, 4); },
        TARVEL_LOADSTREAMERROR, "Invalid record header in stream data"},
+      {"the largest record ID kept",
+       [&](auto& S) {
+         const std::int32_t id = INT32_MAX;
+         std::memcpy(S.data() + header + 4, &id, 4);
+       },
+       TARVEL_LOADSTREAMERROR, "Invalid record header in stream data"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
