@@ -286,7 +286,7 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
   }
   std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  const bool compress = FRawBytes + raw.size() > RawKeptBytes;
+  const bool compress = FRawBytes + raw.size() > FRawKeptBytes;
   if (compress) {
     PageCodec().Pack(raw, packed, sizeof rawSize);
   } else {
@@ -394,7 +394,8 @@ TQRElement* TQRBand::Find(const QString& name) const {
   return nullptr;
 }
 
-TQuickRep::TQuickRep(QString name) : Font(QStringLiteral("Arial"), 10), FName(std::move(name)) {}
+TQuickRep::TQuickRep(QString name, std::size_t rawKeptBytes)
+    : Font(QStringLiteral("Arial"), 10), FName(std::move(name)), FPages(rawKeptBytes) {}
 TQuickRep::~TQuickRep() = default;
 
 TQRBand* TQuickRep::AddBand(const QString& name, TQRBandType type) {
