@@ -20,7 +20,10 @@ std::shared_ptr<const TFormatSettings> AmountSettings() {
 }
 
 std::string AmountText(Currency Value, int Decimals, const TFormatSettings& Settings) {
-  return os::Cp1252ToUtf8(FormatCurrencyText(Value, Decimals, Settings));
+  std::string text = FormatCurrencyText(Value, Decimals, Settings);
+  // Digits, signs and separators in plain ASCII are the same in UTF-8.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  return os::Cp1252ToUtf8(text);
 }
 
 }  // namespace

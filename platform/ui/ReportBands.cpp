@@ -100,6 +100,10 @@ enum : std::uint8_t {
 // Whether two numbers are the same bits (a side of the box left out).
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether two colours are the same (the same bits told at once; Qt's
+// comparison otherwise).
+bool SameColor(const QColor& a, const QColor& b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
+
 template <class T>
 void PutRaw(std::string& out, const T& value) {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -260,9 +264,9 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     for (int i = 0; i < 4; ++i)
       if (SameBits(sides[i], box[i])) present |= static_cast<std::uint16_t>(kPackSameX << i);
     std::uint8_t rare = 0;
-    if (it.Color != kDefault.Color) rare |= kPackColor;
+    if (!SameColor(it.Color, kDefault.Color)) rare |= kPackColor;
     if (!SameBits(it.PenWidth, kDefault.PenWidth)) rare |= kPackPen;
-    if (it.BrushColor != kDefault.BrushColor) rare |= kPackBrush;
+    if (!SameColor(it.BrushColor, kDefault.BrushColor)) rare |= kPackBrush;
     if (it.ImageIndex != kDefault.ImageIndex) rare |= kPackImage;
     if (it.SysData != kDefault.SysData) rare |= kPackSysData;
     if (!it.SysText.isEmpty()) rare |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
@@ -328,7 +332,7 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   double box[4] = {0, 0, 0, 0};  // the item before's
   int font = TQRPageItem().FontIndex;  // the item before's
   for (std::uint32_t i = 0; i < count; ++i) {
-    TQRPageItem it;
+    TQRPageItem& it = page->Items.emplace_back();
     const auto present = in.Raw<std::uint16_t>();
     for (int k = 0; k < 4; ++k)
       if (!(present & (kPackSameX << k))) box[k] = in.Raw<double>();
@@ -349,7 +353,6 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
       if (rare & kPackSysData) it.SysData = in.Raw<std::int32_t>();
       if (rare & kPackSysText) it.SysText = in.Text(!(rare & kPackSysTextWide));
     }
-    page->Items.push_back(std::move(it));
   }
   if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
   FUnpacked.emplace_back(index, std::move(page));
@@ -517,9 +520,9 @@ class TQRLayout {
   void Emit(TQRBand& band, double top) {
     auto& items = R.FLaidPage.Items;
     const double bottom = std::min(top + band.Height, PageHeight);
-    const std::vector<TElementKind>& kinds = KindsOf(band);
+    std::vector<TElementKind>& kinds = KindsOf(band);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-      const TElementKind& kind = kinds[k];
+      TElementKind& kind = kinds[k];
       TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
       TQRPageItem it;
@@ -569,8 +572,8 @@ class TQRLayout {
           // Page numbers and counts are digits; the rest is known now.
           R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
         }
-        it.Text = text;
-        it.FontIndex = FontOf(*label);
+        it.Text = std::move(text);
+        it.FontIndex = FontOf(kind);
         it.Alignment = label->Alignment;
         it.WordWrap = label->WordWrap;
         it.Frame = label->Frame;
@@ -578,21 +581,6 @@ class TQRLayout {
       }
       items.push_back(std::move(it));
     }
-  }
-
-  // The index of Label's font among the report's laid-out fonts. The
-  // fonts labels were met with are kept with their index, so that a label
-  // whose font changes from band to band (a listing's bold group lines
-  // between its plain rows) finds it again without resolving it.
-  int FontOf(const TQRLabel& label) {
-    for (const auto& [source, index] : FontCache)
-      if (source == label.Font) return index;
-    const QFont pixel = PixelFont(label.Font);
-    auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
-    if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
-    const int index = static_cast<int>(at - R.FFonts.begin());
-    FontCache.emplace_back(label.Font, index);
-    return index;
   }
 
   // A band's elements with their classes, found once (a band prints for
@@ -605,8 +593,10 @@ class TQRLayout {
     TQRMemo* Memo = nullptr;
     TQRExpr* Expr = nullptr;
     TQRSysData* SysData = nullptr;
+    QFont LastFont;  // a label's font the last time it printed
+    int LastFontIndex = -1;
   };
-  const std::vector<TElementKind>& KindsOf(const TQRBand& band) {
+  std::vector<TElementKind>& KindsOf(const TQRBand& band) {
     std::vector<TElementKind>& kinds = ElementKinds[&band];
     const auto& elements = band.Elements();
     bool same = kinds.size() == elements.size();
@@ -627,6 +617,30 @@ class TQRLayout {
       kinds.push_back(k);
     }
     return kinds;
+  }
+
+  // The index of Label's font among the report's laid-out fonts. The
+  // fonts labels were met with are kept with their index, so that a label
+  // whose font changes from band to band (a listing's bold group lines
+  // between its plain rows) finds it again without resolving it.
+  int FontOf(TElementKind& kind) {
+    // A label's font is most often the one it had the time before (the
+    // same font shared: told at once).
+    const TQRLabel& label = *kind.Label;
+    if (kind.LastFontIndex >= 0 && kind.LastFont == label.Font) return kind.LastFontIndex;
+    kind.LastFont = label.Font;
+    kind.LastFontIndex = FontIndexOf(label);
+    return kind.LastFontIndex;
+  }
+  int FontIndexOf(const TQRLabel& label) {
+    for (const auto& [source, index] : FontCache)
+      if (source == label.Font) return index;
+    const QFont pixel = PixelFont(label.Font);
+    auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
+    if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
+    const int index = static_cast<int>(at - R.FFonts.begin());
+    FontCache.emplace_back(label.Font, index);
+    return index;
   }
 
   std::vector<std::pair<QFont, int>> FontCache;
