@@ -141,18 +141,20 @@ class TUnpacker {
     Take(&value, sizeof value);
     return value;
   }
-  QString Text(bool narrow, bool shortLength = false) {
+  // A text read into To, whose characters' room is used again when it
+  // has enough (the pages unpacked one after another reuse their texts).
+  void TextInto(QString& to, bool narrow, bool shortLength = false) {
     const std::uint32_t n = shortLength ? Raw<std::uint8_t>() : Raw<std::uint32_t>();
     const std::size_t unit = narrow ? 1 : sizeof(QChar);
     if (n > static_cast<std::size_t>(FEnd - FAt) / unit) throw std::runtime_error("laid-out page damaged");
+    to.resize(static_cast<qsizetype>(n));
+    QChar* chars = to.data();
     if (narrow) {
-      QString text = QString::fromLatin1(FAt, static_cast<qsizetype>(n));
+      for (std::uint32_t i = 0; i < n; ++i) chars[i] = QChar(static_cast<uchar>(FAt[i]));
       FAt += n;
-      return text;
+      return;
     }
-    QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
-    Take(text.data(), n * sizeof(QChar));
-    return text;
+    Take(chars, n * sizeof(QChar));
   }
   bool AtEnd() const { return FAt == FEnd; }
 
@@ -310,14 +312,28 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   if (index >= FPacked.size()) throw std::out_of_range("no such laid-out page");
   for (const auto& [at, page] : FUnpacked)
     if (at == index) return *page;
-  const std::string& packed = FPacked[index];
+  // The page unpacked longest ago gives its items (and their texts' room)
+  // to this one.
+  std::unique_ptr<TQRLaidPage> page;
+  if (FUnpacked.size() >= kUnpackedKept) {
+    page = std::move(FUnpacked.front().second);
+    FUnpacked.pop_front();
+  } else {
+    page = std::make_unique<TQRLaidPage>();
+  }
+  Unpack(FPacked[index], FCompressed[index], *page);
+  FUnpacked.emplace_back(index, std::move(page));
+  return *FUnpacked.back().second;
+}
+
+void TQRLaidPages::Unpack(const std::string& packed, bool compressed, TQRLaidPage& page) const {
   std::uint32_t rawSize = 0;
   if (packed.size() < sizeof rawSize) throw std::runtime_error("laid-out page damaged");
   std::memcpy(&rawSize, packed.data(), sizeof rawSize);
   std::string unpacked;
   const char* raw = packed.data() + sizeof rawSize;
   std::size_t rawBytes = packed.size() - sizeof rawSize;
-  if (FCompressed[index]) {
+  if (compressed) {
     unpacked.assign(rawSize, '\0');
     PageCodec().Unpack(raw, rawBytes, unpacked);
     raw = unpacked.data();
@@ -326,38 +342,39 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
     throw std::runtime_error("laid-out page damaged");
   }
   TUnpacker in(raw, rawBytes);
-  auto page = std::make_unique<TQRLaidPage>();
   const auto count = in.Raw<std::uint32_t>();
-  page->Items.reserve(std::min<std::size_t>(count, rawBytes));
+  if (count > rawBytes) throw std::runtime_error("laid-out page damaged");
+  page.Items.resize(count);
+  static const TQRPageItem kDefault;
   double box[4] = {0, 0, 0, 0};  // the item before's
-  int font = TQRPageItem().FontIndex;  // the item before's
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TQRPageItem& it = page->Items.emplace_back();
+  int font = kDefault.FontIndex;  // the item before's
+  for (TQRPageItem& it : page.Items) {
     const auto present = in.Raw<std::uint16_t>();
     for (int k = 0; k < 4; ++k)
       if (!(present & (kPackSameX << k))) box[k] = in.Raw<double>();
     it.Box = QRectF(box[0], box[1], box[2], box[3]);
-    if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::uint8_t>());
-    if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide), present & kPackShortText);
+    it.Kind = present & kPackKind ? static_cast<TQRPageItem::TKind>(in.Raw<std::uint8_t>()) : kDefault.Kind;
+    if (present & kPackText)
+      in.TextInto(it.Text, !(present & kPackTextWide), present & kPackShortText);
+    else
+      it.Text = QString();
     if (present & kPackFont) font = in.Raw<std::int32_t>();
     it.FontIndex = font;
-    if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::uint8_t>());
+    it.Alignment = present & kPackAlignment ? static_cast<TQRAlignment>(in.Raw<std::uint8_t>()) : kDefault.Alignment;
     it.WordWrap = present & kPackWordWrap;
     it.Frame = present & kPackFrame;
-    if (present & kPackRare) {
-      const auto rare = in.Raw<std::uint8_t>();
-      if (rare & kPackColor) it.Color = in.Raw<QColor>();
-      if (rare & kPackPen) it.PenWidth = in.Raw<double>();
-      if (rare & kPackBrush) it.BrushColor = in.Raw<QColor>();
-      if (rare & kPackImage) it.ImageIndex = in.Raw<std::int32_t>();
-      if (rare & kPackSysData) it.SysData = in.Raw<std::int32_t>();
-      if (rare & kPackSysText) it.SysText = in.Text(!(rare & kPackSysTextWide));
-    }
+    const auto rare = present & kPackRare ? in.Raw<std::uint8_t>() : std::uint8_t{0};
+    it.Color = rare & kPackColor ? in.Raw<QColor>() : kDefault.Color;
+    it.PenWidth = rare & kPackPen ? in.Raw<double>() : kDefault.PenWidth;
+    it.BrushColor = rare & kPackBrush ? in.Raw<QColor>() : kDefault.BrushColor;
+    it.ImageIndex = rare & kPackImage ? in.Raw<std::int32_t>() : kDefault.ImageIndex;
+    it.SysData = rare & kPackSysData ? in.Raw<std::int32_t>() : kDefault.SysData;
+    if (rare & kPackSysText)
+      in.TextInto(it.SysText, !(rare & kPackSysTextWide));
+    else
+      it.SysText = QString();
   }
   if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
-  FUnpacked.emplace_back(index, std::move(page));
-  if (FUnpacked.size() > kUnpackedKept) FUnpacked.pop_front();
-  return *FUnpacked.back().second;
 }
 
 double TQRPage::PaperWidthMm() const {

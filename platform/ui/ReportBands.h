@@ -299,6 +299,8 @@ class TQRLaidPages {
   friend class TQRLayout;
   void Clear();
   void Add(const TQRLaidPage& page);
+  // Packed (compressed or not) into Page, whose items are used again.
+  void Unpack(const std::string& packed, bool compressed, TQRLaidPage& page) const;
   std::size_t FRawKeptBytes;
   std::vector<std::string> FPacked;
   std::vector<bool> FCompressed;  // by page

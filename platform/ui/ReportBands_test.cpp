@@ -365,6 +365,35 @@ TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
   }
 }
 
+TEST_F(ReportBandsTest, APageUnpackedIntoTheItemsAnotherPageLeftIsThePageLaidOut) {
+  // The first page starts with a title, so that its items fall where other
+  // kinds of items lay on the other pages: unpacked into the items another
+  // page left, every field of every item must be put back. Its first read
+  // is into new items.
+  for (const std::size_t kept : {TQRLaidPages::kRawKeptBytes, std::size_t{0}}) {
+    SCOPED_TRACE("kept uncompressed: " + std::to_string(kept));
+    EveryKind r(400, kept);
+    auto* title = r.Rep.AddBand("Titulo", TQRBandType::rbTitle);
+    title->Height = 30;
+    title->Add<TQRLabel>("Cabecera", 0, 0, 200, 14)->SetCaption(QStringLiteral("Informe (prueba)"));
+    title->Add<TQRShape>("Regla", 0, 20, 300, 4)->Shape = TQRShape::qrsHorLine;
+    r.Rep.Prepare();
+    const std::size_t pages = r.Rep.Pages().size();
+    ASSERT_GT(pages, TQRLaidPages::kUnpackedKept + 1);
+    std::vector<TQRLaidPage> first;
+    for (std::size_t p = 0; p < pages; ++p) first.push_back(r.Rep.Pages()[p]);
+    // Backwards: each page past the kept ones takes the items of a page
+    // after it (the first page those of a page of records).
+    for (std::size_t p = pages; p-- > 0;) {
+      const auto& items = r.Rep.Pages()[p].Items;
+      ASSERT_EQ(items.size(), first[p].Items.size()) << "page " << p + 1;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        ExpectSameItem(items[i], first[p].Items[i], "page " + std::to_string(p + 1) + " item " + std::to_string(i));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(ReportBandsTest, ALongReportHoldsAFewBytesAPageNotItsItems) {
   // A 100-page listing past the bytes kept uncompressed: its pages hold a
   // small part of what their items take unpacked (their texts not even

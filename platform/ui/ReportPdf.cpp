@@ -92,20 +92,18 @@ class TDeflater {
 };
 
 void AppendLiteral(std::string& out, std::string_view cp1252) {
-  out += '(';
-  // The runs between the bytes to escape, appended whole.
-  for (std::size_t at = 0;;) {
-    const std::size_t special = cp1252.find_first_of("()\\", at);
-    if (special == std::string_view::npos) {
-      out.append(cp1252.substr(at));
-      break;
-    }
-    out.append(cp1252.substr(at, special - at));
-    out += '\\';
-    out += cp1252[special];
-    at = special + 1;
+  std::size_t escapes = 0;
+  for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
+  // Written in place: the text, its escapes and the parentheses.
+  const std::size_t at = out.size();
+  out.resize(at + cp1252.size() + escapes + 2);
+  char* to = out.data() + at;
+  *to++ = '(';
+  for (char c : cp1252) {
+    if (c == '(' || c == ')' || c == '\\') *to++ = '\\';
+    *to++ = c;
   }
-  out += ')';
+  *to = ')';
 }
 
 std::string Literal(const std::string& cp1252) {
@@ -277,6 +275,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   std::string content;
   std::string bytes;  // an item's text, reused
   std::vector<std::string_view> lines;
+  std::vector<double> widths;  // of the lines
   for (int p = 0; p < pages; ++p) {
     content.clear();
     content += "0.75 0 0 -0.75 0 " + Num(height * 0.75) + " cm\n1 0 0 1 " + Num(left) + " " + Num(top) + " cm\n";
@@ -344,7 +343,11 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             return sum * scale;
           };
           double widest = 0;
-          for (std::string_view l : lines) widest = std::max(widest, measure(l));
+          widths.clear();
+          for (std::string_view l : lines) {
+            widths.push_back(measure(l));
+            widest = std::max(widest, widths.back());
+          }
           const bool clip = widest > b.width() + 0.5 || lineHeight * lines.size() > b.height() + 0.5;
           if (clip) content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
                                Num(b.height() + 1) + " re W n\n";
@@ -355,7 +358,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           content += " Tf\n";
           for (std::size_t l = 0; l < lines.size(); ++l) {
             if (lines[l].empty()) continue;
-            const double lw = measure(lines[l]);
+            const double lw = widths[l];
             double x = b.left();
             if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
