@@ -108,7 +108,11 @@ bool TListingLines::Next(TListingLine& out) {
           FTotal[i] += v;
         }
       } else if (i < row.Text.size()) {
-        line.Cells[i] = row.Text[i];
+        // A row read from the source is this walk's own: its texts move.
+        if (L.RowSource)
+          line.Cells[i] = std::move(FCurrent.Text[i]);
+        else
+          line.Cells[i] = row.Text[i];
       }
     }
     FPending.push_back(std::move(line));

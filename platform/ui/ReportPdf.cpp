@@ -276,13 +276,20 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   std::string bytes;  // an item's text, reused
   std::vector<std::string_view> lines;
   std::vector<double> widths;  // of the lines
+  // A laid-out font's metrics, form and size, read once for the whole
+  // report (each read of a font's metrics goes through Qt's font cache).
+  struct TFontFacts {
+    bool Read = false;
+    double Ascent = 0, LineHeight = 0;
+    int Form = 0, PixelSize = 0;
+  };
+  std::vector<TFontFacts> fonts;
   for (int p = 0; p < pages; ++p) {
     content.clear();
     content += "0.75 0 0 -0.75 0 " + Num(height * 0.75) + " cm\n1 0 0 1 " + Num(left) + " " + Num(top) + " cm\n";
     QColor fill(Qt::black);
     content += "0 0 0 rg\n";
-    // The font last set with its metrics, form and size, read once (each
-    // read of a font's metrics goes through Qt's font cache).
+    // The font last set with its metrics, form and size.
     int font = -1;
     double ascent = 0, lineHeight = 0;
     int form = 0, pixelSize = 0;
@@ -312,12 +319,17 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
         case TQRPageItem::piMemo: {
           if (it.FontIndex != font) {
             font = it.FontIndex;
-            const QFont& itemFont = Report.ItemFont(it);
-            const QFontMetricsF fm(itemFont);
-            ascent = fm.ascent();
-            lineHeight = fm.height();
-            form = FontIndex(itemFont);
-            pixelSize = itemFont.pixelSize();
+            if (static_cast<std::size_t>(font) >= fonts.size()) fonts.resize(static_cast<std::size_t>(font) + 1);
+            TFontFacts& facts = fonts[static_cast<std::size_t>(font)];
+            if (!facts.Read) {
+              const QFont& itemFont = Report.ItemFont(it);
+              const QFontMetricsF fm(itemFont);
+              facts = {true, fm.ascent(), fm.height(), FontIndex(itemFont), itemFont.pixelSize()};
+            }
+            ascent = facts.Ascent;
+            lineHeight = facts.LineHeight;
+            form = facts.Form;
+            pixelSize = facts.PixelSize;
           }
           if (!SameColor(it.Color, fill)) {
             fill = it.Color;
