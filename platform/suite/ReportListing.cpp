@@ -20,7 +20,10 @@ std::shared_ptr<const TFormatSettings> AmountSettings() {
 }
 
 std::string AmountText(Currency Value, int Decimals, const TFormatSettings& Settings) {
-  return os::Cp1252ToUtf8(FormatCurrencyText(Value, Decimals, Settings));
+  std::string text = FormatCurrencyText(Value, Decimals, Settings);
+  // Digits, signs and separators in plain ASCII are the same in UTF-8.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return text;
+  return os::Cp1252ToUtf8(text);
 }
 
 }  // namespace
@@ -105,7 +108,11 @@ bool TListingLines::Next(TListingLine& out) {
           FTotal[i] += v;
         }
       } else if (i < row.Text.size()) {
-        line.Cells[i] = row.Text[i];
+        // A row read from the source is this walk's own: its texts move.
+        if (L.RowSource)
+          line.Cells[i] = std::move(FCurrent.Text[i]);
+        else
+          line.Cells[i] = row.Text[i];
       }
     }
     FPending.push_back(std::move(line));

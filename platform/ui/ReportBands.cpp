@@ -100,6 +100,10 @@ enum : std::uint8_t {
 // Whether two numbers are the same bits (a side of the box left out).
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether two colours are the same (the same bits told at once; Qt's
+// comparison otherwise).
+bool SameColor(const QColor& a, const QColor& b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
+
 template <class T>
 void PutRaw(std::string& out, const T& value) {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -137,18 +141,20 @@ class TUnpacker {
     Take(&value, sizeof value);
     return value;
   }
-  QString Text(bool narrow, bool shortLength = false) {
+  // A text read into To, whose characters' room is used again when it
+  // has enough (the pages unpacked one after another reuse their texts).
+  void TextInto(QString& to, bool narrow, bool shortLength = false) {
     const std::uint32_t n = shortLength ? Raw<std::uint8_t>() : Raw<std::uint32_t>();
     const std::size_t unit = narrow ? 1 : sizeof(QChar);
     if (n > static_cast<std::size_t>(FEnd - FAt) / unit) throw std::runtime_error("laid-out page damaged");
+    to.resize(static_cast<qsizetype>(n));
+    QChar* chars = to.data();
     if (narrow) {
-      QString text = QString::fromLatin1(FAt, static_cast<qsizetype>(n));
+      for (std::uint32_t i = 0; i < n; ++i) chars[i] = QChar(static_cast<uchar>(FAt[i]));
       FAt += n;
-      return text;
+      return;
     }
-    QString text(static_cast<qsizetype>(n), Qt::Uninitialized);
-    Take(text.data(), n * sizeof(QChar));
-    return text;
+    Take(chars, n * sizeof(QChar));
   }
   bool AtEnd() const { return FAt == FEnd; }
 
@@ -260,9 +266,9 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     for (int i = 0; i < 4; ++i)
       if (SameBits(sides[i], box[i])) present |= static_cast<std::uint16_t>(kPackSameX << i);
     std::uint8_t rare = 0;
-    if (it.Color != kDefault.Color) rare |= kPackColor;
+    if (!SameColor(it.Color, kDefault.Color)) rare |= kPackColor;
     if (!SameBits(it.PenWidth, kDefault.PenWidth)) rare |= kPackPen;
-    if (it.BrushColor != kDefault.BrushColor) rare |= kPackBrush;
+    if (!SameColor(it.BrushColor, kDefault.BrushColor)) rare |= kPackBrush;
     if (it.ImageIndex != kDefault.ImageIndex) rare |= kPackImage;
     if (it.SysData != kDefault.SysData) rare |= kPackSysData;
     if (!it.SysText.isEmpty()) rare |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
@@ -286,7 +292,7 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
   }
   std::string packed;
   const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  const bool compress = FRawBytes + raw.size() > RawKeptBytes;
+  const bool compress = FRawBytes + raw.size() > FRawKeptBytes;
   if (compress) {
     PageCodec().Pack(raw, packed, sizeof rawSize);
   } else {
@@ -306,14 +312,28 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
   if (index >= FPacked.size()) throw std::out_of_range("no such laid-out page");
   for (const auto& [at, page] : FUnpacked)
     if (at == index) return *page;
-  const std::string& packed = FPacked[index];
+  // The page unpacked longest ago gives its items (and their texts' room)
+  // to this one.
+  std::unique_ptr<TQRLaidPage> page;
+  if (FUnpacked.size() >= kUnpackedKept) {
+    page = std::move(FUnpacked.front().second);
+    FUnpacked.pop_front();
+  } else {
+    page = std::make_unique<TQRLaidPage>();
+  }
+  Unpack(FPacked[index], FCompressed[index], *page);
+  FUnpacked.emplace_back(index, std::move(page));
+  return *FUnpacked.back().second;
+}
+
+void TQRLaidPages::Unpack(const std::string& packed, bool compressed, TQRLaidPage& page) const {
   std::uint32_t rawSize = 0;
   if (packed.size() < sizeof rawSize) throw std::runtime_error("laid-out page damaged");
   std::memcpy(&rawSize, packed.data(), sizeof rawSize);
   std::string unpacked;
   const char* raw = packed.data() + sizeof rawSize;
   std::size_t rawBytes = packed.size() - sizeof rawSize;
-  if (FCompressed[index]) {
+  if (compressed) {
     unpacked.assign(rawSize, '\0');
     PageCodec().Unpack(raw, rawBytes, unpacked);
     raw = unpacked.data();
@@ -322,39 +342,39 @@ const TQRLaidPage& TQRLaidPages::operator[](std::size_t index) const {
     throw std::runtime_error("laid-out page damaged");
   }
   TUnpacker in(raw, rawBytes);
-  auto page = std::make_unique<TQRLaidPage>();
   const auto count = in.Raw<std::uint32_t>();
-  page->Items.reserve(std::min<std::size_t>(count, rawBytes));
+  if (count > rawBytes) throw std::runtime_error("laid-out page damaged");
+  page.Items.resize(count);
+  static const TQRPageItem kDefault;
   double box[4] = {0, 0, 0, 0};  // the item before's
-  int font = TQRPageItem().FontIndex;  // the item before's
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TQRPageItem it;
+  int font = kDefault.FontIndex;  // the item before's
+  for (TQRPageItem& it : page.Items) {
     const auto present = in.Raw<std::uint16_t>();
     for (int k = 0; k < 4; ++k)
       if (!(present & (kPackSameX << k))) box[k] = in.Raw<double>();
     it.Box = QRectF(box[0], box[1], box[2], box[3]);
-    if (present & kPackKind) it.Kind = static_cast<TQRPageItem::TKind>(in.Raw<std::uint8_t>());
-    if (present & kPackText) it.Text = in.Text(!(present & kPackTextWide), present & kPackShortText);
+    it.Kind = present & kPackKind ? static_cast<TQRPageItem::TKind>(in.Raw<std::uint8_t>()) : kDefault.Kind;
+    if (present & kPackText)
+      in.TextInto(it.Text, !(present & kPackTextWide), present & kPackShortText);
+    else
+      it.Text = QString();
     if (present & kPackFont) font = in.Raw<std::int32_t>();
     it.FontIndex = font;
-    if (present & kPackAlignment) it.Alignment = static_cast<TQRAlignment>(in.Raw<std::uint8_t>());
+    it.Alignment = present & kPackAlignment ? static_cast<TQRAlignment>(in.Raw<std::uint8_t>()) : kDefault.Alignment;
     it.WordWrap = present & kPackWordWrap;
     it.Frame = present & kPackFrame;
-    if (present & kPackRare) {
-      const auto rare = in.Raw<std::uint8_t>();
-      if (rare & kPackColor) it.Color = in.Raw<QColor>();
-      if (rare & kPackPen) it.PenWidth = in.Raw<double>();
-      if (rare & kPackBrush) it.BrushColor = in.Raw<QColor>();
-      if (rare & kPackImage) it.ImageIndex = in.Raw<std::int32_t>();
-      if (rare & kPackSysData) it.SysData = in.Raw<std::int32_t>();
-      if (rare & kPackSysText) it.SysText = in.Text(!(rare & kPackSysTextWide));
-    }
-    page->Items.push_back(std::move(it));
+    const auto rare = present & kPackRare ? in.Raw<std::uint8_t>() : std::uint8_t{0};
+    it.Color = rare & kPackColor ? in.Raw<QColor>() : kDefault.Color;
+    it.PenWidth = rare & kPackPen ? in.Raw<double>() : kDefault.PenWidth;
+    it.BrushColor = rare & kPackBrush ? in.Raw<QColor>() : kDefault.BrushColor;
+    it.ImageIndex = rare & kPackImage ? in.Raw<std::int32_t>() : kDefault.ImageIndex;
+    it.SysData = rare & kPackSysData ? in.Raw<std::int32_t>() : kDefault.SysData;
+    if (rare & kPackSysText)
+      in.TextInto(it.SysText, !(rare & kPackSysTextWide));
+    else
+      it.SysText = QString();
   }
   if (!in.AtEnd()) throw std::runtime_error("laid-out page damaged");
-  FUnpacked.emplace_back(index, std::move(page));
-  if (FUnpacked.size() > kUnpackedKept) FUnpacked.pop_front();
-  return *FUnpacked.back().second;
 }
 
 double TQRPage::PaperWidthMm() const {
@@ -394,7 +414,8 @@ TQRElement* TQRBand::Find(const QString& name) const {
   return nullptr;
 }
 
-TQuickRep::TQuickRep(QString name) : Font(QStringLiteral("Arial"), 10), FName(std::move(name)) {}
+TQuickRep::TQuickRep(QString name, std::size_t rawKeptBytes)
+    : Font(QStringLiteral("Arial"), 10), FName(std::move(name)), FPages(rawKeptBytes) {}
 TQuickRep::~TQuickRep() = default;
 
 TQRBand* TQuickRep::AddBand(const QString& name, TQRBandType type) {
@@ -516,9 +537,9 @@ class TQRLayout {
   void Emit(TQRBand& band, double top) {
     auto& items = R.FLaidPage.Items;
     const double bottom = std::min(top + band.Height, PageHeight);
-    const std::vector<TElementKind>& kinds = KindsOf(band);
+    std::vector<TElementKind>& kinds = KindsOf(band);
     for (std::size_t k = 0; k < kinds.size(); ++k) {
-      const TElementKind& kind = kinds[k];
+      TElementKind& kind = kinds[k];
       TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
       TQRPageItem it;
@@ -568,8 +589,8 @@ class TQRLayout {
           // Page numbers and counts are digits; the rest is known now.
           R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
         }
-        it.Text = text;
-        it.FontIndex = FontOf(*label);
+        it.Text = std::move(text);
+        it.FontIndex = FontOf(kind);
         it.Alignment = label->Alignment;
         it.WordWrap = label->WordWrap;
         it.Frame = label->Frame;
@@ -577,21 +598,6 @@ class TQRLayout {
       }
       items.push_back(std::move(it));
     }
-  }
-
-  // The index of Label's font among the report's laid-out fonts. The
-  // fonts labels were met with are kept with their index, so that a label
-  // whose font changes from band to band (a listing's bold group lines
-  // between its plain rows) finds it again without resolving it.
-  int FontOf(const TQRLabel& label) {
-    for (const auto& [source, index] : FontCache)
-      if (source == label.Font) return index;
-    const QFont pixel = PixelFont(label.Font);
-    auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
-    if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
-    const int index = static_cast<int>(at - R.FFonts.begin());
-    FontCache.emplace_back(label.Font, index);
-    return index;
   }
 
   // A band's elements with their classes, found once (a band prints for
@@ -604,8 +610,10 @@ class TQRLayout {
     TQRMemo* Memo = nullptr;
     TQRExpr* Expr = nullptr;
     TQRSysData* SysData = nullptr;
+    QFont LastFont;  // a label's font the last time it printed
+    int LastFontIndex = -1;
   };
-  const std::vector<TElementKind>& KindsOf(const TQRBand& band) {
+  std::vector<TElementKind>& KindsOf(const TQRBand& band) {
     std::vector<TElementKind>& kinds = ElementKinds[&band];
     const auto& elements = band.Elements();
     bool same = kinds.size() == elements.size();
@@ -626,6 +634,30 @@ class TQRLayout {
       kinds.push_back(k);
     }
     return kinds;
+  }
+
+  // The index of Label's font among the report's laid-out fonts. The
+  // fonts labels were met with are kept with their index, so that a label
+  // whose font changes from band to band (a listing's bold group lines
+  // between its plain rows) finds it again without resolving it.
+  int FontOf(TElementKind& kind) {
+    // A label's font is most often the one it had the time before (the
+    // same font shared: told at once).
+    const TQRLabel& label = *kind.Label;
+    if (kind.LastFontIndex >= 0 && kind.LastFont == label.Font) return kind.LastFontIndex;
+    kind.LastFont = label.Font;
+    kind.LastFontIndex = FontIndexOf(label);
+    return kind.LastFontIndex;
+  }
+  int FontIndexOf(const TQRLabel& label) {
+    for (const auto& [source, index] : FontCache)
+      if (source == label.Font) return index;
+    const QFont pixel = PixelFont(label.Font);
+    auto at = std::find(R.FFonts.begin(), R.FFonts.end(), pixel);
+    if (at == R.FFonts.end()) at = R.FFonts.insert(R.FFonts.end(), pixel);
+    const int index = static_cast<int>(at - R.FFonts.begin());
+    FontCache.emplace_back(label.Font, index);
+    return index;
   }
 
   std::vector<std::pair<QFont, int>> FontCache;

@@ -244,7 +244,7 @@ struct TQRLaidPage {
 
 // The laid-out pages of a report, 0-based. A finished page is kept packed
 // (its items written one after the other and, past the first
-// RawKeptBytes of a report's pages, compressed), so that a report of
+// RawKeptBytes() of a report's pages, compressed), so that a report of
 // thousands of pages holds a few kilobytes a page rather than its items,
 // and a report of a few hundred pages spends nothing on compressing them;
 // a page asked for is unpacked. The last few pages unpacked are kept, so a
@@ -286,15 +286,22 @@ class TQRLaidPages {
 
   // How many unpacked pages are kept.
   static constexpr std::size_t kUnpackedKept = 8;
-  // The bytes of a report's packed pages kept uncompressed; the pages
-  // packed after them are compressed.
-  static inline std::size_t RawKeptBytes = std::size_t{4} << 20;
+  // The bytes of a report's packed pages kept uncompressed unless told
+  // otherwise; the pages packed after them are compressed.
+  static constexpr std::size_t kRawKeptBytes = std::size_t{4} << 20;
+
+  explicit TQRLaidPages(std::size_t rawKeptBytes = kRawKeptBytes) : FRawKeptBytes(rawKeptBytes) {}
+  // The bytes of packed pages these pages keep uncompressed.
+  std::size_t RawKeptBytes() const { return FRawKeptBytes; }
 
  private:
   friend class TQuickRep;
   friend class TQRLayout;
   void Clear();
   void Add(const TQRLaidPage& page);
+  // Packed (compressed or not) into Page, whose items are used again.
+  void Unpack(const std::string& packed, bool compressed, TQRLaidPage& page) const;
+  std::size_t FRawKeptBytes;
   std::vector<std::string> FPacked;
   std::vector<bool> FCompressed;  // by page
   std::size_t FPackedBytes = 0;
@@ -305,7 +312,9 @@ class TQRLaidPages {
 
 class TQuickRep {
  public:
-  explicit TQuickRep(QString name = QStringLiteral("QuickRep1"));
+  // RawKeptBytes: the bytes of packed pages kept uncompressed (TQRLaidPages).
+  explicit TQuickRep(QString name = QStringLiteral("QuickRep1"),
+                     std::size_t rawKeptBytes = TQRLaidPages::kRawKeptBytes);
   ~TQuickRep();
   TQuickRep(const TQuickRep&) = delete;
   TQuickRep& operator=(const TQuickRep&) = delete;

@@ -240,9 +240,11 @@ TEST_F(ReportBandsTest, PdfTextKeepsItsAlignmentAndFallsBackForTextWithoutWindow
 // A band with an element of every kind, at positions and sizes that are
 // no round numbers; Record's texts differ per record.
 struct EveryKind {
-  TQuickRep Rep{QStringLiteral("Todo")};
+  TQuickRep Rep;
   QImage Logo{7, 5, QImage::Format_RGB32};
-  explicit EveryKind(long long records) {
+  // RawKept: the bytes of the report's packed pages kept uncompressed.
+  explicit EveryKind(long long records, std::size_t rawKept = TQRLaidPages::kRawKeptBytes)
+      : Rep(QStringLiteral("Todo"), rawKept) {
     Rep.RecordCount = records;
     Logo.fill(QColor(10, 20, 30));
     auto* d = Rep.AddBand("Detail", TQRBandType::rbDetail);
@@ -295,13 +297,6 @@ void ExpectSameItem(const TQRPageItem& got, const TQRPageItem& want, const std::
   EXPECT_EQ(got.SysText, want.SysText) << where;
 }
 
-// The bytes of packed pages kept uncompressed, set for a test's length.
-struct RawKept {
-  std::size_t Was = TQRLaidPages::RawKeptBytes;
-  explicit RawKept(std::size_t Bytes) { TQRLaidPages::RawKeptBytes = Bytes; }
-  ~RawKept() { TQRLaidPages::RawKeptBytes = Was; }
-};
-
 TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
   std::size_t rawBytes = 0;  // the report's pages, none compressed
   {
@@ -313,8 +308,7 @@ TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
   // rest compressed.
   for (const std::size_t kept : {std::size_t{0}, rawBytes, rawBytes / 2}) {
     SCOPED_TRACE("kept uncompressed: " + std::to_string(kept) + " of " + std::to_string(rawBytes) + " bytes");
-    RawKept keep(kept);
-    EveryKind r(400);
+    EveryKind r(400, kept);
     const double bandTop = MmToPx(7.3);
     r.Rep.Prepare();
     if (kept < rawBytes) EXPECT_LT(r.Rep.Pages().PackedBytes(), rawBytes * 3 / 4);
@@ -371,12 +365,40 @@ TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
   }
 }
 
+TEST_F(ReportBandsTest, APageUnpackedIntoTheItemsAnotherPageLeftIsThePageLaidOut) {
+  // The first page starts with a title, so that its items fall where other
+  // kinds of items lay on the other pages: unpacked into the items another
+  // page left, every field of every item must be put back. Its first read
+  // is into new items.
+  for (const std::size_t kept : {TQRLaidPages::kRawKeptBytes, std::size_t{0}}) {
+    SCOPED_TRACE("kept uncompressed: " + std::to_string(kept));
+    EveryKind r(400, kept);
+    auto* title = r.Rep.AddBand("Titulo", TQRBandType::rbTitle);
+    title->Height = 30;
+    title->Add<TQRLabel>("Cabecera", 0, 0, 200, 14)->SetCaption(QStringLiteral("Informe (prueba)"));
+    title->Add<TQRShape>("Regla", 0, 20, 300, 4)->Shape = TQRShape::qrsHorLine;
+    r.Rep.Prepare();
+    const std::size_t pages = r.Rep.Pages().size();
+    ASSERT_GT(pages, TQRLaidPages::kUnpackedKept + 1);
+    std::vector<TQRLaidPage> first;
+    for (std::size_t p = 0; p < pages; ++p) first.push_back(r.Rep.Pages()[p]);
+    // Backwards: each page past the kept ones takes the items of a page
+    // after it (the first page those of a page of records).
+    for (std::size_t p = pages; p-- > 0;) {
+      const auto& items = r.Rep.Pages()[p].Items;
+      ASSERT_EQ(items.size(), first[p].Items.size()) << "page " << p + 1;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        ExpectSameItem(items[i], first[p].Items[i], "page " + std::to_string(p + 1) + " item " + std::to_string(i));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST_F(ReportBandsTest, ALongReportHoldsAFewBytesAPageNotItsItems) {
   // A 100-page listing past the bytes kept uncompressed: its pages hold a
   // small part of what their items take unpacked (their texts not even
   // counted).
-  RawKept keep(64 * 1024);
-  EveryKind r(3500);
+  EveryKind r(3500, 64 * 1024);
   r.Rep.Prepare();
   const std::size_t pages = r.Rep.Pages().size();
   ASSERT_GT(pages, 90u);

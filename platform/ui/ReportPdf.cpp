@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,24 +32,28 @@ namespace tarvel::ui {
 namespace {
 
 // A number with at most two decimals, trailing zeros dropped, put after
-// Out.
+// Out (written whole into a buffer first: a content stream puts several
+// numbers a line).
 void AppendNum(std::string& out, double v) {
   long long h = std::llround(v * 100);
-  if (h < 0) out += '-', h = -h;
-  char digits[24];
-  int n = 0;
-  long long whole = h / 100;
-  do {
-    digits[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  while (n > 0) out += digits[--n];
+  char text[32];
+  char* end = text + sizeof text;
+  char* at = end;
+  const bool negative = h < 0;
+  if (negative) h = -h;
   const int d = static_cast<int>(h % 100);
   if (d) {
-    out += '.';
-    out += static_cast<char>('0' + d / 10);
-    if (d % 10) out += static_cast<char>('0' + d % 10);
+    if (d % 10) *--at = static_cast<char>('0' + d % 10);
+    *--at = static_cast<char>('0' + d / 10);
+    *--at = '.';
   }
+  long long whole = h / 100;
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--at = '-';
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
 std::string Num(double v) {
@@ -67,29 +72,38 @@ class TDeflater {
   ~TDeflater() { deflateEnd(&FStream); }
   TDeflater(const TDeflater&) = delete;
   TDeflater& operator=(const TDeflater&) = delete;
-  std::string Deflate(const std::string& data) {
+  // Data compressed, valid until the next call (the output buffer is
+  // kept from stream to stream).
+  std::string_view Deflate(const std::string& data) {
     if (deflateReset(&FStream) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
-    std::string out(deflateBound(&FStream, static_cast<uLong>(data.size())), '\0');
+    const std::size_t bound = deflateBound(&FStream, static_cast<uLong>(data.size()));
+    if (FOut.size() < bound) FOut.resize(bound);
     FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     FStream.avail_in = static_cast<uInt>(data.size());
-    FStream.next_out = reinterpret_cast<Bytef*>(out.data());
-    FStream.avail_out = static_cast<uInt>(out.size());
+    FStream.next_out = reinterpret_cast<Bytef*>(FOut.data());
+    FStream.avail_out = static_cast<uInt>(bound);
     if (deflate(&FStream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("PDF stream could not be compressed");
-    out.resize(FStream.total_out);
-    return out;
+    return std::string_view(FOut.data(), FStream.total_out);
   }
 
  private:
   z_stream FStream{};
+  std::string FOut;
 };
 
 void AppendLiteral(std::string& out, std::string_view cp1252) {
-  out += '(';
+  std::size_t escapes = 0;
+  for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
+  // Written in place: the text, its escapes and the parentheses.
+  const std::size_t at = out.size();
+  out.resize(at + cp1252.size() + escapes + 2);
+  char* to = out.data() + at;
+  *to++ = '(';
   for (char c : cp1252) {
-    if (c == '(' || c == ')' || c == '\\') out += '\\';
-    out += c;
+    if (c == '(' || c == ')' || c == '\\') *to++ = '\\';
+    *to++ = c;
   }
-  out += ')';
+  *to = ')';
 }
 
 std::string Literal(const std::string& cp1252) {
@@ -102,20 +116,26 @@ std::string Literal(const std::string& cp1252) {
 // letters and signs from U+00A0, which Windows-1252 holds at the same
 // codes, copied as they are).
 void Cp1252Bytes(const QString& text, std::string& bytes) {
-  bytes.clear();
+  bytes.resize(static_cast<std::size_t>(text.size()));
+  char* to = bytes.data();
   for (QChar c : text) {
     const char16_t u = c.unicode();
     if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
+      bytes.clear();
       os::Utf8ToCp1252(text.toStdString(), bytes);
       return;
     }
-    bytes += static_cast<char>(u);
+    *to++ = static_cast<char>(u);
   }
 }
 
 std::string Color(const QColor& c, const char* op) {
   return Num(c.redF()) + " " + Num(c.greenF()) + " " + Num(c.blueF()) + " " + op + "\n";
 }
+
+// Whether two colours are the same (the same bits told at once; Qt's
+// comparison otherwise).
+bool SameColor(const QColor& a, const QColor& b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
 
 int FontIndex(const QFont& f) { return (f.bold() ? 1 : 0) + (f.italic() ? 2 : 0); }
 
@@ -130,14 +150,16 @@ class TWriter {
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   }
   void Object(int number, const std::string& body) {
-    if (static_cast<int>(FOffsets.size()) <= number) FOffsets.resize(number + 1, 0);
-    FOffsets[number] = FSize;
-    Write(std::to_string(number) + " 0 obj\n" + body + "\nendobj\n");
+    Begin(number);
+    Write(body);
+    Write("\nendobj\n");
   }
   void Stream(int number, const std::string& dict, const std::string& data) {
-    const std::string z = FDeflater.Deflate(data);
-    Object(number, "<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >>\nstream\n" + z +
-                       "\nendstream");
+    const std::string_view z = FDeflater.Deflate(data);
+    Begin(number);
+    Write("<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(z.size()) + " >>\nstream\n");
+    Write(z);
+    Write("\nendstream\nendobj\n");
   }
   void Finish() {
     const std::size_t xref = FSize;
@@ -155,7 +177,13 @@ class TWriter {
   }
 
  private:
-  void Write(const std::string& bytes) {
+  // Object Number starts here.
+  void Begin(int number) {
+    if (static_cast<int>(FOffsets.size()) <= number) FOffsets.resize(number + 1, 0);
+    FOffsets[number] = FSize;
+    Write(std::to_string(number) + " 0 obj\n");
+  }
+  void Write(std::string_view bytes) {
     if (FFailed) {
       FSize += bytes.size();
       return;
@@ -247,15 +275,24 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   std::string content;
   std::string bytes;  // an item's text, reused
   std::vector<std::string_view> lines;
+  std::vector<double> widths;  // of the lines
+  // A laid-out font's metrics, form and size, read once for the whole
+  // report (each read of a font's metrics goes through Qt's font cache).
+  struct TFontFacts {
+    bool Read = false;
+    double Ascent = 0, LineHeight = 0;
+    int Form = 0, PixelSize = 0;
+  };
+  std::vector<TFontFacts> fonts;
   for (int p = 0; p < pages; ++p) {
     content.clear();
     content += "0.75 0 0 -0.75 0 " + Num(height * 0.75) + " cm\n1 0 0 1 " + Num(left) + " " + Num(top) + " cm\n";
     QColor fill(Qt::black);
     content += "0 0 0 rg\n";
-    // The font last set with its metrics, read once (each read of a
-    // font's metrics goes through Qt's font cache).
+    // The font last set with its metrics, form and size.
     int font = -1;
     double ascent = 0, lineHeight = 0;
+    int form = 0, pixelSize = 0;
     const auto& items = Report.Pages()[static_cast<std::size_t>(p)].Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const TQRPageItem& it = items[i];
@@ -280,21 +317,28 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           break;
         case TQRPageItem::piText:
         case TQRPageItem::piMemo: {
-          const QFont& itemFont = Report.ItemFont(it);
           if (it.FontIndex != font) {
             font = it.FontIndex;
-            const QFontMetricsF fm(itemFont);
-            ascent = fm.ascent();
-            lineHeight = fm.height();
+            if (static_cast<std::size_t>(font) >= fonts.size()) fonts.resize(static_cast<std::size_t>(font) + 1);
+            TFontFacts& facts = fonts[static_cast<std::size_t>(font)];
+            if (!facts.Read) {
+              const QFont& itemFont = Report.ItemFont(it);
+              const QFontMetricsF fm(itemFont);
+              facts = {true, fm.ascent(), fm.height(), FontIndex(itemFont), itemFont.pixelSize()};
+            }
+            ascent = facts.Ascent;
+            lineHeight = facts.LineHeight;
+            form = facts.Form;
+            pixelSize = facts.PixelSize;
           }
-          if (it.Color != fill) {
+          if (!SameColor(it.Color, fill)) {
             fill = it.Color;
             content += Color(fill, "rg");
           }
           if (it.Frame)
             content += "q 1 w " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width()) + " " + Num(b.height()) +
                        " re S Q\n";
-          Cp1252Bytes(Report.ItemText(it, p + 1), bytes);
+          Cp1252Bytes(it.SysData < 0 ? it.Text : Report.ItemText(it, p + 1), bytes);
           lines.clear();
           {
             const std::string_view all(bytes);
@@ -303,26 +347,30 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
               lines.push_back(all.substr(start, n - start));
             lines.push_back(all.substr(start));
           }
-          const auto& adv = advance[FontIndex(itemFont)];
-          const double scale = itemFont.pixelSize() / 1000.0;
+          const auto& adv = advance[form];
+          const double scale = pixelSize / 1000.0;
           auto measure = [&](std::string_view line) {
             double sum = 0;
             for (unsigned char c : line) sum += adv[c];
             return sum * scale;
           };
           double widest = 0;
-          for (std::string_view l : lines) widest = std::max(widest, measure(l));
+          widths.clear();
+          for (std::string_view l : lines) {
+            widths.push_back(measure(l));
+            widest = std::max(widest, widths.back());
+          }
           const bool clip = widest > b.width() + 0.5 || lineHeight * lines.size() > b.height() + 0.5;
           if (clip) content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
                                Num(b.height() + 1) + " re W n\n";
           content += "BT /F";
-          content += static_cast<char>('1' + FontIndex(itemFont));
+          content += static_cast<char>('1' + form);
           content += ' ';
-          AppendNum(content, itemFont.pixelSize());
+          AppendNum(content, pixelSize);
           content += " Tf\n";
           for (std::size_t l = 0; l < lines.size(); ++l) {
             if (lines[l].empty()) continue;
-            const double lw = measure(lines[l]);
+            const double lw = widths[l];
             double x = b.left();
             if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
