@@ -151,6 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // table (an input's failure may leave one) is closed and opened anew.
   static TDataSession session(&GetDataEngine());
   static TDataDirectory* directory = nullptr;
+  // The session's private folder, where a statement makes its result
+  // table, stays open as well: a statement then takes the folder open, and
+  // the emptied result table its folder keeps for the next result of the
+  // same layout, instead of opening the folder (lock file, recovery scan),
+  // making the result's files and closing it all again at every input.
+  static TDataDirectory* const results = session.OpenDataDirectory({}, session.PrivateDirectory(), false, false, false);
+  (void)results;
   if (directory != nullptr) {
     RaisesEngineError([&] { directory->GiveBackAllIdleTables(); });
     if (directory->HasOpenTables() || directory->IdleTableCount() > 0) {

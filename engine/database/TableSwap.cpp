@@ -27,6 +27,24 @@ const char* const TTableSwap::kJournalTempExtension = ".swt";
 
 namespace {
 
+// The names of a folder's listing that the mask "*<Extension>" matches and
+// that still name an entry (a status of each: an entry gone since the
+// listing, or a dangling link, is left out).
+std::vector<std::string> Leftovers(const std::string& Folder, const std::vector<std::string>& Names,
+                                   const char* Extension) {
+  const std::string mask = std::string("*") + Extension;
+  std::vector<std::string> kept;
+  for (const std::string& name : Names) {
+    if (!os::MatchesFileMask(name, mask)) continue;
+    os::TFileAttributes attributes;
+    if (os::GetFileAttributes(os::NativePath(Folder + name), attributes)) kept.push_back(name);
+  }
+  return kept;
+}
+
+// RecoverCreates for the create markers of a listing of the folder.
+void RecoverCreateMarks(const std::string& Folder, const std::vector<std::string>& Marks);
+
 // Journal layout (little-endian): "TSWJ", entry count (4), per entry the
 // texts Current, Saved and New (2-byte length and bytes each), ReplaceSaved
 // (1), the new file's size (8) and inode (8); then the MD5 digest of all
@@ -384,24 +402,26 @@ bool TTableSwap::Recover(const std::string& Folder, const std::string& TableName
 }
 
 void TTableSwap::RecoverFolder(const std::string& Folder) {
+  // One listing of the folder's names serves every kind of leftover, and a
+  // status is taken only of the names a kind matches: a company's folder
+  // holds hundreds of files and, most often, no leftover at all. The
+  // journals' recovery moves table files only, never a marker.
+  std::vector<std::string> names;
+  if (!os::ListFileNames(Folder, names)) return;
   std::set<std::string> tables;
-  for (const char* extension : {kJournalExtension, kJournalTempExtension}) {
-    std::vector<os::TFoundFile> found;
-    if (!os::FindFiles(Folder + "*" + extension, found)) continue;
-    for (const os::TFoundFile& entry : found) tables.insert(ExtractTableName(entry.Name, extension));
-  }
+  for (const char* extension : {kJournalExtension, kJournalTempExtension})
+    for (const std::string& name : Leftovers(Folder, names, extension))
+      tables.insert(ExtractTableName(name, extension));
   for (const std::string& table : tables) Recover(Folder, table);
 
-  std::vector<os::TFoundFile> marks;
-  if (!os::FindFiles(Folder + "*" + TWorkTableMark::kMarkExtension, marks)) return;
   const TDataEngine& engine = GetDataEngine();
-  for (const os::TFoundFile& entry : marks) {
+  for (const std::string& name : Leftovers(Folder, names, TWorkTableMark::kMarkExtension)) {
     try {
-      const std::string native = os::NativePath(Folder + entry.Name);
+      const std::string native = os::NativePath(Folder + name);
       os::TOSFile mark;
       if (!mark.Open(native, false, true, false)) continue;  // a live rebuild
       if (!mark.Names(native)) continue;  // gone, or another rebuild's by now
-      const std::string work = ExtractTableName(entry.Name, TWorkTableMark::kMarkExtension);
+      const std::string work = ExtractTableName(name, TWorkTableMark::kMarkExtension);
       for (const std::string* extension :
            {&engine.DataExtension, &engine.IndexExtension, &engine.BlobExtension}) {
         const std::string file = Folder + ForceFileExt(work, engine.DataExtension, *extension);
@@ -412,16 +432,22 @@ void TTableSwap::RecoverFolder(const std::string& Folder) {
       // A work table that cannot go now is tried again at the next open.
     }
   }
-  RecoverCreates(Folder);
+  RecoverCreateMarks(Folder, Leftovers(Folder, names, TWorkTableMark::kCreateMarkExtension));
 }
 
 void TTableSwap::RecoverCreates(const std::string& Folder) {
-  std::vector<os::TFoundFile> marks;
-  if (!os::FindFiles(Folder + "*" + TWorkTableMark::kCreateMarkExtension, marks)) return;
+  std::vector<std::string> names;
+  if (!os::ListFileNames(Folder, names)) return;
+  RecoverCreateMarks(Folder, Leftovers(Folder, names, TWorkTableMark::kCreateMarkExtension));
+}
+
+namespace {
+
+void RecoverCreateMarks(const std::string& Folder, const std::vector<std::string>& Marks) {
   const TDataEngine& engine = GetDataEngine();
-  for (const os::TFoundFile& entry : marks) {
+  for (const std::string& name : Marks) {
     try {
-      const std::string native = os::NativePath(Folder + entry.Name);
+      const std::string native = os::NativePath(Folder + name);
       os::TOSFile mark;
       if (!mark.Open(native, false, true, false)) continue;  // a live create
       if (!mark.Names(native)) continue;  // gone, or another create's by now
@@ -444,7 +470,7 @@ void TTableSwap::RecoverCreates(const std::string& Folder) {
         if (!file.Open(staged, false, true, false)) continue;  // gone, or held
         os::DeleteHeldFile(staged, file);
       }
-      const std::string table = ExtractTableName(entry.Name, TWorkTableMark::kCreateMarkExtension);
+      const std::string table = ExtractTableName(name, TWorkTableMark::kCreateMarkExtension);
       if (!EngineFileExists(Folder + ForceFileExt(table, engine.DataExtension, engine.DataExtension),
                             false)) {
         for (const std::string* extension : {&engine.IndexExtension, &engine.BlobExtension}) {
@@ -458,6 +484,8 @@ void TTableSwap::RecoverCreates(const std::string& Folder) {
     }
   }
 }
+
+}  // namespace
 
 const char* const TWorkTableMark::kMarkExtension = ".swk";
 

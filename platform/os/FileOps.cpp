@@ -184,6 +184,31 @@ bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found) {
   return true;
 }
 
+bool ListFileNames(std::string_view pathTextFolder, std::vector<std::string>& names) {
+  names.clear();
+  pathTextFolder = pathTextFolder.substr(0, pathTextFolder.find('\0'));
+  const std::string folder = pathTextFolder.empty() ? std::string(".") : NativePath(pathTextFolder);
+  if (folder.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return false;
+  struct TCloser {
+    DIR* Dir;
+    ~TCloser() { ::closedir(Dir); }
+  } closer{d};
+  std::string name;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view native = e->d_name;
+    if (native == "." || native == ".." || !Utf8ToCp1252(native, name)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  errno = 0;
+  return true;
+}
+
 namespace {
 
 // Changes nearer to now than this are not settled: the coarsest file system

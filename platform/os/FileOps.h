@@ -85,6 +85,16 @@ struct TFoundFile {
 // be read.
 bool FindFiles(std::string_view pathTextMask, std::vector<TFoundFile>& found);
 
+// The names of a folder's entries, from one pass over the folder and
+// without a status of any (FindFiles takes one of every entry it lists): a
+// caller that wants a few names of a large folder lists it once and takes
+// the status of the names it keeps. The folder is an engine path text
+// (found through NativePath; a trailing backslash is allowed; empty: the
+// current folder). "." and ".." are never listed; names without a
+// Windows-1252 form are skipped. Sorted. False with errno set when the
+// folder cannot be read.
+bool ListFileNames(std::string_view pathTextFolder, std::vector<std::string>& names);
+
 // The identity of a folder and the last change of its list of entries
 // (an entry made, removed or renamed; not a write inside a file).
 struct TFolderStamp {

@@ -208,6 +208,55 @@ TEST(FindFiles, ListsMatchingNamesInACaseInsensitiveFolder) {
   EXPECT_TRUE(found.empty());
 }
 
+// A folder's names come from one pass, and no entry of it is stat'ed: an
+// open of a database lists a company's folder of hundreds of files for its
+// few leftovers.
+TEST(ListFileNames, ListsEveryNameOfAFolderWithoutAStatOfAny) {
+  TTestFolder dir;
+  std::vector<std::string> many;
+  for (int i = 0; i < 1500; ++i) many.push_back("f" + std::to_string(100000 + i) + ".dat");
+  struct TCase {
+    const char* Label;
+    std::vector<std::string> Files;     // made in the folder "Data"
+    std::vector<std::string> Folders;   // made in it too
+    std::vector<std::string> Expected;  // sorted
+  };
+  const TCase cases[] = {
+      {"files and a folder",
+       {"b.DAT", "a.swj", "a.dat", "\xE4\xB8\xAD.swj", "\xC3\xB1.crk"},  // no Windows-1252 form: skipped
+       {"sub.swk"},
+       {"a.dat", "a.swj", "b.DAT", "sub.swk", "\xF1.crk"}},
+      {"none", {}, {}, {}},
+      {"many files", many, {}, many},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string folder = std::string("Data") + std::to_string(&c - cases);
+    ASSERT_TRUE(CreateFolder(dir / folder));
+    for (const std::string& name : c.Files) dir.WriteFile(folder + "/" + name, "");
+    for (const std::string& name : c.Folders) ASSERT_TRUE(CreateFolder(dir / (folder + "/" + name)));
+    std::string root;
+    ASSERT_TRUE(PathTextFromNative(dir.Path(), root));
+    TCountedStats counted;
+    TFileSystem* previous = SetFileSystem(&counted);
+    std::vector<std::string> names = {"stale"};
+    const bool listed = ListFileNames(root + "\\" + folder + "\\", names);
+    SetFileSystem(previous);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(names, c.Expected);
+    const std::string inside = dir / (folder + "/");
+    for (const auto& [path, n] : counted.Stats)
+      EXPECT_NE(path.rfind(inside, 0), 0u) << "a status of " << path;
+  }
+  std::string root;
+  ASSERT_TRUE(PathTextFromNative(dir.Path(), root));
+  std::vector<std::string> names = {"stale"};
+  errno = 0;
+  EXPECT_FALSE(ListFileNames(root + "\\Nope\\", names));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(names.empty());
+}
+
 // Gives at most 1000 bytes a read; the read numbered FailAt (from 0) fails
 // with EIO.
 class TShortReads : public TFileSystem {
