@@ -7,19 +7,37 @@
 // (std::bad_alloc) from that allocation on, as a process out of memory
 // does, until memory is given back (the first operator delete), as when the
 // unwinding frees what was built. Unarmed (-1), it is malloc and free.
-// Allocations made with malloc directly are not counted.
+// Allocations made with malloc directly are not counted. Only the thread
+// that armed the hook counts and fails: another thread of the program (the
+// idle-table keeper, a server's threads) allocates and frees as usual, so
+// that it neither takes the failure meant for the code under test nor
+// ends the failing run with a release of its own.
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace tarvel::testutil {
 
 inline std::atomic<long> gAllocationsBeforeFailure{-1};  // -1: never fail
 inline std::atomic<bool> gFailing{false};
 inline std::atomic<long> gFailures{0};
+// The thread that armed the hook (FailAllocationsFrom).
+inline std::atomic<std::thread::id> gFailingThread{};
+
+inline bool OnFailingThread() {
+  return gFailingThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
 
 inline void* CountedAllocation(std::size_t Size) {
+  if ((!gFailing.load(std::memory_order_relaxed) &&
+       gAllocationsBeforeFailure.load(std::memory_order_relaxed) < 0) ||
+      !OnFailingThread()) {
+    void* p = std::malloc(Size == 0 ? 1 : Size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
   if (gFailing.load(std::memory_order_relaxed)) {
     ++gFailures;
     throw std::bad_alloc();
@@ -37,14 +55,16 @@ inline void* CountedAllocation(std::size_t Size) {
 
 inline void CountedFree(void* p) noexcept {
   if (p == nullptr) return;
-  gFailing = false;
+  if (gFailing.load(std::memory_order_relaxed) && OnFailingThread()) gFailing = false;
   std::free(p);
 }
 
-// Arms the hook: the allocation after Count more fails.
+// Arms the hook for the calling thread: its allocation after Count more
+// fails.
 inline void FailAllocationsFrom(long Count) {
   gFailures = 0;
   gFailing = false;
+  gFailingThread = std::this_thread::get_id();
   gAllocationsBeforeFailure = Count;
 }
 

@@ -45,6 +45,9 @@ std::unique_ptr<TBuffer> TBufferTable::Extract(const TBuffer* Buffer) {
   std::size_t hole = i;
   for (std::size_t j = (i + 1) & FMask; FSlots[j].Number != 0; j = (j + 1) & FMask) {
     const std::size_t home = FSlots[j].Home;
+    // An entry in its home slot stays: the usual case, a run of block
+    // numbers holds its home slots side by side.
+    if (home == j) continue;
     const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
     if (stays) continue;
     FSlots[hole].Number = FSlots[j].Number;

@@ -62,6 +62,47 @@ TEST(DataChanges, InsertWithoutColumnListFillsTheColumnsInOrder) {
                                         {"2", "2026-12-02", "2.25", "abc"}}));
 }
 
+// Without a column list each value is still checked against its column's
+// type (a date text becomes a date) and a count that does not match is
+// refused where the list of columns would have stood, before anything is
+// written; also in a column whose number is not its position.
+TEST(DataChanges, InsertWithoutColumnListChecksEachValueAgainstItsColumn) {
+  struct TCase {
+    const char* Insert;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO t VALUES (1, 'x', '2026-12-01', 2)", ""},
+      {"INSERT INTO t VALUES (1, 'x')",
+       "SQL parsing error - The number of columns must match match the number of values"
+       " in INSERT SQL statement at line 1, column 15"},
+      {"INSERT INTO t VALUES ('x', 'x', '2026-12-01', 2)",
+       "SQL parsing error - Expected NULL, Boolean, SmallInt, Word, AutoInc, Integer, LargeInt, "
+       "Currency, Float, or BCD expression but instead found 'x' in INSERT SQL statement at "
+       "line 1, column 23"},
+      {"INSERT INTO t VALUES (1, 'x', 'diciembre', 2)",
+       "SQL parsing error - Expected NULL, Date, Time, or Timestamp expression but instead "
+       "found 'diciembre' in INSERT SQL statement at line 1, column 31"},
+      {"INSERT INTO t VALUES (1, 'x', '2026-12-01', 'y')",
+       "SQL parsing error - Expected NULL, Boolean, SmallInt, Word, AutoInc, Integer, LargeInt, "
+       "Currency, Float, or BCD expression but instead found 'y' in INSERT SQL statement at "
+       "line 1, column 45"},
+      {"INSERT INTO t VALUES (1, 'x', 5, 2)",
+       "SQL parsing error - Expected NULL, Date, or Timestamp expression but instead found 5 in "
+       "INSERT SQL statement at line 1, column 31"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Insert);
+    TSqlTestDatabase db(true);
+    const auto results = db.RunScript(
+        "CREATE TABLE t (a INTEGER, b VARCHAR(5), z INTEGER, c DATE, d INTEGER);"
+        "ALTER TABLE t DROP z;" + std::string(c.Insert) + ";SELECT COUNT(*) FROM t");
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[2].Error, c.Error);
+    EXPECT_EQ(results[3].Rows, (TRows{{*c.Error == 0 ? "1" : "0"}}));
+  }
+}
+
 TEST(DataChanges, UpdateAndDeleteCountTheirRows) {
   TSqlTestDatabase db(true);
   const auto results = db.RunScript(

@@ -103,6 +103,9 @@ class TUpdateField {
   std::uint8_t FDataDecimals = 0;
   std::string FExpressionLiteral;
   TExpToken* FExpressionTokens = nullptr;  // the column token
+  // A column of an INSERT's "*" has no token of its own: where the "*"
+  // stood, for its errors.
+  std::int32_t FLine = 0, FColumn = 0;
 };
 
 // One assigned value of INSERT VALUES or UPDATE SET.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 
 #include <malloc.h>
 #include <time.h>
@@ -37,7 +38,6 @@ namespace tarvel {
 namespace {
 
 using testing::TSqlTestDatabase;
-using testutil::gAllocationsBeforeFailure;
 using testutil::gFailing;
 using testutil::gFailures;
 
@@ -371,9 +371,8 @@ TEST(StatementMemory, OutOfMemoryIsTheEnginesMemoryError) {
     SCOPED_TRACE(failAt);
     std::uint16_t code = 0;
     std::string other;
-    gFailures = 0;
     auto statement = std::make_unique<TQueryStatement>(&db.Directory());
-    gAllocationsBeforeFailure = failAt;
+    testutil::FailAllocationsFrom(failAt);
     try {
       statement->PrepareStatement(sql, 1, 1);
     } catch (const ETarvelEngineError& e) {
@@ -383,8 +382,7 @@ TEST(StatementMemory, OutOfMemoryIsTheEnginesMemoryError) {
       gFailing = false;
       other = e.what();
     }
-    gAllocationsBeforeFailure = -1;
-    gFailing = false;
+    testutil::StopFailingAllocations();
     EXPECT_EQ(other, "");
     if (gFailures == 0) {
       EXPECT_EQ(code, 0);
@@ -397,6 +395,60 @@ TEST(StatementMemory, OutOfMemoryIsTheEnginesMemoryError) {
   }
   EXPECT_GT(outOfMemory, 50);
   EXPECT_EQ(db.PrepareError(sql), "");
+}
+
+// The injected failure is the arming thread's alone: another thread of
+// the program (the idle-table keeper closes tables on its own) allocates and
+// frees while the hook is armed and failing, without taking the failure or
+// ending it.
+TEST(StatementMemory, InjectedFailureTakesOnlyTheArmingThread) {
+  // The other thread is made before the hook is armed (making it
+  // allocates) and allocates when asked; nothing between arming and
+  // disarming allocates on this thread but the allocations under test.
+  std::atomic<int> asked{0}, done{0}, otherFailures{0};
+  std::thread other([&] {
+    for (int seen = 0; seen < 3;) {
+      if (asked.load() == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      try {
+        auto block = std::make_unique<std::uint8_t[]>(64);
+        block[0] = 1;
+      } catch (const std::bad_alloc&) {
+        ++otherFailures;
+      }
+      done = ++seen;
+    }
+  });
+  auto allocateElsewhere = [&] {
+    const int next = asked.load() + 1;
+    asked = next;
+    while (done.load() != next) std::this_thread::yield();
+  };
+  auto allocateHere = [](int Value) {
+    try {
+      auto p = std::make_unique<int>(Value);
+      return *p == Value;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  };
+  testutil::FailAllocationsFrom(1);
+  allocateElsewhere();
+  const bool firstHere = allocateHere(1);  // the one allowed
+  allocateElsewhere();
+  const bool secondHere = allocateHere(2);
+  allocateElsewhere();
+  // Still failing here: the other thread's release did not end it.
+  const bool thirdHere = allocateHere(3);
+  const long failures = testutil::StopFailingAllocations();
+  other.join();
+  EXPECT_EQ(otherFailures.load(), 0);
+  EXPECT_TRUE(firstHere);
+  EXPECT_FALSE(secondHere);
+  EXPECT_FALSE(thirdHere);
+  EXPECT_EQ(failures, 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -77,14 +78,12 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
       for (std::uint16_t i = 1; i <= cursor.PhysicalFieldCount(); ++i) {
         const TFieldDefinition& definition = *cursor.GetPhysicalFieldDefinitionByPos(i);
         if (definition.Hidden != 0) continue;
+        // No column token: VerifyUpdateValues checks the value against
+        // the column's type through a token bound in turn to each.
         auto added = std::make_unique<TUpdateField>(&Query);
         added->FFieldName = GetShortString(definition.FieldName, kMaxFieldNameLength);
-        auto* token = new TExpToken;
-        token->FTokenType = etFIELD;
-        token->FFieldName = added->FFieldName;
-        token->FLine = line;
-        token->FColumn = column;
-        added->FExpressionTokens = token;
+        added->FLine = line;
+        added->FColumn = column;
         added->FExpressionLiteral = added->FFieldName;
         // Bound now when column i by number is the column at position i,
         // as it is unless the numbers have gaps; else looked up below.
@@ -115,9 +114,10 @@ void PrepareUpdateFields(TDataQuery& Query, bool AllowStar) {
   const std::size_t columns = Query.FUpdateFields.size();
   const std::size_t values = Query.FUpdateValues.size();
   if (columns != values && columns > 0) {
-    const TExpToken* at = values > columns ? Query.FUpdateFields.back()->FExpressionTokens
-                                           : Query.FUpdateFields[values]->FExpressionTokens;
-    verifier.GeneralError(at ? at->FLine : 0, at ? at->FColumn : 0,
+    const TUpdateField& field =
+        values > columns ? *Query.FUpdateFields.back() : *Query.FUpdateFields[values];
+    const TExpToken* at = field.FExpressionTokens;
+    verifier.GeneralError(at ? at->FLine : field.FLine, at ? at->FColumn : field.FColumn,
                           "The number of columns must match match the number of values");
   }
 }
@@ -209,10 +209,25 @@ void TDataQuery::VerifyUpdateValues(bool AllowUnknownTypes) {
   const bool insertSelect =
       FQueryType == qtInsert && !FSubQueries.empty() &&
       FSubQueries.front()->FSubSelectType == stInsertSelect;
+  // The column token of the columns of a "*", made at the first and bound
+  // to each in turn as its own token would be.
+  std::unique_ptr<TExpToken> starColumn;
   for (std::size_t i = 0; i < FUpdateValues.size() && i < FUpdateFields.size(); ++i) {
     TExpToken* value = FUpdateValues[i]->FExpressionTokens;
-    TExpToken* column = FUpdateFields[i]->FExpressionTokens;
+    const TUpdateField& field = *FUpdateFields[i];
+    TExpToken* column = field.FExpressionTokens;
     if (value == nullptr) continue;
+    if (column == nullptr && field.FSourceTable != nullptr) {
+      if (!starColumn) {
+        starColumn = std::make_unique<TExpToken>();
+        starColumn->FTokenType = etFIELD;
+      }
+      column = starColumn.get();
+      column->FFieldName = field.FFieldName;
+      column->FLine = field.FLine;
+      column->FColumn = field.FColumn;
+      if (!BindTableField(column, *field.FSourceTable, field.FFieldNum)) column = nullptr;
+    }
     if (!insertSelect) {
       if (FQueryType == qtInsert)
         verifier.SetFieldCallback(nullptr, nullptr);
