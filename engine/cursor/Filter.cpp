@@ -52,6 +52,13 @@ void TFilter::Update(TExpOperator UpperOperator) {
 }
 
 const TFieldConstantFilter* TFilter::DirectTest() {
+  // Constants re-bound in a tree otherwise as it was: the test made from
+  // it reads them again (one that has none is looked for whole again).
+  if (FDirectTestRebind && !FDirectTestStale) {
+    FDirectTestRebind = false;
+    if (FDirectTest == nullptr || !FDirectTest->Rebind()) FDirectTestStale = true;
+  }
+  FDirectTestRebind = false;
   if (FDirectTestStale) {
     FDirectTestStale = false;
     const bool possible = !FIsCallbackFilter && FCallbackFunction == nullptr &&
@@ -200,7 +207,7 @@ const std::vector<TExpToken*>& TFilter::BoundConstants() {
 void TFilter::ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
                                     pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   (void)RecordBuffer;
-  FDirectTestStale = true;
+  FDirectTestRebind = true;
   for (TExpToken* constant : BoundConstants())
     EvaluateIntoConstToken(*constant, *constant->FParamExpToken, nullptr, ClientData,
                            FieldCallback, LocaleID);

@@ -178,6 +178,8 @@ class TFilter {
   bool FBoundConstantsFound = false;
   std::unique_ptr<TFieldConstantFilter> FDirectTest;
   bool FDirectTestStale = true;
+  // Only the bound constants took new values since it was made.
+  bool FDirectTestRebind = false;
   std::string FBoundValues;
   TKeptState FKeptState{};
   std::unordered_map<std::string, TDataBitmap> FKeptBitmaps;
