@@ -6,6 +6,7 @@
 
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/FieldConstantFilter.h"
+#include "engine/database/DataTable.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/FilterFolding.h"
 
@@ -193,6 +194,17 @@ const std::string& TFilter::KeptForm() {
     FKeptFormFound = true;
   }
   return FKeptForm;
+}
+
+const std::string& TFilter::TableKeptKey() {
+  TDataTable* table = FDataCursor->DataTable();
+  if (FKeptFormTable != table) {
+    FKeptFormNumber = table->KeptFilterForm(KeptForm());
+    FKeptFormTable = table;
+  }
+  FTableKeptKey.assign(reinterpret_cast<const char*>(&FKeptFormNumber), sizeof(FKeptFormNumber));
+  FTableKeptKey.append(FBoundValues);
+  return FTableKeptKey;
 }
 
 const std::vector<TExpToken*>& TFilter::BoundConstants() {
