@@ -377,15 +377,14 @@ void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientDa
     // statements' filters of the same form too: each change of its records
     // moves its state then (a table open exclusively keeps its changes
     // unwritten, its stamps unmoved, until it is flushed).
-    std::string tableKey;
+    const std::string* tableKey = nullptr;
     if (keep) {
       FilterHandle->TakeBoundValues();
       state = tableState();
       if (!FDataTable->Exclusive() && !FDataTable->InTransaction() &&
           !FilterHandle->KeptForm().empty()) {
-        tableKey.reserve(FilterHandle->KeptForm().size() + FilterHandle->BoundValues().size());
-        tableKey.append(FilterHandle->KeptForm()).append(FilterHandle->BoundValues());
-        kept = FDataTable->KeptFilterBitmap(tableKey, state);
+        tableKey = &FilterHandle->TableKeptKey();
+        kept = FDataTable->KeptFilterBitmap(*tableKey, state);
       } else {
         kept = FilterHandle->KeptBitmap(state);
       }
@@ -398,8 +397,8 @@ void TDataCursor::ResetFilterToBegin(TFilter* FilterHandle, TClientData ClientDa
       BuildFilterBitmap(FilterHandle);
       // A build that met another user's change is not kept.
       if (keep && tableState() == state) {
-        if (!tableKey.empty())
-          FDataTable->KeepFilterBitmap(tableKey, state, FilterHandle->FilterBitmap());
+        if (tableKey != nullptr)
+          FDataTable->KeepFilterBitmap(*tableKey, state, FilterHandle->FilterBitmap());
         else
           FilterHandle->KeepBitmap(state);
       }

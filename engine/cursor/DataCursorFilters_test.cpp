@@ -535,6 +535,69 @@ TEST(DataCursorScans, IntegerFieldConditionsOnTheRecordBytesAnswerAsTheProgram) 
   }
 }
 
+// A test made from a tree whose constants then take the values of another
+// tree of the same shape (as a join's re-bound constants do) reads them
+// again: it answers as the other tree, for every record; a constant now of
+// a type not read on the bytes leaves it empty, as making it again does.
+TEST(DataCursorScans, ATestRebindsToItsTreesNewConstantValues) {
+  const auto items = testutil::GenerateItems(300, 43);
+  TItemsTable table(items, 1024, true, 0, false);
+  TDataCursor& cursor = table.Cursor();
+  // The constants in tree order.
+  auto constants = [](TExpToken* Tree) {
+    std::vector<TExpToken*> found;
+    auto walk = [&](auto& Self, TExpToken* T) -> void {
+      if (T == nullptr) return;
+      if (T->FTokenType == etCONST) found.push_back(T);
+      Self(Self, T->FLeftExpToken);
+      Self(Self, T->FRightExpToken);
+      for (TExpToken* argument : T->FArgumentExpTokens) Self(Self, argument);
+    };
+    walk(walk, Tree);
+    return found;
+  };
+  const struct {
+    const char* Made;
+    const char* Bound;
+    bool Direct;
+  } cases[] = {
+      {"Grp = 1 AND Qty BETWEEN -5 AND 5 AND Name > 'B'",
+       "Grp = 3 AND Qty BETWEEN 0 AND 40 AND Name > 'M'", true},
+      {"Qty NOT BETWEEN -5 AND 5", "Qty NOT BETWEEN 10 AND 20", true},
+      {"Qty > 5", "Qty > 2.5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bound);
+    TExpToken* made = cursor.ParseFilterExpression(c.Made, false, false);
+    TExpToken* bound = cursor.ParseFilterExpression(c.Bound, false, false);
+    const std::unique_ptr<TFieldConstantFilter> direct = TFieldConstantFilter::Make(made, cursor);
+    ASSERT_NE(direct, nullptr);
+    const std::vector<TExpToken*> to = constants(made), from = constants(bound);
+    ASSERT_EQ(to.size(), from.size());
+    for (std::size_t i = 0; i < to.size(); ++i) to[i]->CopyValue(*from[i]);
+    EXPECT_EQ(direct->Rebind(), c.Direct);
+    EXPECT_EQ(TFieldConstantFilter::Make(made, cursor) != nullptr, c.Direct);
+    if (c.Direct) {
+      TExpProgram program(bound);
+      std::int32_t passed = 0;
+      for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
+        TRecord* record = nullptr;
+        ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
+        const bool expected = program.Passes(record->Buffer(), &cursor,
+                                             &TDataCursor::GetFilterFieldValue,
+                                             cursor.LocaleIDValue());
+        EXPECT_EQ(direct->Passes(record->Buffer()), expected) << "record " << n;
+        passed += expected ? 1 : 0;
+        cursor.PutRecord(record);
+      }
+      EXPECT_GT(passed, 0);
+      EXPECT_LT(passed, cursor.PhysicalRecordsUsed());
+    }
+    FreeExpTokens(made);
+    FreeExpTokens(bound);
+  }
+}
+
 // The same over the other integer types, read at their own widths and
 // signs: a word above 32767, large integers beyond 32 bits, NULLs.
 TEST(DataCursorScans, SmallWordAndLargeIntegersOnTheRecordBytesAnswerAsTheProgram) {

@@ -126,6 +126,42 @@ bool TFieldConstantFilter::AddLeading(const TExpToken& T, TDataCursor& Cursor) {
   return false;
 }
 
+// A constant the field's value is compared with as the operators compare
+// them: an integer with an integer field, a date, time, boolean or text of
+// the field's own type.
+bool TFieldConstantFilter::ReadConstant(const TExpToken* K, TComparison& C) {
+  if (K == nullptr || K->FTokenType != etCONST) return false;
+  C.ConstantToken = K;
+  C.ConstantNull = K->FIsNull;
+  if (C.Kind == kText) {
+    if (K->FDataType != dtString) return false;
+    C.Text = ConstantText(*K);
+    return true;
+  }
+  int width = FieldConstantWidth(K->FDataType);
+  if (FieldConstantWidth(C.Type) == 0) {
+    if (K->FDataType != C.Type) return false;
+    width = OwnTypeWidth(K->FDataType);
+  }
+  if (width == 0) return false;
+  // Read as the operators read a token: zeros when its buffer is narrower.
+  C.Constant = K->FValue != nullptr && K->FValueBufferSize >= width
+                   ? FieldConstantValue(K->FValue, K->FDataType)
+                   : 0;
+  return true;
+}
+
+bool TFieldConstantFilter::Rebind() {
+  for (TTest& test : FTests) {
+    if (!ReadConstant(test.First.ConstantToken, test.First) ||
+        (test.Between && !ReadConstant(test.Second.ConstantToken, test.Second))) {
+      FTests.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TFieldConstantFilter::Add(const TExpToken& T, TDataCursor& Cursor) {
   // Texts are compared here under the standard order only.
   const bool standardOrder = Cursor.LocaleIDValue() == 0;
@@ -154,29 +190,7 @@ bool TFieldConstantFilter::Add(const TExpToken& T, TDataCursor& Cursor) {
     C.Kind = kind;
     return true;
   };
-  // A constant the field's value is compared with as the operators
-  // compare them: an integer with an integer field, a date, time, boolean
-  // or text of the field's own type.
-  auto constant = [&](const TExpToken* K, TComparison& C) {
-    if (K == nullptr || K->FTokenType != etCONST) return false;
-    C.ConstantNull = K->FIsNull;
-    if (C.Kind == kText) {
-      if (K->FDataType != dtString) return false;
-      C.Text = ConstantText(*K);
-      return true;
-    }
-    int width = FieldConstantWidth(K->FDataType);
-    if (FieldConstantWidth(C.Type) == 0) {
-      if (K->FDataType != C.Type) return false;
-      width = OwnTypeWidth(K->FDataType);
-    }
-    if (width == 0) return false;
-    // Read as the operators read a token: zeros when its buffer is narrower.
-    C.Constant = K->FValue != nullptr && K->FValueBufferSize >= width
-                     ? FieldConstantValue(K->FValue, K->FDataType)
-                     : 0;
-    return true;
-  };
+  auto constant = [](const TExpToken* K, TComparison& C) { return ReadConstant(K, C); };
   if (T.FTokenType == etBINARY && T.FTokenOperator == eoAND)
     return T.FLeftExpToken != nullptr && T.FRightExpToken != nullptr &&
            Add(*T.FLeftExpToken, Cursor) && Add(*T.FRightExpToken, Cursor);

@@ -20,8 +20,8 @@
 // form, for a scan that rejects on them first and evaluates the whole
 // condition only for the records they pass.
 //
-// The constants are read when the filter is made: make it again after a
-// parameter changes. Threads: the cursor's.
+// The constants are read when the filter is made: make it again, or
+// Rebind it, after a parameter changes. Threads: the cursor's.
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +53,12 @@ class TFieldConstantFilter {
   // now of another kind, the filter then being empty.
   bool Rebuild(const TExpToken* Root, TDataCursor& Cursor);
 
+  // The constants read again from the tokens it was made from, which are
+  // still those of the tree (only their values changed): what Rebuild
+  // makes of that tree, without looking its fields up again; false when a
+  // constant is now of a type not read here, the filter then being empty.
+  bool Rebind();
+
   // Whether Record (the cursor's record, at least its RecordSize bytes)
   // passes.
   bool Passes(const std::uint8_t* Record) const;
@@ -76,6 +82,7 @@ class TFieldConstantFilter {
     std::uint16_t PartialLength = 0;
     std::int64_t Constant = 0;
     std::string Text;  // a text constant
+    const TExpToken* ConstantToken = nullptr;  // read by Rebind
   };
   // A conjunct: one comparison, or the two of a BETWEEN (value >= low and
   // value <= high), the result negated for NOT BETWEEN.
@@ -88,6 +95,7 @@ class TFieldConstantFilter {
   // Adds the conjuncts of the AND chain at T from its left, up to the
   // first of another kind; false when one was not taken.
   bool AddLeading(const TExpToken& T, TDataCursor& Cursor);
+  static bool ReadConstant(const TExpToken* K, TComparison& C);
   static bool Compare(const TComparison& C, const std::uint8_t* Record);
   static bool CompareText(const TComparison& C, const std::uint8_t* Record);
 

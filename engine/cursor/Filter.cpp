@@ -6,6 +6,7 @@
 
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/FieldConstantFilter.h"
+#include "engine/database/DataTable.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/FilterFolding.h"
 
@@ -52,6 +53,13 @@ void TFilter::Update(TExpOperator UpperOperator) {
 }
 
 const TFieldConstantFilter* TFilter::DirectTest() {
+  // Constants re-bound in a tree otherwise as it was: the test made from
+  // it reads them again (one that has none is looked for whole again).
+  if (FDirectTestRebind && !FDirectTestStale) {
+    FDirectTestRebind = false;
+    if (FDirectTest == nullptr || !FDirectTest->Rebind()) FDirectTestStale = true;
+  }
+  FDirectTestRebind = false;
   if (FDirectTestStale) {
     FDirectTestStale = false;
     const bool possible = !FIsCallbackFilter && FCallbackFunction == nullptr &&
@@ -188,6 +196,17 @@ const std::string& TFilter::KeptForm() {
   return FKeptForm;
 }
 
+const std::string& TFilter::TableKeptKey() {
+  TDataTable* table = FDataCursor->DataTable();
+  if (FKeptFormTable != table) {
+    FKeptFormNumber = table->KeptFilterForm(KeptForm());
+    FKeptFormTable = table;
+  }
+  FTableKeptKey.assign(reinterpret_cast<const char*>(&FKeptFormNumber), sizeof(FKeptFormNumber));
+  FTableKeptKey.append(FBoundValues);
+  return FTableKeptKey;
+}
+
 const std::vector<TExpToken*>& TFilter::BoundConstants() {
   if (!FBoundConstantsFound) {
     FBoundConstants.clear();
@@ -200,7 +219,7 @@ const std::vector<TExpToken*>& TFilter::BoundConstants() {
 void TFilter::ResetFilterExpression(std::uint8_t* RecordBuffer, TClientData ClientData,
                                     pEvaluateFieldCallback FieldCallback, std::int32_t LocaleID) {
   (void)RecordBuffer;
-  FDirectTestStale = true;
+  FDirectTestRebind = true;
   for (TExpToken* constant : BoundConstants())
     EvaluateIntoConstToken(*constant, *constant->FParamExpToken, nullptr, ClientData,
                            FieldCallback, LocaleID);

@@ -120,6 +120,10 @@ class TFilter {
   // Empty when the tree holds a token the form does not describe
   // (functions, lists, sub-selects): such a filter keeps its own.
   const std::string& KeptForm();
+  // The key of the table's kept bitmap for the values TakeBoundValues
+  // took: the number the cursor's table gives KeptForm (asked once per
+  // table), then those values.
+  const std::string& TableKeptKey();
 
   // ---- bitmaps of a token tree (FilterBitmaps.cpp) ---------------------------------------
   void BuildBitmap(TDataBitmap& Bitmap, TExpToken* Token, TExpOperator UpperOperator);
@@ -178,12 +182,17 @@ class TFilter {
   bool FBoundConstantsFound = false;
   std::unique_ptr<TFieldConstantFilter> FDirectTest;
   bool FDirectTestStale = true;
+  // Only the bound constants took new values since it was made.
+  bool FDirectTestRebind = false;
   std::string FBoundValues;
   TKeptState FKeptState{};
   std::unordered_map<std::string, TDataBitmap> FKeptBitmaps;
   std::size_t FKeptBytes = 0;
   std::string FKeptForm;
   bool FKeptFormFound = false;
+  const void* FKeptFormTable = nullptr;  // the table that gave FKeptFormNumber
+  std::uint64_t FKeptFormNumber = 0;
+  std::string FTableKeptKey;
 };
 
 }  // namespace tarvel

@@ -5,6 +5,7 @@
 #include "engine/database/DataTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -291,6 +292,7 @@ void TDataTable::CloseTable(bool FreeIfTemporary, bool SystemOpen) {
 
 void TDataTable::CloseFiles() {
   FKeptFilterBitmaps.clear();
+  FKeptFilterForms.clear();
   FKeptFilterBytes = 0;
   if (FIndexFile->IsOpen()) FIndexFile->CloseFile();
   if (FBlobFile->IsOpen()) FBlobFile->CloseFile();
@@ -800,8 +802,24 @@ namespace {
 
 // The most bytes of filter bitmaps a table keeps between statements.
 constexpr std::size_t kKeptFilterBitmapBytes = 1 << 20;
+// The most filter forms a table remembers.
+constexpr std::size_t kKeptFilterForms = 256;
+
+// The last number given to a form, by any table.
+std::atomic<std::uint64_t> gLastKeptFilterForm{0};
 
 }  // namespace
+
+std::uint64_t TDataTable::KeptFilterForm(const std::string& Form) {
+  const auto found = FKeptFilterForms.find(Form);
+  if (found != FKeptFilterForms.end()) return found->second;
+  // A forgotten form's bitmaps stay under its number, found only by the
+  // filters that took it before; the form met again takes a new one.
+  if (FKeptFilterForms.size() >= kKeptFilterForms) FKeptFilterForms.clear();
+  const std::uint64_t number = gLastKeptFilterForm.fetch_add(1, std::memory_order_relaxed) + 1;
+  FKeptFilterForms.emplace(Form, number);
+  return number;
+}
 
 const TDataBitmap* TDataTable::KeptFilterBitmap(const std::string& Key,
                                                 const TKeptBitmapState& State) const {

@@ -361,6 +361,11 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // forgets the others; a bitmap beyond the budget is not kept; closing
   // the files drops them all.
   using TKeptBitmapState = std::array<std::int32_t, 7>;
+  // The number that starts the keys of the bitmaps of filters of Form
+  // here, so that a key is short to make and to look up: one number per
+  // form while the table remembers its forms (a few hundred, until its
+  // files close), and never one number for two forms in the process.
+  std::uint64_t KeptFilterForm(const std::string& Form);
   const TDataBitmap* KeptFilterBitmap(const std::string& Key, const TKeptBitmapState& State) const;
   void KeepFilterBitmap(const std::string& Key, const TKeptBitmapState& State,
                         const TDataBitmap& Bitmap);
@@ -700,6 +705,7 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::int32_t FReadScopes = 0;
   // See KeptFilterBitmap.
   std::unordered_map<std::string, TDataBitmap> FKeptFilterBitmaps;
+  std::unordered_map<std::string, std::uint64_t> FKeptFilterForms;
   TKeptBitmapState FKeptFilterState{};
   std::size_t FKeptFilterBytes = 0;
   bool FScopeHold = false;

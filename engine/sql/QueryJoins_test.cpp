@@ -809,5 +809,40 @@ TEST(JoinKeptBitmaps, AChangeBetweenTwoStatementsShowsInTheSecond) {
   }
 }
 
+// Joins of other forms on the same table, one statement after another
+// while the table stays open, keep their bitmaps apart: each statement
+// finds the rows of its own join column for the same joining values.
+TEST(JoinKeptBitmaps, JoinsOfOtherFormsOnOneTableKeepTheirOwnBitmaps) {
+  testing::TSqlTestDatabase db(true);
+  std::string script =
+      "CREATE TABLE big (Id INTEGER, k INTEGER, v INTEGER); CREATE INDEX ByK ON big (k); "
+      "CREATE INDEX ByV ON big (v); CREATE TABLE small (k INTEGER, Label VARCHAR(10)); "
+      "INSERT INTO small VALUES (3, 'L3'); INSERT INTO small VALUES (5, 'L5');";
+  for (int id = 1; id <= 120; ++id)
+    script += " INSERT INTO big VALUES (" + std::to_string(id) + ", " + std::to_string(id % 20) +
+              ", " + std::to_string(id % 7) + ");";
+  testing::RunAll(db, script);
+  TDataCursor holder(&db.Directory(), false);
+  holder.SetTableName("big");
+  holder.SetReadOnly(true);
+  holder.OpenCursor(false, false);
+  const struct {
+    const char* Select;
+    int Modulus;  // big's join column: Id % Modulus
+  } cases[] = {{"SELECT s.Label, b.Id FROM small s JOIN big b ON s.k = b.k", 20},
+               {"SELECT s.Label, b.Id FROM small s JOIN big b ON s.k = b.v", 7},
+               {"SELECT s.Label, b.Id FROM small s JOIN big b ON s.k = b.k", 20},
+               {"SELECT s.Label, b.Id FROM small s JOIN big b ON b.v = s.k", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Select);
+    Rows expected;
+    for (int id = 1; id <= 120; ++id)
+      if (id % c.Modulus == 3 || id % c.Modulus == 5)
+        expected.push_back({"L" + std::to_string(id % c.Modulus), std::to_string(id)});
+    EXPECT_EQ(testing::Sorted(RunSelect(db.Directory(), c.Select).Rows), testing::Sorted(expected));
+  }
+  holder.CloseCursor(false);
+}
+
 }  // namespace
 }  // namespace tarvel
