@@ -21,7 +21,9 @@
 // Environment:
 //   TARVEL_BENCH_RECORDS          records of the scanned table (1,000,000)
 //   TARVEL_REMOTE_BENCH_SCALE     divides the other counts (1)
-//   TARVEL_REMOTE_BENCH_ONLY      one workload's number (1-8): that one only
+//   TARVEL_REMOTE_BENCH_ONLY      workload numbers (1-8), separated by commas:
+//                                 those only (8, BLOB read, reads what 7
+//                                 writes: "7,8")
 //   TARVEL_REMOTE_BENCH_SETTING   one remote setting's number (1-4: c0,
 //                                 c0+enc, c6, c6+enc): that one only (with
 //                                 perf, to profile one setting)
@@ -350,7 +352,16 @@ int Main() {
       {"BLOB write 1 MB", [](TDataDirectory& d) { CreateTable(d, "blobs", true); }, WriteBlobs},
       {"BLOB read 1 MB", {}, ReadBlobs},
   };
-  const std::int64_t only = EnvNumber("TARVEL_REMOTE_BENCH_ONLY", 0);
+  std::vector<std::int64_t> only;
+  if (const char* text = std::getenv("TARVEL_REMOTE_BENCH_ONLY")) {
+    for (char* next = const_cast<char*>(text); *next != '\0';) {
+      char* end = nullptr;
+      const long long number = std::strtoll(next, &end, 10);
+      if (end == next) break;
+      only.push_back(number);
+      next = *end == ',' ? end + 1 : end;
+    }
+  }
 
   std::vector<TRemoteDataSession*> remotes;
   std::vector<TDataDirectory*> remoteDirectories;
@@ -366,7 +377,8 @@ int Main() {
   for (const TSetting& setting : settings) std::printf(" %10s %7s", setting.Name, "ratio");
   std::printf("\n");
   for (std::size_t w = 0; w < workloads.size(); ++w) {
-    if (only != 0 && static_cast<std::size_t>(only) != w + 1) continue;
+    if (!only.empty() && std::find(only.begin(), only.end(), static_cast<std::int64_t>(w + 1)) == only.end())
+      continue;
     const TWorkload& workload = workloads[w];
     auto timed = [&](TDataDirectory& directory, std::int64_t& sum) {
       if (workload.Setup) workload.Setup(directory);

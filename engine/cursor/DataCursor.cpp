@@ -50,9 +50,11 @@ TDataCursor::TDataCursor(TDataDirectory* Owner, bool NoRemoteCall) : FDataDirect
     FLastDataUpdateStamp = FLastIndexUpdateStamp = FLastBlobUpdateStamp = 0;
   } else if (NoRemoteCall) {
     FBookmarkBuffer.fill(0);
+    FBookmarkFilled = 0;
     FRemoteID = 0;
   } else {
     FBookmarkBuffer.fill(0);
+    FBookmarkFilled = 0;
     std::int32_t directoryID = FDataDirectory->RemoteID();
     RemoteCall(
         *this, REQUEST_CREATECURSOR,

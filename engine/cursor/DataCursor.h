@@ -1588,6 +1588,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void AnswerFilterBatch(std::exception_ptr& CallbackFailure);
   template <typename ReadValue, typename ReadTableInfo>
   void ReadCursorInfo(ReadValue Read, ReadTableInfo ReadTable);
+  // FBookmarkBuffer := the Size bytes of a bookmark as sent, zero after them.
+  void TakeBookmark(const std::uint8_t* Bytes, std::int32_t Size);
   std::int32_t LocalNextLength() const;
   std::string FTableName;
   std::string FErrorTableName;
@@ -1731,6 +1733,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // A remote cursor's bookmark as the server sent it (zero-filled as a
   // remote cursor is made).
   std::array<std::uint8_t, kMaxBookmarkBufferSize> FBookmarkBuffer;
+  // The leading bytes of FBookmarkBuffer that may not be zero: a shorter
+  // bookmark clears only what the last one left past its own end.
+  std::int32_t FBookmarkFilled = kMaxBookmarkBufferSize;
   std::int32_t FRecordCount = 0;
   bool FServerSynched = true;
   std::array<std::uint8_t, TDataSession::kRequestHeaderSize> FLastRequestHeader{};

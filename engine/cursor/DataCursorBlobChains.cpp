@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <unordered_set>
 
 #include "engine/base/Compression.h"
@@ -47,9 +48,14 @@ void TDataCursor::ReadBlobBuffer(TBlobBuffer& Buffer, bool& Changed) {
   if (IsRemote()) {
     std::int32_t size = 0;
     if (Unpack(&size, 4) != 4 || size < 0) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && Unpack(bytes.data(), size) != size)
-      GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+    // The bytes go from the reply straight into the buffer.
+    std::span<const std::uint8_t> bytes;
+    if (size > 0) {
+      bytes = DataSession()->UnpackView();
+      if (bytes.size() > static_cast<std::size_t>(size)) GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
+      if (bytes.size() < static_cast<std::size_t>(size))
+        GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
+    }
     Buffer.Assign(bytes.data(), size);
     Buffer.SetIsDirty(false);
     return;

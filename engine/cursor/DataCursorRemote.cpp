@@ -373,17 +373,24 @@ void TDataCursor::ReadCursorInfo(ReadValue Read, ReadTableInfo ReadTable) {
   take(&recordNumber, 4);
   take(&recordCount, 4);
   ReadTable();
-  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
-  Read(bookmark.data(), kMaxBookmarkBufferSize);
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark;
+  const std::int32_t bookmarkSize = Read(bookmark.data(), kMaxBookmarkBufferSize);
   std::uint8_t bof = 0, eof = 0;
   take(&bof, 1);
   take(&eof, 1);
   FSequenceNumber = sequence;
   FCurRecordNumber = recordNumber;
   FRecordCount = recordCount;
-  FBookmarkBuffer = bookmark;
+  TakeBookmark(bookmark.data(), bookmarkSize);
   FBOF = bof != 0;
   FEOF = eof != 0;
+}
+
+void TDataCursor::TakeBookmark(const std::uint8_t* Bytes, std::int32_t Size) {
+  if (Size > 0) std::memcpy(FBookmarkBuffer.data(), Bytes, static_cast<std::size_t>(Size));
+  if (FBookmarkFilled > Size)
+    std::memset(FBookmarkBuffer.data() + Size, 0, static_cast<std::size_t>(FBookmarkFilled - Size));
+  FBookmarkFilled = Size;
 }
 
 void TDataCursor::UnpackCursorInfo() {
@@ -430,11 +437,55 @@ std::int32_t TDataCursor::LocalRemaining() const {
   return static_cast<std::int32_t>(FLocalReceiveBuffer.size()) - FLocalUnpackPos;
 }
 
+// Read once per record of a read-ahead reply: the values are found in the
+// local copy where they stand and checked as UnpackCursorInfo checks them
+// (a value longer than its destination 15002, a shorter cursor value 11308,
+// a shorter table value 15002), then taken together; the copy's position
+// moves past them only once all are good.
 void TDataCursor::LocalUnpackCursorInfo() {
-  ReadCursorInfo([this](void* Buffer, std::int32_t Size) { return LocalUnpack(Buffer, Size); },
-                 [this] {
-                   if (FDataTable != nullptr) FDataTable->LocalUnpackVariableTableInfo(this);
-                 });
+  const std::uint8_t* reply = FLocalReceiveBuffer.data();
+  const auto size = static_cast<std::int64_t>(FLocalReceiveBuffer.size());
+  std::int64_t pos = FLocalUnpackPos;
+  std::int32_t length = 0;
+  auto next = [&](std::int32_t Most) {
+    if (pos + 4 > size) RaiseDamagedReply();
+    length = GetInt32At(reply + pos);
+    if (length < 0 || length > Most || pos + 4 + length > size) RaiseDamagedReply();
+    const std::uint8_t* bytes = reply + pos + 4;
+    pos += 4 + length;
+    return bytes;
+  };
+  auto fixed = [&](auto& Value, TEngineErrorCode Short) {
+    const std::uint8_t* bytes = next(static_cast<std::int32_t>(sizeof Value));
+    if (length != static_cast<std::int32_t>(sizeof Value)) GetDataEngine().RaiseError(Short);
+    std::memcpy(&Value, bytes, sizeof Value);
+  };
+  std::int32_t sequence = 0, recordNumber = 0, recordCount = 0;
+  fixed(sequence, TARVEL_REMOTEINVREQUEST);
+  fixed(recordNumber, TARVEL_REMOTEINVREQUEST);
+  fixed(recordCount, TARVEL_REMOTEINVREQUEST);
+  std::int32_t recordsUsed = 0, lastAutoInc = 0, tableRecords = 0;
+  double lastUpdated = 0;
+  if (FDataTable != nullptr) {
+    fixed(recordsUsed, TARVEL_UNCOMPRESS);
+    fixed(lastAutoInc, TARVEL_UNCOMPRESS);
+    fixed(lastUpdated, TARVEL_UNCOMPRESS);
+    fixed(tableRecords, TARVEL_UNCOMPRESS);
+  }
+  const std::uint8_t* bookmark = next(kMaxBookmarkBufferSize);
+  const std::int32_t bookmarkSize = length;
+  std::uint8_t bof = 0, eof = 0;
+  fixed(bof, TARVEL_REMOTEINVREQUEST);
+  fixed(eof, TARVEL_REMOTEINVREQUEST);
+  if (FDataTable != nullptr)
+    FDataTable->TakeVariableTableInfo(recordsUsed, lastAutoInc, lastUpdated, tableRecords);
+  FSequenceNumber = sequence;
+  FCurRecordNumber = recordNumber;
+  FRecordCount = recordCount;
+  TakeBookmark(bookmark, bookmarkSize);
+  FBOF = bof != 0;
+  FEOF = eof != 0;
+  FLocalUnpackPos = static_cast<std::int32_t>(pos);
 }
 
 bool TDataCursor::NeedRemoteRead(std::uint16_t RequestCode) const {

@@ -100,6 +100,96 @@ TEST_F(RemoteRepliesTest, ReadAheadIsServedFromTheLocalCopy) {
   EXPECT_TRUE(cursor->IsEOF());
 }
 
+// Each record of a read-ahead reply brings its own position: its number,
+// its bookmark (one shorter than the last leaves zeros after it, not the
+// last one's bytes) and the end flags.
+TEST_F(RemoteRepliesTest, EachReadAheadRecordBringsItsOwnPosition) {
+  cursor->SetRecordsToRead(4);
+  const auto keySize = static_cast<std::size_t>(served.KeySize);
+  ASSERT_GE(keySize, 3u);
+  struct TStep {
+    std::uint16_t Result;
+    std::int32_t Sequence;
+    std::string Bookmark;
+    char Tag;
+  };
+  const std::vector<TStep> steps{{0, 7, std::string(keySize, 'A'), 'a'},
+                                 {0, 8, "BB", 'b'},
+                                 {0, 9, std::string(keySize, 'C'), 'c'},
+                                 {TARVEL_EOF, 10, "", 'z'}};
+  Values reply;
+  for (const TStep& step : steps) {
+    reply.push_back(TFakeRemoteSession::UInt16(step.Result));
+    Values info = served.CursorInfo(3, 0, false, step.Result != 0);
+    info[0] = TFakeRemoteSession::Int32(step.Sequence);
+    info[7] = step.Bookmark;
+    reply.insert(reply.end(), info.begin(), info.end());
+    reply.push_back(std::string(static_cast<std::size_t>(served.RecordSize), step.Tag));
+  }
+  session.Replies.push_back({0, 0, reply});
+  std::vector<std::uint8_t> record(served.RecordSize);
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Sequence);
+    EXPECT_EQ(cursor->GetNextRecord(record.data()), step.Result);
+    EXPECT_EQ(record[0], step.Result == 0 ? step.Tag : 0);
+    EXPECT_EQ(cursor->RecordNumber(), step.Sequence);
+    EXPECT_EQ(cursor->IsEOF(), step.Result != 0);
+    std::string bookmark(cursor->BookmarkSize(), '\xEE');
+    cursor->GetBookmark(reinterpret_cast<std::uint8_t*>(bookmark.data()));
+    std::string expected = step.Bookmark;
+    expected.resize(bookmark.size(), '\0');
+    EXPECT_EQ(bookmark, expected);
+  }
+  EXPECT_EQ(session.Requests.size(), 1u);
+}
+
+// A damaged position in a read-ahead reply raises (a value longer than its
+// place 15002, a cursor value shorter 11308, a table value shorter or a
+// negative count of records used 15002) and the cursor keeps the position
+// it had.
+TEST_F(RemoteRepliesTest, ADamagedReadAheadPositionLeavesTheCursorWhereItWas) {
+  struct TCase {
+    std::size_t Value;  // which value of the cursor information
+    std::string Bytes;
+    TEngineErrorCode Error;
+  };
+  const std::vector<TCase> cases{
+      {0, TFakeRemoteSession::Int32(5) + "x", TARVEL_UNCOMPRESS},
+      {1, "xy", TARVEL_REMOTEINVREQUEST},
+      {3, "xy", TARVEL_UNCOMPRESS},
+      {3, TFakeRemoteSession::Int32(-1), TARVEL_UNCOMPRESS},
+      {5, std::string(9, 'x'), TARVEL_UNCOMPRESS},
+      {7, std::string(static_cast<std::size_t>(kMaxBookmarkBufferSize) + 1, 'x'), TARVEL_UNCOMPRESS},
+      {8, "", TARVEL_REMOTEINVREQUEST},
+      {9, "xy", TARVEL_UNCOMPRESS},
+  };
+  // The position before each read: the first record, a bookmark of 'K's.
+  Values start = served.CursorInfo(3, served.KeySize, false, false);
+  start[7] = std::string(static_cast<std::size_t>(served.KeySize), 'K');
+  std::vector<std::uint8_t> record(served.RecordSize);
+  std::vector<std::uint8_t> bookmark(served.KeySize), expected(served.KeySize, 'K');
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Value);
+    session.Replies.push_back({0, 0, start});
+    cursor->SetToBegin();
+    Values reply{TFakeRemoteSession::UInt16(0)};
+    Values info = served.CursorInfo(3, served.KeySize, false, true);
+    info[0] = TFakeRemoteSession::Int32(6);
+    info[c.Value] = c.Bytes;
+    reply.insert(reply.end(), info.begin(), info.end());
+    reply.push_back(std::string(static_cast<std::size_t>(served.RecordSize), 'r'));
+    session.Replies.push_back({0, 0, reply});
+    EXPECT_EQ(ErrorOf([&] { cursor->GetNextRecord(record.data()); }), c.Error);
+    EXPECT_EQ(cursor->RecordNumber(), 1);
+    EXPECT_FALSE(cursor->IsBOF());
+    EXPECT_FALSE(cursor->IsEOF());
+    cursor->GetBookmark(bookmark.data());
+    EXPECT_EQ(bookmark, expected);
+    EXPECT_EQ(session.LockDepth, 0);
+    session.Replies.clear();
+  }
+}
+
 // A value longer than its destination raises 15002 and nothing is copied:
 // a record, a bookmark longer than 4,107 bytes, a record in the local copy.
 TEST_F(RemoteRepliesTest, AValueLongerThanItsDestinationIsRefused) {

@@ -482,6 +482,12 @@ void TDataSession::SendReceive() {
 }
 std::int32_t TDataSession::Unpack(void*, std::int32_t) { RaiseCommLost(*this); }
 void TDataSession::UnpackString(std::string&) { RaiseCommLost(*this); }
+std::span<const std::uint8_t> TDataSession::UnpackView() {
+  FUnpackedValue.resize(static_cast<std::size_t>(std::max(RemainingReplySize(), 0)));
+  const std::int32_t size =
+      Unpack(FUnpackedValue.data(), static_cast<std::int32_t>(FUnpackedValue.size()));
+  return {FUnpackedValue.data(), static_cast<std::size_t>(size)};
+}
 void TDataSession::CheckForException() {
   if (GetResultCode() != 0) UnpackException();
 }

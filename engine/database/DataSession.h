@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,11 @@ class TDataSession {
   // value announces or when the value does not fit BufferSize.
   virtual std::int32_t Unpack(void* Buffer, std::int32_t BufferSize);
   virtual void UnpackString(std::string& Text);
+  // The next reply value's bytes, checked as Unpack checks them, for a
+  // caller that copies them where they belong itself; valid until the next
+  // request. The remote client answers them where they stand in the reply;
+  // this default copies them (as Unpack) into a buffer of the session.
+  virtual std::span<const std::uint8_t> UnpackView();
   // Raises the error a reply carries when its result code is not 0
   // (UnpackException).
   void CheckForException();
@@ -345,6 +351,8 @@ class TDataSession {
 
   TDataEngine* FDataEngine;
   std::string FName;
+  // The last value the default UnpackView copied.
+  std::vector<std::uint8_t> FUnpackedValue;
   std::vector<std::unique_ptr<TDataDirectory>> FDataDirectoryList;
   std::string FPrivateDirectory;
   std::uint16_t FProgress = 20;

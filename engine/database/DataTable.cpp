@@ -1075,6 +1075,11 @@ void TDataTable::LocalUnpackVariableTableInfo(TDataCursor* DataCursor) {
   FDataFile->LocalUnpackVariableTableInfo(DataCursor);
 }
 
+void TDataTable::TakeVariableTableInfo(std::int32_t RecordsUsed, std::int32_t LastAutoInc,
+                                       double LastUpdated, std::int32_t RecordCount) {
+  FDataFile->TakeVariableTableInfo(RecordsUsed, LastAutoInc, LastUpdated, RecordCount);
+}
+
 // ---- owner services of the files ---------------------------------------------------------
 
 bool TDataTable::ForceBufferFlush() const {

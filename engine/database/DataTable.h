@@ -387,6 +387,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   void UnpackStaticTableInfo();
   void UnpackVariableTableInfo();
   void LocalUnpackVariableTableInfo(TDataCursor* DataCursor);
+  void TakeVariableTableInfo(std::int32_t RecordsUsed, std::int32_t LastAutoInc,
+                             double LastUpdated, std::int32_t RecordCount);
 
   // ---- forwarding accessors (one call to the named file each) ------------------------
   void IncRecordCount() { FDataFile->IncRecordCount(); }

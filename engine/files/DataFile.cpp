@@ -526,11 +526,16 @@ void TDataFile::UnpackVariable(ReadParameter&& Read) {
   take(&lastAutoInc, sizeof(lastAutoInc));
   take(&lastUpdated, sizeof(lastUpdated));
   take(&recordCount, sizeof(recordCount));
-  if (recordsUsed < 0 || recordsUsed == INT32_MAX) GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
-  FHeader.NextEndingRecord = recordsUsed + 1;
-  FHeader.LastAutoIncID = lastAutoInc;
-  FHeader.LastUpdated = lastUpdated - kLastUpdatedBias;
-  FHeader.RecordCount = recordCount;
+  TakeVariableTableInfo(recordsUsed, lastAutoInc, lastUpdated, recordCount);
+}
+
+void TDataFile::TakeVariableTableInfo(std::int32_t RecordsUsed, std::int32_t LastAutoInc,
+                                      double LastUpdated, std::int32_t RecordCount) {
+  if (RecordsUsed < 0 || RecordsUsed == INT32_MAX) GetDataEngine().RaiseError(TARVEL_UNCOMPRESS);
+  FHeader.NextEndingRecord = RecordsUsed + 1;
+  FHeader.LastAutoIncID = LastAutoInc;
+  FHeader.LastUpdated = LastUpdated - kLastUpdatedBias;
+  FHeader.RecordCount = RecordCount;
 }
 
 void TDataFile::UnpackVariableTableInfo() {

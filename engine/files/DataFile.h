@@ -281,6 +281,10 @@ class TDataFile : public TBufferedFile {
   // RecordCount, from the session's reply or the cursor's copy of its own.
   void UnpackVariableTableInfo();
   void LocalUnpackVariableTableInfo(TDataCursor* DataCursor);
+  // The same four values read by the caller from a reply of its own (a
+  // cursor reading a read-ahead reply in one pass); checked as above.
+  void TakeVariableTableInfo(std::int32_t RecordsUsed, std::int32_t LastAutoInc,
+                             double LastUpdated, std::int32_t RecordCount);
 
   // ---- cache slots ----------------------------------------------------------------------
   std::unique_ptr<TBuffer> CreateBufferObject() override;

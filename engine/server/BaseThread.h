@@ -128,6 +128,11 @@ class TBaseThread : public TConnectionHandler {
   void PackList(const std::vector<std::string>& List);
   std::vector<std::string> UnpackList();
   void PackRaw(std::span<const std::uint8_t> Values) { FWriter.PackRaw(Values); }
+  void PackValues(std::initializer_list<std::span<const std::uint8_t>> Values) {
+    FWriter.PackValues(Values);
+  }
+  std::uint8_t* BeginValue(std::int32_t MaxSize) { return FWriter.BeginValue(MaxSize); }
+  void EndValue(std::int32_t Size) { FWriter.EndValue(Size); }
   void EndPack();
   // Called by EndPack with the plain body of every reply it finishes.
   virtual void KeepReplyBody(std::span<const std::uint8_t> Body) {}

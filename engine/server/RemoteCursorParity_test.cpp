@@ -222,30 +222,36 @@ TEST_P(RemoteCursorParity, EditsAndTheirErrorsAreTheSame) {
   EXPECT_EQ(values, (std::vector<std::int32_t>{10, 20, 30, 40}));
 }
 
-// BLOBs written through the cursor are read back whole.
+// BLOBs written through the cursor are read back whole, each its own:
+// from one byte to more than a frame chunk and a megabyte.
 TEST_P(RemoteCursorParity, BlobsAreWrittenAndReadBack) {
   CreateEveryTypeTable(s->Directory(), "Todo");
   TDataCursor cursor(&s->Directory(), false);
   cursor.SetTableName("Todo");
   cursor.OpenCursor(false, false);
   std::vector<std::uint8_t> record(cursor.RecordSize());
-  TBytes picture(5000);
-  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7);
-  for (std::int32_t number = 1; number <= 3; ++number) {
+  const std::vector<std::size_t> sizes{1000, 2000, 3000, 1, 70001, (1u << 20) + 3};
+  auto bytesOf = [](std::int32_t Number, std::size_t Size) {
+    TBytes bytes(Size);
+    for (std::size_t i = 0; i < Size; ++i)
+      bytes[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(Number) * 13 + i / 251);
+    return bytes;
+  };
+  for (std::int32_t number = 1; number <= static_cast<std::int32_t>(sizes.size()); ++number) {
     cursor.InitRecord(record.data());
     cursor.PutField(fNumber, record.data(), &number, false, false);
-    TBytes bytes(picture.begin(), picture.begin() + number * 1000);
-    SetBlob(cursor, record.data(), fBlob, bytes);
+    SetBlob(cursor, record.data(), fBlob, bytesOf(number, sizes[number - 1]));
     cursor.AppendRecord(record.data(), true, true, false, false, false);
   }
   cursor.SetToBegin();
   std::int32_t number = 0;
   while (cursor.GetNextRecord(record.data()) == 0) {
     ++number;
-    EXPECT_EQ(GetBlobBytes(cursor, record.data(), fBlob),
-              TBytes(picture.begin(), picture.begin() + number * 1000));
+    ASSERT_LE(number, static_cast<std::int32_t>(sizes.size()));
+    EXPECT_TRUE(GetBlobBytes(cursor, record.data(), fBlob) == bytesOf(number, sizes[number - 1]))
+        << number;
   }
-  EXPECT_EQ(number, 3);
+  EXPECT_EQ(number, static_cast<std::int32_t>(sizes.size()));
 }
 
 // A record whose BLOB was never written, taken for editing: its BLOB opens,

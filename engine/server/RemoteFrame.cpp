@@ -97,6 +97,38 @@ void TFrameWriter::Pack(const void* Buffer, std::int32_t Size) {
   FBodySize += 4 + Size;
 }
 
+std::uint8_t* TFrameWriter::BeginValue(std::int32_t MaxSize) {
+  if (MaxSize < 0) MaxSize = 0;
+  const std::int64_t end = std::int64_t{FPackPos} + 4 + MaxSize;
+  if (end + 24 > INT32_MAX) GetDataEngine().RaiseError(TARVEL_COMPRESS);
+  ResizeFrameBuffer(FBuffer, end + 24, false);
+  FValueRoom = MaxSize;
+  return FBuffer.data() + FPackPos + 4;
+}
+
+void TFrameWriter::EndValue(std::int32_t Size) {
+  if (Size < 0 || Size > FValueRoom) GetDataEngine().RaiseError(TARVEL_COMPRESS);
+  FValueRoom = 0;
+  PutInt32(FBuffer.data() + FPackPos, Size);
+  FPackPos += 4 + Size;
+  FBodySize += 4 + Size;
+}
+
+void TFrameWriter::PackValues(std::initializer_list<std::span<const std::uint8_t>> Values) {
+  std::int64_t end = FPackPos;
+  for (const auto& value : Values) end += 4 + static_cast<std::int64_t>(value.size());
+  if (end + 24 > INT32_MAX) GetDataEngine().RaiseError(TARVEL_COMPRESS);
+  ResizeFrameBuffer(FBuffer, end + 24, false);
+  std::uint8_t* out = FBuffer.data() + FPackPos;
+  for (const auto& value : Values) {
+    PutInt32(out, static_cast<std::int32_t>(value.size()));
+    if (!value.empty()) std::memcpy(out + 4, value.data(), value.size());
+    out += 4 + value.size();
+  }
+  FBodySize += static_cast<std::int32_t>(end - FPackPos);
+  FPackPos = static_cast<std::int32_t>(end);
+}
+
 void TFrameWriter::PackRaw(std::span<const std::uint8_t> Values) {
   const std::int64_t end = std::int64_t{FPackPos} + static_cast<std::int64_t>(Values.size());
   if (end + 24 > INT32_MAX) GetDataEngine().RaiseError(TARVEL_COMPRESS);

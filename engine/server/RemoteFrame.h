@@ -42,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -114,6 +115,13 @@ class TFrameWriter {
   void BeginPack();
   void Pack(const void* Buffer, std::int32_t Size);
   void PackString(const std::string& Text);
+  // A value written in place: BeginValue makes room for at most MaxSize
+  // bytes and answers where they go; EndValue appends the value with the
+  // Size bytes the caller wrote there (as Pack would have).
+  std::uint8_t* BeginValue(std::int32_t MaxSize);
+  void EndValue(std::int32_t Size);
+  // Appends each of Values as Pack does, in order, growing the buffer once.
+  void PackValues(std::initializer_list<std::span<const std::uint8_t>> Values);
   // Appends bytes that are already a sequence of packed values (a body
   // kept from an earlier frame).
   void PackRaw(std::span<const std::uint8_t> Values);
@@ -142,6 +150,8 @@ class TFrameWriter {
   std::vector<std::uint8_t> FBuffer;
   std::int32_t FPackPos = kFrameHeaderSize;
   std::int32_t FBodySize = 0;
+  // The room the last BeginValue made.
+  std::int32_t FValueRoom = 0;
   TFrameHeader FHeader;
 };
 

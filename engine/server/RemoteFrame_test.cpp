@@ -124,6 +124,47 @@ TEST(RemoteFrameTest, FramesAreBuiltByteForByte) {
   }
 }
 
+// Values packed together (PackValues) or written in place (BeginValue,
+// EndValue) give the frame Pack gives value by value, whatever lies in
+// the room a value in place did not use; a value past its room raises.
+TEST(RemoteFrameTest, ValuesPackedTogetherOrInPlaceGiveTheSameFrame) {
+  const Bytes big(70000, 'q');  // grows the buffer past one chunk
+  const std::vector<Bytes> values{{1, 2, 3, 4}, {}, {9}, big, {5, 6, 7, 8, 9, 10, 11, 12}};
+  TFrameOptions options;
+  options.Code = 250;
+  auto finish = [&](TFrameWriter& Writer) {
+    Writer.EndPack(options);
+    return Bytes(Writer.Frame().begin(), Writer.Frame().end());
+  };
+  TFrameWriter oneByOne;
+  oneByOne.BeginPack();
+  for (const Bytes& value : values) oneByOne.Pack(value.data(), static_cast<std::int32_t>(value.size()));
+  const Bytes expected = finish(oneByOne);
+
+  TFrameWriter together;
+  together.BeginPack();
+  together.Pack(values[0].data(), 4);
+  together.PackValues({values[1], values[2], values[3]});
+  together.PackValues({values[4]});
+  EXPECT_EQ(finish(together), expected);
+
+  TFrameWriter inPlace;
+  inPlace.BeginPack();
+  for (const Bytes& value : values) {
+    const auto size = static_cast<std::int32_t>(value.size());
+    std::uint8_t* room = inPlace.BeginValue(size + 100);
+    std::memset(room, 0xEE, static_cast<std::size_t>(size) + 100);
+    if (size > 0) std::memcpy(room, value.data(), value.size());
+    inPlace.EndValue(size);
+  }
+  EXPECT_EQ(finish(inPlace), expected);
+
+  TFrameWriter past;
+  past.BeginPack();
+  past.BeginValue(4);
+  EXPECT_THROW(past.EndValue(5), ETarvelEngineError);
+}
+
 TEST(RemoteFrameTest, ServerCompressesAtTheConfiguredLevelWithTheChosenCode) {
   const Bytes body = BodyOf(500);
   TFrameOptions options;

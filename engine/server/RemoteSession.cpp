@@ -714,6 +714,11 @@ void TRemoteDataSession::UnpackString(std::string& Text) {
   FReader.UnpackString(Text);
 }
 
+std::span<const std::uint8_t> TRemoteDataSession::UnpackView() {
+  if (!FHaveReply) RaiseDamaged();
+  return FReader.UnpackView();
+}
+
 std::int32_t TRemoteDataSession::SkipUnpack() {
   if (!FHaveReply) RaiseDamaged();
   return FReader.SkipUnpack();

@@ -184,6 +184,7 @@ class TRemoteDataSession : public TDataSession {
   void SendReceive() override;
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
   void UnpackString(std::string& Text) override;
+  std::span<const std::uint8_t> UnpackView() override;
   std::int32_t SkipUnpack();
   std::int32_t RemainingReplySize() const override;
   std::unique_ptr<TKeptRequest> KeepRequest() override;

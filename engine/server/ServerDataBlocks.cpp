@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
@@ -81,23 +82,36 @@ TDataCursor* TServerThread::PositionedCursor() {
   return cursor;
 }
 
+namespace {
+
+template <typename T>
+std::span<const std::uint8_t> ValueBytes(const T& Value) {
+  return {reinterpret_cast<const std::uint8_t*>(&Value), sizeof Value};
+}
+
+}  // namespace
+
+// Packed for every record of a read-ahead: the values are taken in their
+// order and go into the reply together; only the bookmark's own bytes are
+// cleared, not the room for the largest.
 void TServerThread::PackCursorInfo(TDataCursor* Cursor) {
-  PackFixed<std::int32_t>(Cursor->RecordNumber());
-  PackFixed<std::int32_t>(Cursor->PhysicalRecordNumber());
-  PackFixed<std::int32_t>(Cursor->RecordCount());
-  PackFixed<std::int32_t>(Cursor->PhysicalRecordsUsed());
-  PackFixed<std::int32_t>(Cursor->LastAutoIncID());
-  PackFixed<double>(Cursor->LastUpdated());
-  PackFixed<std::int32_t>(Cursor->TotalRecordCount());
-  // Packed for every record of a read-ahead: only the bookmark's own bytes
-  // are cleared, not the room for the largest.
+  const std::int32_t recordNumber = Cursor->RecordNumber();
+  const std::int32_t physicalNumber = Cursor->PhysicalRecordNumber();
+  const std::int32_t recordCount = Cursor->RecordCount();
+  const std::int32_t recordsUsed = Cursor->PhysicalRecordsUsed();
+  const std::int32_t lastAutoInc = Cursor->LastAutoIncID();
+  const double lastUpdated = Cursor->LastUpdated();
+  const std::int32_t totalRecords = Cursor->TotalRecordCount();
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark;
   const std::uint16_t bookmarkSize = Cursor->BookmarkSize();
   std::memset(bookmark.data(), 0, bookmarkSize);
   Cursor->GetBookmark(bookmark.data());
-  Pack(bookmark.data(), bookmarkSize);
-  PackBool(Cursor->IsBOF());
-  PackBool(Cursor->IsEOF());
+  const std::uint8_t bof = Cursor->IsBOF() ? 1 : 0;
+  const std::uint8_t eof = Cursor->IsEOF() ? 1 : 0;
+  PackValues({ValueBytes(recordNumber), ValueBytes(physicalNumber), ValueBytes(recordCount),
+              ValueBytes(recordsUsed), ValueBytes(lastAutoInc), ValueBytes(lastUpdated),
+              ValueBytes(totalRecords), {bookmark.data(), bookmarkSize}, ValueBytes(bof),
+              ValueBytes(eof)});
 }
 
 std::string TServerThread::PasswordForClient(const std::string& Password) const {

@@ -603,15 +603,15 @@ void TServerThread::HandleOpenBlob() {
     if (e.ErrorCode == TARVEL_INVALIDBLOBOFFSET) RaiseInvalid();
     throw;
   }
-  std::vector<std::uint8_t> contents(static_cast<std::size_t>(std::max(size, 0)));
-  std::int32_t actual = 0;
-  if (size > 0)
-    cursor->GetBlob(fieldNum, record.data(), 0, contents.data(), size, actual, usePhysical);
   SetResultCode(0);
   BeginPack();
   Pack(record.data(), static_cast<std::int32_t>(record.size()));
   PackFixed(size);
-  Pack(contents.data(), actual);
+  // The contents go from the cursor's buffer straight into the reply.
+  std::uint8_t* contents = BeginValue(std::max(size, 0));
+  std::int32_t actual = 0;
+  if (size > 0) cursor->GetBlob(fieldNum, record.data(), 0, contents, size, actual, usePhysical);
+  EndValue(actual);
   EndPack();
 }
 
