@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "engine/base/PathRoutines.h"
 #include "platform/os/Clock.h"
@@ -129,13 +130,15 @@ TOSFileHandle OpenOSFile(const std::string& Name, bool ReadOnly, bool Exclusive,
 
 TOSFileHandle OpenOSFileAt(const std::string& Native, bool ReadOnly, bool Exclusive,
                            bool /*Hidden*/, bool /*Temporary*/) {
-  auto* record = new TOSFileRecord();
+  // Held until the file is open: an allocation failing in the open (a
+  // bad_alloc) must not lose the record.
+  auto record = std::make_unique<TOSFileRecord>();
   if (!record->File.Open(Native, ReadOnly, Exclusive, true)) {
     os::TErrnoKeeper keep;
-    delete record;
+    record.reset();
     return kInvalidOSFileHandle;
   }
-  return record;
+  return record.release();
 }
 
 bool OSNameIsLink(const std::string& Native) {
@@ -156,13 +159,13 @@ bool OSFileNamedBy(TOSFileHandle Handle, const std::string& Native) {
 TOSFileHandle CreateOSFile(const std::string& Name, bool Temporary, bool Hidden) {
   std::string native;
   if (!NativeName(Name, native)) return kInvalidOSFileHandle;
-  auto* record = new TOSFileRecord();
+  auto record = std::make_unique<TOSFileRecord>();
   if (!record->File.Create(native, Temporary, true)) {
     os::TErrnoKeeper keep;
-    delete record;
+    record.reset();
     return kInvalidOSFileHandle;
   }
-  return record;
+  return record.release();
 }
 
 bool CloseOSFile(TOSFileHandle Handle) {

@@ -11,9 +11,11 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/OSFileRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
 #include "engine/cursor/Filter.h"
+#include "engine/database/DataTable_testutil.h"
 
 // Out of memory is injected through the program's operator new.
 #include "engine/base/FailingAllocations_testutil.h"
@@ -151,6 +153,44 @@ TEST(FilterMemory, OutOfMemoryWhileABitmapIsKeptKeepsNoneHalfMade) {
   }
   EXPECT_GT(outOfMemory, 0);
   cursor.CloseCursor(false);
+}
+
+// A table file made or opened while memory runs out at any allocation
+// either gives its handle or raises, and leaves no handle record behind
+// (the leak checker counts what is lost at the program's end). The folder's
+// path is long enough that the file's own steps allocate.
+TEST(FileMemory, AFileMadeOrOpenedOutOfMemoryLeavesNoHandleRecord) {
+  TTableFolder folder;
+  const std::string name = folder.File("made-out-of-memory.dat");
+  ASSERT_GT(folder.Native().size(), 16u);
+  struct TCase {
+    const char* What;
+    TOSFileHandle (*Run)(const std::string&);
+  };
+  const TCase cases[] = {
+      {"made", [](const std::string& N) { return CreateOSFile(N, false, false); }},
+      {"opened", [](const std::string& N) { return OpenOSFileAt(N, false, false, false, false); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    int outOfMemory = 0;
+    for (long failAt = 0;; ++failAt) {
+      TOSFileHandle handle = kInvalidOSFileHandle;
+      testutil::FailAllocationsFrom(failAt);
+      try {
+        handle = c.Run(name);
+      } catch (const std::bad_alloc&) {
+        ++outOfMemory;
+      }
+      const long failures = testutil::StopFailingAllocations();
+      if (handle != kInvalidOSFileHandle) EXPECT_TRUE(CloseOSFile(handle));
+      if (failures == 0) {
+        EXPECT_NE(handle, kInvalidOSFileHandle);
+        break;  // the whole step ran before the failure point
+      }
+    }
+    EXPECT_GT(outOfMemory, 0);
+  }
 }
 
 }  // namespace
