@@ -160,7 +160,7 @@ TEST(FilterMemory, OutOfMemoryWhileABitmapIsKeptKeepsNoneHalfMade) {
 // (the leak checker counts what is lost at the program's end). The folder's
 // path is long enough that the file's own steps allocate.
 TEST(FileMemory, AFileMadeOrOpenedOutOfMemoryLeavesNoHandleRecord) {
-  TTableFolder folder;
+  testutil::TTableFolder folder;
   const std::string name = folder.File("made-out-of-memory.dat");
   ASSERT_GT(folder.Native().size(), 16u);
   struct TCase {
