@@ -225,7 +225,19 @@ int EditingSteps(TChild& Self, const TTableFolder& Folder, int Round, int Proces
   bool started = false;
   const std::string stopFile = Folder.File("stop"), killedFile = Folder.File("killed");
   TSessionOnFolder session(Folder);
-  auto cursor = OpenEdits(session.Directory(), "Edits");
+  // The open may meet another process's commit in progress (its journal
+  // busy) and be refused after its retries when the machine is loaded: a
+  // refusal is tried again, as a user would, until the round's deadline.
+  const auto openDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::unique_ptr<TDataCursor> cursor;
+  while (cursor == nullptr) {
+    try {
+      cursor = OpenEdits(session.Directory(), "Edits");
+    } catch (const ETarvelEngineError& e) {
+      if (!IsConcurrencyRefusal(e.ErrorCode) || std::chrono::steady_clock::now() > openDeadline)
+        throw;
+    }
+  }
   std::vector<std::uint8_t> record(cursor->RecordSize());
   std::mt19937 random(static_cast<unsigned>(Round * 131 + Process * 7 + 1));
   const std::int32_t base = (Round * 8 + Process + 1) * 100000;
