@@ -42,7 +42,8 @@ std::vector<std::string> Leftovers(const std::string& Folder, const std::vector<
   return kept;
 }
 
-// RecoverCreates for the create markers of a listing of the folder.
+// Finishes or drops the creates a killed process left, from the create
+// markers of a listing of the folder (see TWorkTableMark::kCreateMarkExtension).
 void RecoverCreateMarks(const std::string& Folder, const std::vector<std::string>& Marks);
 
 // Journal layout (little-endian): "TSWJ", entry count (4), per entry the
@@ -432,12 +433,6 @@ void TTableSwap::RecoverFolder(const std::string& Folder) {
       // A work table that cannot go now is tried again at the next open.
     }
   }
-  RecoverCreateMarks(Folder, Leftovers(Folder, names, TWorkTableMark::kCreateMarkExtension));
-}
-
-void TTableSwap::RecoverCreates(const std::string& Folder) {
-  std::vector<std::string> names;
-  if (!os::ListFileNames(Folder, names)) return;
   RecoverCreateMarks(Folder, Leftovers(Folder, names, TWorkTableMark::kCreateMarkExtension));
 }
 

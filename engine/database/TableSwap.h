@@ -61,11 +61,9 @@ class TTableSwap {
   // when a journal was found and handled. Never raises.
   static bool Recover(const std::string& Folder, const std::string& TableName);
   // Recover for every journal of the folder, then deletes the work tables
-  // whose markers nobody holds (TWorkTableMark).
+  // whose markers nobody holds and the creates a killed process left
+  // (TWorkTableMark).
   static void RecoverFolder(const std::string& Folder);
-  // The part of RecoverFolder for creates a killed process left (see
-  // TWorkTableMark::kCreateMarkExtension).
-  static void RecoverCreates(const std::string& Folder);
 
   // The journal's name and extension, and that of the journal being written.
   static const char* const kJournalExtension;
