@@ -173,21 +173,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (directory == nullptr || !IsLockFile(it->path().filename().string()))
       std::filesystem::remove_all(it->path(), ignored);
   std::int64_t dataBytes = 0;
+  // Only the chosen file is copied to be changed (into a buffer kept from
+  // input to input); the others are written from the template as they stand.
+  static std::string changed;
   for (std::size_t i = 0; i < t.Files.size(); ++i) {
     if (IsLockFile(t.Files[i].first)) continue;
-    std::string bytes = t.Files[i].second;
-    if (static_cast<int>(i) == chosen && !bytes.empty()) {
+    const bool isChosen = static_cast<int>(i) == chosen && !t.Files[i].second.empty();
+    if (isChosen) changed = t.Files[i].second;
+    const std::string& bytes = isChosen ? changed : t.Files[i].second;
+    if (isChosen) {
       bool first = true;
       std::size_t pos = 1;
-      while (pos + 3 <= Size && !bytes.empty()) {
+      while (pos + 3 <= Size && !changed.empty()) {
         const std::size_t offset = (static_cast<std::size_t>(Data[pos]) | static_cast<std::size_t>(Data[pos + 1]) << 8) %
-                                   bytes.size();
+                                   changed.size();
         const std::size_t length = std::min<std::size_t>(Data[pos + 2], Size - pos - 3);
         pos += 3;
-        if ((Data[0] & 4) != 0 && first) bytes.resize(offset);
+        if ((Data[0] & 4) != 0 && first) changed.resize(offset);
         first = false;
-        for (std::size_t k = 0; k < length && offset + k < bytes.size(); ++k)
-          bytes[offset + k] = static_cast<char>(Data[pos + k]);
+        for (std::size_t k = 0; k < length && offset + k < changed.size(); ++k)
+          changed[offset + k] = static_cast<char>(Data[pos + k]);
         pos += length;
       }
     }

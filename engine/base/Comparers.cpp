@@ -17,7 +17,15 @@ int CompareValues(T Entry, T Sought) {
 }  // namespace
 
 int CompareFileNames(const std::string& EntryName, const std::string& SoughtName) {
-  const int result = CompareTextInsensitive(TrimText(EntryName), TrimText(SoughtName));
+  // Names without blanks or control characters at either end (nearly all)
+  // are compared as they stand, without trimmed copies.
+  auto trimmed = [](const std::string& Name) {
+    return Name.empty() || (static_cast<unsigned char>(Name.front()) > ' ' &&
+                            static_cast<unsigned char>(Name.back()) > ' ');
+  };
+  const int result = trimmed(EntryName) && trimmed(SoughtName)
+                         ? CompareTextInsensitive(EntryName, SoughtName)
+                         : CompareTextInsensitive(TrimText(EntryName), TrimText(SoughtName));
   return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 

@@ -192,12 +192,23 @@ int CompareUserLocale(const std::string& A, const std::string& B, bool CaseSensi
   UCollationResult order;
   constexpr std::size_t kShort = 64;
   if (A.size() <= kShort && B.size() <= kShort) {
-    // Short texts (names) are widened on the stack.
+    // Short texts (names) are widened on the stack. A byte below 0x80 is
+    // the same character in code page 1252 and in Unicode: a text of such
+    // bytes only (nearly every name) is copied as it stands.
+    auto widen = [](const std::string& Text, UChar* Wide) {
+      unsigned char high = 0;
+      for (std::size_t i = 0; i < Text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(Text[i]);
+        Wide[i] = byte;
+        high |= byte;
+      }
+      if (high >= 0x80)
+        for (std::size_t i = 0; i < Text.size(); ++i)
+          Wide[i] = static_cast<UChar>(os::Cp1252ToUnicode(static_cast<unsigned char>(Text[i])));
+    };
     UChar a[kShort], b[kShort];
-    for (std::size_t i = 0; i < A.size(); ++i)
-      a[i] = static_cast<UChar>(os::Cp1252ToUnicode(static_cast<unsigned char>(A[i])));
-    for (std::size_t i = 0; i < B.size(); ++i)
-      b[i] = static_cast<UChar>(os::Cp1252ToUnicode(static_cast<unsigned char>(B[i])));
+    widen(A, a);
+    widen(B, b);
     order = ucol_strcoll(collator, a, static_cast<int32_t>(A.size()), b,
                          static_cast<int32_t>(B.size()));
   } else {

@@ -81,6 +81,11 @@ TEST(TextCompare, IgnoresCaseOnly) {
   EXPECT_NE(CompareTextInsensitive("arbol", "\xE1rbol"), 0);     // accents count
   EXPECT_LT(CompareTextInsensitive("abc", "ABD"), 0);
   EXPECT_GT(CompareTextInsensitive("b", "A"), 0);
+  // The code page's own letters at 0x80-0x9F: Ž and ž (0x8E, 0x9E) are one
+  // letter in two cases, after Z.
+  EXPECT_EQ(CompareTextInsensitive("\x8E", "\x9E"), 0);
+  EXPECT_GT(CompareTextInsensitive("a\x8E", "AZ"), 0);
+  EXPECT_LT(CompareTextInsensitive("a\x8E", "AZa"), 0);
   // Texts longer than a name.
   EXPECT_EQ(CompareTextInsensitive(std::string(70, 'a') + "\xC1", std::string(70, 'A') + "\xE1"), 0);
   EXPECT_LT(CompareTextInsensitive(std::string(70, 'a'), std::string(64, 'A') + "b"), 0);

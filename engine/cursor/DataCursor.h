@@ -426,6 +426,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool GetRootPage(TPage*& Page, bool& Restart);
   void GetFreePage(TPage*& Page);
   void ReleasePage(TPage* Page);
+  // A sibling without keys restarts the walk only when a fetch refused
+  // since its descent began (the tree changed); otherwise it raises 8965.
   bool GetRightPage(TPage*& Page, bool& Restart, std::int32_t& KeyCounter);
   bool GetLeftPage(TPage*& Page, bool& Restart, std::int32_t& KeyCounter);
   // Level stacks (entry of level FCurIndexLevel, 1..64).
@@ -1408,6 +1410,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                      const std::string& Message = {}) const;
 
  private:
+  // The restart of a walk at a sibling page without keys (GetRightPage,
+  // GetLeftPage): 8965 when no fetch refused since the walk's descent.
+  void RestartAtEmptySibling(bool& Restart);
   // A repair (not a verification) of a local table: RepairTable's run on a
   // copy of the files, swapped in when complete.
   bool RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, bool SendLog,
@@ -1596,6 +1601,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::int32_t FLastDataUpdateStamp = 0;
   std::int32_t FLastIndexUpdateStamp = 0;
   std::int32_t FLastBlobUpdateStamp = 0;
+  // Page fetches that refused (GetPage false), and their count when the
+  // last descent began (GetRootPage): see RestartAtEmptySibling.
+  std::uint32_t FRefusedFetches = 0;
+  std::uint32_t FRefusedAtDescent = 0;
   bool FIsOpen = false;
   bool FExclusive = false;
   bool FReadOnly = false;

@@ -183,8 +183,11 @@ bool TDataCursor::GetPage(std::int32_t PageNum, TPage*& Page) {
   Page = nullptr;
   // Keys kept aside for the index go in first; the walk that asked for
   // the page starts again, as after a change by another cursor.
-  if (InsertPendingKeysOf(FIndexPos)) return false;
-  return FDataTable->GetPage(this, FIndexPos, PageNum, Page);
+  if (InsertPendingKeysOf(FIndexPos) || !FDataTable->GetPage(this, FIndexPos, PageNum, Page)) {
+    ++FRefusedFetches;
+    return false;
+  }
+  return true;
 }
 
 void TDataCursor::PutPage(TPage* Page) {
@@ -203,6 +206,9 @@ bool TDataCursor::GetRootPage(TPage*& Page, bool& Restart) {
   Page = nullptr;
   Restart = false;
   InsertPendingKeysOf(FIndexPos);
+  // Every descent starts here: the walk that follows may restart only
+  // after a fetch refused from here on.
+  FRefusedAtDescent = FRefusedFetches;
   const std::int32_t root = GetRootPageNumber();
   if (root == 0) return false;
   if (!GetPage(root, Page)) {
@@ -262,6 +268,16 @@ void TDataCursor::ReleasePage(TPage* Page) {
   FDataTable->SetNextFreePageNumber(Page->Number());
 }
 
+// A sibling without keys is met only by a walk over a tree that changed
+// under it (another user's change, or kept keys put into the index); such a
+// change makes a fetch refuse, and the walk starts again. When no fetch has
+// refused since the walk's descent began, the tree is as the walk found it
+// and the sibling is damage: starting again would meet it again, for ever.
+void TDataCursor::RestartAtEmptySibling(bool& Restart) {
+  if (FRefusedFetches == FRefusedAtDescent) RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+  Restart = true;
+}
+
 bool TDataCursor::GetRightPage(TPage*& Page, bool& Restart, std::int32_t& KeyCounter) {
   Restart = false;
   const std::int32_t right = Page->RightNumber();
@@ -281,7 +297,7 @@ bool TDataCursor::GetRightPage(TPage*& Page, bool& Restart, std::int32_t& KeyCou
   }
   PutPage(sibling);
   Page = nullptr;
-  Restart = true;
+  RestartAtEmptySibling(Restart);
   return false;
 }
 
@@ -304,7 +320,7 @@ bool TDataCursor::GetLeftPage(TPage*& Page, bool& Restart, std::int32_t& KeyCoun
   }
   PutPage(sibling);
   Page = nullptr;
-  Restart = true;
+  RestartAtEmptySibling(Restart);
   return false;
 }
 

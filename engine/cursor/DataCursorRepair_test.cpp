@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "engine/base/DataBitmap.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
@@ -599,6 +604,122 @@ TEST(DataCursorRepair, LowerKeyCountsBeyondAnIndexsSizeAreDamage) {
       EXPECT_EQ(e.ErrorCode, TARVEL_INDEXCORRUPT);
     }
     cursor.CloseCursor(false);
+  }
+}
+
+// A leaf whose right sibling holds no keys: a walk that steps onto the
+// sibling starts again from the root only when the tree changed since its
+// descent; on a tree that has not changed it would meet the same sibling for
+// ever, so each walk reports the index damaged instead. Each walk runs in a
+// child that an alarm ends, so a walk that starts again for ever fails the
+// test rather than hanging it.
+TEST(DataCursorRepair, AWalkMeetingASiblingWithoutKeysReportsTheDamage) {
+  TTableFolder folder;
+  {
+    TSessionOnFolder session(folder);
+    MakeTallTable(session);
+  }
+  // The name of the first leaf's last key: the keys between it and the
+  // emptied sibling's first lead a search to the end of the first leaf.
+  std::string lastName;
+  {
+    TSessionOnFolder session(folder);
+    Damage(session, "Many", [&](TDataCursor& C) {
+      UseIndex(C, 1);
+      std::int32_t number = C.GetRootPageNumber();
+      TPage* page = nullptr;
+      for (;;) {
+        ASSERT_TRUE(C.GetPage(number, page));
+        if (page->IsLeaf()) break;
+        number = page->GetRecordNumber(1);
+        C.PutPage(page);
+      }
+      TRecord* record = nullptr;
+      while (!C.GetRecord(page->GetRecordNumber(page->NumberOfKeys()), false, 0, record, false)) {
+      }
+      lastName = NameOf(C, record->Buffer());
+      C.PutRecord(record);
+      TPage* sibling = nullptr;
+      ASSERT_NE(page->RightNumber(), 0);
+      ASSERT_TRUE(C.GetPage(page->RightNumber(), sibling));
+      ASSERT_GT(sibling->NumberOfKeys(), 0);
+      sibling->SetNumberOfKeys(0);
+      sibling->SetIsDirty(true);
+      C.PutPage(sibling);
+      C.PutPage(page);
+    });
+  }
+  ASSERT_FALSE(lastName.empty());
+  auto readAll = [](TDataCursor& C, bool Forward) {
+    std::vector<std::uint8_t> buffer(C.RecordSize());
+    for (std::int32_t n = 0; n <= kTallRecords; ++n)
+      if ((Forward ? C.GetNextRecord(buffer.data()) : C.GetPriorRecord(buffer.data())) != 0)
+        return;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TDataCursor&, const std::string& LastName)> Walk;
+  };
+  const TCase cases[] = {
+      {"next records", [&](TDataCursor& C, const std::string&) { readAll(C, true); }},
+      {"prior records",
+       [&](TDataCursor& C, const std::string&) {
+         C.SetToEnd();
+         readAll(C, false);
+       }},
+      {"next records in a range",
+       [&](TDataCursor& C, const std::string&) {
+         TDataCursor::TKeyBuffer low{};
+         TDataCursor::TKeyBuffer high{};
+         NameKey(C, "n00000", low.data());
+         NameKey(C, "n99999", high.data());
+         C.SetRange(true, low.data(), 0, high.data(), 0);
+         C.SetToBegin();
+         readAll(C, true);
+       }},
+      {"a search between the leaf's last key and its sibling",
+       [](TDataCursor& C, const std::string& LastName) {
+         TDataCursor::TKeyBuffer key{};
+         NameKey(C, LastName + "0", key.data());
+         C.SetToKey(key.data(), true, false);
+       }},
+      {"a range's bitmap",
+       [](TDataCursor& C, const std::string&) {
+         TDataCursor::TKeyBuffer low{};
+         TDataCursor::TKeyBuffer high{};
+         NameKey(C, "n00000", low.data());
+         NameKey(C, "n99999", high.data());
+         TDataBitmap bits;
+         bits.SetBitCount(kTallRecords);
+         C.SetRangeBits(low.data(), high.data(), bits);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(10);
+      int rc = 1;
+      try {
+        TSessionOnFolder session(folder);
+        TDataCursor cursor(&session.Directory(), false);
+        cursor.SetTableName("Many");
+        cursor.OpenCursor(false, false);
+        UseIndex(cursor, 1);
+        c.Walk(cursor, lastName);
+      } catch (const ETarvelEngineError& e) {
+        rc = e.ErrorCode == TARVEL_INDEXCORRUPT ? 0 : 2;
+      } catch (...) {
+        rc = 3;
+      }
+      ::_exit(rc);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
   }
 }
 

@@ -44,6 +44,9 @@ std::string OrderLine(const TPlanIndexOrder& Order) {
 // Positions are 1-based as in the routine this follows; Pos runs ahead of
 // the character just examined.
 std::string WrapPlanText(const std::string& Text, std::int32_t MaxColumn) {
+  // A text shorter than a line stays as it is: the walk below breaks only
+  // past MaxColumn columns, and keeps the text's own line breaks.
+  if (static_cast<std::int64_t>(Text.size()) < MaxColumn) return Text;
   const auto length = static_cast<std::int32_t>(Text.size());
   auto at = [&](std::int32_t p) { return Text[static_cast<std::size_t>(p - 1)]; };
   auto crlfAt = [&](std::int32_t p) { return p + 1 <= length && at(p) == '\r' && at(p + 1) == '\n'; };
