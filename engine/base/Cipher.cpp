@@ -81,14 +81,23 @@ void TDataEngine::CryptoReset(void* Data) {
 }
 
 // Whole blocks from the start of the buffer are chained through one CBC
-// run; a tail shorter than a block stays as it is. The chain is reset at the
-// end, also when a block operation raises, so every buffer starts from the
-// initial vector and needs no state beyond the key to be read back.
+// run (the built-in cipher's without a trip per block through the callback
+// check); a tail shorter than a block stays as it is. The chain is reset at
+// the end, also when a block operation raises, so every buffer starts from
+// the initial vector and needs no state beyond the key to be read back.
 void TDataEngine::Encrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
   auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  const std::int32_t blocks = BufferSize / kBlowfishBlockSize;
   try {
-    for (std::int32_t i = 0; i < BufferSize / kBlowfishBlockSize; ++i) {
-      EncryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
+    if (!FEncryptBlock) {
+      TBlowfishState& state = StateOf(Data);
+      for (std::int32_t i = 0; i < blocks; ++i) {
+        std::uint8_t* const block = bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize;
+        BlowfishEncryptCBC(state, block, block);
+      }
+    } else {
+      for (std::int32_t i = 0; i < blocks; ++i)
+        EncryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
     }
   } catch (...) {
     CryptoReset(Data);
@@ -99,9 +108,17 @@ void TDataEngine::Encrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
 
 void TDataEngine::Decrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
   auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  const std::int32_t blocks = BufferSize / kBlowfishBlockSize;
   try {
-    for (std::int32_t i = 0; i < BufferSize / kBlowfishBlockSize; ++i) {
-      DecryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
+    if (!FDecryptBlock) {
+      TBlowfishState& state = StateOf(Data);
+      for (std::int32_t i = 0; i < blocks; ++i) {
+        std::uint8_t* const block = bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize;
+        BlowfishDecryptCBC(state, block, block);
+      }
+    } else {
+      for (std::int32_t i = 0; i < blocks; ++i)
+        DecryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
     }
   } catch (...) {
     CryptoReset(Data);
