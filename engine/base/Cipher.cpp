@@ -5,7 +5,9 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/base/Blowfish.h"
 #include "engine/base/DataEngine.h"
@@ -17,6 +19,47 @@ TBlowfishState& StateOf(void* Data) {
   assert(Data != nullptr);
   return *static_cast<TBlowfishState*>(Data);
 }
+
+// The key schedules this thread made last, by their key bytes. A schedule
+// costs 521 block encipherments, and the same keys come back: the server
+// reads its enciphered configuration again and again, every enciphered
+// session and every session password keys a state. Each thread keeps its
+// own (no lock); a state handed out is a copy, with its own chain.
+class TKeptSchedules {
+ public:
+  // Sets State to the schedule of Key (KeyLen bytes; none when KeyLen is
+  // 0 or less or Key is null), from a kept one when this thread made it
+  // lately.
+  void Schedule(TBlowfishState& State, const void* Key, std::int32_t KeyLen) {
+    const auto* key = static_cast<const std::uint8_t*>(Key);
+    const std::size_t length = key != nullptr && KeyLen > 0 ? static_cast<std::size_t>(KeyLen) : 0;
+    for (TEntry& entry : FEntries) {
+      if (entry.Made && entry.Key.size() == length &&
+          (length == 0 || std::memcmp(entry.Key.data(), key, length) == 0)) {
+        State = entry.State;
+        return;
+      }
+    }
+    BlowfishInit(State, key, static_cast<std::int32_t>(length), nullptr);
+    TEntry& entry = FEntries[FNext];
+    FNext = (FNext + 1) % kKept;
+    entry.Key.assign(key, key + length);
+    entry.State = State;
+    entry.Made = true;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 2;
+  struct TEntry {
+    bool Made = false;
+    std::vector<std::uint8_t> Key;
+    TBlowfishState State;
+  };
+  TEntry FEntries[kKept];
+  std::size_t FNext = 0;
+};
+
+thread_local TKeptSchedules tKeptSchedules;
 
 }  // namespace
 
@@ -51,7 +94,7 @@ void TDataEngine::CryptoInit(const void* Key, std::int32_t KeyLen, void*& OutDat
   }
   auto* block = new std::uint8_t[sizeof(TBlowfishState)];
   auto* state = new (block) TBlowfishState{};
-  BlowfishInit(*state, Key, KeyLen, nullptr);
+  tKeptSchedules.Schedule(*state, Key, KeyLen);
   OutData = block;
   OutDataBytes = static_cast<std::int32_t>(sizeof(TBlowfishState));
 }
