@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "engine/files/DataFile.h"
+#include "engine/base/CollationKey.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/FieldRoutines.h"
 #include "engine/files/IndexFile.h"
@@ -254,14 +255,18 @@ class TIndexHeaderRules {
 
   bool SecondaryNameRules(std::int32_t j) {
     TIndexDefinition& d = FDefinitions[j];
+    auto rename = [&](const std::string& Name) {
+      SetNameOf(d, Name);
+      FNameKeys[j].Made = false;
+    };
     if (!NameStartsWell(d)) {
       if (!Report(Line({"Invalid index name for index ", NameView(d)}), kFixed)) return false;
-      if (FRepair) SetNameOf(d, "_" + NameOf(d));
+      if (FRepair) rename("_" + NameOf(d));
     }
     if (d.IndexName[0] > kMaxIndexNameLength) {
       if (!Report(Line({"Invalid index name (too long) for index ", NameView(d)}), kFixed))
         return false;
-      if (FRepair) SetNameOf(d, NameOf(d));
+      if (FRepair) rename(NameOf(d));
     }
     if (NameTaken(j, NameOf(d))) {
       if (!Report(Line({"Duplicate index name for index ", NameView(d)}), kFixed)) return false;
@@ -273,20 +278,32 @@ class TIndexHeaderRules {
           name = ("_" + name).substr(0, kMaxIndexNameLength);
           if (!NameTaken(j, name)) break;
         }
-        SetNameOf(d, name);
+        rename(name);
       }
     }
     return true;
   }
 
   // Another secondary index has Name, trimmed and ignoring case.
-  bool NameTaken(std::int32_t j, const std::string& Name) const {
+  bool NameTaken(std::int32_t j, const std::string& Name) {
     const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
-    const std::string trimmed = TrimText(Name);
+    const std::string key = UserLocaleKey(TrimText(Name), false);
     for (std::int32_t other = 1; other <= count; ++other)
-      if (other != j && CompareTextInsensitive(TrimmedName(FDefinitions[other]), trimmed) == 0)
-        return true;
+      if (other != j && NameKey(other) == key) return true;
     return false;
+  }
+
+  // The compare key of secondary index j's trimmed name, ignoring case
+  // (equal keys exactly when the names compare equal), made once per name
+  // the walk meets: each name is compared with every other one, up to 30
+  // times 30 compares a pass.
+  const std::string& NameKey(std::int32_t j) {
+    TNameKey& entry = FNameKeys[j];
+    if (!entry.Made) {
+      entry.Key = UserLocaleKey(TrimmedName(FDefinitions[j]), false);
+      entry.Made = true;
+    }
+    return entry.Key;
   }
 
   // Reads the key fields of definition j, reporting (and in repair mode
@@ -370,6 +387,12 @@ class TIndexHeaderRules {
   bool FRepair;
   TReport FReport;
   std::function<bool(std::int32_t)> FValidPage;
+  struct TNameKey {
+    bool Made = false;
+    std::string Key;
+  };
+  // By position; a name the repair changes is keyed again.
+  TNameKey FNameKeys[kIndexDefinitionCount];
 };
 
 }  // namespace
