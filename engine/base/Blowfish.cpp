@@ -1,7 +1,6 @@
 #include "engine/base/Blowfish.h"
 
 #include <cstring>
-#include <utility>
 
 #include "engine/base/BlowfishTables.h"
 
@@ -25,28 +24,65 @@ std::uint32_t F(const TBlowfishState& s, std::uint32_t x) {
          s.S[3][x & 0xFF];
 }
 
+// The 16 rounds written out: the rounds alternate between the halves, each
+// XORing F of the other half and the next P entry into one.
 void EncipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
-  for (int i = 0; i < kBlowfishRounds; i += 2) {
-    l ^= s.P[i];
-    r ^= F(s, l);
-    r ^= s.P[i + 1];
-    l ^= F(s, r);
-  }
-  l ^= s.P[kBlowfishRounds];
-  r ^= s.P[kBlowfishRounds + 1];
-  std::swap(l, r);
+  const std::uint32_t* const p = s.P;
+  std::uint32_t a = l ^ p[0];
+  std::uint32_t b = r;
+  b ^= F(s, a) ^ p[1];
+  a ^= F(s, b) ^ p[2];
+  b ^= F(s, a) ^ p[3];
+  a ^= F(s, b) ^ p[4];
+  b ^= F(s, a) ^ p[5];
+  a ^= F(s, b) ^ p[6];
+  b ^= F(s, a) ^ p[7];
+  a ^= F(s, b) ^ p[8];
+  b ^= F(s, a) ^ p[9];
+  a ^= F(s, b) ^ p[10];
+  b ^= F(s, a) ^ p[11];
+  a ^= F(s, b) ^ p[12];
+  b ^= F(s, a) ^ p[13];
+  a ^= F(s, b) ^ p[14];
+  b ^= F(s, a) ^ p[15];
+  a ^= F(s, b) ^ p[16];
+  b ^= p[17];
+  l = b;
+  r = a;
 }
 
 void DecipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
-  for (int i = kBlowfishRounds + 1; i > 1; i -= 2) {
-    l ^= s.P[i];
-    r ^= F(s, l);
-    r ^= s.P[i - 1];
-    l ^= F(s, r);
-  }
-  l ^= s.P[1];
-  r ^= s.P[0];
-  std::swap(l, r);
+  const std::uint32_t* const p = s.P;
+  std::uint32_t a = l ^ p[17];
+  std::uint32_t b = r;
+  b ^= F(s, a) ^ p[16];
+  a ^= F(s, b) ^ p[15];
+  b ^= F(s, a) ^ p[14];
+  a ^= F(s, b) ^ p[13];
+  b ^= F(s, a) ^ p[12];
+  a ^= F(s, b) ^ p[11];
+  b ^= F(s, a) ^ p[10];
+  a ^= F(s, b) ^ p[9];
+  b ^= F(s, a) ^ p[8];
+  a ^= F(s, b) ^ p[7];
+  b ^= F(s, a) ^ p[6];
+  a ^= F(s, b) ^ p[5];
+  b ^= F(s, a) ^ p[4];
+  a ^= F(s, b) ^ p[3];
+  b ^= F(s, a) ^ p[2];
+  a ^= F(s, b) ^ p[1];
+  b ^= p[0];
+  l = b;
+  r = a;
+}
+
+// XORs the 8 bytes of Mask into Block.
+void XorBlock(std::uint8_t* Block, const std::uint8_t* Mask) {
+  std::uint64_t block, mask;
+  std::memcpy(&block, Block, sizeof block);
+  std::memcpy(&mask, Mask, sizeof mask);
+  block ^= mask;
+  std::memcpy(Block, &block, sizeof block);
 }
 
 }  // namespace
@@ -112,7 +148,7 @@ void BlowfishDecipher(const TBlowfishState& State, const void* InBlock, void* Ou
 void BlowfishEncryptCBC(TBlowfishState& State, const void* InBlock, void* OutBlock) {
   std::uint8_t block[kBlowfishBlockSize];
   std::memcpy(block, InBlock, kBlowfishBlockSize);
-  for (int i = 0; i < kBlowfishBlockSize; ++i) block[i] ^= State.Chain[i];
+  XorBlock(block, State.Chain);
   BlowfishEncipher(State, block, block);
   std::memcpy(State.Chain, block, kBlowfishBlockSize);
   std::memcpy(OutBlock, block, kBlowfishBlockSize);
@@ -123,7 +159,7 @@ void BlowfishDecryptCBC(TBlowfishState& State, const void* InBlock, void* OutBlo
   std::uint8_t block[kBlowfishBlockSize];
   std::memcpy(cipher, InBlock, kBlowfishBlockSize);
   BlowfishDecipher(State, cipher, block);
-  for (int i = 0; i < kBlowfishBlockSize; ++i) block[i] ^= State.Chain[i];
+  XorBlock(block, State.Chain);
   std::memcpy(State.Chain, cipher, kBlowfishBlockSize);
   std::memcpy(OutBlock, block, kBlowfishBlockSize);
 }

@@ -5,7 +5,9 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/base/Blowfish.h"
 #include "engine/base/DataEngine.h"
@@ -17,6 +19,47 @@ TBlowfishState& StateOf(void* Data) {
   assert(Data != nullptr);
   return *static_cast<TBlowfishState*>(Data);
 }
+
+// The key schedules this thread made last, by their key bytes. A schedule
+// costs 521 block encipherments, and the same keys come back: the server
+// reads its enciphered configuration again and again, every enciphered
+// session and every session password keys a state. Each thread keeps its
+// own (no lock); a state handed out is a copy, with its own chain.
+class TKeptSchedules {
+ public:
+  // Sets State to the schedule of Key (KeyLen bytes; none when KeyLen is
+  // 0 or less or Key is null), from a kept one when this thread made it
+  // lately.
+  void Schedule(TBlowfishState& State, const void* Key, std::int32_t KeyLen) {
+    const auto* key = static_cast<const std::uint8_t*>(Key);
+    const std::size_t length = key != nullptr && KeyLen > 0 ? static_cast<std::size_t>(KeyLen) : 0;
+    for (TEntry& entry : FEntries) {
+      if (entry.Made && entry.Key.size() == length &&
+          (length == 0 || std::memcmp(entry.Key.data(), key, length) == 0)) {
+        State = entry.State;
+        return;
+      }
+    }
+    BlowfishInit(State, key, static_cast<std::int32_t>(length), nullptr);
+    TEntry& entry = FEntries[FNext];
+    FNext = (FNext + 1) % kKept;
+    entry.Key.assign(key, key + length);
+    entry.State = State;
+    entry.Made = true;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 2;
+  struct TEntry {
+    bool Made = false;
+    std::vector<std::uint8_t> Key;
+    TBlowfishState State;
+  };
+  TEntry FEntries[kKept];
+  std::size_t FNext = 0;
+};
+
+thread_local TKeptSchedules tKeptSchedules;
 
 }  // namespace
 
@@ -51,7 +94,7 @@ void TDataEngine::CryptoInit(const void* Key, std::int32_t KeyLen, void*& OutDat
   }
   auto* block = new std::uint8_t[sizeof(TBlowfishState)];
   auto* state = new (block) TBlowfishState{};
-  BlowfishInit(*state, Key, KeyLen, nullptr);
+  tKeptSchedules.Schedule(*state, Key, KeyLen);
   OutData = block;
   OutDataBytes = static_cast<std::int32_t>(sizeof(TBlowfishState));
 }
@@ -81,14 +124,23 @@ void TDataEngine::CryptoReset(void* Data) {
 }
 
 // Whole blocks from the start of the buffer are chained through one CBC
-// run; a tail shorter than a block stays as it is. The chain is reset at the
-// end, also when a block operation raises, so every buffer starts from the
-// initial vector and needs no state beyond the key to be read back.
+// run (the built-in cipher's without a trip per block through the callback
+// check); a tail shorter than a block stays as it is. The chain is reset at
+// the end, also when a block operation raises, so every buffer starts from
+// the initial vector and needs no state beyond the key to be read back.
 void TDataEngine::Encrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
   auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  const std::int32_t blocks = BufferSize / kBlowfishBlockSize;
   try {
-    for (std::int32_t i = 0; i < BufferSize / kBlowfishBlockSize; ++i) {
-      EncryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
+    if (!FEncryptBlock) {
+      TBlowfishState& state = StateOf(Data);
+      for (std::int32_t i = 0; i < blocks; ++i) {
+        std::uint8_t* const block = bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize;
+        BlowfishEncryptCBC(state, block, block);
+      }
+    } else {
+      for (std::int32_t i = 0; i < blocks; ++i)
+        EncryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
     }
   } catch (...) {
     CryptoReset(Data);
@@ -99,9 +151,17 @@ void TDataEngine::Encrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
 
 void TDataEngine::Decrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
   auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  const std::int32_t blocks = BufferSize / kBlowfishBlockSize;
   try {
-    for (std::int32_t i = 0; i < BufferSize / kBlowfishBlockSize; ++i) {
-      DecryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
+    if (!FDecryptBlock) {
+      TBlowfishState& state = StateOf(Data);
+      for (std::int32_t i = 0; i < blocks; ++i) {
+        std::uint8_t* const block = bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize;
+        BlowfishDecryptCBC(state, block, block);
+      }
+    } else {
+      for (std::int32_t i = 0; i < blocks; ++i)
+        DecryptBlock(Data, bytes + static_cast<std::size_t>(i) * kBlowfishBlockSize);
     }
   } catch (...) {
     CryptoReset(Data);

@@ -129,5 +129,50 @@ TEST_F(CipherFixture, CallbacksReplaceTheCipherAndResetRunsAfterARaise) {
   EXPECT_EQ(data, nullptr);
 }
 
+// Each thread keeps the schedules of its last keys: a kept one must serve
+// only its own key bytes (not a key of the same length, not a prefix, not a
+// longer key that starts alike), and each state handed out is the caller's
+// own.
+TEST(CipherKeySchedules, KeysTakenInTurnEachGetTheirOwnSchedule) {
+  const std::uint8_t a[16] = {0x5E, 0x11, 0xA0, 0x07, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::uint8_t b[16];
+  std::memcpy(b, a, 16);
+  b[15] ^= 0x80;
+  struct TKey {
+    const char* Name;
+    const std::uint8_t* Bytes;
+    std::int32_t Length;
+  };
+  const TKey keys[] = {
+      {"a", a, 16},
+      {"b (a's length, last byte differs)", b, 16},
+      {"a", a, 16},
+      {"a's first 15 bytes", a, 15},
+      {"b", b, 16},
+      {"no key", nullptr, 0},
+      {"a", a, 16},
+      {"a", a, 16},
+      {"no key (length 0)", a, 0},
+      {"a's first 15 bytes", a, 15},
+      {"b", b, 16},
+      {"a", a, 16},
+  };
+  TDataEngine engine;
+  for (const TKey& key : keys) {
+    SCOPED_TRACE(key.Name);
+    void* data = nullptr;
+    std::int32_t bytes = 0;
+    engine.CryptoInit(key.Bytes, key.Length, data, bytes);
+    TBlowfishState expected;
+    BlowfishInit(expected, key.Bytes, key.Length, nullptr);
+    EXPECT_EQ(0, std::memcmp(data, &expected, sizeof expected));
+    // A block through the state moves its chain on; the next state of the
+    // same key starts from the zero vector all the same.
+    std::uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    engine.EncryptBlock(data, block);
+    FreeCryptoData(data);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel

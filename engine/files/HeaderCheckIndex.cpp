@@ -33,9 +33,12 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "engine/files/DataFile.h"
+#include "engine/base/CollationKey.h"
 #include "engine/base/DataTypes.h"
 #include "engine/base/FieldRoutines.h"
 #include "engine/files/IndexFile.h"
@@ -53,9 +56,29 @@ constexpr std::int64_t kRecordHashKeyBytes = 17;
 // A non-unique key ends with the record ID.
 constexpr std::int64_t kNonUniqueKeyTail = 4;
 
-std::string NameOf(const TIndexDefinition& Definition) {
+// Valid until the definition's name changes.
+std::string_view NameView(const TIndexDefinition& Definition) {
   const std::uint8_t length = std::min(Definition.IndexName[0], kMaxIndexNameLength);
-  return std::string(reinterpret_cast<const char*>(Definition.IndexName + 1), length);
+  return {reinterpret_cast<const char*>(Definition.IndexName + 1), length};
+}
+
+std::string NameOf(const TIndexDefinition& Definition) { return std::string(NameView(Definition)); }
+
+constexpr const char* kFixed = ", error fixed";
+constexpr const char* kFieldRemoved = ", error fixed and field removed from index";
+constexpr const char* kIndexRemoved = ", error fixed and index removed";
+// The longest repair ending a finding's text may get.
+constexpr std::size_t kLongestEnding = std::string_view(kFieldRemoved).size();
+
+// A finding's text from its parts, made in one allocation with room for a
+// repair ending: a damaged header can log thousands of lines a pass.
+std::string Line(std::initializer_list<std::string_view> Parts) {
+  std::size_t size = kLongestEnding;
+  for (const std::string_view part : Parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view part : Parts) text.append(part);
+  return text;
 }
 
 // Stores Name cut to 60 characters; the bytes after it become zero.
@@ -101,13 +124,14 @@ TFieldDefinition SystemField(std::uint16_t FieldNum) {
   return field;
 }
 
-// Walks the rules. Report(Text, RepairEnding) is called once per finding;
-// it returns false to stop the walk (the check), true to go on. Fixes are
-// applied when Repair is set. Check selects the check's form of the
-// KeyFieldCount rule and leaves out the stored KeySize rule.
+// Walks the rules. Report(Text, RepairEnding) is called once per finding
+// (it may append the ending to Text in place); it returns false to stop the
+// walk (the check), true to go on. Fixes are applied when Repair is set.
+// Check selects the check's form of the KeyFieldCount rule and leaves out
+// the stored KeySize rule.
 class TIndexHeaderRules {
  public:
-  using TReport = std::function<bool(const std::string&, const std::string&)>;
+  using TReport = std::function<bool(std::string& Text, const char* RepairEnding)>;
 
   TIndexHeaderRules(TIndexHeader& Header, TIndexDefinition* Definitions, TDataFile* Fields,
                     std::int32_t BufferSize, bool Check, bool Repair, TReport Report,
@@ -124,7 +148,7 @@ class TIndexHeaderRules {
   // False when the walk was stopped.
   bool Run() {
     if (!FValidPage(FHeader.NextFreePage)) {
-      if (!FReport("Invalid free index page pointer", kFixed)) return false;
+      if (!Report(Line({"Invalid free index page pointer"}), kFixed)) return false;
       if (FRepair) FHeader.NextFreePage = 0;
     }
     const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
@@ -134,8 +158,7 @@ class TIndexHeaderRules {
   }
 
  private:
-  static constexpr const char* kFixed = ", error fixed";
-  static constexpr const char* kFieldRemoved = ", error fixed and field removed from index";
+  bool Report(std::string&& Text, const char* RepairEnding) { return FReport(Text, RepairEnding); }
 
   bool Position(std::int32_t j) {
     TIndexDefinition& d = FDefinitions[j];
@@ -155,18 +178,18 @@ class TIndexHeaderRules {
     if (j != kTextIndexPos) {
       bool removing = false;
       if (keySize == 0 || keySize > kMaxComputedKeySize || keySize > FBufferSize / 3) {
-        if (!FReport("Invalid key size of " + std::to_string(keySize) + " for index " +
-                         NameOf(d),
-                     ", error fixed and index removed"))
+        if (!Report(Line({"Invalid key size of ", std::to_string(keySize), " for index ",
+                          NameView(d)}),
+                    kIndexRemoved))
           return false;
         removing = true;
         if (FRepair) d.RemoveIndex = 1;
       }
       const std::int64_t stored = keySize + (d.KeyUnique != 0 ? 0 : kNonUniqueKeyTail);
       if (!FCheck && !removing && d.KeySize != stored) {
-        if (!FReport("Invalid key size of " + std::to_string(d.KeySize) + " for index " +
-                         NameOf(d),
-                     kFixed))
+        if (!Report(Line({"Invalid key size of ", std::to_string(d.KeySize), " for index ",
+                          NameView(d)}),
+                    kFixed))
           return false;
         if (FRepair) d.KeySize = static_cast<std::uint16_t>(stored);
       }
@@ -174,20 +197,21 @@ class TIndexHeaderRules {
     if (FCheck) {
       const bool inRange = d.KeyFieldCount <= kMaxKeyFields &&
                            (j == kTextIndexPos || d.KeyFieldCount >= 1);
-      if (!inRange && !FReport("Invalid key field count", kFixed)) return false;
+      if (!inRange && !Report(Line({"Invalid key field count"}), kFixed)) return false;
     } else if (d.KeyFieldCount != found) {
-      if (!FReport("Invalid key field count of " + std::to_string(d.KeyFieldCount) +
-                       " for index " + NameOf(d),
-                   kFixed))
+      if (!Report(Line({"Invalid key field count of ", std::to_string(d.KeyFieldCount),
+                        " for index ", NameView(d)}),
+                  kFixed))
         return false;
       if (FRepair) d.KeyFieldCount = static_cast<std::uint8_t>(found);
     }
     if (!FValidPage(FHeader.RootPages[j])) {
-      if (!FReport("Invalid root page pointer for index " + NameOf(d), kFixed)) return false;
+      if (!Report(Line({"Invalid root page pointer for index ", NameView(d)}), kFixed))
+        return false;
       if (FRepair) FHeader.RootPages[j] = 0;
     }
     if (!FValidPage(FHeader.DataRootPages[j])) {
-      if (!FReport("Invalid data root page pointer for index " + NameOf(d), kFixed))
+      if (!Report(Line({"Invalid data root page pointer for index ", NameView(d)}), kFixed))
         return false;
       if (FRepair) FHeader.DataRootPages[j] = 0;
     }
@@ -196,7 +220,7 @@ class TIndexHeaderRules {
 
   bool PrimaryRule(TIndexDefinition& d) {
     if (d.IndexName[0] == 0 && d.KeyUnique != 0 && d.KeyFields[0] != 0) return true;
-    if (!FReport("Invalid primary index definition", kFixed)) return false;
+    if (!Report(Line({"Invalid primary index definition"}), kFixed)) return false;
     if (FRepair) {
       if (d.KeyFields[0] == 0) {
         std::memset(&d, 0, sizeof(d));
@@ -218,7 +242,8 @@ class TIndexHeaderRules {
         d.KeySize == kTextIndexKeySize && d.KeyCompressionType == icFull &&
         d.NoKeyStatistics != 0)
       return true;
-    if (!FReport("Invalid index definition for index " + NameOf(d), kFixed)) return false;
+    if (!Report(Line({"Invalid index definition for index ", NameView(d)}), kFixed))
+      return false;
     if (FRepair) {
       SetNameOf(d, kTextIndexName);
       d.KeySize = kTextIndexKeySize;
@@ -230,16 +255,21 @@ class TIndexHeaderRules {
 
   bool SecondaryNameRules(std::int32_t j) {
     TIndexDefinition& d = FDefinitions[j];
+    auto rename = [&](const std::string& Name) {
+      SetNameOf(d, Name);
+      FNameKeys[j].Made = false;
+    };
     if (!NameStartsWell(d)) {
-      if (!FReport("Invalid index name for index " + NameOf(d), kFixed)) return false;
-      if (FRepair) SetNameOf(d, "_" + NameOf(d));
+      if (!Report(Line({"Invalid index name for index ", NameView(d)}), kFixed)) return false;
+      if (FRepair) rename("_" + NameOf(d));
     }
     if (d.IndexName[0] > kMaxIndexNameLength) {
-      if (!FReport("Invalid index name (too long) for index " + NameOf(d), kFixed)) return false;
-      if (FRepair) SetNameOf(d, NameOf(d));
+      if (!Report(Line({"Invalid index name (too long) for index ", NameView(d)}), kFixed))
+        return false;
+      if (FRepair) rename(NameOf(d));
     }
     if (NameTaken(j, NameOf(d))) {
-      if (!FReport("Duplicate index name for index " + NameOf(d), kFixed)) return false;
+      if (!Report(Line({"Duplicate index name for index ", NameView(d)}), kFixed)) return false;
       if (FRepair) {
         // "_" + name; should that be taken too, more underscores, so that
         // the repaired definitions pass the check.
@@ -248,20 +278,32 @@ class TIndexHeaderRules {
           name = ("_" + name).substr(0, kMaxIndexNameLength);
           if (!NameTaken(j, name)) break;
         }
-        SetNameOf(d, name);
+        rename(name);
       }
     }
     return true;
   }
 
   // Another secondary index has Name, trimmed and ignoring case.
-  bool NameTaken(std::int32_t j, const std::string& Name) const {
+  bool NameTaken(std::int32_t j, const std::string& Name) {
     const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
-    const std::string trimmed = TrimText(Name);
+    const std::string key = UserLocaleKey(TrimText(Name), false);
     for (std::int32_t other = 1; other <= count; ++other)
-      if (other != j && CompareTextInsensitive(TrimmedName(FDefinitions[other]), trimmed) == 0)
-        return true;
+      if (other != j && NameKey(other) == key) return true;
     return false;
+  }
+
+  // The compare key of secondary index j's trimmed name, ignoring case
+  // (equal keys exactly when the names compare equal), made once per name
+  // the walk meets: each name is compared with every other one, up to 30
+  // times 30 compares a pass.
+  const std::string& NameKey(std::int32_t j) {
+    TNameKey& entry = FNameKeys[j];
+    if (!entry.Made) {
+      entry.Key = UserLocaleKey(TrimmedName(FDefinitions[j]), false);
+      entry.Made = true;
+    }
+    return entry.Key;
   }
 
   // Reads the key fields of definition j, reporting (and in repair mode
@@ -298,7 +340,7 @@ class TIndexHeaderRules {
       std::string problem;
       if (number == 0) {
         if (read + 1 >= kMaxKeyFields || d.KeyFields[read + 1] == 0) break;
-        problem = "Invalid field number 0 in index " + NameOf(d);
+        problem = Line({"Invalid field number 0 in index ", NameView(d)});
       } else {
         TFieldDefinition system{};
         const TFieldDefinition* field = nullptr;
@@ -309,9 +351,10 @@ class TIndexHeaderRules {
           field = FFields != nullptr ? FFields->GetFieldDefinitionByNumber(number) : nullptr;
         }
         if (field == nullptr) {
-          problem = "Invalid field number " + std::to_string(number) + " in index " + NameOf(d);
+          problem =
+              Line({"Invalid field number ", std::to_string(number), " in index ", NameView(d)});
         } else if (j == kTextIndexPos ? !IsTextIndexField(*field) : field->DataType == dtBlob) {
-          problem = "Invalid field type " + TypeNameOf(*field) + " in index " + NameOf(d);
+          problem = Line({"Invalid field type ", TypeNameOf(*field), " in index ", NameView(d)});
         } else if (number == kKeyFieldRecordID) {
           KeySize += kRecordIDKeyBytes;
         } else if (number == kKeyFieldRecordHash) {
@@ -325,7 +368,7 @@ class TIndexHeaderRules {
         keep();
         continue;
       }
-      if (!FReport(problem, kFieldRemoved)) {
+      if (!Report(std::move(problem), kFieldRemoved)) {
         close();
         return false;
       }
@@ -344,6 +387,12 @@ class TIndexHeaderRules {
   bool FRepair;
   TReport FReport;
   std::function<bool(std::int32_t)> FValidPage;
+  struct TNameKey {
+    bool Made = false;
+    std::string Key;
+  };
+  // By position; a name the repair changes is keyed again.
+  TNameKey FNameKeys[kIndexDefinitionCount];
 };
 
 }  // namespace
@@ -358,7 +407,7 @@ void TIndexFile::CheckHeader() {
   bool broken = false;
   TIndexHeaderRules rules(
       FHeader, FIndexDefinitions, FOwner->DataFile(), BufferSize(), true, false,
-      [&broken](const std::string&, const std::string&) {
+      [&broken](std::string&, const char*) {
         broken = true;
         return false;
       },
@@ -394,8 +443,9 @@ bool TIndexFile::RepairHeader(TDataCursor* DataCursor, bool VerifyOnly) {
   }
   TIndexHeaderRules rules(
       FHeader, FIndexDefinitions, FOwner->DataFile(), BufferSize(), false, !VerifyOnly,
-      [&](const std::string& Text, const std::string& RepairEnding) {
-        FOwner->DoLog(DataCursor, VerifyOnly ? Text : Text + RepairEnding);
+      [&](std::string& Text, const char* RepairEnding) {
+        if (!VerifyOnly) Text += RepairEnding;
+        FOwner->DoLog(DataCursor, Text);
         valid = false;
         return true;
       },

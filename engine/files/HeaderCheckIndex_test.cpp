@@ -175,6 +175,24 @@ const TIndexCase kIndexCases[] = {
        EXPECT_EQ(NameOf(f.GetIndexDefinition(1)), "_ByName");
        EXPECT_EQ(NameOf(f.GetIndexDefinition(2)), " BYNAME ");
      }},
+    {"RenamedNameMetByALaterOne",
+     // 2 and 3 start with a digit and differ only in case; the repair
+     // renames 2 to "_9Beta", and 3, renamed to "_9beta", must then meet
+     // 2 under its new name (not as the walk first saw it at 1).
+     [](TIndexFile& f) {
+       f.AddSecondaryIndex(MakeIndex("Cuenta", 9, true, icNone, {3}));
+       f.SetIndexDefinition(2, MakeIndex("9Beta", 9, true, icNone, {3}));
+       f.SetIndexDefinition(3, MakeIndex("9beta", 9, true, icNone, {3}));
+     },
+     {"Invalid index name for index 9Beta", "Duplicate index name for index 9Beta",
+      "Invalid index name for index 9beta", "Duplicate index name for index 9beta"},
+     {"Invalid index name for index 9Beta, error fixed",
+      "Invalid index name for index 9beta, error fixed",
+      "Duplicate index name for index _9beta, error fixed"},
+     [](TIndexFile& f) {
+       EXPECT_EQ(NameOf(f.GetIndexDefinition(2)), "_9Beta");
+       EXPECT_EQ(NameOf(f.GetIndexDefinition(3)), "__9beta");
+     }},
     {"NonUniquePrimaryWithAName",
      [](TIndexFile& f) {
        f.SetIndexDefinition(0, MakeIndex("Main", 13, false, icNone, {3}));
