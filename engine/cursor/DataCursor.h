@@ -837,6 +837,13 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::uint16_t GetCurrentRecord(std::uint8_t* RecordBuffer, bool LockIt);
   std::uint16_t GetNextRecord(std::uint8_t* RecordBuffer);
   std::uint16_t GetPriorRecord(std::uint8_t* RecordBuffer);
+  // After a GetNextRecord of the caller that found a record, in physical
+  // order under filters: when that record is the last the filters show
+  // and nothing has changed the table since (nor can another process, in
+  // strict change detection, while the read lock is held), the cursor
+  // steps to its end as GetNextRecord would, without reading that record
+  // again, and true is returned; otherwise false, the cursor unmoved.
+  bool StepPastLastShown();
   bool IsPhysicalNavigation() const { return FIndexPos == kNoIndexPos; }
   // The index-order branches of MoveToFirst / MoveToLast and MoveBy with a
   // range, filters or the filter key list (navigation work).

@@ -12,6 +12,8 @@
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
 
 namespace tarvel {
 
@@ -194,6 +196,23 @@ std::uint16_t TDataCursor::GetNextRecord(std::uint8_t* RecordBuffer) {
     VerifyCurrentRecord(1);
     return CopyOrClear(*this, RecordBuffer, FEOF ? TARVEL_EOF : 0);
   });
+}
+
+bool TDataCursor::StepPastLastShown() {
+  if (IsRemote() || !IsPhysicalNavigation() || !FFiltersInEffect || FBOF || FEOF ||
+      FGapSide != 0 || FCurRecordNumber < 1)
+    return false;
+  if (!TakesNoLocks()) {
+    if (PerformChangeDetection()) return false;
+    const TDataSession* session = DataSession();
+    if (session != nullptr && session->StrictChangeDetection() && !FDataTable->ReadLockHeld())
+      return false;
+  }
+  std::int32_t bit = FCurRecordNumber;
+  if (RecordCount() == 0 || FFilterBitmap.NextBitSet(bit)) return false;
+  const TStepRead step(*this, 1);
+  FEOF = true;
+  return true;
 }
 
 std::uint16_t TDataCursor::GetPriorRecord(std::uint8_t* RecordBuffer) {

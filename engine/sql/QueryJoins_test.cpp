@@ -594,6 +594,74 @@ TEST_F(JoinTables, FirstJoinedRowsAreReadWhenTheirFilterIsBound) {
   cursor.CloseCursor(false);
 }
 
+// A joined table's reading ends on the last record its filter shows
+// without a step that reads it again: only there does the cursor step to
+// its end (and stands there as a step would have left it). A record
+// another cursor adds after it in the meantime is still read.
+TEST_F(JoinTables, AJoinedTableEndsOnTheLastRecordItsFilterShows) {
+  Make(true);
+  TDataCursor cursor(&Db.Directory(), false);
+  cursor.SetTableName("big");
+  cursor.SetSourceTable(true);  // physical order, as a joined table
+  cursor.OpenCursor(false, false);
+  ASSERT_TRUE(cursor.IsPhysicalNavigation());
+  std::vector<std::uint8_t> record(cursor.RecordSize());
+  auto idOf = [&] {
+    std::int32_t id = 0;
+    bool blank = false;
+    cursor.GetField(1, record.data(), &id, blank);
+    return id;
+  };
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, "k = 7", nullptr, true, nullptr, false, false, false, false, filter);
+  cursor.ActivateFilter(filter);
+  cursor.ResetFilterToBegin(filter, nullptr, nullptr, 0);
+  EXPECT_FALSE(cursor.StepPastLastShown());  // before the first record
+  std::vector<std::int32_t> ids, endedAt;
+  while (cursor.GetNextRecord(record.data()) == 0) {
+    ids.push_back(idOf());
+    if (cursor.StepPastLastShown()) {
+      endedAt.push_back(ids.back());
+      break;
+    }
+  }
+  std::vector<std::int32_t> expected;
+  for (int id = 7; id <= kBigRows; id += 100) expected.push_back(id);
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(endedAt, std::vector<std::int32_t>{expected.back()});
+  EXPECT_EQ(cursor.GetNextRecord(record.data()), TARVEL_EOF);
+  EXPECT_FALSE(cursor.StepPastLastShown());  // at the end already
+  ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+  EXPECT_EQ(idOf(), expected.back());
+  EXPECT_EQ(cursor.GetPriorRecord(record.data()), 0);
+  EXPECT_EQ(idOf(), expected[expected.size() - 2]);
+
+  // On the last record again, another cursor appends one that shows.
+  cursor.ResetFilterToBegin(filter, nullptr, nullptr, 0);
+  ids.clear();
+  while (cursor.GetNextRecord(record.data()) == 0) ids.push_back(idOf());
+  ASSERT_EQ(cursor.GetPriorRecord(record.data()), 0);
+  ASSERT_EQ(idOf(), expected.back());
+  {
+    TDataCursor writer(&Db.Directory(), false);
+    writer.SetTableName("big");
+    writer.OpenCursor(false, false);
+    std::vector<std::uint8_t> added(writer.RecordSize());
+    writer.InitRecord(added.data());
+    const std::int32_t values[] = {kBigRows + 1, 7, 0};
+    for (std::uint16_t field = 1; field <= 3; ++field)
+      writer.PutField(field, added.data(), &values[field - 1], false, false);
+    writer.AppendRecord(added.data(), false, true, false, false, false);
+    writer.CloseCursor(false);
+  }
+  EXPECT_FALSE(cursor.StepPastLastShown());
+  ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+  EXPECT_EQ(idOf(), kBigRows + 1);
+  EXPECT_TRUE(cursor.StepPastLastShown());
+  cursor.DropFilter(filter, false);
+  cursor.CloseCursor(false);
+}
+
 // A joined table's filter re-bound to a value it had before shows the
 // records that value shows now: a record another cursor moved from one
 // value to the other in between is found under its new value only.

@@ -1476,6 +1476,7 @@ bool TResultGenerator::GenerateGroupedResult() {
       FHasBlobs ? 0 : FCursor.KeyLengthOfFields(FCursor.GetIndexDefinition(FCursor.IndexPos()).KeyFieldCount);
   std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes;
   std::string key;
+  std::int64_t appended = 0;
   RowLoop([&] {
     if (RowLimitReached(candidates)) return false;
     ++candidates;
@@ -1500,10 +1501,28 @@ bool TResultGenerator::GenerateGroupedResult() {
       StartAggregates(FRow.data());
       // A row the finishing pass writes again gets its digest there.
       Append(FRow.data(), !finish);
+      ++appended;
       CacheAppendedGroup(key);
     }
     return true;
   });
+  // Every group row still held in memory: each is finished there and
+  // written once, instead of written back and then again by the
+  // finishing pass.
+  bool finishedInMemory = false;
+  if (finish && !FAborted && !q.FHasRunSums) {
+    const auto cached = std::count_if(FGroupCache.begin(), FGroupCache.end(),
+                                      [](const TCachedGroup& Group) { return Group.Number != 0; });
+    if (cached == appended && appended == FCursor.TotalRecordCount()) {
+      for (TCachedGroup& group : FGroupCache) {
+        if (group.Number == 0) continue;
+        FinishAggregates(group.Row.data());
+        CalculateAggregateExpressions(group.Row.data());
+        group.Changed = true;
+      }
+      finishedInMemory = true;
+    }
+  }
   FlushGroups();
   if (FAborted) {
     // The groups stay unfinished; each row still gets the digest of its
@@ -1545,7 +1564,7 @@ bool TResultGenerator::GenerateGroupedResult() {
     });
   }
   // The aggregates finished and the expressions over them computed.
-  if (finish) {
+  if (finish && !finishedInMemory) {
     SetIndex(kGroupByIndexName);
     Walk([&](std::uint8_t* Row) {
       FCursor.GetCurrentRecord(Row, true);

@@ -36,5 +36,32 @@ TEST_F(SelectTest, ResultsOfClauses) {
   }
 }
 
+// Groups finished where they are folded in memory (few groups) and by a
+// pass over the stored rows (more groups than memory holds) give the same
+// finished values: each finished once, a group of NULLs counting 0.
+TEST(SelectGroups, FinishedGroupsAreTheSameHowEverManyThereAre) {
+  for (const int groups : {5, 300}) {
+    SCOPED_TRACE(groups);
+    TSqlTestDatabase db{true};
+    CreateTestTable(db.Directory(), "g", {{"Grp", dtInteger}, {"V", dtInteger}});
+    std::vector<TTestRow> rows;
+    TRows expected;
+    for (int g = 1; g <= groups; ++g) {
+      rows.push_back({std::to_string(g), std::to_string(g)});
+      rows.push_back({std::to_string(g), std::to_string(g + 2)});
+      expected.push_back({std::to_string(g), "2", std::to_string(g + 1), std::to_string(4 * g + 4),
+                          std::to_string(g + 2)});
+    }
+    rows.push_back({std::to_string(groups + 1), std::nullopt});
+    rows.push_back({std::to_string(groups + 1), std::nullopt});
+    expected.push_back({std::to_string(groups + 1), "0", "0", "NULL", "NULL"});
+    InsertTestRows(db.Directory(), "g", rows);
+    EXPECT_EQ(RunSelect(db, "SELECT Grp, COUNT(V), AVG(V), SUM(V) * 2, MAX(V) FROM g "
+                            "GROUP BY Grp")
+                  .Rows,
+              expected);
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::testing

@@ -193,7 +193,11 @@ bool TSourceTable::MatchesJoinCondition() {
 void TSourceTable::NextRecord() {
   FEndOfTable = false;
   for (;;) {
-    const std::uint16_t result = FDataCursor->GetNextRecord(FCurRecordBuffer.data());
+    // A joined table read to the last row its join filter shows ends
+    // there, without reading that row again to find none after it.
+    const std::uint16_t result = FJoinedBy != nullptr && FDataCursor->StepPastLastShown()
+                                     ? TARVEL_EOF
+                                     : FDataCursor->GetNextRecord(FCurRecordBuffer.data());
     FEndOfTable = result == TARVEL_EOF;
     if (FEndOfTable) {
       std::fill(FCurRecordBuffer.begin(), FCurRecordBuffer.end(), std::uint8_t{0});
