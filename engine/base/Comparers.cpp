@@ -17,6 +17,9 @@ int CompareValues(T Entry, T Sought) {
 }  // namespace
 
 int CompareFileNames(const std::string& EntryName, const std::string& SoughtName) {
+  // The same bytes are the same name: neither trimmed copies nor the
+  // locale's comparison are needed (a directory finds its open table so).
+  if (EntryName == SoughtName) return 0;
   const int result = CompareTextInsensitive(TrimText(EntryName), TrimText(SoughtName));
   return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
