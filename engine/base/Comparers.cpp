@@ -17,6 +17,9 @@ int CompareValues(T Entry, T Sought) {
 }  // namespace
 
 int CompareFileNames(const std::string& EntryName, const std::string& SoughtName) {
+  // The same bytes are the same name: neither trimmed copies nor the
+  // locale's comparison are needed (a directory finds its open table so).
+  if (EntryName == SoughtName) return 0;
   // Names without blanks or control characters at either end (nearly all)
   // are compared as they stand, without trimmed copies.
   auto trimmed = [](const std::string& Name) {

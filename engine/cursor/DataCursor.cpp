@@ -28,7 +28,10 @@ namespace {
 std::string NormaliseTableName(const std::string& Value) {
   std::string name = Value;
   const std::string& extension = GetDataEngine().DataExtension;
-  if (name.size() >= extension.size() &&
+  // A name without a "." cannot end in an extension that starts with one.
+  const bool plain = !extension.empty() && extension.front() == '.' &&
+                     name.find('.') == std::string::npos;
+  if (!plain && name.size() >= extension.size() &&
       CompareTextInsensitive(name.substr(name.size() - extension.size()), extension) == 0)
     name.erase(name.size() - extension.size());
   if (name.size() > kMaxTableNameLength) name.resize(kMaxTableNameLength);
@@ -36,6 +39,30 @@ std::string NormaliseTableName(const std::string& Value) {
 }
 
 }  // namespace
+
+// ---- field definitions' copies --------------------------------------------------------
+
+namespace {
+// Room for the copies of a few tables' fields: a statement's cursors close
+// and the next statement's open on the same tables.
+constexpr std::size_t kSpareFieldDefinitions = 32;
+using TFieldDefinitionBlocks = TSpareBlocks<TFieldDefinition, kSpareFieldDefinitions>;
+}  // namespace
+
+void TFieldDefinitionRelease::operator()(TFieldDefinition* Definition) const noexcept {
+  TFieldDefinitionBlocks::Give(Definition, sizeof(TFieldDefinition));
+}
+
+TFieldDefinitionCopy NewFieldDefinition() {
+  // Left unfilled, as make_unique_for_overwrite leaves it: the caller fills it.
+  return TFieldDefinitionCopy(::new (TFieldDefinitionBlocks::Take(sizeof(TFieldDefinition)))
+                                  TFieldDefinition);
+}
+
+TFieldDefinitionCopy NewFieldDefinition(const TFieldDefinition& Source) {
+  return TFieldDefinitionCopy(::new (TFieldDefinitionBlocks::Take(sizeof(TFieldDefinition)))
+                                  TFieldDefinition(Source));
+}
 
 // ---- create and destroy ------------------------------------------------------------
 
@@ -372,7 +399,7 @@ void TDataCursor::BuildFieldDefinitions() {
   for (std::uint16_t position = 1; position <= count; ++position) {
     const TFieldDefinition* source = FDataTable->GetFieldDefinitionByPos(position);
     // Filled once: from the table's definition, or with zeros.
-    auto copy = std::make_unique_for_overwrite<TFieldDefinition>();
+    TFieldDefinitionCopy copy = NewFieldDefinition();
     if (source != nullptr) *copy = *source;
     else std::memset(copy.get(), 0, sizeof(TFieldDefinition));
     NoteFieldDefinition(*copy);
@@ -411,7 +438,10 @@ void TDataCursor::NoteFieldDefinition(const TFieldDefinition& Definition) {
 
 void TDataCursor::FreeFieldDefinitions() {
   FFieldDefinitions.clear();
-  FKeyFieldDefinitions.fill(nullptr);
+  // The key's definitions point into the copies: only the first
+  // FKeyFieldCount are ever set (LoadIndexKeyDefinition).
+  std::fill_n(FKeyFieldDefinitions.begin(), std::min<std::int32_t>(FKeyFieldCount, kMaxKeyFields),
+              nullptr);
   FFieldCount = 0;
   FHasValidityChecks = FHasDefaultValues = FHasExpressionFields = FHasAutoIncFields = false;
 }

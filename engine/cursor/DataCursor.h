@@ -128,6 +128,17 @@ class TRecordRunReader;
 using TFieldDefinitions = std::vector<TFieldDefinition>;
 using TIndexDefinitions = std::array<TIndexDefinition, kIndexDefinitionCount>;
 
+// A cursor's copy of one field's definition. Every open copies each field's
+// and every close frees them again: the blocks go to the thread's spares for
+// the next open's copies (SpareBlocks.h) rather than back to the allocator.
+struct TFieldDefinitionRelease {
+  void operator()(TFieldDefinition* Definition) const noexcept;
+};
+using TFieldDefinitionCopy = std::unique_ptr<TFieldDefinition, TFieldDefinitionRelease>;
+// A copy left unfilled (the caller fills every byte), or one of Source.
+TFieldDefinitionCopy NewFieldDefinition();
+TFieldDefinitionCopy NewFieldDefinition(const TFieldDefinition& Source);
+
 // The full-text parameters of CreateTable: a stop-word list (null: the
 // engine's defaults) and two character sets (empty: the defaults).
 struct TTextIndexParams {
@@ -1736,7 +1747,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // The next handle to try for a new BLOB buffer (1..2^31 - 1, wrapping).
   std::int32_t FNextBlobHandle = 1;
   // The cursor's copies, positions 1..FFieldCount at index 0..FFieldCount-1.
-  std::vector<std::unique_ptr<TFieldDefinition>> FFieldDefinitions;
+  std::vector<TFieldDefinitionCopy> FFieldDefinitions;
   std::int32_t FLocaleID = 0;
   const std::array<std::uint8_t, 256>* FCharMap = nullptr;
   std::uint16_t FFieldCount = 0;

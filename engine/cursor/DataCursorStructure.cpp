@@ -369,7 +369,7 @@ void TDataCursor::SetFieldMapping(std::uint16_t NewFieldCount,
   FFieldCount = NewFieldCount;
   FHasExpressionFields = false;
   for (std::uint16_t i = 0; i < NewFieldCount; ++i) {
-    auto copy = std::make_unique<TFieldDefinition>(NewFieldDefinitions[i]);
+    TFieldDefinitionCopy copy = NewFieldDefinition(NewFieldDefinitions[i]);
     NoteFieldDefinition(*copy);
     if (copy->ExpressionField != 0) {
       if (std::int32_t{FRecordSize} + copy->DataSize + 1 > 0xFFFF)

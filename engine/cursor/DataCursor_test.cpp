@@ -149,6 +149,14 @@ TEST(DataCursorOpen, NamesOpenAndCloseState) {
   EXPECT_EQ(cursor.TableName(), "Every");
   cursor.SetTableName(std::string(70, 'x') + ".dat");
   EXPECT_EQ(cursor.TableName(), std::string(60, 'x'));
+  // The extension's case does not count; another extension and a long
+  // name without one stay as they are, cut to 60.
+  cursor.SetTableName("Every.DAT");
+  EXPECT_EQ(cursor.TableName(), "Every");
+  cursor.SetTableName("Every.old");
+  EXPECT_EQ(cursor.TableName(), "Every.old");
+  cursor.SetTableName(std::string(70, 'y'));
+  EXPECT_EQ(cursor.TableName(), std::string(60, 'y'));
   cursor.SetTableName("Every");
   cursor.OpenCursor(false, false);
   cursor.OpenCursor(false, false);  // already open: nothing

@@ -399,7 +399,7 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // MaxValue, the width of the field it goes to, or is 0 and NonZero); the
   // token is consumed.
   std::int32_t ParseInteger(std::int64_t MaxValue = INT32_MAX, bool NonZero = false);
-  void SetContext(const std::string& Context) const;
+  void SetContext(std::string Context) const;
 
   void ParseSelect();
   void ParseSelectColumn(TResultField& Field);

@@ -45,10 +45,19 @@ std::string LocalTableFolder(const std::string& Path, const TDataDirectory* Own)
 
 void TSourceTable::SetTableName(const std::string& Value) {
   if (FDataCursor != nullptr) return;
+  TDataDirectory* directory = FDataQuery != nullptr ? FDataQuery->DataDirectory() : nullptr;
+  // A bare name (no folder, drive or extension) is the table's name as it
+  // stands, in the statement's own directory.
+  if (Value.find_first_of("/\\:.") == std::string::npos) {
+    if (Value == FTableName) return;
+    FTableName = Value;
+    SetOwnDirectoryName(directory);
+    if (FAliasName.empty()) FAliasName = FTableName;
+    return;
+  }
   const std::string name = ForwardToBackSlashes(Value);
   if (name == FTableName) return;
   const std::string& extension = GetDataEngine().DataExtension;
-  TDataDirectory* directory = FDataQuery != nullptr ? FDataQuery->DataDirectory() : nullptr;
   if (IsPathName(name)) {
     FTableName = ExtractTableName(name, extension);
     const std::size_t slash = name.find_last_of('\\');
@@ -61,16 +70,20 @@ void TSourceTable::SetTableName(const std::string& Value) {
       FDirectoryName = LocalTableFolder(path, directory);
   } else {
     FTableName = ExtractTableName(name, extension);
-    if (directory == nullptr)
-      FDirectoryName.clear();
-    else if (GetDataEngine().IsServer)
-      FDirectoryName = directory->Name();
-    else if (directory->InMemory())
-      FDirectoryName = TDataDirectory::kMemoryName;
-    else
-      FDirectoryName = directory->Directory();
+    SetOwnDirectoryName(directory);
   }
   if (FAliasName.empty()) FAliasName = FTableName;
+}
+
+void TSourceTable::SetOwnDirectoryName(const TDataDirectory* Directory) {
+  if (Directory == nullptr)
+    FDirectoryName.clear();
+  else if (GetDataEngine().IsServer)
+    FDirectoryName = Directory->Name();
+  else if (Directory->InMemory())
+    FDirectoryName = TDataDirectory::kMemoryName;
+  else
+    FDirectoryName = Directory->Directory();
 }
 
 void TSourceTable::SetAliasName(const std::string& Value) {

@@ -334,6 +334,12 @@ class TSourceTable final : public TSourceTableServices {
   ~TSourceTable() override;
   TSourceTable(const TSourceTable&) = delete;
   TSourceTable& operator=(const TSourceTable&) = delete;
+  // Every statement makes one for each table it names: kept as its items
+  // are (SpareBlocks.h).
+  static void* operator new(std::size_t Size) { return TSpareBlocks<TSourceTable>::Take(Size); }
+  static void operator delete(void* Block, std::size_t Size) noexcept {
+    TSpareBlocks<TSourceTable>::Give(Block, Size);
+  }
 
   // TSourceTableServices.
   TDataCursorServices* DataCursor() override;
@@ -426,6 +432,8 @@ class TSourceTable final : public TSourceTableServices {
   // name takes the statement's directory. An empty correlation name becomes
   // the table name.
   void SetTableName(const std::string& Value);
+  // The directory name of a plain name: the statement's directory's.
+  void SetOwnDirectoryName(const TDataDirectory* Directory);
   const std::string& AliasName() const { return FAliasName; }
   void SetAliasName(const std::string& Value);
 

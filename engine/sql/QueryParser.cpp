@@ -110,9 +110,9 @@ std::int32_t TDataQuery::ParseInteger(std::int64_t MaxValue, bool NonZero) {
   return value;
 }
 
-void TDataQuery::SetContext(const std::string& Context) const {
-  Parser().FErrorContext = Context;
+void TDataQuery::SetContext(std::string Context) const {
   Verifier().FErrorContext = Context;
+  Parser().FErrorContext = std::move(Context);
 }
 
 // ---- dispatcher ---------------------------------------------------------------------------
@@ -208,7 +208,9 @@ void TDataQuery::ParseQuery(TDataQuery* CallingQuery) {
   }
   FStatementStart = p.StatementMark();
   Next();
-  SetContext(UpperText(p.ExpressionAsString()) + " SQL statement");
+  std::string context = UpperText(p.ExpressionAsString());
+  context += " SQL statement";
+  SetContext(std::move(context));
 
   switch (FQueryType) {
     case qtSelect: ParseSelect(); break;

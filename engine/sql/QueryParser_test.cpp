@@ -276,6 +276,17 @@ const TModelCase kSelectCases[] = {
        EXPECT_EQ(q.FSourceTables[1]->FDirectoryName, "c:\\data");
        EXPECT_EQ(q.FSourceTables[2]->FDirectoryName, "Memory");
      }},
+    {"SELECT a FROM plain, [lines.DAT] l, [v1.old]", qtSelect,
+     [](const TDataQuery& q) {
+       // Bare or with an extension, a name takes the statement's directory.
+       EXPECT_EQ(TableNames(q),
+                 (std::vector<std::string>{"plain/plain", "lines/l", "v1.old/v1.old"}));
+       ASSERT_EQ(q.FSourceTables.size(), 3u);
+       const std::string& own = q.FSourceTables[1]->FDirectoryName;
+       EXPECT_FALSE(own.empty());
+       EXPECT_EQ(q.FSourceTables[0]->FDirectoryName, own);
+       EXPECT_EQ(q.FSourceTables[2]->FDirectoryName, own);
+     }},
     {"SELECT /* a comment */ a -- another\r\n FROM \"my table\" WHERE a = 'it''s'", qtSelect,
      [](const TDataQuery& q) {
        EXPECT_EQ(TableNames(q), (std::vector<std::string>{"my table/my table"}));
