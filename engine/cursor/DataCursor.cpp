@@ -28,10 +28,10 @@ namespace {
 std::string NormaliseTableName(const std::string& Value) {
   std::string name = Value;
   const std::string& extension = GetDataEngine().DataExtension;
-  // A name without a "." cannot end in an extension that starts with one.
-  const bool plain = !extension.empty() && extension.front() == '.' &&
-                     name.find('.') == std::string::npos;
-  if (!plain && name.size() >= extension.size() &&
+  // A name without a "." cannot end in an extension that starts with one
+  // (names shorter than the extension are passed by their size first).
+  if (name.size() >= extension.size() &&
+      !(!extension.empty() && extension.front() == '.' && name.find('.') == std::string::npos) &&
       CompareTextInsensitive(name.substr(name.size() - extension.size()), extension) == 0)
     name.erase(name.size() - extension.size());
   if (name.size() > kMaxTableNameLength) name.resize(kMaxTableNameLength);
