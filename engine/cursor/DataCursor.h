@@ -1431,6 +1431,10 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // The restart of a walk at a sibling page without keys (GetRightPage,
   // GetLeftPage): 8965 when no fetch refused since the walk's descent.
   void RestartAtEmptySibling(bool& Restart);
+  // Counts a step to a sibling (Direction 1 right, -1 left); true when the
+  // steps in that direction since the last descent outnumber the index
+  // file's pages, so the chain of siblings loops.
+  bool SiblingStepLoops(int Direction);
   // A repair (not a verification) of a local table: RepairTable's run on a
   // copy of the files, swapped in when complete.
   bool RepairThroughCopy(bool FixBlobSignatures, bool SendProgress, bool SendLog,
@@ -1623,6 +1627,9 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // last descent began (GetRootPage): see RestartAtEmptySibling.
   std::uint32_t FRefusedFetches = 0;
   std::uint32_t FRefusedAtDescent = 0;
+  // Steps to a sibling page in one direction since the last descent (right
+  // positive, left negative): see SiblingStepLoops.
+  std::int64_t FSiblingRun = 0;
   bool FIsOpen = false;
   bool FExclusive = false;
   bool FReadOnly = false;

@@ -209,6 +209,7 @@ bool TDataCursor::GetRootPage(TPage*& Page, bool& Restart) {
   // Every descent starts here: the walk that follows may restart only
   // after a fetch refused from here on.
   FRefusedAtDescent = FRefusedFetches;
+  FSiblingRun = 0;
   const std::int32_t root = GetRootPageNumber();
   if (root == 0) return false;
   if (!GetPage(root, Page)) {
@@ -278,6 +279,17 @@ void TDataCursor::RestartAtEmptySibling(bool& Restart) {
   Restart = true;
 }
 
+// A sound chain of siblings holds each page of the index file once at
+// most, so a walk in one direction that steps to more siblings than the
+// file has pages, with no descent between, goes round a loop of the
+// damaged chain and would never end.
+bool TDataCursor::SiblingStepLoops(int Direction) {
+  if ((FSiblingRun > 0) != (Direction > 0)) FSiblingRun = 0;
+  FSiblingRun += Direction;
+  const std::int64_t steps = FSiblingRun < 0 ? -FSiblingRun : FSiblingRun;
+  return steps > std::int64_t{FDataTable->PhysicalPagesUsed()};
+}
+
 bool TDataCursor::GetRightPage(TPage*& Page, bool& Restart, std::int32_t& KeyCounter) {
   Restart = false;
   const std::int32_t right = Page->RightNumber();
@@ -291,6 +303,11 @@ bool TDataCursor::GetRightPage(TPage*& Page, bool& Restart, std::int32_t& KeyCou
   }
   PutPage(Page);
   if (sibling->NumberOfKeys() > 0) {
+    if (SiblingStepLoops(1)) {
+      PutPage(sibling);
+      Page = nullptr;
+      RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+    }
     Page = sibling;
     KeyCounter = 1;
     return true;
@@ -314,6 +331,11 @@ bool TDataCursor::GetLeftPage(TPage*& Page, bool& Restart, std::int32_t& KeyCoun
   }
   PutPage(Page);
   if (sibling->NumberOfKeys() > 0) {
+    if (SiblingStepLoops(-1)) {
+      PutPage(sibling);
+      Page = nullptr;
+      RaiseCursorError(TARVEL_INDEXCORRUPT, {}, FIndexName);
+    }
     Page = sibling;
     KeyCounter = sibling->NumberOfKeys();
     return true;

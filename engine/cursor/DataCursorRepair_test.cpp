@@ -723,6 +723,58 @@ TEST(DataCursorRepair, AWalkMeetingASiblingWithoutKeysReportsTheDamage) {
   }
 }
 
+// The first two leaves linked into a loop both ways (the second's right
+// sibling is the first, the first's left sibling the second): a walk in
+// either direction would go round it for ever, stepping from one sound page
+// to the next, so each walk reports the index damaged once it has stepped to
+// more siblings than the index file has pages.
+TEST(DataCursorRepair, AWalkRoundALoopOfSiblingsReportsTheDamage) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  MakeTallTable(session);
+  Damage(session, "Many", [&](TDataCursor& C) {
+    UseIndex(C, 1);
+    std::int32_t number = C.GetRootPageNumber();
+    TPage* first = nullptr;
+    for (;;) {
+      ASSERT_TRUE(C.GetPage(number, first));
+      if (first->IsLeaf()) break;
+      number = first->GetRecordNumber(1);
+      C.PutPage(first);
+    }
+    ASSERT_NE(first->RightNumber(), 0);
+    TPage* second = nullptr;
+    ASSERT_TRUE(C.GetPage(first->RightNumber(), second));
+    second->SetRightNumber(first->Number());
+    first->SetLeftNumber(second->Number());
+    second->SetIsDirty(true);
+    first->SetIsDirty(true);
+    C.PutPage(second);
+    C.PutPage(first);
+  });
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forwards" : "backwards");
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Many");
+    cursor.OpenCursor(false, false);
+    UseIndex(cursor, 1);
+    std::vector<std::uint8_t> buffer(cursor.RecordSize());
+    std::int64_t read = 0;
+    try {
+      if (forward) cursor.SetToBegin();
+      else cursor.SetToEnd();
+      while ((forward ? cursor.GetNextRecord(buffer.data())
+                      : cursor.GetPriorRecord(buffer.data())) == 0 &&
+             ++read < 100 * std::int64_t{kTallRecords}) {
+      }
+      ADD_FAILURE() << "no damage reported after " << read << " records";
+    } catch (const ETarvelEngineError& e) {
+      EXPECT_EQ(e.ErrorCode, TARVEL_INDEXCORRUPT);
+    }
+    cursor.CloseCursor(false);
+  }
+}
+
 // Repair puts every deleted record into the chain once, from the highest
 // record number down, whatever the chain held.
 TEST(DataCursorRepair, RepairRebuildsTheDeletedRecordChain) {
