@@ -290,7 +290,12 @@ template <class THandler>
 void RunDispatch(const std::uint8_t* Data, std::size_t Size, bool Enciphered) {
   if (Size == 0) return;
   TDataEngine& engine = GetDataEngine();
-  TDataServer& server = SharedServer(DispatchServerParams("/nonexistent-fuzz-folder/fuzz.scf"));
+  // A configuration file that can be neither read nor written (its folder
+  // is a device): every input starts from the defaults, and a change an
+  // input makes is undone by its failed write. (A missing folder did the
+  // same, but finding that it is missing took a listing of the root folder
+  // at every re-read, for a letter-case match: a twentieth of an input.)
+  TDataServer& server = SharedServer(DispatchServerParams("/dev/null/fuzz.scf"));
   TLoopback connection;
 
   // The transport cipher's key schedule, made once (each use starts its

@@ -14,6 +14,9 @@
 // come back, no exception leaves the handler, no hang, no sanitizer
 // finding.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +152,25 @@ std::string ReadFile(const std::string& Path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Whether the file at Path holds exactly Bytes. Read through one kept
+// buffer (it runs after every input: a stream and its buffer each time
+// were a hundredth of an input).
+bool FileHolds(const std::string& Path, const std::string& Bytes) {
+  static std::vector<char> buffer;
+  buffer.resize(Bytes.size() + 1);
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == buffer.size()) break;
+  }
+  ::close(fd);
+  return got == Bytes.size() && std::memcmp(buffer.data(), Bytes.data(), got) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -251,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     second.Serve<TServerThread>(server);
   }
   fuzz::ResetServer(false);
-  if (ReadFile(configFile) != configured) {
+  if (!FileHolds(configFile, configured)) {
     std::ofstream(configFile, std::ios::binary | std::ios::trunc) << configured;
     if (fuzz::RaisesEngineError([&] { server.Config().ReadFromFile(); }))
       fuzz::Finding("the configuration cannot be read again");

@@ -81,47 +81,58 @@ std::string TDataEngine::GetErrorString(TEngineErrorCode ErrorCode) const {
   if (entry == nullptr || entry->message[0] == '\0') return kUnknownErrorText;
 
   std::lock_guard<TCriticalSection> lock(FErrorSection);
-  auto textOf = [this](ErrorContextItem item) -> std::string {
-    switch (item) {
-      case ErrorContextItem::ctxTable: return FLastErrorTableName;
-      case ErrorContextItem::ctxIndex: return FLastErrorIndexName;
-      case ErrorContextItem::ctxField: return FLastErrorFieldName;
-      case ErrorContextItem::ctxDatabase: return FLastErrorDatabaseName;
-      case ErrorContextItem::ctxUser: return FLastErrorUserName;
-      case ErrorContextItem::ctxProcedure: return FLastErrorProcedureName;
-      case ErrorContextItem::ctxEvent: return FLastErrorEventName;
-      case ErrorContextItem::ctxRemote: return FLastErrorRemoteName;
-      case ErrorContextItem::ctxMessage: return FLastErrorMessage;
+  auto appendItem = [this](std::string& Out, ErrorContextItem Item) {
+    switch (Item) {
+      case ErrorContextItem::ctxTable: Out += FLastErrorTableName; return;
+      case ErrorContextItem::ctxIndex: Out += FLastErrorIndexName; return;
+      case ErrorContextItem::ctxField: Out += FLastErrorFieldName; return;
+      case ErrorContextItem::ctxDatabase: Out += FLastErrorDatabaseName; return;
+      case ErrorContextItem::ctxUser: Out += FLastErrorUserName; return;
+      case ErrorContextItem::ctxProcedure: Out += FLastErrorProcedureName; return;
+      case ErrorContextItem::ctxEvent: Out += FLastErrorEventName; return;
+      case ErrorContextItem::ctxRemote: Out += FLastErrorRemoteName; return;
+      case ErrorContextItem::ctxMessage: Out += FLastErrorMessage; return;
       // Numbers print as unsigned 32-bit values.
       case ErrorContextItem::ctxLine:
-        return std::to_string(static_cast<std::uint32_t>(FLastErrorLine));
+        Out += std::to_string(static_cast<std::uint32_t>(FLastErrorLine));
+        return;
       case ErrorContextItem::ctxColumn:
-        return std::to_string(static_cast<std::uint32_t>(FLastErrorColumn));
+        Out += std::to_string(static_cast<std::uint32_t>(FLastErrorColumn));
+        return;
       // The operating system's own error number: the engine code kept in
       // LastOSErrorNumber would only repeat the error's own code.
       case ErrorContextItem::ctxOSError:
-        return std::to_string(static_cast<std::uint32_t>(FLastNativeOSErrorNumber));
+        Out += std::to_string(static_cast<std::uint32_t>(FLastNativeOSErrorNumber));
+        return;
     }
-    return {};
   };
 
   // Each %s or %u takes the next context item of the entry; "%%" is a
-  // literal percent sign. A placeholder without an item stays empty.
+  // literal percent sign. A placeholder without an item stays empty. The
+  // text between placeholders goes in whole runs (every failed request of
+  // a server client builds its message here).
   std::string result;
+  result.reserve(kMaxErrorStringLength + 1);
   std::size_t next = 0;
-  for (const char* p = entry->message; *p != '\0'; ++p) {
-    if (p[0] == '%' && (p[1] == 's' || p[1] == 'u')) {
+  const char* run = entry->message;
+  const char* p = entry->message;
+  for (; *p != '\0'; ++p) {
+    if (p[0] != '%') continue;
+    if (p[1] == 's' || p[1] == 'u') {
+      result.append(run, p);
       if (next < entry->fillCount && next < std::size(entry->fills))
-        result += textOf(entry->fills[next]);
+        appendItem(result, entry->fills[next]);
       ++next;
+      run = p + 2;
       ++p;
-    } else if (p[0] == '%' && p[1] == '%') {
-      result.push_back('%');
+    } else if (p[1] == '%') {
+      // The first percent sign stays in the run; the second is skipped.
+      result.append(run, p + 1);
+      run = p + 2;
       ++p;
-    } else {
-      result.push_back(*p);
     }
   }
+  result.append(run, p);
   if (result.size() > kMaxErrorStringLength) result.resize(kMaxErrorStringLength);
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <random>
 
 #include "engine/base/DataEngine.h"
@@ -511,8 +512,15 @@ std::uint32_t TBaseThread::LogException(const std::exception* E, const std::stri
       default:
         break;
     }
-    text = std::string("Engine error [") + (Mask ? Mask(E->what()) : std::string(E->what())) +
-           "]";
+    // Built in place: every failed request of a client logs one.
+    const char* what = E->what();
+    text.reserve(16 + std::strlen(what));
+    text = "Engine error [";
+    if (Mask)
+      text += Mask(what);
+    else
+      text += what;
+    text += ']';
   } else {
     reference = NextErrorReference();
     text = std::string("Engine error [") + (E != nullptr ? E->what() : "unknown") +
