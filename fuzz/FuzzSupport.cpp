@@ -185,6 +185,11 @@ void TFuzzTableOwner::Decrypt(void* Buffer, std::int32_t BufferSize) {
   GetDataEngine().Decrypt(FCipher, Buffer, BufferSize);
 }
 
+void TFuzzTableOwner::DecryptParts(void* Buffer, std::int32_t BufferSize,
+                                   std::span<const TCipherPart> Parts) {
+  GetDataEngine().DecryptParts(FCipher, Buffer, BufferSize, Parts);
+}
+
 void TFuzzTableOwner::VerifyDigest(const std::uint8_t (&Digest)[16]) {
   std::uint8_t plain[16], expected[16];
   std::memcpy(plain, Digest, sizeof(plain));

@@ -3,6 +3,7 @@
 
 #include "engine/base/Cipher.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -168,6 +169,36 @@ void TDataEngine::Decrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
     throw;
   }
   CryptoReset(Data);
+}
+
+// The parts are taken from the last to the first: a part's first block
+// chains from the cipher block before it, which an earlier part may hold
+// and must still hold as cipher text then.
+void TDataEngine::DecryptParts(void* Data, void* Buffer, std::int32_t BufferSize,
+                               std::span<const TCipherPart> Parts) {
+  if (FDecryptBlock) {
+    Decrypt(Data, Buffer, BufferSize);
+    return;
+  }
+  auto* bytes = static_cast<std::uint8_t*>(Buffer);
+  const std::int64_t blocks = BufferSize / kBlowfishBlockSize;
+  TBlowfishState& state = StateOf(Data);
+  for (auto part = Parts.rbegin(); part != Parts.rend(); ++part) {
+    if (part->Size <= 0) continue;
+    const std::int64_t first = std::max<std::int64_t>(part->Offset, 0) / kBlowfishBlockSize;
+    const std::int64_t end =
+        std::min<std::int64_t>((static_cast<std::int64_t>(part->Offset) + part->Size +
+                                kBlowfishBlockSize - 1) / kBlowfishBlockSize,
+                               blocks);
+    if (first >= end) continue;
+    if (first == 0) std::memcpy(state.Chain, state.InitVector, kBlowfishBlockSize);
+    else std::memcpy(state.Chain, bytes + (first - 1) * kBlowfishBlockSize, kBlowfishBlockSize);
+    for (std::int64_t i = first; i < end; ++i) {
+      std::uint8_t* const block = bytes + i * kBlowfishBlockSize;
+      BlowfishDecryptCBC(state, block, block);
+    }
+  }
+  BlowfishReset(state);
 }
 
 }  // namespace tarvel

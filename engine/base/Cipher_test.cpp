@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -75,6 +76,44 @@ TEST_F(CipherFixture, EveryBufferStartsANewChain) {
   EXPECT_NE(0, std::memcmp(a.data(), a.data() + 8, 8));
 }
 
+// Each part must read as the whole buffer's decipherment reads there; parts
+// that touch take their chain from cipher text an earlier part holds.
+TEST_F(CipherFixture, PartsDecipherAsTheWholeBufferDoes) {
+  struct Case {
+    const char* Name;
+    std::vector<TCipherPart> Parts;
+  };
+  const Case cases[] = {
+      {"first block", {{0, 8}}},
+      {"a middle block", {{40, 8}}},
+      {"the last block", {{120, 8}}},
+      {"two apart", {{0, 24}, {96, 16}}},
+      {"adjacent", {{0, 64}, {64, 8}}},
+      {"unaligned, widened to blocks", {{3, 6}, {61, 2}}},
+      {"past the last whole block", {{112, 40}}},
+  };
+  const auto plain = Bytes(131);
+  auto cipher = plain;
+  Engine.Encrypt(State, cipher.data(), 131);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto data = cipher;
+    Engine.DecryptParts(State, data.data(), 131, c.Parts);
+    for (const TCipherPart& part : c.Parts) {
+      const std::size_t from = static_cast<std::size_t>(part.Offset);
+      const std::size_t to = std::min<std::size_t>(from + part.Size, 128);
+      EXPECT_TRUE(std::equal(data.begin() + from, data.begin() + to, plain.begin() + from))
+          << part.Offset;
+    }
+    // The tail was never enciphered and stays as it is.
+    EXPECT_TRUE(std::equal(data.begin() + 128, data.end(), plain.begin() + 128));
+    // The chain starts again from the vector afterwards.
+    auto again = cipher;
+    Engine.Decrypt(State, again.data(), 131);
+    EXPECT_EQ(again, plain);
+  }
+}
+
 struct CallbackLog {
   int Encrypts = 0, Decrypts = 0, Resets = 0;
   int RaiseAt = -1;
@@ -122,9 +161,18 @@ TEST_F(CipherFixture, CallbacksReplaceTheCipherAndResetRunsAfterARaise) {
   EXPECT_EQ(log.Resets, 2);
   EXPECT_EQ(buf, Bytes(20));
 
-  log.RaiseAt = 3;  // the second block of the next buffer
+  // Parts through callbacks: their chain is their own, so every block is
+  // deciphered.
+  Engine.Encrypt(data, buf.data(), 20);
+  const TCipherPart part[] = {{8, 8}};
+  Engine.DecryptParts(data, buf.data(), 20, part);
+  EXPECT_EQ(log.Decrypts, 4);
+  EXPECT_EQ(log.Resets, 4);
+  EXPECT_EQ(buf, Bytes(20));
+
+  log.RaiseAt = 5;  // the second block of the next buffer
   EXPECT_THROW(Engine.Encrypt(data, buf.data(), 24), std::runtime_error);
-  EXPECT_EQ(log.Resets, 3);
+  EXPECT_EQ(log.Resets, 5);
   FreeCryptoData(data);
   EXPECT_EQ(data, nullptr);
 }

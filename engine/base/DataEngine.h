@@ -31,9 +31,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "engine/base/Cipher.h"
 #include "engine/base/EngineTypes.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/ServerAdministration.h"
@@ -302,6 +304,16 @@ class TDataEngine {
   void CryptoReset(void* Data);
   void Encrypt(void* Data, void* Buffer, std::int32_t BufferSize);
   void Decrypt(void* Data, void* Buffer, std::int32_t BufferSize);
+  // Deciphers only Parts of a buffer of BufferSize bytes that Encrypt made
+  // as one unit: afterwards the bytes of each part are those Decrypt of the
+  // whole buffer leaves there; the bytes outside the parts are unspecified.
+  // Parts are ascending and do not overlap; a part is widened to whole
+  // blocks and cut at the buffer's last whole block. The built-in cipher
+  // deciphers the parts' blocks alone (CBC: a block needs only the cipher
+  // block before it, or the initial vector); with installed block callbacks
+  // the whole buffer is deciphered, since their chain is their own.
+  void DecryptParts(void* Data, void* Buffer, std::int32_t BufferSize,
+                    std::span<const TCipherPart> Parts);
 
   // ---- compression (CompressionEngine.cpp) ----------------------------------
   void SetCompressCallback(TClientData ClientData, pCompressCallback Callback);

@@ -1044,6 +1044,12 @@ void TDataTable::Decrypt(void* Buffer, std::int32_t BufferSize) {
   GetDataEngine().Decrypt(FDataPassword->Data(), Buffer, BufferSize);
 }
 
+void TDataTable::DecryptParts(void* Buffer, std::int32_t BufferSize,
+                              std::span<const TCipherPart> Parts) {
+  if (FDataPassword->Data() == nullptr) RaiseTableError(TARVEL_NOTSUFFTABLERIGHTS);
+  GetDataEngine().DecryptParts(FDataPassword->Data(), Buffer, BufferSize, Parts);
+}
+
 void TDataTable::InitializePassword(const std::string& Password) {
   FDataPassword->Initialize(Password);
 }

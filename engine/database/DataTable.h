@@ -382,6 +382,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   bool AskForPassword();
   void Encrypt(void* Buffer, std::int32_t BufferSize) override;
   void Decrypt(void* Buffer, std::int32_t BufferSize) override;
+  void DecryptParts(void* Buffer, std::int32_t BufferSize,
+                    std::span<const TCipherPart> Parts) override;
 
   // ---- remote table facts ----------------------------------------------------------
   void UnpackStaticTableInfo();

@@ -232,9 +232,14 @@ void TIndexFile::ReadIndexDefinitions() {
   if (ReadFileBlocks(kIndexHeaderSize, area, kIndexDefinitionAreaSize) !=
       kIndexDefinitionAreaSize)
     RaiseTableError(TARVEL_READERR);
-  if (Encrypted()) FOwner->Decrypt(area, kIndexDefinitionAreaSize);
-  std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
   const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
+  if (Encrypted()) {
+    // Only the definitions kept below are deciphered.
+    const TCipherPart parts[] = {{0, (count + 1) * kIndexDefinitionSize},
+                                 {kTextIndexPos * kIndexDefinitionSize, kIndexDefinitionSize}};
+    FOwner->DecryptParts(area, kIndexDefinitionAreaSize, parts);
+  }
+  std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
   for (std::int32_t j = 0; j <= count; ++j)
     std::memcpy(&FIndexDefinitions[j], area + j * kIndexDefinitionSize,
                 kIndexDefinitionSize);

@@ -252,6 +252,9 @@ TEST_F(IndexFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
   file.PutBuffer(page);
   file.SetRootPageNumber(2, 1);
   file.FlushBuffers();
+  std::vector<TIndexDefinition> written;
+  for (std::uint8_t j = 0; j < kIndexDefinitionCount; ++j)
+    written.push_back(file.GetIndexDefinition(j));
   Close();
 
   const TBytes raw = ReadFileBytes(Path);
@@ -272,7 +275,17 @@ TEST_F(IndexFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
   EXPECT_EQ(TBytes(image.begin() + 13, image.begin() + 30),
             (TBytes{1, 0x40, 0x45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 31, 0, 0, 0}));
 
+  // The open keeps the used definitions and the full-text one byte for byte
+  // (the last chained from the cipher text before it); the rest are empty.
   TIndexFile& again = Reopen();
+  const TIndexDefinition empty{};
+  for (std::uint8_t j = 0; j < kIndexDefinitionCount; ++j) {
+    const bool kept = j <= 2 || j == kTextIndexPos;
+    EXPECT_EQ(std::memcmp(&again.GetIndexDefinition(j), kept ? &written[j] : &empty,
+                          sizeof(TIndexDefinition)),
+              0)
+        << +j;
+  }
   EXPECT_EQ(NameOf(again.GetIndexDefinition(2)), "ByTotal");
   ASSERT_TRUE(again.GetPage(nullptr, 2, 1, page));
   EXPECT_EQ(page->GetRecordNumber(1), 31);

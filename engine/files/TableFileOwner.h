@@ -7,10 +7,12 @@
 // The files call it from the thread of the table's session only.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "engine/files/BufferedFile.h"
+#include "engine/base/Cipher.h"
 #include "engine/base/EngineTypes.h"
 
 namespace tarvel {
@@ -29,6 +31,14 @@ class TTableFileOwner : public TBufferedFileOwner {
   // blocks; the chain restarts for every call.
   virtual void Encrypt(void* Buffer, std::int32_t BufferSize) = 0;
   virtual void Decrypt(void* Buffer, std::int32_t BufferSize) = 0;
+  // Only Parts of such a unit deciphered (TDataEngine::DecryptParts): each
+  // part's bytes as Decrypt leaves them, the others unspecified. By default
+  // the whole unit is deciphered.
+  virtual void DecryptParts(void* Buffer, std::int32_t BufferSize,
+                            std::span<const TCipherPart> Parts) {
+    (void)Parts;
+    Decrypt(Buffer, BufferSize);
+  }
 
   // The data header of an encrypted table holds Digest: the digest of the
   // table's password, enciphered with the cipher keyed by that digest. Finds

@@ -91,6 +91,12 @@ void TTestTableOwner::Decrypt(void* Buffer, std::int32_t BufferSize) {
   GetDataEngine().Decrypt(FCipher, Buffer, BufferSize);
 }
 
+void TTestTableOwner::DecryptParts(void* Buffer, std::int32_t BufferSize,
+                                   std::span<const TCipherPart> Parts) {
+  if (FCipher == nullptr) throw std::logic_error("no cipher");
+  GetDataEngine().DecryptParts(FCipher, Buffer, BufferSize, Parts);
+}
+
 void TTestTableOwner::VerifyDigest(const std::uint8_t (&Digest)[16]) {
   if (FCipher != nullptr) {
     std::uint8_t plain[16];

@@ -65,6 +65,8 @@ class TTestTableOwner : public TTableFileOwner {
   TDataFile* DataFile() const override { return Data.get(); }
   void Encrypt(void* Buffer, std::int32_t BufferSize) override;
   void Decrypt(void* Buffer, std::int32_t BufferSize) override;
+  void DecryptParts(void* Buffer, std::int32_t BufferSize,
+                    std::span<const TCipherPart> Parts) override;
   void VerifyDigest(const std::uint8_t (&Digest)[16]) override;
   std::int32_t RecordReadAhead(TDataCursor*, std::uint8_t, std::int32_t) override { return 1; }
   std::int32_t BlobReadAheadBlocks(TDataCursor*) override { return 1; }
