@@ -52,8 +52,10 @@ bool TIndexFile::Encrypted() const {
 }
 
 TIndexFile::~TIndexFile() {
+  // CloseFile without clearing the definitions: nothing reads them again.
   try {
-    CloseFile();
+    FIndexesAreDirty = false;
+    TBufferedFile::CloseFile();
   } catch (...) {
     // Destruction goes on; the base class releases what is left.
   }
@@ -99,8 +101,9 @@ void TIndexFile::OpenFile() {
   TBufferedFile::OpenFile();
   try {
     TakePageSize(true);
+    // The definitions are all set by ReadIndexDefinitions below, and
+    // cleared by CloseFile when the open fails before.
     FHeader = TIndexHeader{};
-    std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
     ReadHeader();
     if (FHeader.VersionNum != kIndexVersion)
       RaiseTableError(TDataEngine::ValidVersion(FHeader.VersionNum) ? TARVEL_OLDVERSION
@@ -226,25 +229,40 @@ bool TIndexFile::ValidPageNumber(std::int32_t PageNum) const {
 // ---- definitions -----------------------------------------------------------------------
 
 void TIndexFile::ReadIndexDefinitions() {
-  // Filled whole by the read (or the open fails): not cleared first.
-  const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kIndexDefinitionAreaSize]);
-  std::uint8_t* const area = buffer.get();
-  if (ReadFileBlocks(kIndexHeaderSize, area, kIndexDefinitionAreaSize) !=
-      kIndexDefinitionAreaSize)
-    RaiseTableError(TARVEL_READERR);
   const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
+  const std::int32_t used = (count + 1) * kIndexDefinitionSize;
+  constexpr std::int32_t textAt = kTextIndexPos * kIndexDefinitionSize;
+  std::unique_ptr<std::uint8_t[]> buffer;
+  const std::uint8_t* usedBytes = nullptr;
+  const std::uint8_t* textBytes = nullptr;
   if (Encrypted()) {
-    // Only the definitions kept below are deciphered.
-    const TCipherPart parts[] = {{0, (count + 1) * kIndexDefinitionSize},
-                                 {kTextIndexPos * kIndexDefinitionSize, kIndexDefinitionSize}};
+    // The whole area, a unit of the cipher; only the definitions kept
+    // below are deciphered.
+    buffer.reset(new std::uint8_t[kIndexDefinitionAreaSize]);
+    std::uint8_t* const area = buffer.get();
+    if (ReadFileBlocks(kIndexHeaderSize, area, kIndexDefinitionAreaSize) !=
+        kIndexDefinitionAreaSize)
+      RaiseTableError(TARVEL_READERR);
+    const TCipherPart parts[] = {{0, used}, {textAt, kIndexDefinitionSize}};
     FOwner->DecryptParts(area, kIndexDefinitionAreaSize, parts);
+    usedBytes = area;
+    textBytes = area + textAt;
+  } else {
+    // Only the definitions kept are read; the full-text one ends the area,
+    // so an area cut short is still a read error.
+    buffer.reset(new std::uint8_t[used + kIndexDefinitionSize]);
+    std::uint8_t* const bytes = buffer.get();
+    if (ReadFileBlocks(kIndexHeaderSize, bytes, used) != used ||
+        ReadFileBlocks(kIndexHeaderSize + textAt, bytes + used, kIndexDefinitionSize) !=
+            kIndexDefinitionSize)
+      RaiseTableError(TARVEL_READERR);
+    usedBytes = bytes;
+    textBytes = bytes + used;
   }
-  std::memset(FIndexDefinitions, 0, sizeof(FIndexDefinitions));
-  for (std::int32_t j = 0; j <= count; ++j)
-    std::memcpy(&FIndexDefinitions[j], area + j * kIndexDefinitionSize,
-                kIndexDefinitionSize);
-  std::memcpy(&FIndexDefinitions[kTextIndexPos],
-              area + kTextIndexPos * kIndexDefinitionSize, kIndexDefinitionSize);
+  std::memcpy(FIndexDefinitions, usedBytes, used);
+  std::memset(&FIndexDefinitions[count + 1], 0,
+              (kTextIndexPos - count - 1) * kIndexDefinitionSize);
+  std::memcpy(&FIndexDefinitions[kTextIndexPos], textBytes, kIndexDefinitionSize);
   FIndexesAreDirty = false;
 }
 

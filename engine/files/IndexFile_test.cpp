@@ -139,6 +139,27 @@ class IndexFileTest : public ::testing::Test {
                                                      icFull, {1}, true));
   }
 
+  std::vector<TIndexDefinition> Definitions(const TIndexFile& File) {
+    std::vector<TIndexDefinition> all;
+    for (std::uint8_t j = 0; j < kIndexDefinitionCount; ++j)
+      all.push_back(File.GetIndexDefinition(j));
+    return all;
+  }
+
+  // An open keeps the definitions 0..IndexCount and the full-text one byte
+  // for byte; the others are empty.
+  void ExpectKeptDefinitions(const TIndexFile& File,
+                             const std::vector<TIndexDefinition>& Written) {
+    const TIndexDefinition empty{};
+    for (std::uint8_t j = 0; j < kIndexDefinitionCount; ++j) {
+      const bool kept = j <= File.IndexCount() || j == kTextIndexPos;
+      EXPECT_EQ(std::memcmp(&File.GetIndexDefinition(j), kept ? &Written[j] : &empty,
+                            sizeof(TIndexDefinition)),
+                0)
+          << +j;
+    }
+  }
+
   void Close() {
     Owner.File->WriteHeader(false);
     Owner.File->WriteIndexDefinitions(true);
@@ -190,10 +211,12 @@ TEST_F(IndexFileTest, HeaderDefinitionsAndPagesSurviveReopening) {
   file.SetDataRootPageNumber(kTextIndexPos, 2);
   ASSERT_TRUE(file.FlushBuffers());
   TIndexHeader written;
+  const std::vector<TIndexDefinition> definitions = Definitions(file);
   Close();
   file.GetHeader(written);
 
   TIndexFile& again = Reopen();
+  ExpectKeptDefinitions(again, definitions);
   TIndexHeader header;
   again.GetHeader(header);
   EXPECT_EQ(std::memcmp(&header, &written, sizeof(header)), 0);
@@ -252,9 +275,7 @@ TEST_F(IndexFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
   file.PutBuffer(page);
   file.SetRootPageNumber(2, 1);
   file.FlushBuffers();
-  std::vector<TIndexDefinition> written;
-  for (std::uint8_t j = 0; j < kIndexDefinitionCount; ++j)
-    written.push_back(file.GetIndexDefinition(j));
+  const std::vector<TIndexDefinition> written = Definitions(file);
   Close();
 
   const TBytes raw = ReadFileBytes(Path);
@@ -275,17 +296,9 @@ TEST_F(IndexFileTest, EncryptedUnitsDecipherWithTheCipherAlone) {
   EXPECT_EQ(TBytes(image.begin() + 13, image.begin() + 30),
             (TBytes{1, 0x40, 0x45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 31, 0, 0, 0}));
 
-  // The open keeps the used definitions and the full-text one byte for byte
-  // (the last chained from the cipher text before it); the rest are empty.
+  // The full-text definition deciphers from the cipher block before it.
   TIndexFile& again = Reopen();
-  const TIndexDefinition empty{};
-  for (std::uint8_t j = 0; j < kIndexDefinitionCount; ++j) {
-    const bool kept = j <= 2 || j == kTextIndexPos;
-    EXPECT_EQ(std::memcmp(&again.GetIndexDefinition(j), kept ? &written[j] : &empty,
-                          sizeof(TIndexDefinition)),
-              0)
-        << +j;
-  }
+  ExpectKeptDefinitions(again, written);
   EXPECT_EQ(NameOf(again.GetIndexDefinition(2)), "ByTotal");
   ASSERT_TRUE(again.GetPage(nullptr, 2, 1, page));
   EXPECT_EQ(page->GetRecordNumber(1), 31);
@@ -354,12 +367,17 @@ TEST_F(IndexFileTest, OpenChecksVersionSignatureAndIndexCount) {
   EXPECT_EQ(ErrorOf([&] { Owner.File->CreateFile(); }), TARVEL_INDEXLIMIT);
 }
 
+// The open reads the definitions it keeps; an area cut anywhere before its
+// end is still refused.
 TEST_F(IndexFileTest, ShortDefinitionAreaIsAReadError) {
-  Create();
+  AddIndexes(Create());
   Close();
-  std::filesystem::resize_file(Path, 512 + 100);
-  Owner.MakeFile(Path);
-  EXPECT_EQ(ErrorOf([&] { Owner.File->OpenFile(); }), TARVEL_READERR);
+  for (std::uintmax_t size : {512u + 100u, 512u + 3u * 768u + 10u, 25088u - 1u}) {
+    SCOPED_TRACE(size);
+    std::filesystem::resize_file(Path, size);
+    Owner.MakeFile(Path);
+    EXPECT_EQ(ErrorOf([&] { Owner.File->OpenFile(); }), TARVEL_READERR);
+  }
 }
 
 TEST_F(IndexFileTest, ClearHeaderKeepsDefinitionsAndDropsPages) {
