@@ -88,7 +88,7 @@ std::size_t ResidentBytes() {
 // small connections come to and leave frees a little with each, which the
 // allocator reuses for the next ones: that stays below the mark, and nothing
 // is returned. A large statement's memory, once freed, is above it and goes
-// back at once.
+// back.
 #if defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
 // The sanitizer's quarantine of the last freed blocks (32 MB in the fuzz
 // targets), and its shadow, stay on top of the reused memory by design.
@@ -96,11 +96,17 @@ constexpr std::size_t kReturnThreshold = 48u << 20;
 #else
 constexpr std::size_t kReturnThreshold = kTrimThreshold;
 #endif
+// Nor more often than this (ms): where freed memory is not reused soon (the
+// sanitizer's quarantine is not, until it is full), a busy server frees
+// tens of MB a second. What is freed in between waits for the next check
+// after the interval (the dead-session timer's tick at the latest).
+constexpr std::uint32_t kReturnInterval = 1000;
 
 // The resident size less the held bytes at its lowest since free memory
-// last went back (0: not measured yet), and whether a thread is returning
-// it now.
+// last went back (0: not measured yet); when it last went back (ticks);
+// whether a thread is returning it now.
 std::atomic<std::size_t> gLowestUnheld{0};
+std::atomic<std::uint32_t> gLastReturn{0};
 std::atomic<bool> gReturning{false};
 
 }  // namespace
@@ -115,8 +121,10 @@ void TBaseThread::ReturnFreeMemoryIfMuch() {
          !gLowestUnheld.compare_exchange_weak(lowest, unheld)) {
   }
   if (lowest == 0 || unheld < lowest + kReturnThreshold) return;
+  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kReturnInterval) return;
   if (gReturning.exchange(true)) return;
   ReleaseHeap();
+  gLastReturn.store(GetTicks());
   const std::size_t after = ResidentBytes();
   const std::size_t heldAfter = HeldBytes();
   if (after != 0) gLowestUnheld.store(after > heldAfter ? after - heldAfter : 1);
