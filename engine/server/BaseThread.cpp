@@ -2,10 +2,13 @@
 
 #include "engine/server/BaseThread.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -30,8 +33,9 @@
 #if defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
 // The address sanitizer's allocator (its header is not shipped with every
 // compiler): empties the quarantine of freed blocks and gives the free
-// memory back to the system.
+// memory back to the system; the bytes allocated and not yet freed.
 extern "C" void __sanitizer_purge_allocator();
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace tarvel {
@@ -39,48 +43,95 @@ namespace tarvel {
 namespace {
 
 // Gives the allocator's free memory back to the system once a big statement
-// or a connection has freed it, so a server's resident size follows its work.
+// or a connection has freed much of it, so a server's resident size follows
+// its work.
 #if defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
 // The sanitizer's allocator keeps freed blocks in its quarantine and does not
 // take malloc_trim; its purge empties the quarantine and returns the free
-// memory (about a microsecond when there is nothing to return).
+// memory, and every page it returned faults in again at its next use.
 void ReleaseHeap() { __sanitizer_purge_allocator(); }
+// The bytes the program holds (the quarantine and the free blocks are not
+// counted): a sum of the allocator's counters.
+std::size_t HeldBytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else
-// Below this much free heap a trim is not worth its walk over the heap,
-// which would otherwise run after every freed statement.
+// Below this much free heap a trim is not worth its walk over the heap.
 constexpr std::size_t kTrimThreshold = 16u << 20;
 
 void ReleaseHeap() {
   if (::mallinfo2().fordblks >= kTrimThreshold) ::malloc_trim(0);
 }
+// malloc tells the bytes in use only by a walk over its heaps: the resident
+// size alone stands for what there is to give back.
+std::size_t HeldBytes() { return 0; }
 #endif
 
-// When the heap's free memory last went back (ticks), and whether a
-// connection has ended since without giving it back.
-std::atomic<std::uint32_t> gLastReturn{0};
-std::atomic<bool> gReturnPending{false};
-// A connection's end, or a request that freed much (a statement), gives
-// the free memory back at most this often: a server that connections come
-// to and leave, or statements are freed on, many times a second would
-// otherwise spend much of its time releasing pages and faulting them in
-// again. What was freed in between stays with the allocator, for the next
-// requests, until the next such event after the interval or the
-// dead-session timer's next tick.
+// The process's resident size in bytes, 0 when it cannot be read.
+std::size_t ResidentBytes() {
+  static const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const int handle = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return 0;
+  char text[128];
+  const ssize_t read = ::read(handle, text, sizeof text - 1);
+  ::close(handle);
+  if (read <= 0) return 0;
+  text[read] = '\0';
+  // "size resident shared ...", in pages.
+  const char* field = std::strchr(text, ' ');
+  if (field == nullptr) return 0;
+  return static_cast<std::size_t>(std::strtoull(field + 1, nullptr, 10)) * pageSize;
+}
+
+// Free memory goes back when the resident size, less what the program holds,
+// has grown by kReturnThreshold since it was lowest (after the last return,
+// or lower when memory went back by itself). Returning it has a price: the
+// pages fault in again as the next requests allocate. A server that many
+// small connections come to and leave frees a little with each, which the
+// allocator reuses for the next ones: that stays below the mark, and nothing
+// is returned. A large statement's memory, once freed, is above it and goes
+// back.
+#if defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
+// The sanitizer's quarantine of the last freed blocks (32 MB in the fuzz
+// targets), and its shadow, stay on top of the reused memory by design.
+constexpr std::size_t kReturnThreshold = 48u << 20;
+#else
+constexpr std::size_t kReturnThreshold = kTrimThreshold;
+#endif
+// Nor more often than this (ms): where freed memory is not reused soon (the
+// sanitizer's quarantine is not, until it is full), a busy server frees
+// tens of MB a second. What is freed in between waits for the next check
+// after the interval (the dead-session timer's tick at the latest).
 constexpr std::uint32_t kReturnInterval = 1000;
 
-void ReturnFreeMemory() {
-  gReturnPending.store(false);
-  gLastReturn.store(GetTicks());
+// The resident size less the held bytes at its lowest since free memory
+// last went back (0: not measured yet); when it last went back (ticks);
+// whether a thread is returning it now.
+std::atomic<std::size_t> gLowestUnheld{0};
+std::atomic<std::uint32_t> gLastReturn{0};
+std::atomic<bool> gReturning{false};
+
+}  // namespace
+
+void TBaseThread::ReturnFreeMemoryIfMuch() {
+  const std::size_t resident = ResidentBytes();
+  if (resident == 0) return;
+  const std::size_t held = HeldBytes();
+  const std::size_t unheld = resident > held ? resident - held : 1;
+  std::size_t lowest = gLowestUnheld.load();
+  while ((lowest == 0 || unheld < lowest) &&
+         !gLowestUnheld.compare_exchange_weak(lowest, unheld)) {
+  }
+  if (lowest == 0 || unheld < lowest + kReturnThreshold) return;
+  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kReturnInterval) return;
+  if (gReturning.exchange(true)) return;
   ReleaseHeap();
+  gLastReturn.store(GetTicks());
+  const std::size_t after = ResidentBytes();
+  const std::size_t heldAfter = HeldBytes();
+  if (after != 0) gLowestUnheld.store(after > heldAfter ? after - heldAfter : 1);
+  gReturning.store(false);
 }
 
-void ReturnFreeMemorySoon() {
-  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kReturnInterval) {
-    gReturnPending.store(true);
-    return;
-  }
-  ReturnFreeMemory();
-}
+namespace {
 
 // Reference numbers of internal errors: the reply and the log line carry
 // the same one.
@@ -183,12 +234,12 @@ void TBaseThread::RunConnection() {
       }
       if (FReturnMemoryAfterSend) {
         FReturnMemoryAfterSend = false;
-        ReturnFreeMemorySoon();
+        ReturnFreeMemoryIfMuch();
       }
     }
     Reset();
     // What the connection's session and statements held is free now.
-    ReturnFreeMemorySoon();
+    ReturnFreeMemoryIfMuch();
   } catch (const std::exception& e) {
     Log(lcError, leNone, std::string("Internal error [") + e.what() + "]");
   }
@@ -257,13 +308,9 @@ std::int32_t TBaseThread::WaitWhileIdle() {
   const std::uint32_t start = GetTicks();
   if (FSocket->WaitForReceived(idle)) return 0;
   TrimFrameBuffers();
-  ReturnFreeMemory();
+  ReturnFreeMemoryIfMuch();
   return static_cast<std::int32_t>(
       std::min<std::uint32_t>(TicksElapsed(start, GetTicks()), INT32_MAX));
-}
-
-void TBaseThread::ReturnPendingFreeMemory() {
-  if (gReturnPending.load()) ReturnFreeMemory();
 }
 
 TBaseThread::TReceiveState TBaseThread::Receive(std::int32_t Waited) {

@@ -83,10 +83,12 @@ class TBaseThread : public TConnectionHandler {
   // The bytes the connection's request and reply buffers hold (as of the
   // end of its last request or wait; any thread).
   std::size_t FrameBufferBytes() const { return FFrameBufferBytes.load(); }
-  // Gives the allocator's free memory back to the system when connections
-  // that ended since it last went back left it there (the dead-session
-  // timer calls it).
-  static void ReturnPendingFreeMemory();
+  // Gives the allocator's free memory back to the system when there is much
+  // of it: when the resident size, less the bytes in use, has grown by tens
+  // of MB since it was lowest. The ends of connections and of requests that
+  // freed much call it, and the dead-session timer for what anything else
+  // freed (any thread).
+  static void ReturnFreeMemoryIfMuch();
 
  protected:
   virtual void Initialize();

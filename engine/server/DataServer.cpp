@@ -100,9 +100,8 @@ TDataServer::TDataServer(const TDataServerParams& Params)
   FDeadSessionTimer.SetOnTimer([this](TThreadTimer*) {
     RunDeadSessionSweep();
     FlushRefusals();
-    // What connections that ended since the last tick freed, when they did
-    // not give it back themselves.
-    TBaseThread::ReturnPendingFreeMemory();
+    // What the sweep and anything else freed since the last tick.
+    TBaseThread::ReturnFreeMemoryIfMuch();
   });
   SetDeadSessionTimerInterval(std::uint32_t{FConfiguration->DeadSessionInterval()} * 1000);
   FDeadSessionTimer.SetEnabled(true);

@@ -196,6 +196,11 @@ bool TConfiguration::IsDirty() const {
   return FIsDirty;
 }
 
+std::size_t TConfiguration::UndoneRangeCount() const {
+  TLock lock(FSection);
+  return FUndone.size();
+}
+
 void TConfiguration::CheckTemporaryDirectory() {
   TLock lock(FSection);
   if (FState.TemporaryDirectory.empty()) {
@@ -220,6 +225,7 @@ bool TConfiguration::Save(const std::function<bool()>& Change) {
     if (!Change()) return false;
     FIsDirty = true;
     generation = ++FChangeGeneration;
+    FWaitingWrites.insert(generation);
   }
   WriteThrough(generation, true);
   return true;
@@ -245,6 +251,13 @@ void TConfiguration::UndoUnwrittenChanges() {
   FIsDirty = false;
 }
 
+void TConfiguration::ForgetUnaskedUndoneChanges() {
+  std::erase_if(FUndone, [this](const TUndoneChanges& Undone) {
+    const auto waiting = FWaitingWrites.upper_bound(Undone.From);
+    return waiting == FWaitingWrites.end() || *waiting > Undone.To;
+  });
+}
+
 void TConfiguration::WriteThrough(std::uint64_t Generation, bool UndoOnFailure) {
   std::lock_guard<std::mutex> writer(FWriter);
   TConfigurationState snapshot;
@@ -252,9 +265,16 @@ void TConfiguration::WriteThrough(std::uint64_t Generation, bool UndoOnFailure) 
   std::string fileName;
   {
     TLock lock(FSection);
+    if (const auto waiting = FWaitingWrites.find(Generation); waiting != FWaitingWrites.end())
+      FWaitingWrites.erase(waiting);
+    std::exception_ptr undoneError;
     for (const TUndoneChanges& undone : FUndone)
-      if (Generation > undone.From && Generation <= undone.To)
-        RaiseUndoneWriteError(undone.Error);
+      if (Generation > undone.From && Generation <= undone.To) {
+        undoneError = undone.Error;
+        break;
+      }
+    ForgetUnaskedUndoneChanges();
+    if (undoneError) RaiseUndoneWriteError(undoneError);
     if (FWrittenGeneration >= Generation) return;
     snapshot = FState;
     snapshotGeneration = FChangeGeneration;
@@ -265,7 +285,12 @@ void TConfiguration::WriteThrough(std::uint64_t Generation, bool UndoOnFailure) 
   } catch (...) {
     if (UndoOnFailure) {
       TLock lock(FSection);
-      FUndone.push_back({FWrittenGeneration, FChangeGeneration, std::current_exception()});
+      // Generations an earlier failed write undid keep that write's error.
+      const std::uint64_t from =
+          FUndone.empty() ? FWrittenGeneration : std::max(FWrittenGeneration, FUndone.back().To);
+      if (FChangeGeneration > from)
+        FUndone.push_back({from, FChangeGeneration, std::current_exception()});
+      ForgetUnaskedUndoneChanges();
       UndoUnwrittenChanges();
     }
     throw;

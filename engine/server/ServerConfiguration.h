@@ -55,6 +55,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +201,9 @@ class TConfiguration : public TServerConfigurationBase {
   // directory; a directory that cannot be made stays configured.
   void CheckTemporaryDirectory();
   bool IsDirty() const;
+  // How many ranges of changes undone by failed writes are kept for
+  // callers still to be told (at most one per caller waiting to write).
+  std::size_t UndoneRangeCount() const;
   // The backup name of a configuration file name: ".scf" replaced by
   // ".scb", else ".scb" appended.
   static std::string BackupFileName(const std::string& FileName);
@@ -346,8 +350,12 @@ class TConfiguration : public TServerConfigurationBase {
   bool Save(const std::function<bool()>& Change);
   // Makes the file hold every change up to Generation, unless a write
   // already did (or undid it: then raises that write's error). Takes the
-  // writer lock; must not be called while holding FSection.
+  // writer lock; must not be called while holding FSection. The caller put
+  // Generation in FWaitingWrites when it took it.
   void WriteThrough(std::uint64_t Generation, bool UndoOnFailure);
+  // Drops the undone ranges that hold no waiting caller's generation.
+  // Under FSection.
+  void ForgetUnaskedUndoneChanges();
   // Writes State as the configuration file FileName (raises on failure).
   void WriteStateFile(const TConfigurationState& State, const std::string& FileName);
   // The stored settings return to what the file holds (FWritten); the
@@ -386,6 +394,12 @@ class TConfiguration : public TServerConfigurationBase {
   // The last change made, and the last one the file holds.
   std::uint64_t FChangeGeneration = 0;
   std::uint64_t FWrittenGeneration = 0;
+  // The generations of callers that took theirs and have not yet looked
+  // for it in FUndone (WriteThrough); a generation taken later is past
+  // every undone one.
+  std::multiset<std::uint64_t> FWaitingWrites;
+  // Ranges of undone generations, in order and apart, each holding one of
+  // FWaitingWrites: no caller can ask about any other.
   std::vector<TUndoneChanges> FUndone;
 };
 

@@ -445,6 +445,7 @@ void TConfiguration::WriteToFile() {
     TLock lock(FSection);
     if (!FIsDirty) return;
     generation = FChangeGeneration;
+    FWaitingWrites.insert(generation);
   }
   WriteThrough(generation, false);
 }

@@ -594,6 +594,7 @@ TEST_F(ConfigurationTest, AFailedSlowSaveUndoesEveryChangeTheFileLacks) {
     EXPECT_TRUE(visible && loggedIn) << "a call waited for another change's flush";
   }
   EXPECT_EQ(errors, (std::vector<int>{TARVEL_WRITEERR, TARVEL_WRITEERR}));
+  EXPECT_EQ(Config->UndoneRangeCount(), 0u) << "every caller of an undone change was told";
   TNameList users, databases;
   Config->GetUserList(users);
   Config->GetAllDatabaseList(databases);
@@ -612,6 +613,34 @@ TEST_F(ConfigurationTest, AFailedSlowSaveUndoesEveryChangeTheFileLacks) {
   reader->GetAllDatabaseList(databases);
   EXPECT_EQ(users, (TNameList{"ann"}));
   EXPECT_EQ(databases, (TNameList{"Three"}));
+}
+
+// A configuration that cannot be written, changed again and again (an
+// administrator retrying on a full disk): each change is undone and raises,
+// and what the failed writes leave for callers still to be told does not
+// grow with them; once the disk has room, a change writes again.
+TEST_F(ConfigurationTest, FailedWritesInARowKeepNothingOnceTheirCallersAreTold) {
+  ASSERT_TRUE(Config->AddUser("ann", "pw", "", false, 10));
+  const std::string before = FileBytes(FileName);
+  {
+    TFullDisk full;
+    for (int i = 0; i < 200; ++i) {
+      bool dirError = false;
+      EXPECT_THROW(Config->AddDatabase("Db" + std::to_string(i), "", "", dirError),
+                   ETarvelEngineError);
+      Config->WriteToFile();
+    }
+    EXPECT_EQ(Config->UndoneRangeCount(), 0u);
+  }
+  EXPECT_EQ(FileBytes(FileName), before);
+  TNameList databases;
+  Config->GetAllDatabaseList(databases);
+  EXPECT_TRUE(databases.empty());
+  bool dirError = false;
+  ASSERT_TRUE(Config->AddDatabase("Kept", "", "", dirError));
+  databases.clear();
+  Load()->GetAllDatabaseList(databases);
+  EXPECT_EQ(databases, (TNameList{"Kept"}));
 }
 
 TEST_F(ConfigurationTest, PasswordChangeInLetterCaseRebuildsTheKey) {
