@@ -190,7 +190,6 @@ bool TFieldConstantFilter::Add(const TExpToken& T, TDataCursor& Cursor) {
     C.Kind = kind;
     return true;
   };
-  auto constant = [](const TExpToken* K, TComparison& C) { return ReadConstant(K, C); };
   if (T.FTokenType == etBINARY && T.FTokenOperator == eoAND)
     return T.FLeftExpToken != nullptr && T.FRightExpToken != nullptr &&
            Add(*T.FLeftExpToken, Cursor) && Add(*T.FRightExpToken, Cursor);
@@ -203,10 +202,10 @@ bool TFieldConstantFilter::Add(const TExpToken& T, TDataCursor& Cursor) {
     if (compareToken ? (op != eoEQ && op != eoNE) : (op < eoEQ || op > eoLE)) return false;
     test.First.Op = op;
     if (field(T.FLeftExpToken, test.First)) {
-      if (!constant(T.FRightExpToken, test.First)) return false;
+      if (!ReadConstant(T.FRightExpToken, test.First)) return false;
     } else {
       test.First.FieldRight = true;
-      if (!field(T.FRightExpToken, test.First) || !constant(T.FLeftExpToken, test.First))
+      if (!field(T.FRightExpToken, test.First) || !ReadConstant(T.FLeftExpToken, test.First))
         return false;
     }
     // Booleans are only equal or not.
@@ -227,9 +226,9 @@ bool TFieldConstantFilter::Add(const TExpToken& T, TDataCursor& Cursor) {
     test.First.Op = eoGE;
     test.Second.Op = eoLE;
     if (!field(T.GetArgumentExpToken(0), test.First) ||
-        !constant(T.GetArgumentExpToken(1), test.First) ||
+        !ReadConstant(T.GetArgumentExpToken(1), test.First) ||
         !field(T.GetArgumentExpToken(0), test.Second) ||
-        !constant(T.GetArgumentExpToken(2), test.Second) || test.First.Kind == kBoolean)
+        !ReadConstant(T.GetArgumentExpToken(2), test.Second) || test.First.Kind == kBoolean)
       return false;
   } else {
     return false;
