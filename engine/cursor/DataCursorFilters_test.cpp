@@ -53,6 +53,27 @@ std::vector<std::int32_t> FilteredIds(TItemsTable& Table, const std::string& Tex
 }
 
 // The IDs of the records for which the folded expression evaluates true.
+// Compares a test on the record's bytes with the expression program over
+// every record of the cursor's table; returns how many records the program
+// passes.
+std::int32_t ExpectAnswersAsTheProgram(TDataCursor& Cursor, const TFieldConstantFilter& Direct,
+                                       TExpProgram& Program) {
+  std::int32_t passed = 0;
+  for (std::int32_t n = 1; n <= Cursor.PhysicalRecordsUsed(); ++n) {
+    TRecord* record = nullptr;
+    if (!Cursor.GetRecord(n, false, 1, record, true)) {
+      ADD_FAILURE() << "record " << n << " not read";
+      break;
+    }
+    const bool expected = Program.Passes(record->Buffer(), &Cursor, &TDataCursor::GetFilterFieldValue,
+                                         Cursor.LocaleIDValue());
+    EXPECT_EQ(Direct.Passes(record->Buffer()), expected) << "record " << n;
+    passed += expected ? 1 : 0;
+    Cursor.PutRecord(record);
+  }
+  return passed;
+}
+
 std::vector<std::int32_t> EvaluatedIds(TItemsTable& Table, const std::string& Text,
                                        bool CaseInsensitive) {
   TDataCursor& cursor = Table.Cursor();
@@ -517,17 +538,7 @@ TEST(DataCursorScans, IntegerFieldConditionsOnTheRecordBytesAnswerAsTheProgram) 
     EXPECT_EQ(direct != nullptr, c.Direct);
     if (direct != nullptr) {
       TExpProgram program(tree);
-      std::int32_t passed = 0;
-      for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
-        TRecord* record = nullptr;
-        ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
-        const bool expected = program.Passes(record->Buffer(), &cursor,
-                                             &TDataCursor::GetFilterFieldValue,
-                                             cursor.LocaleIDValue());
-        EXPECT_EQ(direct->Passes(record->Buffer()), expected) << "record " << n;
-        passed += expected ? 1 : 0;
-        cursor.PutRecord(record);
-      }
+      const std::int32_t passed = ExpectAnswersAsTheProgram(cursor, *direct, program);
       EXPECT_GT(passed, 0);
       EXPECT_LT(passed, cursor.PhysicalRecordsUsed());
     }
@@ -579,17 +590,7 @@ TEST(DataCursorScans, ATestRebindsToItsTreesNewConstantValues) {
     EXPECT_EQ(TFieldConstantFilter::Make(made, cursor) != nullptr, c.Direct);
     if (c.Direct) {
       TExpProgram program(bound);
-      std::int32_t passed = 0;
-      for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
-        TRecord* record = nullptr;
-        ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
-        const bool expected = program.Passes(record->Buffer(), &cursor,
-                                             &TDataCursor::GetFilterFieldValue,
-                                             cursor.LocaleIDValue());
-        EXPECT_EQ(direct->Passes(record->Buffer()), expected) << "record " << n;
-        passed += expected ? 1 : 0;
-        cursor.PutRecord(record);
-      }
+      const std::int32_t passed = ExpectAnswersAsTheProgram(cursor, *direct, program);
       EXPECT_GT(passed, 0);
       EXPECT_LT(passed, cursor.PhysicalRecordsUsed());
     }
@@ -637,15 +638,7 @@ TEST(DataCursorScans, SmallWordAndLargeIntegersOnTheRecordBytesAnswerAsTheProgra
     const std::unique_ptr<TFieldConstantFilter> direct = TFieldConstantFilter::Make(tree, cursor);
     ASSERT_NE(direct, nullptr);
     TExpProgram program(tree);
-    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
-      TRecord* record = nullptr;
-      ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
-      EXPECT_EQ(direct->Passes(record->Buffer()),
-                program.Passes(record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
-                               cursor.LocaleIDValue()))
-          << "record " << n;
-      cursor.PutRecord(record);
-    }
+    ExpectAnswersAsTheProgram(cursor, *direct, program);
     FreeExpTokens(tree);
   }
 }
@@ -759,15 +752,7 @@ TEST(DataCursorScans, TextDateTimeAndBooleanFieldsOnTheRecordBytesAnswerAsThePro
     const std::unique_ptr<TFieldConstantFilter> direct = TFieldConstantFilter::Make(tree, cursor);
     ASSERT_NE(direct, nullptr);
     TExpProgram program(tree);
-    for (std::int32_t n = 1; n <= cursor.PhysicalRecordsUsed(); ++n) {
-      TRecord* record = nullptr;
-      ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
-      EXPECT_EQ(direct->Passes(record->Buffer()),
-                program.Passes(record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
-                               cursor.LocaleIDValue()))
-          << "record " << n;
-      cursor.PutRecord(record);
-    }
+    ExpectAnswersAsTheProgram(cursor, *direct, program);
     ++texts;
     FreeExpTokens(tree);
   }
