@@ -173,9 +173,18 @@ void TDataEngine::Decrypt(void* Data, void* Buffer, std::int32_t BufferSize) {
 
 // The parts are taken from the last to the first: a part's first block
 // chains from the cipher block before it, which an earlier part may hold
-// and must still hold as cipher text then.
+// and must still hold as cipher text then. So the parts come in ascending
+// order and do not share a block: a block of two parts would be deciphered
+// twice.
 void TDataEngine::DecryptParts(void* Data, void* Buffer, std::int32_t BufferSize,
                                std::span<const TCipherPart> Parts) {
+  assert(std::adjacent_find(Parts.begin(), Parts.end(),
+                            [](const TCipherPart& A, const TCipherPart& B) {
+                              return A.Size > 0 && B.Size > 0 &&
+                                     (A.Offset + A.Size + kBlowfishBlockSize - 1) /
+                                             kBlowfishBlockSize >
+                                         B.Offset / kBlowfishBlockSize;
+                            }) == Parts.end());
   if (FDecryptBlock) {
     Decrypt(Data, Buffer, BufferSize);
     return;
