@@ -240,8 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // on it, then the input's requests. The cursor is made and opened only
   // when a request names it: its table's open was a third of the start and
   // a fifth of an input, and most inputs never name it. One connection, or
-  // (byte 0 bit 2) two: the first ends after the table is made, and the second comes back
-  // to the session by its number for the rest. The requests name the
+  // (byte 0 bit 2) two: the first ends after the table is made, and the
+  // second comes back to the session by its number for the rest. The requests name the
   // handles the server is about to give: handles come from one counter of
   // the process, one for each object made, so a handle taken here tells
   // the next ones, and the replies must show them (a connection costs
