@@ -8,7 +8,8 @@
 // connection); then items of a 2-byte request code, a 2-byte body length
 // and the body (cut to what is left). A body is the packed values themselves; a 4-byte
 // value of 1, 2 or 3 is replaced by the handle of the database, the cursor
-// or the statement, so that the requests reach live objects.
+// or the statement, so that the requests reach live objects. The cursor is
+// made and opened only for an input that names it (a value of 2).
 //
 // Checked for any input, as in DispatchHarness.h: only well-formed frames
 // come back, no exception leaves the handler, no hang, no sanitizer
@@ -128,10 +129,10 @@ const std::string& DatabaseFolder() {
   return folder;
 }
 
-// Replaces each 4-byte value of 1 to 3 with the handle it stands for.
-std::vector<std::uint8_t> WithHandles(const std::uint8_t* Body, std::size_t Size,
-                                      const std::uint32_t (&Handles)[4]) {
-  std::vector<std::uint8_t> out(Body, Body + Size);
+// Calls Named(offset, value) for each 4-byte value of 1 to 3 of a body, at
+// the offset of the value.
+template <typename TNamed>
+void ForEachHandleValue(const std::uint8_t* Body, std::size_t Size, TNamed Named) {
   std::size_t pos = 0;
   while (pos + 4 <= Size) {
     std::int32_t length = 0;
@@ -140,11 +141,46 @@ std::vector<std::uint8_t> WithHandles(const std::uint8_t* Body, std::size_t Size
     if (length == 4) {
       std::uint32_t value = 0;
       std::memcpy(&value, Body + pos + 4, 4);
-      if (value >= 1 && value <= 3) std::memcpy(out.data() + pos + 4, &Handles[value], 4);
+      if (value >= 1 && value <= 3) Named(pos + 4, value);
     }
     pos += 4 + static_cast<std::size_t>(length);
   }
+}
+
+// Replaces each 4-byte value of 1 to 3 with the handle it stands for.
+std::vector<std::uint8_t> WithHandles(const std::uint8_t* Body, std::size_t Size,
+                                      const std::uint32_t (&Handles)[4]) {
+  std::vector<std::uint8_t> out(Body, Body + Size);
+  ForEachHandleValue(Body, Size, [&](std::size_t At, std::uint32_t Value) {
+    std::memcpy(out.data() + At, &Handles[Value], 4);
+  });
   return out;
+}
+
+// Calls Item(code, body, size) for each request item of the input until
+// it answers false.
+template <typename TItem>
+void ForEachItem(const std::uint8_t* Data, std::size_t Size, TItem Item) {
+  std::size_t pos = 1;
+  while (pos + 4 <= Size) {
+    std::uint16_t code = 0, length = 0;
+    std::memcpy(&code, Data + pos, 2);
+    std::memcpy(&length, Data + pos + 2, 2);
+    pos += 4;
+    const std::size_t n = std::min<std::size_t>(length, Size - pos);
+    if (!Item(code, Data + pos, n)) break;
+    pos += n;
+  }
+}
+
+// Whether one of the input's requests names the cursor.
+bool NamesCursor(const std::uint8_t* Data, std::size_t Size) {
+  bool named = false;
+  ForEachItem(Data, Size, [&](std::uint16_t, const std::uint8_t* Body, std::size_t BodySize) {
+    ForEachHandleValue(Body, BodySize, [&](std::size_t, std::uint32_t Value) { named |= Value == 2; });
+    return !named;
+  });
+  return named;
 }
 
 std::string ReadFile(const std::string& Path) {
@@ -201,15 +237,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // thread once every request of a connection is written: connect, log
   // in, open the database, make a statement and a cursor, make the table
   // when missing (an earlier input may have dropped it), open the cursor
-  // on it, then the input's requests. One connection, or (byte 0 bit 2)
-  // two: the first ends after the table is made, and the second comes back
-  // to the session by its number for the rest. The requests name the
+  // on it, then the input's requests. The cursor is made and opened only
+  // when a request names it: its table's open was a third of the start and
+  // a fifth of an input, and most inputs never name it. One connection, or
+  // (byte 0 bit 2) two: the first ends after the table is made, and the
+  // second comes back to the session by its number for the rest. The requests name the
   // handles the server is about to give: handles come from one counter of
   // the process, one for each object made, so a handle taken here tells
   // the next ones, and the replies must show them (a connection costs
   // more than the rest of most inputs).
   const bool reader = (Data[0] & 1) != 0;
   const bool comeBack = (Data[0] & 4) != 0;
+  const bool withCursor = NamesCursor(Data, Size);
   static TRequests requests;
   static void* const probeObject = new int(0);
   THandleTable probe;
@@ -222,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first.Send(requests.Login(reader ? "Lector" : "Admin", reader ? "clave" : "KRSolve"));
   first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
   first.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
-  first.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
+  if (withCursor) first.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
   // (Made again only when an earlier input dropped it: a CREATE refused
   // because the table exists cost a seventh of an input.)
   const bool tableMissing =
@@ -239,32 +278,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   // The cursor's opening and the input's requests.
   auto sendRest = [&](fuzz::TLoopback& Connection) {
-    Connection.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"),
-                                                        Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
+    if (withCursor)
+      Connection.Send(requests.Frame(REQUEST_OPENCURSOR, {Fixed(handles[2]), Text("Clientes"),
+                                                          Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
     const bool numbered = (Data[0] & 2) != 0;
     std::uint32_t number = 0;
-    std::size_t pos = 1;
-    while (pos + 4 <= Size) {
-      std::uint16_t code = 0, length = 0;
-      std::memcpy(&code, Data + pos, 2);
-      std::memcpy(&length, Data + pos + 2, 2);
-      pos += 4;
-      const std::size_t n = std::min<std::size_t>(length, Size - pos);
-      std::vector<std::uint8_t> body = WithHandles(Data + pos, n, handles);
-      body = fuzz::ConfineFolders(code, body.data(), body.size());
-      pos += n;
-      if (!Connection.Send(requests.Raw(code, body, numbered ? ++number : 0))) break;
-    }
+    ForEachItem(Data, Size, [&](std::uint16_t Code, const std::uint8_t* Body, std::size_t BodySize) {
+      std::vector<std::uint8_t> body = WithHandles(Body, BodySize, handles);
+      body = fuzz::ConfineFolders(Code, body.data(), body.size());
+      return Connection.Send(requests.Raw(Code, body, numbered ? ++number : 0));
+    });
   };
   if (!comeBack) sendRest(first);
   const auto replies = first.Serve<TServerThread>(server);
   std::uint32_t session = 0, database = 0, statement = 0, cursor = 0;
   // (A start refused, as one of an earlier input's changes may refuse it,
   // leaves the requests naming nothing.)
-  const bool started = replies.size() >= 5 && TRequests::Value(replies[0], session) &&
+  const bool started = replies.size() >= (withCursor ? 5u : 4u) && TRequests::Value(replies[0], session) &&
                        TRequests::Code(replies[1]) == 0 && TRequests::Value(replies[2], database) &&
-                       TRequests::Value(replies[3], statement) && TRequests::Value(replies[4], cursor);
-  if (started && (database != handles[1] || statement != handles[3] || cursor != handles[2]))
+                       TRequests::Value(replies[3], statement) &&
+                       (!withCursor || TRequests::Value(replies[4], cursor));
+  if (started && (database != handles[1] || statement != handles[3] || (withCursor && cursor != handles[2])))
     fuzz::Finding("the server gave other handles than the next ones of its counter");
   if (started && comeBack) {
     fuzz::TLoopback second;

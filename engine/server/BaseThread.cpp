@@ -98,38 +98,51 @@ constexpr std::size_t kReturnThreshold = kTrimThreshold;
 #endif
 // Nor more often than this (ms): where freed memory is not reused soon (the
 // sanitizer's quarantine is not, until it is full), a busy server frees
-// tens of MB a second. What is freed in between waits for the next check
-// after the interval (the dead-session timer's tick at the latest).
+// tens of MB a second. Nor is the resident size read more often (a read of
+// a /proc file at every connection's end cost a busy server more than the
+// returns): memory freed and not reused stays resident until it goes back,
+// so a reading once an interval still finds it. What is freed in between
+// waits for the next check after the interval (the dead-session timer's
+// tick at the latest).
 constexpr std::uint32_t kReturnInterval = 1000;
 
 // The resident size less the held bytes at its lowest since free memory
-// last went back (0: not measured yet); when it last went back (ticks);
-// whether a thread is returning it now.
+// last went back (0: not measured yet); when it was last read or went back
+// (ticks; 0: never); whether a thread is returning it now.
 std::atomic<std::size_t> gLowestUnheld{0};
-std::atomic<std::uint32_t> gLastReturn{0};
+std::atomic<std::uint32_t> gLastCheck{0};
 std::atomic<bool> gReturning{false};
+std::atomic<std::uint64_t> gResidentReads{0};
 
 }  // namespace
 
 void TBaseThread::ReturnFreeMemoryIfMuch() {
+  // Due once an interval has passed since the last reading (or return); of
+  // the threads that find it due, the one that moves the mark reads.
+  std::uint32_t last = gLastCheck.load();
+  const std::uint32_t now = GetTicks();
+  if (last != 0 && TicksElapsed(last, now) < kReturnInterval) return;
+  if (!gLastCheck.compare_exchange_strong(last, now == 0 ? 1 : now)) return;
+  if (gReturning.exchange(true)) return;
+  ++gResidentReads;
   const std::size_t resident = ResidentBytes();
-  if (resident == 0) return;
   const std::size_t held = HeldBytes();
   const std::size_t unheld = resident > held ? resident - held : 1;
-  std::size_t lowest = gLowestUnheld.load();
-  while ((lowest == 0 || unheld < lowest) &&
-         !gLowestUnheld.compare_exchange_weak(lowest, unheld)) {
+  const std::size_t lowest = gLowestUnheld.load();
+  if (resident != 0 && (lowest == 0 || unheld < lowest)) gLowestUnheld.store(unheld);
+  if (resident != 0 && lowest != 0 && unheld >= lowest + kReturnThreshold) {
+    ReleaseHeap();
+    const std::uint32_t returned = GetTicks();
+    gLastCheck.store(returned == 0 ? 1 : returned);
+    ++gResidentReads;
+    const std::size_t after = ResidentBytes();
+    const std::size_t heldAfter = HeldBytes();
+    if (after != 0) gLowestUnheld.store(after > heldAfter ? after - heldAfter : 1);
   }
-  if (lowest == 0 || unheld < lowest + kReturnThreshold) return;
-  if (TicksElapsed(gLastReturn.load(), GetTicks()) < kReturnInterval) return;
-  if (gReturning.exchange(true)) return;
-  ReleaseHeap();
-  gLastReturn.store(GetTicks());
-  const std::size_t after = ResidentBytes();
-  const std::size_t heldAfter = HeldBytes();
-  if (after != 0) gLowestUnheld.store(after > heldAfter ? after - heldAfter : 1);
   gReturning.store(false);
 }
+
+std::uint64_t TBaseThread::ResidentReads() { return gResidentReads.load(); }
 
 namespace {
 

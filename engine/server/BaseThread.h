@@ -87,8 +87,11 @@ class TBaseThread : public TConnectionHandler {
   // of it: when the resident size, less the bytes in use, has grown by tens
   // of MB since it was lowest. The ends of connections and of requests that
   // freed much call it, and the dead-session timer for what anything else
-  // freed (any thread).
+  // freed (any thread). The resident size is read at most once a second:
+  // the first call after that long reads it, the others return at once.
   static void ReturnFreeMemoryIfMuch();
+  // How many times it read the resident size (for tests).
+  static std::uint64_t ResidentReads();
 
  protected:
   virtual void Initialize();

@@ -17,6 +17,7 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/OSRoutines.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorBlobs_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
@@ -979,6 +980,23 @@ TEST_F(MaintenanceRequestsTest, FrameBuffersStayWhileBusyAndShrinkOnceIdle) {
 }
 
 // ---- client file names -------------------------------------------------------------------------
+
+// The check for free memory to give back runs at every connection's end;
+// the resident size it reads costs a file read, so it is read once a second
+// at most (a return reads it again after the purge), and read again once a
+// second has passed.
+TEST(FreeMemoryReturn, TheResidentSizeIsReadAtMostOnceASecond) {
+  const std::uint32_t start = GetTicks();
+  const std::uint64_t before = TBaseThread::ResidentReads();
+  for (int i = 0; i < 2000; ++i) TBaseThread::ReturnFreeMemoryIfMuch();
+  const std::uint64_t reads = TBaseThread::ResidentReads() - before;
+  const std::uint32_t seconds = TicksElapsed(start, GetTicks()) / 1000;
+  EXPECT_LE(reads, 2 * (1 + seconds));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const std::uint64_t due = TBaseThread::ResidentReads();
+  TBaseThread::ReturnFreeMemoryIfMuch();
+  EXPECT_GE(TBaseThread::ResidentReads(), due + 1);
+}
 
 TEST_F(MaintenanceRequestsTest, ExportAndImportFileNamesStayInsideTheSessionsFolders) {
   const std::string folder = server->Folder().Native();
