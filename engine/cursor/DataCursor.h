@@ -1432,8 +1432,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // GetLeftPage): 8965 when no fetch refused since the walk's descent.
   void RestartAtEmptySibling(bool& Restart);
   // Counts a step to a sibling (Direction 1 right, -1 left); true when the
-  // steps in that direction since the last descent outnumber the index
-  // file's pages, so the chain of siblings loops.
+  // steps in that direction since the last descent or change of the index
+  // outnumber the index file's pages, so the chain of siblings loops.
   bool SiblingStepLoops(int Direction);
   // A repair (not a verification) of a local table: RepairTable's run on a
   // copy of the files, swapped in when complete.
@@ -1630,6 +1630,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // Steps to a sibling page in one direction since the last descent (right
   // positive, left negative): see SiblingStepLoops.
   std::int64_t FSiblingRun = 0;
+  // The index's update stamp at the last of those steps.
+  std::int32_t FSiblingRunStamp = 0;
   bool FIsOpen = false;
   bool FExclusive = false;
   bool FReadOnly = false;

@@ -281,10 +281,15 @@ void TDataCursor::RestartAtEmptySibling(bool& Restart) {
 
 // A sound chain of siblings holds each page of the index file once at
 // most, so a walk in one direction that steps to more siblings than the
-// file has pages, with no descent between, goes round a loop of the
-// damaged chain and would never end.
+// file has pages, with no descent between and no change to the index,
+// goes round a loop of the damaged chain and would never end. A change
+// (the index's update stamp moves with every write of a key, by any
+// cursor) may free pages behind the walk and reuse them ahead of it: the
+// count starts again from there.
 bool TDataCursor::SiblingStepLoops(int Direction) {
-  if ((FSiblingRun > 0) != (Direction > 0)) FSiblingRun = 0;
+  const std::int32_t stamp = FDataTable->LastIndexUpdateStamp();
+  if ((FSiblingRun > 0) != (Direction > 0) || stamp != FSiblingRunStamp) FSiblingRun = 0;
+  FSiblingRunStamp = stamp;
   FSiblingRun += Direction;
   const std::int64_t steps = FSiblingRun < 0 ? -FSiblingRun : FSiblingRun;
   return steps > std::int64_t{FDataTable->PhysicalPagesUsed()};

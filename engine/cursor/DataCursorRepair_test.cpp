@@ -775,6 +775,63 @@ TEST(DataCursorRepair, AWalkRoundALoopOfSiblingsReportsTheDamage) {
   }
 }
 
+// A sound walk may step to more siblings than the index file has pages
+// when the tree changes under it: a cursor that does not look for changes
+// (as a statement's source cursor while the statement changes its own
+// table) walks forwards on the values while a second cursor of the same
+// table deletes the lowest record behind it and appends a new highest
+// ahead of it at every step, so that leaves freed behind the walk come back
+// as new leaves ahead of it. The walk meets no damage and ends once the
+// appends stop.
+TEST(DataCursorRepair, AWalkOverLeavesFreedAndReusedAheadOfItIsNoLoop) {
+  constexpr std::int32_t kRecords = 150, kChanges = 1250;
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  session.Close(session.Create("Churn", KeyTableParams(shape)));
+  {
+    TDataCursor maker(&session.Directory(), false);
+    maker.SetTableName("Churn");
+    maker.SetExclusive(true);
+    maker.OpenCursor(false, false);
+    for (std::int32_t i = 1; i <= kRecords; ++i) AppendNameValue(maker, "n" + std::to_string(i), i);
+  }
+  TDataCursor walker(&session.Directory(), false);
+  walker.SetTableName("Churn");
+  walker.OpenCursor(false, false);
+  walker.SetNoCursorChangeDetection(true);
+  UseIndex(walker, 2);
+  TDataCursor changer(&session.Directory(), false);
+  changer.SetTableName("Churn");
+  changer.OpenCursor(false, false);
+  UseIndex(changer, 2);
+  std::vector<std::uint8_t> row(walker.RecordSize()), other(changer.RecordSize());
+  const std::int32_t pages = walker.PhysicalPagesUsed();
+  std::int32_t next = kRecords + 1, read = 0, last = 0;
+  walker.SetToBegin();
+  while (walker.GetNextRecord(row.data()) == 0) {
+    const std::int32_t value = ValueOf(walker, row.data());
+    ASSERT_GT(value, last);
+    last = value;
+    // The lowest record is deleted a third of the table behind the walk.
+    if (++read > kRecords / 3 && next <= kRecords + kChanges) {
+      changer.SetToBegin();
+      ASSERT_EQ(changer.GetNextRecord(other.data()), 0);
+      changer.DeleteRecord(other.data(), false);
+      AppendNameValue(changer, "m" + std::to_string(next), next);
+      ++next;
+    }
+  }
+  EXPECT_EQ(last, kRecords + kChanges);
+  // Pages came back: the walk stepped over many more leaves than the file
+  // holds pages.
+  EXPECT_LT(walker.PhysicalPagesUsed(), 2 * pages);
+  EXPECT_GT(read, kChanges);
+  walker.CloseCursor(false);
+  changer.CloseCursor(false);
+}
+
 // Repair puts every deleted record into the chain once, from the highest
 // record number down, whatever the chain held.
 TEST(DataCursorRepair, RepairRebuildsTheDeletedRecordChain) {
