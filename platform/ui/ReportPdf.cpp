@@ -102,6 +102,13 @@ class TDeflater {
 void AppendLiteral(std::string& out, std::string_view cp1252) {
   std::size_t escapes = 0;
   for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
+  if (escapes == 0) {
+    // Most texts: copied whole.
+    out += '(';
+    out.append(cp1252);
+    out += ')';
+    return;
+  }
   // Written in place: the text, its escapes and the parentheses.
   const std::size_t at = out.size();
   out.resize(at + cp1252.size() + escapes + 2);
