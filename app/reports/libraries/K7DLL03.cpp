@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/records/core/PaymentEntry.h"
@@ -462,7 +463,9 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
     bool Described = false;
     std::int64_t Line = 0;  // the FDI_AUTOINCREMENT the description comes from
   };
-  std::map<std::string, TSold> sold;
+  // By item code, ordered by it when the rows are made (an item's lines
+  // come scattered through the headers: a hashed lookup each).
+  std::unordered_map<std::string, TSold> sold;
   // Each header's lines through the line index (FDI_KEYINFO: operation,
   // status), the fields found once; an item takes the description of its
   // last line.
@@ -528,14 +531,16 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
                {"Cantidad", 10, true, b.DecimalesCantidad, true},
                {"Monto", 14, true, b.DecimalesDefecto, true}};
   if (byCategory) l.GroupCaption = block.ReadText(S::CaptionCategorias).empty() ? "Categoría : " : block.ReadText(S::CaptionCategorias);
-  std::vector<std::pair<std::string, const TSold*>> rows;
-  for (const auto& [code, s] : sold) rows.push_back({code, &s});
+  std::vector<std::pair<const std::string*, const TSold*>> rows;
+  rows.reserve(sold.size());
+  for (const auto& [code, s] : sold) rows.push_back({&code, &s});
+  std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return *x.first < *y.first; });
   if (byCategory)
     std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.second->Category < y.second->Category; });
   for (const auto& [code, s] : rows) {
     suite::TListingRow row;
     row.Group = byCategory ? s->Category : std::string();
-    row.Text = {code, s->Description, "", ""};
+    row.Text = {*code, s->Description, "", ""};
     row.Amount = {0, 0, static_cast<Currency>(s->Quantity * 10000.0 + (s->Quantity < 0 ? -0.5 : 0.5)), s->Amount};
     l.Rows.push_back(std::move(row));
   }
