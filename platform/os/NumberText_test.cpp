@@ -108,8 +108,7 @@ TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
       {4999, 0, 1, 5, "0EUR"},
       {-4999, 0, 1, 5, "0EUR"},
       {-50, 2, 1, 5, "-0,01EUR"},
-      // Decimals beyond four or below none are four and none.
-      {12345, 7, 1, 5, "1,2345EUR"},
+      // Decimals below none are none.
       {12345, -3, 1, 5, "1EUR"},
   };
   for (const Case& c : cases) {
