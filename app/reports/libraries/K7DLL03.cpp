@@ -531,13 +531,29 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
                {"Cantidad", 10, true, b.DecimalesCantidad, true},
                {"Monto", 14, true, b.DecimalesDefecto, true}};
   if (byCategory) l.GroupCaption = block.ReadText(S::CaptionCategorias).empty() ? "Categoría : " : block.ReadText(S::CaptionCategorias);
-  std::vector<std::pair<const std::string*, const TSold*>> rows;
+  // In the codes' order, told first by their first eight bytes read as one
+  // number (the bytes' order; a shorter code padded with zeros), then by
+  // the whole codes.
+  struct TRow {
+    std::uint64_t Key = 0;
+    const std::string* Code = nullptr;
+    const TSold* Sold = nullptr;
+  };
+  std::vector<TRow> rows;
   rows.reserve(sold.size());
-  for (const auto& [code, s] : sold) rows.push_back({&code, &s});
-  std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return *x.first < *y.first; });
+  for (const auto& [code, s] : sold) {
+    TRow r{0, &code, &s};
+    for (std::size_t i = 0; i < 8; ++i)
+      r.Key = r.Key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+    rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const TRow& x, const TRow& y) { return x.Key != y.Key ? x.Key < y.Key : *x.Code < *y.Code; });
   if (byCategory)
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.second->Category < y.second->Category; });
-  for (const auto& [code, s] : rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const TRow& x, const TRow& y) { return x.Sold->Category < y.Sold->Category; });
+  for (const TRow& r : rows) {
+    const std::string* code = r.Code;
+    const TSold* s = r.Sold;
     suite::TListingRow row;
     row.Group = byCategory ? s->Category : std::string();
     row.Text = {*code, s->Description, "", ""};
