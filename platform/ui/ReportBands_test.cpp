@@ -278,11 +278,11 @@ TEST_F(ReportBandsTest, PdfRowsKeepTheirPlacesAcrossFontsColoursLinesAndClips) {
   }
   const double margin = MmToPx(10);
   auto pt = [](double px) { return px * 0.75; };
-  ASSERT_TRUE(boxes.count("Plano1")) << xhtml->toStdString();
-  const double top = boxes["Plano1"][1];
-  for (int r = 1; r <= kRows; ++r) {
+  ASSERT_TRUE(boxes.count("Plano0")) << xhtml->toStdString();
+  const double top = boxes["Plano0"][1];
+  for (int r = 0; r < kRows; ++r) {  // the records' numbers from 0
     const QString n = QString::number(r);
-    const double y = top + pt(d->Height) * (r - 1);
+    const double y = top + pt(d->Height) * r;
     const struct {
       QString Word;
       double XMin;  // negative: right-aligned, its xMax at -XMin
