@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -357,21 +358,25 @@ std::string GroupedNumber(const std::string& Whole, const std::string& Decimals,
 
 std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings) {
   Digits = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
-  unsigned __int128 magnitude = Value < 0 ? static_cast<unsigned __int128>(-static_cast<__int128>(Value))
-                                          : static_cast<unsigned __int128>(Value);
-  unsigned __int128 unit = 1;
+  // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
+  std::uint64_t magnitude =
+      Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+  std::uint64_t unit = 1;
   for (int i = Digits; i < 4; ++i) unit *= 10;
   magnitude = (magnitude + unit / 2) / unit;  // half away from zero
-  std::string digits;
+  const bool negative = Value < 0 && magnitude != 0;
+  // The digits, written from the last, at least one before the decimals.
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* at = end;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
     magnitude /= 10;
   } while (magnitude != 0);
-  while (static_cast<int>(digits.size()) <= Digits) digits.insert(0, "0");
-  const std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(Digits));
-  const std::string decimals = digits.substr(digits.size() - static_cast<std::size_t>(Digits));
-  const bool negative = Value < 0 && digits.find_first_not_of('0') != std::string::npos;
-  return PlaceCurrency(GroupedNumber(whole, decimals, Settings), negative, Settings);
+  while (end - at <= Digits) *--at = '0';
+  const std::size_t n = static_cast<std::size_t>(end - at), decimals = static_cast<std::size_t>(Digits);
+  return PlaceCurrency(GroupedNumber(std::string(at, n - decimals), std::string(at + n - decimals, decimals), Settings),
+                       negative, Settings);
 }
 
 std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& Settings) {

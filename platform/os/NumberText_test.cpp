@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdint>
 
 namespace tarvel {
@@ -97,12 +99,23 @@ TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
       {-40, 2, 3, 8, "0,00 EUR"},  // rounds to zero: no sign
       {1234567890123450000, 4, 1, 0, "123.456.789.012.345,0000EUR"},
       {9223372036854775807, 4, 1, 0, "922.337.203.685.477,5807EUR"},
+      {9223372036854775807, 0, 1, 0, "922.337.203.685.478EUR"},
+      {std::numeric_limits<Currency>::min(), 4, 1, 5, "-922.337.203.685.477,5808EUR"},
+      {std::numeric_limits<Currency>::min(), 2, 1, 5, "-922.337.203.685.477,58EUR"},
+      // Half a unit rounds away from zero; a part of one to zero.
+      {5000, 0, 1, 5, "1EUR"},
+      {-5000, 0, 1, 5, "-1EUR"},
+      {4999, 0, 1, 5, "0EUR"},
+      {-4999, 0, 1, 5, "0EUR"},
+      {-50, 2, 1, 5, "-0,01EUR"},
+      // Decimals below none are none.
+      {12345, -3, 1, 5, "1EUR"},
   };
   for (const Case& c : cases) {
     s.CurrencyFormat = c.Format;
     s.NegCurrFormat = c.NegFormat;
     EXPECT_EQ(FormatCurrencyText(c.Value, c.Digits, s), c.Text);
-    if (c.Value < 100000000000000) {  // exact in a double
+    if (c.Value > -100000000000000 && c.Value < 100000000000000) {  // exact in a double
       EXPECT_EQ(FormatCurrencyText(static_cast<double>(c.Value) / 10000.0, c.Digits, s), c.Text);
     }
   }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <string>
 
@@ -234,6 +235,71 @@ TEST_F(ReportBandsTest, PdfTextKeepsItsAlignmentAndFallsBackForTextWithoutWindow
     EXPECT_NEAR(boxes["Derecha"].second, right, 1.5) << c.Name;
     EXPECT_NEAR((boxes["Centro"].first + boxes["Centro"].second) / 2, (left + right) / 2, 1.5) << c.Name;
     EXPECT_TRUE(boxes.count(c.Extra)) << c.Name << ": " << xhtml->toStdString();
+  }
+}
+
+// Rows whose texts change font and colour, with a line and a clipped text
+// between them: every word stays where its row and its box put it (the
+// texts after the first of a text object are placed by their offsets).
+TEST_F(ReportBandsTest, PdfRowsKeepTheirPlacesAcrossFontsColoursLinesAndClips) {
+  os::testing::TTestFolder dir;
+  TQuickRep rep;
+  rep.Page.PaperSize = TQRPaperSize::A4;
+  constexpr int kRows = 30;
+  rep.RecordCount = kRows;
+  auto* d = rep.AddBand("Detail", TQRBandType::rbDetail);
+  d->Height = 20.5;
+  auto text = [&](const char* name, const char* prefix, double left, double width) {
+    auto* e = d->Add<TQRExpr>(name, left, 2.25, width, 17);
+    e->Value = [&rep, prefix] { return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(rep.RecordNo()); };
+    return e;
+  };
+  text("A", "Plano", 0, 100);
+  auto* bold = text("B", "Negrita", 110, 100.4);
+  bold->Font.setBold(true);
+  bold->Alignment = TQRAlignment::Right;
+  auto* line = d->Add<TQRShape>("Linea", 0, 19, 500, 1);
+  line->Shape = TQRShape::qrsHorLine;
+  auto* red = text("C", "Rojo", 220.3, 100);
+  red->Color = QColor(200, 0, 0);
+  text("D", "Cortadoaaaaaaaaaaaaaaaaaaaaaaa", 330, 30);  // wider than its box: clipped
+  text("E", "Despues", 370.7, 100);
+  const QString path = QString::fromStdString(dir / "filas.pdf");
+  rep.ExportToPdf(path);
+  if (!testing::HavePdfToText()) GTEST_SKIP() << testing::kNoPdfToText;
+  const auto xhtml = testing::PdfWordBoxes(path);
+  ASSERT_TRUE(xhtml);
+  // word -> (xMin, yMin, xMax)
+  std::map<QString, std::array<double, 3>> boxes;
+  QRegularExpression re(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  for (auto m = re.globalMatch(*xhtml); m.hasNext();) {
+    auto w = m.next();
+    boxes[w.captured(4)] = {w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble()};
+  }
+  const double margin = MmToPx(10);
+  auto pt = [](double px) { return px * 0.75; };
+  ASSERT_TRUE(boxes.count("Plano0")) << xhtml->toStdString();
+  const double top = boxes["Plano0"][1];
+  for (int r = 0; r < kRows; ++r) {  // the records' numbers from 0
+    const QString n = QString::number(r);
+    const double y = top + pt(d->Height) * r;
+    const struct {
+      QString Word;
+      double XMin;  // negative: right-aligned, its xMax at -XMin
+    } words[] = {{"Plano" + n, pt(margin)},
+                 {"Negrita" + n, -pt(margin + 210.4)},
+                 {"Rojo" + n, pt(margin + 220.3)},
+                 {"Cortadoaaaaaaaaaaaaaaaaaaaaaaa" + n, pt(margin + 330)},
+                 {"Despues" + n, pt(margin + 370.7)}};
+    for (const auto& w : words) {
+      ASSERT_TRUE(boxes.count(w.Word)) << w.Word.toStdString();
+      const auto& b = boxes[w.Word];
+      if (w.XMin >= 0)
+        EXPECT_NEAR(b[0], w.XMin, 0.05) << w.Word.toStdString();
+      else
+        EXPECT_NEAR(b[2], -w.XMin, 0.05) << w.Word.toStdString();
+      EXPECT_NEAR(b[1], y, 0.05) << w.Word.toStdString();
+    }
   }
 }
 

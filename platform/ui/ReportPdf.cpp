@@ -25,7 +25,11 @@
 //   then per page its page object and its content stream (Flate).
 // Page content works in report pixels with y downwards: it starts with
 // "0.75 0 0 -0.75 0 H cm" (96 pixels to 72 points, flipped); text puts
-// the flip back with its text matrix.
+// the flip back with its text matrix. The texts that follow one another
+// share one text object: the font is set when it changes, the first line
+// is placed with its matrix and the next ones by their offsets from the
+// line before (exact, in hundredths), so that a row of a listing costs
+// its texts and little more to write and to compress.
 
 namespace tarvel::ui {
 
@@ -34,8 +38,10 @@ namespace {
 // A number with at most two decimals, trailing zeros dropped, put after
 // Out (written whole into a buffer first: a content stream puts several
 // numbers a line).
-void AppendNum(std::string& out, double v) {
-  long long h = std::llround(v * 100);
+void AppendNum(std::string& out, double v);
+
+// A number given in hundredths, written as AppendNum writes it.
+void AppendHundredths(std::string& out, long long h) {
   char text[32];
   char* end = text + sizeof text;
   char* at = end;
@@ -55,6 +61,8 @@ void AppendNum(std::string& out, double v) {
   if (negative) *--at = '-';
   out.append(at, static_cast<std::size_t>(end - at));
 }
+
+void AppendNum(std::string& out, double v) { AppendHundredths(out, std::llround(v * 100)); }
 
 std::string Num(double v) {
   std::string s;
@@ -94,6 +102,13 @@ class TDeflater {
 void AppendLiteral(std::string& out, std::string_view cp1252) {
   std::size_t escapes = 0;
   for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
+  if (escapes == 0) {
+    // Most texts: copied whole.
+    out += '(';
+    out.append(cp1252);
+    out += ')';
+    return;
+  }
   // Written in place: the text, its escapes and the parentheses.
   const std::size_t at = out.size();
   out.resize(at + cp1252.size() + escapes + 2);
@@ -293,6 +308,17 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
     int font = -1;
     double ascent = 0, lineHeight = 0;
     int form = 0, pixelSize = 0;
+    // The text object open, the font it shows (form and size; -1: none
+    // set) and where its last line starts, in hundredths of a pixel.
+    bool inText = false;
+    int shownForm = -1, shownSize = -1;
+    bool placed = false;
+    long long lineX = 0, lineY = 0;
+    auto endText = [&] {
+      if (!inText) return;
+      content += "ET\n";
+      inText = false;
+    };
     const auto& items = Report.Pages()[static_cast<std::size_t>(p)].Items;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const TQRPageItem& it = items[i];
@@ -300,6 +326,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
       switch (it.Kind) {
         case TQRPageItem::piLine:
         case TQRPageItem::piRect:
+          endText();
           content += "q " + Color(it.Color, "RG") + Num(it.PenWidth) + " w\n";
           if (it.Kind == TQRPageItem::piLine) {
             content += Num(b.left()) + " " + Num(b.top()) + " m " + Num(b.right()) + " " + Num(b.bottom()) + " l S Q\n";
@@ -311,6 +338,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
           }
           break;
         case TQRPageItem::piImage:
+          endText();
           if (it.ImageIndex >= 0 && it.ImageIndex < images)
             content += "q " + Num(b.width()) + " 0 0 " + Num(-b.height()) + " " + Num(b.left()) + " " + Num(b.bottom()) +
                        " cm /Im" + std::to_string(it.ImageIndex) + " Do Q\n";
@@ -332,12 +360,15 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             pixelSize = facts.PixelSize;
           }
           if (!SameColor(it.Color, fill)) {
+            endText();
             fill = it.Color;
             content += Color(fill, "rg");
           }
-          if (it.Frame)
+          if (it.Frame) {
+            endText();
             content += "q 1 w " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width()) + " " + Num(b.height()) +
                        " re S Q\n";
+          }
           Cp1252Bytes(it.SysData < 0 ? it.Text : Report.ItemText(it, p + 1), bytes);
           lines.clear();
           {
@@ -361,34 +392,67 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             widest = std::max(widest, widths.back());
           }
           const bool clip = widest > b.width() + 0.5 || lineHeight * lines.size() > b.height() + 0.5;
-          if (clip) content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
-                               Num(b.height() + 1) + " re W n\n";
-          content += "BT /F";
-          content += static_cast<char>('1' + form);
-          content += ' ';
-          AppendNum(content, pixelSize);
-          content += " Tf\n";
+          // A clipped text has a text object of its own inside the clip,
+          // whose font is gone with it.
+          const int formBefore = shownForm, sizeBefore = shownSize;
+          if (clip) {
+            endText();
+            content += "q " + Num(b.left()) + " " + Num(b.top()) + " " + Num(b.width() + 1) + " " +
+                       Num(b.height() + 1) + " re W n\n";
+          }
           for (std::size_t l = 0; l < lines.size(); ++l) {
             if (lines[l].empty()) continue;
+            if (!inText) {
+              content += "BT\n";
+              inText = true;
+              placed = false;
+            }
+            if (form != shownForm || pixelSize != shownSize) {
+              content += "/F";
+              content += static_cast<char>('1' + form);
+              content += ' ';
+              AppendNum(content, pixelSize);
+              content += " Tf\n";
+              shownForm = form;
+              shownSize = pixelSize;
+            }
             const double lw = widths[l];
             double x = b.left();
             if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
             const double y = b.top() + ascent + l * lineHeight;
-            content += "1 0 0 -1 ";
-            AppendNum(content, x);
-            content += ' ';
-            AppendNum(content, y);
-            content += " Tm ";
+            const long long hx = std::llround(x * 100), hy = std::llround(y * 100);
+            if (placed) {
+              // The text line matrix is flipped: an offset down the page
+              // is a negative one in it.
+              AppendHundredths(content, hx - lineX);
+              content += ' ';
+              AppendHundredths(content, lineY - hy);
+              content += " Td ";
+            } else {
+              content += "1 0 0 -1 ";
+              AppendHundredths(content, hx);
+              content += ' ';
+              AppendHundredths(content, hy);
+              content += " Tm ";
+              placed = true;
+            }
+            lineX = hx;
+            lineY = hy;
             AppendLiteral(content, lines[l]);
             content += " Tj\n";
           }
-          content += "ET\n";
-          if (clip) content += "Q\n";
+          if (clip) {
+            endText();
+            content += "Q\n";
+            shownForm = formBefore;
+            shownSize = sizeBefore;
+          }
           break;
         }
       }
     }
+    endText();
     const int pageObj = firstPage + 2 * p;
     w.Object(pageObj, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + Num(width * 0.75) + " " + Num(height * 0.75) +
                           "] /Resources << " + resources + " >> /Contents " + std::to_string(pageObj + 1) + " 0 R >>");

@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/records/core/PaymentEntry.h"
@@ -156,10 +157,34 @@ TSalesAsk ReadSalesAsk(const suite::TRegDllData& block, int Report) {
 
 const char* const kTypeNames[7] = {"FAC", "DEV", "APA", "PRE", "LOTE", "N/E", "PED"};
 
+// The header fields the filters read, found once for a scan (a lookup by
+// name compares the name with the fields before it, for every header).
+// A field the table lacks is null: read as empty text and zero amounts as
+// by name, and one that must be there is asked by name when read, which
+// reports it missing as before.
+struct THeaderFields {
+  explicit THeaderFields(TTarvelTable& t)
+      : Table(t), Tipo(t.FindField("FTI_TIPO")), Lote(t.FindField("FTI_FACTURASLOTERANDOM")),
+        Visible(t.FindField("FTI_VISIBLE")), Saldo(t.FindField("FTI_SALDOOPERACION")),
+        Responsable(t.FindField("FTI_RESPONSABLE")), Vendedor(t.FindField("FTI_VENDEDORASIGNADO")),
+        Zona(t.FindField("FTI_ZONAVENTA")), Autorizados(t.FindField("FTI_AUTORIZADOS")),
+        Deposito(t.FindField("FTI_DEPOSITOSOURCE")), User(t.FindField("FTI_USER")), Serie(t.FindField("FTI_SERIE")),
+        Autoincrement(t.FindField("FTI_AUTOINCREMENT")), CtoCosto(t.FindField("FTI_CTOCOSTO")),
+        Machine(t.FindField("FTI_MACHINENAME")), Moneda(t.FindField("FTI_MONEDA")),
+        Clasificacion(t.FindField("FTI_CLASIFICACION")), Hora(t.FindField("FTI_HORA")) {}
+  TTarvelTable& Table;
+  data::TField *Tipo, *Lote, *Visible, *Saldo, *Responsable, *Vendedor, *Zona, *Autorizados, *Deposito, *User, *Serie,
+      *Autoincrement, *CtoCosto, *Machine, *Moneda, *Clasificacion, *Hora;
+  // A field that must be there.
+  data::TField& Need(data::TField* f, const char* Name) const { return f ? *f : *Table.FieldByName(Name); }
+  static std::string Text(const data::TField* f) { return f ? f->AsString() : std::string(); }
+  static Currency Amount(const data::TField* f) { return f ? f->AsCurrency() : 0; }
+};
+
 // The block-order type of a header (-1: not a sales type).
-int SalesTypeOf(TTarvelTable& t) {
-  switch (t.FieldByName("FTI_TIPO")->AsInteger()) {
-    case 11: return SalesField(t, "FTI_FACTURASLOTERANDOM").empty() ? 0 : 4;
+int SalesTypeOf(const THeaderFields& h) {
+  switch (h.Need(h.Tipo, "FTI_TIPO").AsInteger()) {
+    case 11: return THeaderFields::Text(h.Lote).empty() ? 0 : 4;
     case 12: return 1;
     case 14: return 2;
     case 9: return 3;
@@ -176,29 +201,29 @@ records::TPaymentEntries SalesPayments(TTarvelTable& t) {
 }
 
 // The header filters beyond kind, status and date.
-bool SalesHeaderPasses(TTarvelTable& t, const TSalesAsk& a, const std::set<int>& itemDocs) {
-  if (!t.FieldByName("FTI_VISIBLE")->AsBoolean()) return false;
-  if (a.Condicion == 0 && SalesAmount(t, "FTI_SALDOOPERACION") != 0) return false;
-  if (a.Condicion == 1 && SalesAmount(t, "FTI_SALDOOPERACION") == 0) return false;
-  if (!a.Cliente.empty() && SalesField(t, "FTI_RESPONSABLE") != a.Cliente) return false;
-  if (!a.Vendedor.empty() && SalesField(t, "FTI_VENDEDORASIGNADO") != a.Vendedor) return false;
-  if (!a.Zona.empty() && SalesField(t, "FTI_ZONAVENTA") != a.Zona) return false;
-  if (!a.Autorizado.empty() && SalesField(t, "FTI_AUTORIZADOS") != a.Autorizado) return false;
-  if (!a.Deposito.empty() && SalesField(t, "FTI_DEPOSITOSOURCE") != a.Deposito) return false;
-  const std::string user = SalesField(t, "FTI_USER");
+bool SalesHeaderPasses(TTarvelTable& t, const THeaderFields& h, const TSalesAsk& a, const std::set<int>& itemDocs) {
+  using F = THeaderFields;
+  if (!h.Need(h.Visible, "FTI_VISIBLE").AsBoolean()) return false;
+  if (a.Condicion == 0 && F::Amount(h.Saldo) != 0) return false;
+  if (a.Condicion == 1 && F::Amount(h.Saldo) == 0) return false;
+  if (!a.Cliente.empty() && F::Text(h.Responsable) != a.Cliente) return false;
+  if (!a.Vendedor.empty() && F::Text(h.Vendedor) != a.Vendedor) return false;
+  if (!a.Zona.empty() && F::Text(h.Zona) != a.Zona) return false;
+  if (!a.Autorizado.empty() && F::Text(h.Autorizados) != a.Autorizado) return false;
+  if (!a.Deposito.empty() && F::Text(h.Deposito) != a.Deposito) return false;
   if (a.GrupoUsuario && !a.UsuariosGrupo.empty()) {
-    if (!a.UsuariosGrupo.count(user)) return false;
-  } else if (!a.Usuario.empty() && user != a.Usuario) {
+    if (!a.UsuariosGrupo.count(F::Text(h.User))) return false;
+  } else if (!a.Usuario.empty() && F::Text(h.User) != a.Usuario) {
     return false;
   }
-  if (!a.Serie.empty() && a.Serie != "Todas" && SalesField(t, "FTI_SERIE") != a.Serie) return false;
-  if (!a.Documento.empty() && SalesField(t, "FTI_AUTOINCREMENT") != a.Documento) return false;
-  if (!a.Centro.empty() && SalesField(t, "FTI_CTOCOSTO") != a.Centro) return false;
-  if (!a.Estacion.empty() && SalesField(t, "FTI_MACHINENAME") != a.Estacion) return false;
-  if (a.ConMoneda && t.FieldByName("FTI_MONEDA")->AsInteger() != a.Moneda) return false;
-  if (a.ConClasificacion && t.FieldByName("FTI_CLASIFICACION")->AsInteger() != a.Clasificacion) return false;
+  if (!a.Serie.empty() && a.Serie != "Todas" && F::Text(h.Serie) != a.Serie) return false;
+  if (!a.Documento.empty() && F::Text(h.Autoincrement) != a.Documento) return false;
+  if (!a.Centro.empty() && F::Text(h.CtoCosto) != a.Centro) return false;
+  if (!a.Estacion.empty() && F::Text(h.Machine) != a.Estacion) return false;
+  if (a.ConMoneda && h.Need(h.Moneda, "FTI_MONEDA").AsInteger() != a.Moneda) return false;
+  if (a.ConClasificacion && h.Need(h.Clasificacion, "FTI_CLASIFICACION").AsInteger() != a.Clasificacion) return false;
   if (a.ConHoras) {
-    const double hour = t.FieldByName("FTI_HORA")->AsDateTime();
+    const double hour = h.Need(h.Hora, "FTI_HORA").AsDateTime();
     const int minutes = static_cast<int>((hour - static_cast<long long>(hour)) * 24 * 60 + 0.5);
     if (minutes < a.HoraDesde || minutes > a.HoraHasta) return false;
   }
@@ -208,7 +233,8 @@ bool SalesHeaderPasses(TTarvelTable& t, const TSalesAsk& a, const std::set<int>&
       paid = paid || (e.Kind == 3 && e.Additional == 0 && e.NationalAmount > 0 && e.Institution == a.Tarjeta);
     if (!paid) return false;
   }
-  if ((!a.Item.empty() || !a.Categoria.empty()) && !itemDocs.count(t.FieldByName("FTI_AUTOINCREMENT")->AsInteger()))
+  if ((!a.Item.empty() || !a.Categoria.empty()) &&
+      !itemDocs.count(h.Need(h.Autoincrement, "FTI_AUTOINCREMENT").AsInteger()))
     return false;
   return true;
 }
@@ -245,10 +271,11 @@ void ForSalesHeaders(shell::TSistemaFiles& files, const suite::TReportBlock& b, 
   scan.Statuses = Statuses;
   scan.Desde = a.Desde;
   scan.Hasta = a.Hasta;
+  const THeaderFields fields(t);
   reports::ScanSalesHeaders(t, scan, [&] {
-    const int type = SalesTypeOf(t);
+    const int type = SalesTypeOf(fields);
     if (type < 0 || !a.Tipos[static_cast<std::size_t>(type)]) return;
-    if (!SalesHeaderPasses(t, a, itemDocs)) return;
+    if (!SalesHeaderPasses(t, fields, a, itemDocs)) return;
     Take(t, type);
   });
   t.Close();
@@ -436,7 +463,9 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
     bool Described = false;
     std::int64_t Line = 0;  // the FDI_AUTOINCREMENT the description comes from
   };
-  std::map<std::string, TSold> sold;
+  // By item code, ordered by it when the rows are made (an item's lines
+  // come scattered through the headers: a hashed lookup each).
+  std::unordered_map<std::string, TSold> sold;
   // Each header's lines through the line index (FDI_KEYINFO: operation,
   // status), the fields found once; an item takes the description of its
   // last line.
@@ -502,14 +531,32 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
                {"Cantidad", 10, true, b.DecimalesCantidad, true},
                {"Monto", 14, true, b.DecimalesDefecto, true}};
   if (byCategory) l.GroupCaption = block.ReadText(S::CaptionCategorias).empty() ? "Categoría : " : block.ReadText(S::CaptionCategorias);
-  std::vector<std::pair<std::string, const TSold*>> rows;
-  for (const auto& [code, s] : sold) rows.push_back({code, &s});
+  // In the codes' order, told first by their first eight bytes read as one
+  // number (the bytes' order; a shorter code padded with zeros), then by
+  // the whole codes.
+  struct TRow {
+    std::uint64_t Key = 0;
+    const std::string* Code = nullptr;
+    const TSold* Sold = nullptr;
+  };
+  std::vector<TRow> rows;
+  rows.reserve(sold.size());
+  for (const auto& [code, s] : sold) {
+    TRow r{0, &code, &s};
+    for (std::size_t i = 0; i < 8; ++i)
+      r.Key = r.Key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
+    rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const TRow& x, const TRow& y) { return x.Key != y.Key ? x.Key < y.Key : *x.Code < *y.Code; });
   if (byCategory)
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.second->Category < y.second->Category; });
-  for (const auto& [code, s] : rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const TRow& x, const TRow& y) { return x.Sold->Category < y.Sold->Category; });
+  for (const TRow& r : rows) {
+    const std::string* code = r.Code;
+    const TSold* s = r.Sold;
     suite::TListingRow row;
     row.Group = byCategory ? s->Category : std::string();
-    row.Text = {code, s->Description, "", ""};
+    row.Text = {*code, s->Description, "", ""};
     row.Amount = {0, 0, static_cast<Currency>(s->Quantity * 10000.0 + (s->Quantity < 0 ? -0.5 : 0.5)), s->Amount};
     l.Rows.push_back(std::move(row));
   }

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QLayout>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -517,6 +518,43 @@ TEST_F(SalesReportTest, ProductsSoldSumTheLinesOfTheSelectedSales) {
                           .arg(units)
                           .arg(QString::number(amount / records::kDemoReportUnit).replace(QRegularExpression("(\\d)(?=(\\d{3})+$)"), "\\1[,.]?"));
   EXPECT_TRUE(text->contains(QRegularExpression(row))) << row.toStdString() << "\n" << text->toStdString();
+}
+
+// Products sold: one row per item in the order of the item codes, byte by
+// byte, whatever their lengths (codes that share their first eight bytes,
+// a code that is the start of another). The codes are sold on the line of
+// ITEM01's first sale the report selects, copied.
+TEST_F(SalesReportTest, ProductsSoldComeInTheOrderOfTheirCodes) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  const std::vector<std::string> codes = {"ZZ", "CODIGO0002", "CODIGO00", "CODIGO0001", "CODIGO0", "A", "CODIGO01"};
+  {
+    TTarvelTable lines(nullptr);
+    shell::OpenDataTable(&lines, "SDetalleVenta");
+    std::vector<data::TVariant> values;
+    for (lines.First(); !lines.Eof() && values.empty(); lines.Next())
+      if (lines.FieldByName("FDI_CODIGO")->AsString() == "ITEM01")
+        for (int f = 0; f < lines.FieldCount(); ++f) values.push_back(lines.Fields()[f]->Value());
+    ASSERT_FALSE(values.empty());
+    for (const std::string& code : codes) {
+      lines.Append();
+      for (int f = 0; f < lines.FieldCount(); ++f)
+        if (lines.Fields()[f]->FieldName() != "FDI_AUTOINCREMENT") lines.Fields()[f]->SetValue(values[f]);
+      lines.FieldByName("FDI_CODIGO")->SetAsString(code);
+      lines.FieldByName("FDI_DESCRIPCION")->SetAsString("Vendido " + code);
+      lines.Post();
+    }
+    lines.Close();
+  }
+  auto form = Make(1);
+  ui::testing::ClickControl(*form, "B_Impresora004");
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  std::vector<std::string> found;
+  QRegularExpression re(QStringLiteral("^\\s*(\\S+)\\s+Vendido "), QRegularExpression::MultilineOption);
+  for (auto m = re.globalMatch(*text); m.hasNext();) found.push_back(m.next().captured(1).toStdString());
+  std::vector<std::string> sorted = codes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(found, sorted) << text->toStdString();
 }
 
 // Products sold grouped by category: each item's rows under its category
