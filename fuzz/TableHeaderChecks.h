@@ -16,16 +16,14 @@ namespace tarvel::fuzz {
 // the repair leaves must not be refused by CheckHeader as damaged (8961),
 // before and after it is written and read back; a finding otherwise. True when the file ends up open with
 // a header that passes the check.
-inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
+inline bool CheckAndRepair(TBufferedFile& File, std::string& Log,
                            const std::function<void()>& WriteBack) {
   RaisesEngineError([&] { File.CheckHeader(); });
   RaisesEngineError([&] { File.RepairHeader(nullptr, true); });
   Log.clear();
   if (RaisesEngineError([&] { File.RepairHeader(nullptr, false); })) return false;
-  bool unfixable = false;
-  for (const std::string& line : Log)
-    if (line.find("cannot be fixed") != std::string::npos) unfixable = true;
-  if (unfixable) return false;
+  // (The phrase holds no newline, so a match lies within one line.)
+  if (Log.find("cannot be fixed") != std::string::npos) return false;
   // (Only damage counts: an unknown locale is refused by the check and
   // left alone by the repair.)
   auto damaged = [&] {
@@ -36,7 +34,11 @@ inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
   std::string refusal = damaged();
   if (!refusal.empty()) {
     std::string lines;
-    for (const std::string& line : Log) lines += "\n  " + line;
+    for (std::size_t at = 0; at < Log.size();) {
+      const std::size_t end = Log.find('\n', at);
+      lines += "\n  " + Log.substr(at, end - at);
+      at = end + 1;
+    }
     Finding("the header a repair left (nothing logged as unfixable) fails the check: " +
             refusal + "\nrepair log:" + lines);
   }

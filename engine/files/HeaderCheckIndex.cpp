@@ -70,17 +70,6 @@ constexpr const char* kIndexRemoved = ", error fixed and index removed";
 // The longest repair ending a finding's text may get.
 constexpr std::size_t kLongestEnding = std::string_view(kFieldRemoved).size();
 
-// A finding's text from its parts, made in one allocation with room for a
-// repair ending: a damaged header can log thousands of lines a pass.
-std::string Line(std::initializer_list<std::string_view> Parts) {
-  std::size_t size = kLongestEnding;
-  for (const std::string_view part : Parts) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (const std::string_view part : Parts) text.append(part);
-  return text;
-}
-
 // Stores Name cut to 60 characters; the bytes after it become zero.
 void SetNameOf(TIndexDefinition& Definition, const std::string& Name) {
   const std::size_t length = std::min<std::size_t>(Name.size(), kMaxIndexNameLength);
@@ -158,7 +147,20 @@ class TIndexHeaderRules {
   }
 
  private:
-  bool Report(std::string&& Text, const char* RepairEnding) { return FReport(Text, RepairEnding); }
+  bool Report(std::string& Text, const char* RepairEnding) { return FReport(Text, RepairEnding); }
+
+  // A finding's text from its parts, in the walk's one text buffer (valid
+  // until the next finding), with room for a repair ending: a damaged
+  // header can log thousands of lines a pass, and a buffer kept from line
+  // to line costs no allocation per line.
+  std::string& Line(std::initializer_list<std::string_view> Parts) {
+    std::size_t size = kLongestEnding;
+    for (const std::string_view part : Parts) size += part.size();
+    FText.clear();
+    FText.reserve(size);
+    for (const std::string_view part : Parts) FText.append(part);
+    return FText;
+  }
 
   bool Position(std::int32_t j) {
     TIndexDefinition& d = FDefinitions[j];
@@ -337,10 +339,10 @@ class TIndexHeaderRules {
     };
     while (read < kMaxKeyFields) {
       const std::uint16_t number = d.KeyFields[read];
-      std::string problem;
+      std::string* problem = nullptr;
       if (number == 0) {
         if (read + 1 >= kMaxKeyFields || d.KeyFields[read + 1] == 0) break;
-        problem = Line({"Invalid field number 0 in index ", NameView(d)});
+        problem = &Line({"Invalid field number 0 in index ", NameView(d)});
       } else {
         TFieldDefinition system{};
         const TFieldDefinition* field = nullptr;
@@ -352,9 +354,9 @@ class TIndexHeaderRules {
         }
         if (field == nullptr) {
           problem =
-              Line({"Invalid field number ", std::to_string(number), " in index ", NameView(d)});
+              &Line({"Invalid field number ", std::to_string(number), " in index ", NameView(d)});
         } else if (j == kTextIndexPos ? !IsTextIndexField(*field) : field->DataType == dtBlob) {
-          problem = Line({"Invalid field type ", TypeNameOf(*field), " in index ", NameView(d)});
+          problem = &Line({"Invalid field type ", TypeNameOf(*field), " in index ", NameView(d)});
         } else if (number == kKeyFieldRecordID) {
           KeySize += kRecordIDKeyBytes;
         } else if (number == kKeyFieldRecordHash) {
@@ -363,12 +365,12 @@ class TIndexHeaderRules {
           KeySize += std::int64_t{GetFieldKeySize(*field)} + 1;
         }
       }
-      if (problem.empty()) {
+      if (problem == nullptr) {
         ++Found;
         keep();
         continue;
       }
-      if (!Report(std::move(problem), kFieldRemoved)) {
+      if (!Report(*problem, kFieldRemoved)) {
         close();
         return false;
       }
@@ -393,6 +395,8 @@ class TIndexHeaderRules {
   };
   // By position; a name the repair changes is keyed again.
   TNameKey FNameKeys[kIndexDefinitionCount];
+  // The text of the finding being reported.
+  std::string FText;
 };
 
 }  // namespace
