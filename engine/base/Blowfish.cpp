@@ -19,7 +19,9 @@ void StoreBE(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
-std::uint32_t F(const TBlowfishState& s, std::uint32_t x) {
+// Inlined also where the optimiser would not (a sanitised build): a call
+// per round cost more than the round.
+[[gnu::always_inline]] inline std::uint32_t F(const TBlowfishState& s, std::uint32_t x) {
   return ((s.S[0][x >> 24] + s.S[1][(x >> 16) & 0xFF]) ^ s.S[2][(x >> 8) & 0xFF]) +
          s.S[3][x & 0xFF];
 }

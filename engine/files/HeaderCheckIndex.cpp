@@ -132,7 +132,16 @@ class TIndexHeaderRules {
         FCheck(Check),
         FRepair(Repair),
         FReport(std::move(Report)),
-        FValidPage(std::move(ValidPage)) {}
+        FValidPage(std::move(ValidPage)) {
+    // A damaged definition holds any numbers: those above the table's
+    // largest field number are refused without a search of the fields.
+    if (FFields != nullptr)
+      for (std::uint16_t pos = 1; pos <= kMaxFieldCount; ++pos) {
+        const TFieldDefinition* field = FFields->GetFieldDefinitionByPos(pos);
+        if (field == nullptr) break;
+        FLargestFieldNum = std::max(FLargestFieldNum, field->FieldNum);
+      }
+  }
 
   // False when the walk was stopped.
   bool Run() {
@@ -270,7 +279,7 @@ class TIndexHeaderRules {
         return false;
       if (FRepair) rename(NameOf(d));
     }
-    if (NameTaken(j, NameOf(d))) {
+    if (NameTaken(j, NameKey(j))) {
       if (!Report(Line({"Duplicate index name for index ", NameView(d)}), kFixed)) return false;
       if (FRepair) {
         // "_" + name; should that be taken too, more underscores, so that
@@ -278,7 +287,7 @@ class TIndexHeaderRules {
         std::string name = NameOf(d);
         for (std::int32_t tries = 0; tries <= kMaxIndexNameLength; ++tries) {
           name = ("_" + name).substr(0, kMaxIndexNameLength);
-          if (!NameTaken(j, name)) break;
+          if (!NameTaken(j, UserLocaleKey(TrimText(name), false))) break;
         }
         rename(name);
       }
@@ -286,12 +295,12 @@ class TIndexHeaderRules {
     return true;
   }
 
-  // Another secondary index has Name, trimmed and ignoring case.
-  bool NameTaken(std::int32_t j, const std::string& Name) {
+  // Another secondary index than j has a name of compare key Key (see
+  // NameKey).
+  bool NameTaken(std::int32_t j, const std::string& Key) {
     const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
-    const std::string key = UserLocaleKey(TrimText(Name), false);
     for (std::int32_t other = 1; other <= count; ++other)
-      if (other != j && NameKey(other) == key) return true;
+      if (other != j && NameKey(other) == Key) return true;
     return false;
   }
 
@@ -350,7 +359,9 @@ class TIndexHeaderRules {
           system = SystemField(number);
           field = &system;
         } else {
-          field = FFields != nullptr ? FFields->GetFieldDefinitionByNumber(number) : nullptr;
+          field = FFields != nullptr && number <= FLargestFieldNum
+                      ? FFields->GetFieldDefinitionByNumber(number)
+                      : nullptr;
         }
         if (field == nullptr) {
           problem =
@@ -384,6 +395,7 @@ class TIndexHeaderRules {
   TIndexHeader& FHeader;
   TIndexDefinition* FDefinitions;
   TDataFile* FFields;
+  std::uint16_t FLargestFieldNum = 0;
   std::int32_t FBufferSize;
   bool FCheck;
   bool FRepair;
