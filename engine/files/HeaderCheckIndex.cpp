@@ -98,7 +98,7 @@ std::string TypeNameOf(const TFieldDefinition& Field) {
 }
 
 // The system fields as the key-field rules see them.
-TFieldDefinition SystemField(std::uint16_t FieldNum) {
+TFieldDefinition MakeSystemField(std::uint16_t FieldNum) {
   TFieldDefinition field{};
   field.FieldNum = FieldNum;
   if (FieldNum == kKeyFieldRecordID) {
@@ -111,6 +111,14 @@ TFieldDefinition SystemField(std::uint16_t FieldNum) {
     field.DataSize = 16;
   }
   return field;
+}
+
+// RecordID's or RecordHash's definition, made once (a definition is 768
+// bytes, and a damaged index definition names up to 128 key fields).
+const TFieldDefinition& SystemField(std::uint16_t FieldNum) {
+  static const TFieldDefinition recordID = MakeSystemField(kKeyFieldRecordID);
+  static const TFieldDefinition recordHash = MakeSystemField(kKeyFieldRecordHash);
+  return FieldNum == kKeyFieldRecordID ? recordID : recordHash;
 }
 
 // Walks the rules. Report(Text, RepairEnding) is called once per finding
@@ -163,11 +171,15 @@ class TIndexHeaderRules {
   // header can log thousands of lines a pass, and a buffer kept from line
   // to line costs no allocation per line.
   std::string& Line(std::initializer_list<std::string_view> Parts) {
-    std::size_t size = kLongestEnding;
+    std::size_t size = 0;
     for (const std::string_view part : Parts) size += part.size();
-    FText.clear();
-    FText.reserve(size);
-    for (const std::string_view part : Parts) FText.append(part);
+    if (FText.capacity() < size + kLongestEnding) FText.reserve(size + kLongestEnding);
+    FText.resize(size);
+    char* to = FText.data();
+    for (const std::string_view part : Parts) {
+      std::memcpy(to, part.data(), part.size());
+      to += part.size();
+    }
     return FText;
   }
 
@@ -353,11 +365,9 @@ class TIndexHeaderRules {
         if (read + 1 >= kMaxKeyFields || d.KeyFields[read + 1] == 0) break;
         problem = &Line({"Invalid field number 0 in index ", NameView(d)});
       } else {
-        TFieldDefinition system{};
         const TFieldDefinition* field = nullptr;
         if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
-          system = SystemField(number);
-          field = &system;
+          field = &SystemField(number);
         } else {
           field = FFields != nullptr && number <= FLargestFieldNum
                       ? FFields->GetFieldDefinitionByNumber(number)
