@@ -11,15 +11,20 @@
 
 namespace tarvel::fuzz {
 
-// For an open File: CheckHeader, RepairHeader verifying, RepairHeader
-// repairing. Unless a logged line says an error "cannot be fixed", what
-// the repair leaves must not be refused by CheckHeader as damaged (8961),
-// before and after it is written and read back; a finding otherwise. True when the file ends up open with
-// a header that passes the check.
-inline bool CheckAndRepair(TBufferedFile& File, std::string& Log,
+// For an open File of Owner's table: CheckHeader, RepairHeader verifying,
+// RepairHeader repairing. Unless a logged line says an error "cannot be
+// fixed", what the repair leaves must not be refused by CheckHeader as
+// damaged (8961), before and after it is written and read back; a finding
+// otherwise. True when the file ends up open with a header that passes the
+// check.
+inline bool CheckAndRepair(TBufferedFile& File, TFuzzTableOwner& Owner,
                            const std::function<void()>& WriteBack) {
+  std::string& Log = Owner.Log;
   RaisesEngineError([&] { File.CheckHeader(); });
+  // (The verifying pass's lines are not looked at.)
+  Owner.KeepLog = false;
   RaisesEngineError([&] { File.RepairHeader(nullptr, true); });
+  Owner.KeepLog = true;
   Log.clear();
   if (RaisesEngineError([&] { File.RepairHeader(nullptr, false); })) return false;
   // (The phrase holds no newline, so a match lies within one line.)

@@ -30,6 +30,7 @@
 // partial page off the end and counts the whole pages, as the data and
 // BLOB files do.
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -69,6 +70,13 @@ constexpr const char* kFieldRemoved = ", error fixed and field removed from inde
 constexpr const char* kIndexRemoved = ", error fixed and index removed";
 // The longest repair ending a finding's text may get.
 constexpr std::size_t kLongestEnding = std::string_view(kFieldRemoved).size();
+
+// The decimal digits of Value, written in Digits (a finding names a bad
+// key field number; one of a damaged definition's thousands).
+std::string_view Decimal(std::uint16_t Value, char (&Digits)[5]) {
+  const char* const end = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+  return {Digits, static_cast<std::size_t>(end - Digits)};
+}
 
 // Stores Name cut to 60 characters; the bytes after it become zero.
 void SetNameOf(TIndexDefinition& Definition, const std::string& Name) {
@@ -366,6 +374,7 @@ class TIndexHeaderRules {
         problem = &Line({"Invalid field number 0 in index ", NameView(d)});
       } else {
         const TFieldDefinition* field = nullptr;
+        char digits[5];
         if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
           field = &SystemField(number);
         } else {
@@ -375,7 +384,7 @@ class TIndexHeaderRules {
         }
         if (field == nullptr) {
           problem =
-              &Line({"Invalid field number ", std::to_string(number), " in index ", NameView(d)});
+              &Line({"Invalid field number ", Decimal(number, digits), " in index ", NameView(d)});
         } else if (j == kTextIndexPos ? !IsTextIndexField(*field) : field->DataType == dtBlob) {
           problem = &Line({"Invalid field type ", TypeNameOf(*field), " in index ", NameView(d)});
         } else if (number == kKeyFieldRecordID) {
