@@ -30,7 +30,6 @@
 // partial page off the end and counts the whole pages, as the data and
 // BLOB files do.
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -74,8 +73,13 @@ constexpr std::size_t kLongestEnding = std::string_view(kFieldRemoved).size();
 // The decimal digits of Value, written in Digits (a finding names a bad
 // key field number; one of a damaged definition's thousands).
 std::string_view Decimal(std::uint16_t Value, char (&Digits)[5]) {
-  const char* const end = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
-  return {Digits, static_cast<std::size_t>(end - Digits)};
+  char* const end = Digits + sizeof Digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + Value % 10);
+    Value = static_cast<std::uint16_t>(Value / 10);
+  } while (Value != 0);
+  return {first, static_cast<std::size_t>(end - first)};
 }
 
 // Stores Name cut to 60 characters; the bytes after it become zero.
