@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
     owner.Data->UpdateHeader(0, 0, 0, encrypted, digest, {}, 4096, kBlockSizes[Bytes[0] & 3], 0);
     TBlobFile& blob = *owner.Blob;
     if (!RaisesEngineError([&] { blob.OpenFile(); })) {
-      const bool sound = CheckAndRepair(blob, owner.Log, [&] { blob.WriteHeader(false); });
+      const bool sound = CheckAndRepair(blob, owner, [&] { blob.WriteHeader(false); });
       if (sound) {
         const std::int32_t blocks = std::min(blob.IOBlocksUsed(), 64);
         for (std::int32_t n = 1; n <= blocks; ++n) {

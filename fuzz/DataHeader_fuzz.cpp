@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
     TFuzzTableOwner owner(base);
     TDataFile& data = *owner.Data;
     if (!RaisesEngineError([&] { data.OpenFile(); })) {
-      const bool sound = CheckAndRepair(data, owner.Log, [&] {
+      const bool sound = CheckAndRepair(data, owner, [&] {
         data.WriteHeader(false);
         data.WriteFieldDefinitions();
       });

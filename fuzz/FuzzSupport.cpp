@@ -141,8 +141,20 @@ void PasswordDigest(std::uint8_t (&Digest)[16]) {
 
 }  // namespace
 
+namespace {
+
+// The room of the last owner's log, for the next owner.
+std::string& KeptLogRoom() {
+  static std::string room;
+  return room;
+}
+
+}  // namespace
+
 TFuzzTableOwner::TFuzzTableOwner(const std::string& Base) {
   PrepareEngine();
+  Log.swap(KeptLogRoom());
+  Log.clear();
   // The key schedule is made once per process (it costs more than most
   // inputs); every cipher call starts its chain afresh, so the owners of
   // one input after the other can share it.
@@ -170,6 +182,7 @@ TFuzzTableOwner::~TFuzzTableOwner() {
   Index.reset();
   Blob.reset();
   Data.reset();
+  if (Log.capacity() > KeptLogRoom().capacity()) KeptLogRoom().swap(Log);
 }
 
 void TFuzzTableOwner::EncipheredDigest(std::uint8_t (&Digest)[16]) {

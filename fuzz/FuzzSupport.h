@@ -76,7 +76,13 @@ class TFuzzTableOwner : public TTableFileOwner {
   std::unique_ptr<TDataFile> Data;
   std::unique_ptr<TBlobFile> Blob;
   std::unique_ptr<TIndexFile> Index;
-  std::vector<std::string> Log;
+  // The lines logged, each followed by a newline. A damaged header logs
+  // hundreds of kilobytes of lines; the text's room is borrowed from the
+  // owner before (kept by the process between owners), since growing a
+  // fresh text for every input cost more than the rest of the input.
+  std::string Log;
+  // False: DoLog drops the lines (a pass whose lines nobody reads).
+  bool KeepLog = true;
 
   // ---- TTableFileOwner ----------------------------------------------------
   std::string ProperTableName() const override { return "fuzz"; }
@@ -94,7 +100,9 @@ class TFuzzTableOwner : public TTableFileOwner {
   void VerifyDigest(const std::uint8_t (&Digest)[16]) override;
   std::int32_t RecordReadAhead(TDataCursor*, std::uint8_t, std::int32_t) override { return 1; }
   std::int32_t BlobReadAheadBlocks(TDataCursor*) override { return 1; }
-  void DoLog(TDataCursor*, const std::string& Text) override { Log.push_back(Text); }
+  void DoLog(TDataCursor*, const std::string& Text) override {
+    if (KeepLog) Log.append(Text).push_back('\n');
+  }
   // A local table has no remote reply: these raise the decompression error.
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
   void UnpackString(std::string& Text) override;

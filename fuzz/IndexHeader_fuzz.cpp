@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Bytes, std::size_t Siz
     owner.Data->SetFieldDefinitions(static_cast<std::uint16_t>(fields.size()), fields.data());
     TIndexFile& index = *owner.Index;
     if (!RaisesEngineError([&] { index.OpenFile(); })) {
-      const bool sound = CheckAndRepair(index, owner.Log, [&] {
+      const bool sound = CheckAndRepair(index, owner, [&] {
         index.WriteHeader(false);
         index.WriteIndexDefinitions(false);
       });

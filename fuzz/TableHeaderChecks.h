@@ -11,21 +11,24 @@
 
 namespace tarvel::fuzz {
 
-// For an open File: CheckHeader, RepairHeader verifying, RepairHeader
-// repairing. Unless a logged line says an error "cannot be fixed", what
-// the repair leaves must not be refused by CheckHeader as damaged (8961),
-// before and after it is written and read back; a finding otherwise. True when the file ends up open with
-// a header that passes the check.
-inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
+// For an open File of Owner's table: CheckHeader, RepairHeader verifying,
+// RepairHeader repairing. Unless a logged line says an error "cannot be
+// fixed", what the repair leaves must not be refused by CheckHeader as
+// damaged (8961), before and after it is written and read back; a finding
+// otherwise. True when the file ends up open with a header that passes the
+// check.
+inline bool CheckAndRepair(TBufferedFile& File, TFuzzTableOwner& Owner,
                            const std::function<void()>& WriteBack) {
+  std::string& Log = Owner.Log;
   RaisesEngineError([&] { File.CheckHeader(); });
+  // (The verifying pass's lines are not looked at.)
+  Owner.KeepLog = false;
   RaisesEngineError([&] { File.RepairHeader(nullptr, true); });
+  Owner.KeepLog = true;
   Log.clear();
   if (RaisesEngineError([&] { File.RepairHeader(nullptr, false); })) return false;
-  bool unfixable = false;
-  for (const std::string& line : Log)
-    if (line.find("cannot be fixed") != std::string::npos) unfixable = true;
-  if (unfixable) return false;
+  // (The phrase holds no newline, so a match lies within one line.)
+  if (Log.find("cannot be fixed") != std::string::npos) return false;
   // (Only damage counts: an unknown locale is refused by the check and
   // left alone by the repair.)
   auto damaged = [&] {
@@ -36,7 +39,11 @@ inline bool CheckAndRepair(TBufferedFile& File, std::vector<std::string>& Log,
   std::string refusal = damaged();
   if (!refusal.empty()) {
     std::string lines;
-    for (const std::string& line : Log) lines += "\n  " + line;
+    for (std::size_t at = 0; at < Log.size();) {
+      const std::size_t end = Log.find('\n', at);
+      lines += "\n  " + Log.substr(at, end - at);
+      at = end + 1;
+    }
     Finding("the header a repair left (nothing logged as unfixable) fails the check: " +
             refusal + "\nrepair log:" + lines);
   }

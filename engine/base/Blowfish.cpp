@@ -19,14 +19,26 @@ void StoreBE(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
-std::uint32_t F(const TBlowfishState& s, std::uint32_t x) {
+// Inlined also where the optimiser would not (a sanitised build): a call
+// per round cost more than the round.
+[[gnu::always_inline]] inline std::uint32_t F(const TBlowfishState& s, std::uint32_t x) {
   return ((s.S[0][x >> 24] + s.S[1][(x >> 16) & 0xFF]) ^ s.S[2][(x >> 8) & 0xFF]) +
          s.S[3][x & 0xFF];
 }
 
+// The rounds have no branch of their own: a fuzzing build's coverage
+// tracing of them found nothing and, tracing the sanitizer's check of each
+// S-box address, took more time than the rounds (the checks themselves
+// stay).
+#if defined(__clang__)
+#define TARVEL_ROUNDS_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define TARVEL_ROUNDS_UNTRACED
+#endif
+
 // The 16 rounds written out: the rounds alternate between the halves, each
 // XORing F of the other half and the next P entry into one.
-void EncipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
+TARVEL_ROUNDS_UNTRACED void EncipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
   const std::uint32_t* const p = s.P;
   std::uint32_t a = l ^ p[0];
   std::uint32_t b = r;
@@ -51,7 +63,7 @@ void EncipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r)
   r = a;
 }
 
-void DecipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
+TARVEL_ROUNDS_UNTRACED void DecipherHalves(const TBlowfishState& s, std::uint32_t& l, std::uint32_t& r) {
   const std::uint32_t* const p = s.P;
   std::uint32_t a = l ^ p[17];
   std::uint32_t b = r;

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "engine/base/Blowfish.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/KeptSchedules.h"
 
 namespace tarvel {
 namespace {
@@ -21,48 +21,43 @@ TBlowfishState& StateOf(void* Data) {
   return *static_cast<TBlowfishState*>(Data);
 }
 
-// The key schedules this thread made last, by their key bytes. A schedule
-// costs 521 block encipherments, and the same keys come back: the server
-// reads its enciphered configuration again and again, every enciphered
-// session and every session password keys a state. Each thread keeps its
-// own (no lock); a state handed out is a copy, with its own chain.
-class TKeptSchedules {
- public:
-  // Sets State to the schedule of Key (KeyLen bytes; none when KeyLen is
-  // 0 or less or Key is null), from a kept one when this thread made it
-  // lately.
-  void Schedule(TBlowfishState& State, const void* Key, std::int32_t KeyLen) {
-    const auto* key = static_cast<const std::uint8_t*>(Key);
-    const std::size_t length = key != nullptr && KeyLen > 0 ? static_cast<std::size_t>(KeyLen) : 0;
-    for (TEntry& entry : FEntries) {
-      if (entry.Made && entry.Key.size() == length &&
-          (length == 0 || std::memcmp(entry.Key.data(), key, length) == 0)) {
-        State = entry.State;
-        return;
-      }
-    }
-    BlowfishInit(State, key, static_cast<std::int32_t>(length), nullptr);
-    TEntry& entry = FEntries[FNext];
-    FNext = (FNext + 1) % kKept;
-    entry.Key.assign(key, key + length);
-    entry.State = State;
-    entry.Made = true;
-  }
-
- private:
-  static constexpr std::size_t kKept = 2;
-  struct TEntry {
-    bool Made = false;
-    std::vector<std::uint8_t> Key;
-    TBlowfishState State;
-  };
-  TEntry FEntries[kKept];
-  std::size_t FNext = 0;
-};
-
+// Each thread keeps its own (no lock); a state handed out is a copy, with
+// its own chain.
 thread_local TKeptSchedules tKeptSchedules;
 
 }  // namespace
+
+TKeptSchedules::~TKeptSchedules() {
+  for (TEntry& entry : FEntries) Wipe(entry);
+}
+
+void TKeptSchedules::Wipe(TEntry& Entry) {
+  std::memset(&Entry, 0, sizeof(Entry));
+  // The entry is not read again before it is freed or overwritten: without
+  // this the compiler may drop the zeroing as a dead store.
+  __asm__ __volatile__("" : : "r"(&Entry) : "memory");
+}
+
+void TKeptSchedules::Schedule(TBlowfishState& State, const void* Key, std::int32_t KeyLen) {
+  const auto* key = static_cast<const std::uint8_t*>(Key);
+  const std::int32_t length = key != nullptr && KeyLen > 0 ? KeyLen : 0;
+  for (TEntry& entry : FEntries) {
+    if (entry.Made && entry.KeyLength == length &&
+        (length == 0 || std::memcmp(entry.Key, key, static_cast<std::size_t>(length)) == 0)) {
+      State = entry.State;
+      return;
+    }
+  }
+  BlowfishInit(State, key, length, nullptr);
+  if (length > kMaxKeptKey) return;
+  TEntry& entry = FEntries[FNext];
+  FNext = (FNext + 1) % kKept;
+  Wipe(entry);
+  if (length > 0) std::memcpy(entry.Key, key, static_cast<std::size_t>(length));
+  entry.KeyLength = length;
+  entry.State = State;
+  entry.Made = true;
+}
 
 void FreeCryptoData(void*& Data) {
   delete[] static_cast<std::uint8_t*>(Data);

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "engine/base/Blowfish.h"
 #include "engine/base/DataEngine.h"
+#include "engine/base/KeptSchedules.h"
 
 namespace tarvel {
 namespace {
@@ -186,6 +188,8 @@ TEST(CipherKeySchedules, KeysTakenInTurnEachGetTheirOwnSchedule) {
   std::uint8_t b[16];
   std::memcpy(b, a, 16);
   b[15] ^= 0x80;
+  std::uint8_t longKey[100];
+  for (int i = 0; i < 100; ++i) longKey[i] = static_cast<std::uint8_t>(i * 13 + 5);
   struct TKey {
     const char* Name;
     const std::uint8_t* Bytes;
@@ -204,6 +208,9 @@ TEST(CipherKeySchedules, KeysTakenInTurnEachGetTheirOwnSchedule) {
       {"a's first 15 bytes", a, 15},
       {"b", b, 16},
       {"a", a, 16},
+      {"a key longer than a kept one", longKey, 100},
+      {"a", a, 16},
+      {"a key longer than a kept one", longKey, 100},
   };
   TDataEngine engine;
   for (const TKey& key : keys) {
@@ -220,6 +227,45 @@ TEST(CipherKeySchedules, KeysTakenInTurnEachGetTheirOwnSchedule) {
     engine.EncryptBlock(data, block);
     FreeCryptoData(data);
   }
+}
+
+// A kept schedule deciphers what its key does: no key byte or schedule may
+// stay in the cache's memory once another key took its place or the cache
+// is gone. The cache lives in storage of the test's own, read after the
+// cache's end (nothing freed is read).
+TEST(CipherKeySchedules, ReplacedAndDroppedKeysAndSchedulesAreWiped) {
+  const std::uint8_t a[16] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8,
+                              0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xA0};
+  const std::uint8_t b[16] = {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8,
+                              0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xB0};
+  // Shorter than a: what a's entry held past its bytes must go too.
+  const std::uint8_t c[4] = {0xC1, 0xC2, 0xC3, 0xC4};
+  alignas(TKeptSchedules) std::uint8_t storage[sizeof(TKeptSchedules)];
+  auto holds = [&](const void* Bytes, std::size_t Size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(Bytes);
+    return std::search(storage, storage + sizeof storage, bytes, bytes + Size) !=
+           storage + sizeof storage;
+  };
+  auto* kept = new (storage) TKeptSchedules;
+  TBlowfishState stateA, stateB, stateC;
+  kept->Schedule(stateA, a, 16);
+  kept->Schedule(stateB, b, 16);
+  ASSERT_TRUE(holds(a, 16));
+  ASSERT_TRUE(holds(stateA.P, sizeof stateA.P));
+
+  kept->Schedule(stateC, c, 4);  // takes a's entry
+  EXPECT_FALSE(holds(a + 4, 12));
+  EXPECT_FALSE(holds(stateA.P, sizeof stateA.P));
+  EXPECT_TRUE(holds(b, 16));
+  EXPECT_TRUE(holds(stateC.P, sizeof stateC.P));
+
+  kept->~TKeptSchedules();
+  EXPECT_FALSE(holds(b, 16));
+  EXPECT_FALSE(holds(c, 4));
+  EXPECT_FALSE(holds(stateB.P, sizeof stateB.P));
+  EXPECT_FALSE(holds(stateB.S[0], sizeof stateB.S[0]));
+  EXPECT_FALSE(holds(stateC.P, sizeof stateC.P));
+  EXPECT_FALSE(holds(stateC.S[3], sizeof stateC.S[3]));
 }
 
 }  // namespace

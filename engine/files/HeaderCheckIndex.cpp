@@ -70,15 +70,16 @@ constexpr const char* kIndexRemoved = ", error fixed and index removed";
 // The longest repair ending a finding's text may get.
 constexpr std::size_t kLongestEnding = std::string_view(kFieldRemoved).size();
 
-// A finding's text from its parts, made in one allocation with room for a
-// repair ending: a damaged header can log thousands of lines a pass.
-std::string Line(std::initializer_list<std::string_view> Parts) {
-  std::size_t size = kLongestEnding;
-  for (const std::string_view part : Parts) size += part.size();
-  std::string text;
-  text.reserve(size);
-  for (const std::string_view part : Parts) text.append(part);
-  return text;
+// The decimal digits of Value, written in Digits (a finding names a bad
+// key field number; one of a damaged definition's thousands).
+std::string_view Decimal(std::uint16_t Value, char (&Digits)[5]) {
+  char* const end = Digits + sizeof Digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + Value % 10);
+    Value = static_cast<std::uint16_t>(Value / 10);
+  } while (Value != 0);
+  return {first, static_cast<std::size_t>(end - first)};
 }
 
 // Stores Name cut to 60 characters; the bytes after it become zero.
@@ -109,7 +110,7 @@ std::string TypeNameOf(const TFieldDefinition& Field) {
 }
 
 // The system fields as the key-field rules see them.
-TFieldDefinition SystemField(std::uint16_t FieldNum) {
+TFieldDefinition MakeSystemField(std::uint16_t FieldNum) {
   TFieldDefinition field{};
   field.FieldNum = FieldNum;
   if (FieldNum == kKeyFieldRecordID) {
@@ -122,6 +123,14 @@ TFieldDefinition SystemField(std::uint16_t FieldNum) {
     field.DataSize = 16;
   }
   return field;
+}
+
+// RecordID's or RecordHash's definition, made once (a definition is 768
+// bytes, and a damaged index definition names up to 128 key fields).
+const TFieldDefinition& SystemField(std::uint16_t FieldNum) {
+  static const TFieldDefinition recordID = MakeSystemField(kKeyFieldRecordID);
+  static const TFieldDefinition recordHash = MakeSystemField(kKeyFieldRecordHash);
+  return FieldNum == kKeyFieldRecordID ? recordID : recordHash;
 }
 
 // Walks the rules. Report(Text, RepairEnding) is called once per finding
@@ -143,7 +152,16 @@ class TIndexHeaderRules {
         FCheck(Check),
         FRepair(Repair),
         FReport(std::move(Report)),
-        FValidPage(std::move(ValidPage)) {}
+        FValidPage(std::move(ValidPage)) {
+    // A damaged definition holds any numbers: those above the table's
+    // largest field number are refused without a search of the fields.
+    if (FFields != nullptr)
+      for (std::uint16_t pos = 1; pos <= kMaxFieldCount; ++pos) {
+        const TFieldDefinition* field = FFields->GetFieldDefinitionByPos(pos);
+        if (field == nullptr) break;
+        FLargestFieldNum = std::max(FLargestFieldNum, field->FieldNum);
+      }
+  }
 
   // False when the walk was stopped.
   bool Run() {
@@ -158,7 +176,24 @@ class TIndexHeaderRules {
   }
 
  private:
-  bool Report(std::string&& Text, const char* RepairEnding) { return FReport(Text, RepairEnding); }
+  bool Report(std::string& Text, const char* RepairEnding) { return FReport(Text, RepairEnding); }
+
+  // A finding's text from its parts, in the walk's one text buffer (valid
+  // until the next finding), with room for a repair ending: a damaged
+  // header can log thousands of lines a pass, and a buffer kept from line
+  // to line costs no allocation per line.
+  std::string& Line(std::initializer_list<std::string_view> Parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : Parts) size += part.size();
+    if (FText.capacity() < size + kLongestEnding) FText.reserve(size + kLongestEnding);
+    FText.resize(size);
+    char* to = FText.data();
+    for (const std::string_view part : Parts) {
+      std::memcpy(to, part.data(), part.size());
+      to += part.size();
+    }
+    return FText;
+  }
 
   bool Position(std::int32_t j) {
     TIndexDefinition& d = FDefinitions[j];
@@ -268,7 +303,7 @@ class TIndexHeaderRules {
         return false;
       if (FRepair) rename(NameOf(d));
     }
-    if (NameTaken(j, NameOf(d))) {
+    if (NameTaken(j, NameKey(j))) {
       if (!Report(Line({"Duplicate index name for index ", NameView(d)}), kFixed)) return false;
       if (FRepair) {
         // "_" + name; should that be taken too, more underscores, so that
@@ -276,7 +311,7 @@ class TIndexHeaderRules {
         std::string name = NameOf(d);
         for (std::int32_t tries = 0; tries <= kMaxIndexNameLength; ++tries) {
           name = ("_" + name).substr(0, kMaxIndexNameLength);
-          if (!NameTaken(j, name)) break;
+          if (!NameTaken(j, UserLocaleKey(TrimText(name), false))) break;
         }
         rename(name);
       }
@@ -284,12 +319,12 @@ class TIndexHeaderRules {
     return true;
   }
 
-  // Another secondary index has Name, trimmed and ignoring case.
-  bool NameTaken(std::int32_t j, const std::string& Name) {
+  // Another secondary index than j has a name of compare key Key (see
+  // NameKey).
+  bool NameTaken(std::int32_t j, const std::string& Key) {
     const std::int32_t count = std::min<std::int32_t>(FHeader.IndexCount, kMaxSecondaryIndexes);
-    const std::string key = UserLocaleKey(TrimText(Name), false);
     for (std::int32_t other = 1; other <= count; ++other)
-      if (other != j && NameKey(other) == key) return true;
+      if (other != j && NameKey(other) == Key) return true;
     return false;
   }
 
@@ -337,24 +372,25 @@ class TIndexHeaderRules {
     };
     while (read < kMaxKeyFields) {
       const std::uint16_t number = d.KeyFields[read];
-      std::string problem;
+      std::string* problem = nullptr;
       if (number == 0) {
         if (read + 1 >= kMaxKeyFields || d.KeyFields[read + 1] == 0) break;
-        problem = Line({"Invalid field number 0 in index ", NameView(d)});
+        problem = &Line({"Invalid field number 0 in index ", NameView(d)});
       } else {
-        TFieldDefinition system{};
         const TFieldDefinition* field = nullptr;
+        char digits[5];
         if (number == kKeyFieldRecordID || number == kKeyFieldRecordHash) {
-          system = SystemField(number);
-          field = &system;
+          field = &SystemField(number);
         } else {
-          field = FFields != nullptr ? FFields->GetFieldDefinitionByNumber(number) : nullptr;
+          field = FFields != nullptr && number <= FLargestFieldNum
+                      ? FFields->GetFieldDefinitionByNumber(number)
+                      : nullptr;
         }
         if (field == nullptr) {
           problem =
-              Line({"Invalid field number ", std::to_string(number), " in index ", NameView(d)});
+              &Line({"Invalid field number ", Decimal(number, digits), " in index ", NameView(d)});
         } else if (j == kTextIndexPos ? !IsTextIndexField(*field) : field->DataType == dtBlob) {
-          problem = Line({"Invalid field type ", TypeNameOf(*field), " in index ", NameView(d)});
+          problem = &Line({"Invalid field type ", TypeNameOf(*field), " in index ", NameView(d)});
         } else if (number == kKeyFieldRecordID) {
           KeySize += kRecordIDKeyBytes;
         } else if (number == kKeyFieldRecordHash) {
@@ -363,12 +399,12 @@ class TIndexHeaderRules {
           KeySize += std::int64_t{GetFieldKeySize(*field)} + 1;
         }
       }
-      if (problem.empty()) {
+      if (problem == nullptr) {
         ++Found;
         keep();
         continue;
       }
-      if (!Report(std::move(problem), kFieldRemoved)) {
+      if (!Report(*problem, kFieldRemoved)) {
         close();
         return false;
       }
@@ -382,6 +418,7 @@ class TIndexHeaderRules {
   TIndexHeader& FHeader;
   TIndexDefinition* FDefinitions;
   TDataFile* FFields;
+  std::uint16_t FLargestFieldNum = 0;
   std::int32_t FBufferSize;
   bool FCheck;
   bool FRepair;
@@ -393,6 +430,8 @@ class TIndexHeaderRules {
   };
   // By position; a name the repair changes is keyed again.
   TNameKey FNameKeys[kIndexDefinitionCount];
+  // The text of the finding being reported.
+  std::string FText;
 };
 
 }  // namespace

@@ -116,6 +116,19 @@ TLines Fixed(const TLines& Lines, const std::vector<const char*>& Endings) {
 constexpr const char* kFixedEnd = ", error fixed";
 constexpr const char* kRemovedField = ", error fixed and field removed from index";
 
+// The bad field numbers of entries 5..126 of GoodKeyFieldsAmongManyBadOnes
+// below: a few of more digits (one just past the table's last field), the
+// others 9.
+std::uint16_t ManyBadKeyField(int Entry) {
+  switch (Entry) {
+    case 5: return 6;
+    case 6: return 10;
+    case 7: return 4096;
+    case 8: return 65533;
+    default: return 9;
+  }
+}
+
 // The log of GoodKeyFieldsAmongManyBadOnes below (verifying, or with
 // Repair non-empty repairing): entries 0, 2, 3 and 5..126 are bad.
 TLines ManyBadKeyFields(const std::string& Repair) {
@@ -123,7 +136,9 @@ TLines ManyBadKeyFields(const std::string& Repair) {
   TLines lines{"Invalid field number 9 in index ByName" + removed,
                "Invalid field number 0 in index ByName" + removed,
                "Invalid field type GRAPHIC in index ByName" + removed};
-  for (int i = 5; i < 127; ++i) lines.push_back("Invalid field number 9 in index ByName" + removed);
+  for (int i = 5; i < 127; ++i)
+    lines.push_back("Invalid field number " + std::to_string(ManyBadKeyField(i)) +
+                    " in index ByName" + removed);
   lines.push_back("Invalid key field count of 128 for index ByName" +
                   std::string(Repair.empty() ? "" : kFixedEnd));
   return lines;
@@ -257,6 +272,7 @@ const TIndexCase kIndexCases[] = {
        fields[2] = 0;
        fields[3] = 4;
        fields[4] = 3;
+       for (int i = 5; i < 127; ++i) fields[i] = ManyBadKeyField(i);
        fields[127] = kKeyFieldRecordID;
        TIndexDefinition d = MakeIndex("ByName", 40, false, icFull, fields);
        d.KeyDescendingFields[1] = 1;
