@@ -43,9 +43,11 @@ void TDataCursor::LoadIndexKeyDefinition() {
   FKeyBytewise = true;
   // The key's fields and flags are all taken from the definition below;
   // without one they are cleared.
+  // With memset: a fill loop is not turned into one in instrumented
+  // builds, and this runs at every change of index.
   auto clearKeyFields = [this] {
-    FKeyFields.fill(0);
-    FKeyDescendingFields.fill(false);
+    std::memset(FKeyFields.data(), 0, sizeof(FKeyFields));
+    std::memset(FKeyDescendingFields.data(), 0, sizeof(FKeyDescendingFields));
   };
   if (FIndexPos == kNoIndexPos) {
     clearKeyFields();
@@ -86,7 +88,7 @@ void TDataCursor::LoadIndexKeyDefinition() {
   bool* descending = FKeyDescendingFields.data();
   const std::uint8_t* stored = definition.KeyDescendingFields;
   for (std::int32_t i = 0; i < FKeyFieldCount; ++i) descending[i] = stored[i] != 0;
-  std::fill(descending + FKeyFieldCount, descending + kMaxKeyFields, false);
+  std::memset(descending + FKeyFieldCount, 0, kMaxKeyFields - FKeyFieldCount);
   for (std::int32_t i = 0; i < FKeyFieldCount; ++i) {
     const std::uint16_t number = FKeyFields[i];
     TFieldDefinition* field = nullptr;
