@@ -8,6 +8,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataTable.h"
+#include "engine/files/FileHandle.h"
 #include "engine/files/IndexFormat.h"
 
 namespace tarvel::fuzz {
@@ -98,7 +99,25 @@ void TStreamTable::Reset() {
 }
 
 void TStreamTable::PutStartFiles() {
-  for (const auto& [name, bytes] : FStartFiles) PutMemoryFile(name, bytes.data(), bytes.size());
+  // Written over the files in place and cut to the starting size: making
+  // a file anew frees its memory and takes fresh blocks for the write,
+  // whose first touch (page faults, under the address sanitizer's
+  // quarantine) cost more than the copy itself.
+  for (const auto& [name, bytes] : FStartFiles) {
+    if (!GetDataEngine().FileExists(name, true, false)) {
+      PutMemoryFile(name, bytes.data(), bytes.size());
+      continue;
+    }
+    TEngineFile file;
+    file.SetFileName(name);
+    file.SetInMemory(true);
+    file.SetExclusive(true);
+    file.OpenFile();
+    file.Seek(0, 0);
+    if (!bytes.empty()) file.Write(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    file.Truncate();
+    file.CloseFile();
+  }
 }
 
 TBytes TStreamTable::Stream(std::uint8_t Mode) {

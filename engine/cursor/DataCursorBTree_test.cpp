@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -340,6 +341,42 @@ TEST(DataCursorKeys, NullSortsFirstAscendingAndLastDescending) {
     EXPECT_EQ(testutil::ValueOf(cursor, buffer.data()), descending ? 2 : 3);
     cursor.CloseCursor(true);
   }
+}
+
+// A key of two fields, the first ascending and the second descending: the
+// second field's direction orders the records of equal first fields, and
+// stays so after the cursor has gone through other indexes.
+TEST(DataCursorKeys, SecondFieldDescendingOrdersWithinEqualFirstFields) {
+  TTableFolder folder;
+  TSessionOnFolder session(folder);
+  TCreateTableParams params = testutil::KeyTableParams(TKeyTableShape{});
+  TIndexDefinition& byName = params.IndexDefinitions[1];
+  byName.KeyFieldCount = 2;
+  byName.KeyFields[1] = 2;
+  byName.KeyDescending = 1;
+  byName.KeyDescendingFields[1] = 1;
+  byName.KeySize = 22 + 5 + 4;
+  session.Close(session.Create("Keys", params));
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("Keys");
+  cursor.OpenCursor(false, false);
+  testutil::UseIndex(cursor, 1);
+  // Each append goes through every index.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"a", 1}, {"b", 2}, {"a", 3}, {"a", 2}})
+    testutil::AppendNameValue(cursor, name, value);
+  testutil::UseIndex(cursor, 0);
+  testutil::UseIndex(cursor, 1);
+  std::vector<std::pair<std::string, std::int32_t>> walked;
+  std::vector<std::uint8_t> buffer(cursor.RecordSize());
+  cursor.SetToBegin();
+  while (cursor.GetNextRecord(buffer.data()) == 0)
+    walked.emplace_back(testutil::NameOf(cursor, buffer.data()),
+                        testutil::ValueOf(cursor, buffer.data()));
+  const std::vector<std::pair<std::string, std::int32_t>> expected = {
+      {"a", 3}, {"a", 2}, {"a", 1}, {"b", 2}};
+  EXPECT_EQ(walked, expected);
+  cursor.CloseCursor(true);
 }
 
 // A page taken for an index is blank, whether appended at the file's end or

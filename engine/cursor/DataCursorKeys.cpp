@@ -43,9 +43,11 @@ void TDataCursor::LoadIndexKeyDefinition() {
   FKeyBytewise = true;
   // The key's fields and flags are all taken from the definition below;
   // without one they are cleared.
+  // With memset: a fill loop is not turned into one in instrumented
+  // builds, and this runs at every change of index.
   auto clearKeyFields = [this] {
-    FKeyFields.fill(0);
-    FKeyDescendingFields.fill(false);
+    std::memset(FKeyFields.data(), 0, sizeof(FKeyFields));
+    std::memset(FKeyDescendingFields.data(), 0, sizeof(FKeyDescendingFields));
   };
   if (FIndexPos == kNoIndexPos) {
     clearKeyFields();
@@ -76,12 +78,17 @@ void TDataCursor::LoadIndexKeyDefinition() {
   FNoKeyStatistics = definition.NoKeyStatistics != 0;
   static_assert(sizeof(definition.KeyFields) == sizeof(FKeyFields));
   std::memcpy(FKeyFields.data(), definition.KeyFields, sizeof(FKeyFields));
-  // Through plain pointers: this runs at every change of index (each
-  // append goes through every index), and unoptimised builds would make two
-  // calls per flag for std::array's operator[].
+  // Only the key's own fields are read (every reader stops at
+  // FKeyFieldCount); the flags past them are cleared with one fill. This
+  // runs at every change of index (each append and each record a
+  // verification checks goes through every index), and a loop over all
+  // 128 flags cost more than the rest of the load in instrumented builds.
+  // Through plain pointers: unoptimised builds would make two calls per
+  // flag for std::array's operator[].
   bool* descending = FKeyDescendingFields.data();
-  for (std::int32_t i = 0; i < kMaxKeyFields; ++i)
-    descending[i] = definition.KeyDescendingFields[i] != 0;
+  const std::uint8_t* stored = definition.KeyDescendingFields;
+  for (std::int32_t i = 0; i < FKeyFieldCount; ++i) descending[i] = stored[i] != 0;
+  std::memset(descending + FKeyFieldCount, 0, kMaxKeyFields - FKeyFieldCount);
   for (std::int32_t i = 0; i < FKeyFieldCount; ++i) {
     const std::uint16_t number = FKeyFields[i];
     TFieldDefinition* field = nullptr;

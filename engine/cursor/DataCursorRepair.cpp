@@ -248,13 +248,13 @@ bool TDataCursor::RepairTable(bool VerifyOnly, bool FixBlobSignatures, bool Send
       }
     };
     std::unique_ptr<TWalkReadAhead> readAhead = std::make_unique<TWalkReadAhead>(*this);
+    // Verification looks at a copy of each record, so that the cached
+    // record stays as the file holds it; one vector serves the walk.
+    std::vector<std::uint8_t> copy;
     for (std::int32_t n = 1; n <= PhysicalRecordsUsed(); ++n) {
       FCurRecordNumber = n - 1;
       while (!GetRecord(n, true, 1, held, false)) {
       }
-      // Verification looks at a copy, so that the cached record stays as
-      // the file holds it.
-      std::vector<std::uint8_t> copy;
       std::uint8_t* buffer = held->Buffer();
       if (VerifyOnly) {
         copy.assign(held->Buffer(), held->Buffer() + held->BufferSize());
