@@ -70,7 +70,6 @@ TDataDirectory::TDataDirectory(TDataSession* Owner, const std::string& NewName,
 
 TDataDirectory::~TDataDirectory() {
   InvalidateObject();
-  DropLeftover();
   try {
     if (!IsRemote() && FInTransaction) GetDataDirectoryHooks().RollbackTransaction(this);
   } catch (...) {

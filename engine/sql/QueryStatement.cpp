@@ -112,9 +112,6 @@ void TQueryStatement::PrepareStatement(const std::string& SQLText, std::int32_t 
   try {
     const TStatementMemory memory;
     ParseStatement(SQLText, SQLLineOffset, SQLColumnOffset);
-    // The cursor an INSERT left the directory serves the next INSERT only:
-    // any other statement closes it first.
-    if (FStatementType != qtInsert && FDataDirectory != nullptr) FDataDirectory->DropLeftover();
     FDataQuery->PrepareQuery();
   } catch (const std::bad_alloc&) {
     OutOfMemoryError();

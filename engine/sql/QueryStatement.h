@@ -24,8 +24,7 @@
 // frees the query, parser, verifier and plan; the statement cannot be used
 // again. In a transaction, the target cursor of a local INSERT that
 // appended its row is left to its directory for the next INSERT into the
-// table rather than closed (TSourceTable); preparing any other kind of
-// statement closes it. The directory resets every registered statement when it is reset
+// table rather than closed (TSourceTable). The directory resets every registered statement when it is reset
 // and frees the ones still registered when it is freed.
 //
 // Threads: one thread at a time; remote exchanges run under the session's
