@@ -131,9 +131,18 @@ void TDataDirectory::DecUseCount() {
 // ---- resetting and freeing ----------------------------------------------------------------
 
 void TDataDirectory::Reset() {
-  ResetQueryStatements();
-  ResetDataCursors();
-  ResetDataTables();
+  DropLeftover();
+  const bool resetting = FResetting;
+  FResetting = true;
+  try {
+    ResetQueryStatements();
+    ResetDataCursors();
+    ResetDataTables();
+  } catch (...) {
+    FResetting = resetting;
+    throw;
+  }
+  FResetting = resetting;
 }
 
 void TDataDirectory::ResetQueryStatements() {
@@ -276,6 +285,7 @@ TDirectoryTable* TDataDirectory::CreateDataTable(const std::string& TableName,
                                                  bool /*IsResultSet*/, bool IsTemporary) {
   CheckTableName(TableName);
   CheckNotReadOnly(TableName);
+  DropLeftover();
   GiveBackIdleTable(TableName);
   DropSpareResultTable(TableName);
   std::int32_t index = 0;
@@ -303,6 +313,7 @@ TDirectoryTable* TDataDirectory::OpenDataTable(const std::string& ExistingTableN
                                                bool IsResultSet, bool IsSourceTable,
                                                bool IsSystemOpen, bool DoHeaderChecks) {
   CheckTableName(ExistingTableName);
+  if (IsExclusive) DropLeftover();
   DropSpareResultTable(ExistingTableName);
   bool countClient = IsSourceTable == IsResultSet;
   bool joinTransaction = FInTransaction && !FRestrictedTransaction && !IsResultSet;
@@ -450,6 +461,7 @@ void TDataDirectory::CloseDataTable(TDirectoryTable* ExistingDataTable, bool Fre
 std::int32_t TDataDirectory::PrepareRenameOrDelete(const std::string& ExistingTableName) {
   CheckTableName(ExistingTableName);
   CheckNotReadOnly(ExistingTableName);
+  DropLeftover();
   GiveBackIdleTable(ExistingTableName);
   DropSpareResultTable(ExistingTableName);
   std::int32_t index = 0;
@@ -706,6 +718,19 @@ void TDataDirectory::CloseUnusedTables() {
     TDirectoryTable* table = FDataTableList[i].get();
     if (table->UseCount() == 0) CloseDataTable(table, true, false, false, false);
   }
+}
+
+// ---- what one statement leaves for the next ------------------------------------------------
+
+void TDataDirectory::KeepForNextStatement(std::unique_ptr<TStatementLeftover> Leftover) {
+  DropLeftover();
+  if (!FInTransaction || FFreeing || FResetting || IsRemote()) return;
+  FLeftover = std::move(Leftover);
+}
+
+void TDataDirectory::DropLeftoverNow() {
+  // Out of the directory first: what its freeing closes may call back here.
+  std::unique_ptr<TStatementLeftover> doomed = std::move(FLeftover);
 }
 
 // ---- registration --------------------------------------------------------------------------

@@ -49,6 +49,14 @@ class TCommitJournal;
 class TDataSession;
 class TKeptJournal;
 
+// What a statement leaves its directory for the next statement of the
+// directory's transaction (TDataDirectory::KeepForNextStatement). Freeing
+// it closes whatever it holds open, and never raises.
+class TStatementLeftover {
+ public:
+  virtual ~TStatementLeftover() = default;
+};
+
 class TDataDirectory : public TSafeObject {
  public:
   // Longest database and table name the directory keeps.
@@ -218,6 +226,29 @@ class TDataDirectory : public TSafeObject {
   TDirectoryTable* TakeSpareResultTable(const std::vector<std::uint8_t>& ResultInput);
   std::size_t SpareResultTableCount() const { return FSpareResultTables.size(); }
 
+  // ---- what one statement leaves for the next -------------------------------------
+  // The SQL layer may leave a local directory in a transaction one object
+  // for its next statement: the open cursor of an INSERT's target, so that
+  // the next INSERT into the table need not open the table again. A new
+  // one frees the one left before; one offered outside a transaction, to a
+  // remote directory or while the directory resets or is freed is freed at
+  // once. The directory frees it (closing its
+  // cursor as the statement would have) before anything that could find it
+  // stale or be kept from the table by it: the end of the transaction
+  // (commit, checkpoint or rollback), a reset, the directory's own freeing,
+  // the create, rename, delete or swap of a table and an exclusive open.
+  // It holds nothing the transaction does not hold already: its table is
+  // in the transaction, which keeps the table open and locked until its
+  // end.
+  void KeepForNextStatement(std::unique_ptr<TStatementLeftover> Leftover);
+  // The object left, taken out of the directory; null when none is left.
+  std::unique_ptr<TStatementLeftover> TakeLeftover() { return std::move(FLeftover); }
+  // Frees the object left, if any.
+  void DropLeftover() {
+    if (FLeftover) DropLeftoverNow();
+  }
+  bool HasLeftover() const { return FLeftover != nullptr; }
+
   // ---- registered cursors and statements ----------------------------------------
   // Registration does not pass ownership while the object lives; removals
   // are ignored while the directory frees its objects or for objects not
@@ -322,6 +353,8 @@ class TDataDirectory : public TSafeObject {
   // The checks and closing shared by rename and delete: answers the list
   // index of the table, or -1 when it is not open.
   std::int32_t PrepareRenameOrDelete(const std::string& ExistingTableName);
+  // DropLeftover's work: the object leaves the directory before it is freed.
+  void DropLeftoverNow();
   // Takes the kept table of that name out of the idle list (null when none).
   std::unique_ptr<TDirectoryTable> TakeIdleTable(const std::string& TableName);
   // Frees the kept result table of that name, if any.
@@ -355,10 +388,13 @@ class TDataDirectory : public TSafeObject {
   std::vector<TIdleTable> FIdleTables;  // guarded by FIdleLock
   // Kept result tables, the oldest first.
   std::vector<std::unique_ptr<TDirectoryTable>> FSpareResultTables;
+  std::unique_ptr<TStatementLeftover> FLeftover;
   // Where GetTempDataTableName starts looking for a free number.
   std::uint32_t FNextTempNumber = 0;
   std::unique_ptr<TDirectoryLockFile> FLocks;
   bool FFreeing = false;
+  // Set while Reset runs: a statement freed by it leaves nothing behind.
+  bool FResetting = false;
   std::vector<std::unique_ptr<TDirectoryTable>> FDataTableList;
   std::vector<TDirectoryTable*> FTransactionDataTableList;
   std::vector<TDirectoryClient*> FDataCursorList;

@@ -151,6 +151,9 @@ void TDataDirectory::StartTransaction(bool NoRemoteCall,
 
 void TDataDirectory::CommitTransaction(bool ForceFlush, bool ReleaseLocks, bool NoRemoteCall) {
   if (FReadOnly || !FInTransaction) return;
+  // What a statement left for the next is closed as the statement would
+  // have closed it, before the tables' writes.
+  DropLeftover();
   const bool remote = IsRemote();
   if (remote && !NoRemoteCall) {
     SendRequest(*this, REQUEST_COMMITTRANS, [&] {
@@ -250,6 +253,8 @@ void TDataDirectory::CommitLocalTables(bool ForceFlush, bool ReleaseLocks) {
 
 void TDataDirectory::RollbackTransaction(bool NoRemoteCall) {
   if (FReadOnly || !FInTransaction) return;
+  // Its cursor must not outlive the changes it made.
+  DropLeftover();
   const bool remote = IsRemote();
   if (remote && !NoRemoteCall) SendRequest(*this, REQUEST_ROLLBACKTRANS, [] {});
   // Every table is rolled back and the locks released even when one fails;

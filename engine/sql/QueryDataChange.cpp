@@ -683,6 +683,7 @@ void TDataQuery::ExecuteInsertValues() {
   PrepareRowLoop(*this);
   FRowsAffected = 0;
   TSourceTable& target = *MasterSourceTable();
+  target.FLeaveCursor = false;
   TDataCursor& cursor = InsertTarget(*this);
   std::uint8_t* buffer = target.FCurRecordBuffer.data();
   cursor.InitRecord(buffer);
@@ -708,6 +709,9 @@ void TDataQuery::ExecuteInsertValues() {
   }
   ReleaseRowBlobs(cursor);
   FRowsAffected = 1;
+  // The cursor stands on the row just appended, as one the next INSERT
+  // opens anew would serve it.
+  target.FLeaveCursor = true;
 }
 
 bool TDataQuery::ExecuteInsertSelect() {

@@ -330,7 +330,10 @@ class TSourceTable final : public TSourceTableServices {
  public:
   explicit TSourceTable(TDataQuery* Owner) : FDataQuery(Owner) {}
   // Frees the join scan tree, the joins and the row; closes the cursor (a
-  // temporary table is freed) and the directory.
+  // temporary table is freed) and the directory. The cursor of an INSERT's
+  // target whose last execution appended its row (FLeaveCursor) is left to
+  // its directory instead, while its table is in the directory's
+  // transaction, for the next INSERT into the table (Open).
   ~TSourceTable() override;
   TSourceTable(const TSourceTable&) = delete;
   TSourceTable& operator=(const TSourceTable&) = delete;
@@ -348,8 +351,15 @@ class TSourceTable final : public TSourceTableServices {
   // ---- opening (SourceTable.cpp) ----------------------------------------------------
   // Opens the directory (by path; the in-memory database and a server's
   // databases by name) and a cursor on the table, read-only unless
-  // WantLive, exclusive when EXCLUSIVE was written.
+  // WantLive, exclusive when EXCLUSIVE was written. The target of an
+  // INSERT takes the cursor an earlier INSERT into the table left to the
+  // directory, if any, instead of opening one.
   void Open(bool WantLive);
+  // Open's taking of the cursor an INSERT left to the directory: true when
+  // the cursor left is open on this table as Open would open it (read-write,
+  // EXCLUSIVE alike) and its table still in the transaction. Anything else
+  // left is freed.
+  bool TakeLeftCursor(bool WantLive);
   // A zero-filled current-row buffer of the cursor's record size.
   void InitializeCurRecordBuffer();
   // The physical field number of a name (0 when none).
@@ -440,6 +450,9 @@ class TSourceTable final : public TSourceTableServices {
   TDataQuery* FDataQuery;
   TDataDirectory* FDataDirectory = nullptr;
   TDataCursor* FDataCursor = nullptr;
+  // The last execution of the INSERT whose target this is appended its
+  // row: the cursor may be left for the next INSERT.
+  bool FLeaveCursor = false;
   std::uint16_t FJoinOrder = 0;
   std::uint16_t FOutputOrder = 0;  // 1-based position in the statement text
   std::string FDirectoryName;

@@ -22,7 +22,9 @@
 // Life cycle: Create on an open directory -> PrepareStatement once ->
 // ExecuteStatement any number of times -> Reset / destroy. A local Reset
 // frees the query, parser, verifier and plan; the statement cannot be used
-// again. The directory resets every registered statement when it is reset
+// again. In a transaction, the target cursor of a local INSERT that
+// appended its row is left to its directory for the next INSERT into the
+// table rather than closed (TSourceTable). The directory resets every registered statement when it is reset
 // and frees the ones still registered when it is freed.
 //
 // Threads: one thread at a time; remote exchanges run under the session's

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -59,6 +61,46 @@ bool SourceIsComparison(const TExpToken* Token) {
   }
 }
 
+void CloseSourceCursor(TDataCursor* Cursor) {
+  try {
+    if (Cursor->IsOpen()) Cursor->CloseCursor(true);
+  } catch (...) {
+    // Closing a source table never fails its statement's release.
+  }
+  delete Cursor;
+}
+
+// The open cursor of an INSERT's target, left to its directory between two
+// statements of the directory's transaction (TDataDirectory::
+// KeepForNextStatement). Freed, it closes the cursor as the statement would
+// have.
+class TLeftInsertTarget final : public TStatementLeftover {
+ public:
+  TLeftInsertTarget(TDataCursor* Cursor, const std::string& TableName, bool Exclusive)
+      : FCursor(Cursor), FTableName(TableName), FExclusive(Exclusive) {}
+  ~TLeftInsertTarget() override {
+    if (FCursor != nullptr) CloseSourceCursor(FCursor);
+  }
+  TLeftInsertTarget(const TLeftInsertTarget&) = delete;
+  TLeftInsertTarget& operator=(const TLeftInsertTarget&) = delete;
+
+  TDataCursor* FCursor;
+  // How the cursor was opened: the name given to it and EXCLUSIVE.
+  std::string FTableName;
+  bool FExclusive;
+};
+
+// A source table's cursor that may be left to its directory: that of a
+// local session's statement (a server's statements check their rights at
+// each open), whose table is in the directory's transaction, which holds
+// the table open and locked until its end whether or not a cursor is open
+// on it.
+bool MayLeaveCursor(const TDataDirectory* Directory, const TDataCursor& Cursor) {
+  if (Directory == nullptr || !Directory->InTransaction() || Directory->IsRemote()) return false;
+  const TDataSession* session = Directory->DataSession();
+  return session != nullptr && !session->IsServer() && Cursor.IsOpen() && Cursor.InTransaction();
+}
+
 }  // namespace
 
 // ---- TSourceTable: object and opening --------------------------------------------------------
@@ -67,12 +109,13 @@ TSourceTable::~TSourceTable() {
   FreeExpTokens(FJoinScanTokens);
   while (!FJoins.empty()) FJoins.pop_back();
   if (FDataCursor != nullptr) {
-    try {
-      if (FDataCursor->IsOpen()) FDataCursor->CloseCursor(true);
-    } catch (...) {
-      // Closing a source table never fails its statement's release.
+    if (FLeaveCursor && MayLeaveCursor(FDataDirectory, *FDataCursor)) {
+      // A failure to leave it closes it, as below.
+      FDataDirectory->KeepForNextStatement(
+          std::make_unique<TLeftInsertTarget>(FDataCursor, FTableName, FExclusive));
+    } else {
+      CloseSourceCursor(FDataCursor);
     }
-    delete FDataCursor;
     FDataCursor = nullptr;
   }
   if (FDataDirectory != nullptr) {
@@ -107,6 +150,10 @@ void TSourceTable::Open(bool WantLive) {
                                                 own != nullptr && own->KeepTablesOpen(), false,
                                                 false);
   }
+  FLeaveCursor = false;
+  if (FDataQuery->QueryType() == qtInsert && FDataDirectory->HasLeftover() &&
+      TakeLeftCursor(WantLive))
+    return;
   FDataCursor = new TDataCursor(FDataDirectory, false);
   FDataCursor->SetTableName(FTableName);
   FDataCursor->SetReadOnly(!WantLive);
@@ -117,6 +164,20 @@ void TSourceTable::Open(bool WantLive) {
   FDataCursor->OpenCursor(false, false);
   FRecordSize = 0;
   FCurRecordBuffer.clear();
+}
+
+bool TSourceTable::TakeLeftCursor(bool WantLive) {
+  // Whatever else was left is freed here: only one INSERT's cursor is left
+  // at a time.
+  std::unique_ptr<TStatementLeftover> leftover = FDataDirectory->TakeLeftover();
+  auto* left = dynamic_cast<TLeftInsertTarget*>(leftover.get());
+  if (left == nullptr || !WantLive || left->FTableName != FTableName ||
+      left->FExclusive != FExclusive || !MayLeaveCursor(FDataDirectory, *left->FCursor))
+    return false;
+  FDataCursor = std::exchange(left->FCursor, nullptr);
+  FRecordSize = 0;
+  FCurRecordBuffer.clear();
+  return true;
 }
 
 void TSourceTable::InitializeCurRecordBuffer() {
