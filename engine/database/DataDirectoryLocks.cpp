@@ -308,8 +308,10 @@ void TDataDirectoryLocks::Open() {
   // the directory lists. Any failure only means the folder works read-only
   // (unless the file can be opened below); a list built but not written is
   // dropped so that the list is read from the file.
+  bool existed = false;
   try {
-    if (!file.Exists()) {
+    existed = file.Exists();
+    if (!existed) {
       file.SetExclusive(true);
       bool created = false;
       try {
@@ -336,7 +338,9 @@ void TDataDirectoryLocks::Open() {
   file.SetExclusive(false);
   for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
     try {
-      if (!file.Exists()) break;
+      // (The first attempt right after the check above found the file
+      // asks no second time.)
+      if (!(attempt == 1 && existed) && !file.Exists()) break;
       file.SetReadOnly(false);
       file.OpenFile();
       // A lock file open only for reading takes no exclusive locks: the

@@ -1249,6 +1249,35 @@ TEST_F(MaintenanceRequestsTest, EachSessionHasAPrivateFolderOfItsOwnThatOthersCa
   EXPECT_TRUE(std::filesystem::exists(folderB));
 }
 
+TEST_F(MaintenanceRequestsTest, ASessionsFolderReplacesWhateverAnEarlierOneLeftUnderItsName) {
+  const std::uint32_t id = 0x5E55A11D;
+  std::string folder;
+  {
+    TServerSession first(&server->Server(), id);
+    folder = first.PrivateFolder();
+  }
+  ASSERT_FALSE(folder.empty());
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  for (const bool leftFolder : {true, false}) {
+    SCOPED_TRACE(leftFolder ? "a folder with a file" : "a plain file");
+    if (leftFolder) {
+      std::filesystem::create_directory(folder);
+      std::ofstream(folder + "/viejo.txt") << "x";
+    } else {
+      std::ofstream(folder) << "x";
+    }
+    {
+      TServerSession session(&server->Server(), id);
+      EXPECT_EQ(session.PrivateFolder(), folder);
+      EXPECT_TRUE(std::filesystem::is_directory(folder));
+      EXPECT_TRUE(std::filesystem::is_empty(folder));
+      EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
+}
+
 TEST_F(MaintenanceRequestsTest, BackupFileNamesStayInsideTheSessionsFolders) {
   const std::string folder = server->Folder().Native();
   // The test folder's parent is shared: a copy left there by an earlier

@@ -1,8 +1,11 @@
 #include "engine/server/ServerPaths.h"
 
+#include <cerrno>
+
 #include "engine/base/OSRoutines.h"
 #include "engine/base/PathRoutines.h"
 #include "platform/os/FileOps.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -17,7 +20,14 @@ std::string AbsolutePathText(const std::string& Path) {
 bool DirectoryExistsText(const std::string& Path) {
   const std::string path = StripTrailingBackslashes(ForwardToBackSlashes(Path));
   if (path.empty()) return false;
-  return os::FolderExists(os::NativePath(path));
+  // The look-up of the native path stats the folder on its way: its answer
+  // serves, without a second stat of the same path.
+  const int saved = errno;
+  std::string native;
+  os::TFileAttributes attributes;
+  const bool folder = os::GetPathTextAttributes(path, native, attributes) && attributes.IsFolder;
+  errno = saved;
+  return folder;
 }
 
 bool ForceDirectoriesText(const std::string& Path) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "engine/server/DataServer.h"
 #include "engine/server/ServerPaths.h"
 #include "platform/os/DateTimeCore.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel {
@@ -77,12 +79,26 @@ TServerSession::TServerSession(TDataServer* Owner, std::uint32_t ID) : TBaseSess
   char name[32];
   std::snprintf(name, sizeof name, "Session%08X", static_cast<unsigned>(ID));
   const std::string temporary = AbsolutePathText(Owner->Config().TemporaryDirectory());
-  ForceDirectoriesText(temporary);
-  const std::filesystem::path folder = std::filesystem::path(os::NativePath(temporary)) / name;
-  std::error_code error;
-  std::filesystem::remove_all(folder, error);
+  // The native path's look-up stats the server's folder: made only when
+  // that found no folder there.
+  struct stat found {};
+  int foundResult = -1;
+  std::string native = os::NativePath(temporary, found, foundResult);
+  if (foundResult != 0 || !S_ISDIR(found.st_mode)) {
+    ForceDirectoriesText(temporary);
+    native = os::NativePath(temporary);
+  }
+  const std::filesystem::path folder = std::filesystem::path(native) / name;
+  // A folder of an earlier session of the same number, or anything else
+  // left under that name, goes before the new folder is made.
+  bool made = ::mkdir(folder.c_str(), 0700) == 0;
+  if (!made && errno == EEXIST) {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    made = ::mkdir(folder.c_str(), 0700) == 0;
+  }
   std::string folderText;
-  if (::mkdir(folder.c_str(), 0700) == 0 && os::PathTextFromNative(folder.string(), folderText)) {
+  if (made && os::PathTextFromNative(folder.string(), folderText)) {
     FPrivateFolder = folder.string();
     FDataSession->SetPrivateDirectory(folderText);
   } else {
