@@ -316,6 +316,10 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   bool FForceIndexRebuild = false;
   TDataDirectory* FResultDataDirectory = nullptr;
   TDataCursor* FResultTable = nullptr;
+  // The result table holds no row yet: made by this preparation (new, or a
+  // kept one its directory emptied) and not filled since. Its first
+  // execution then has nothing to empty.
+  bool FResultEmpty = false;
   bool FHasBlobFields = false;  // prep
 
   // ---- lists and expression trees ------------------------------------------------------------

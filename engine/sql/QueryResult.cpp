@@ -443,6 +443,7 @@ void CreateResultTable(TDataQuery& Query) {
     throw;
   }
   if (addPassword) session->DeletePassword(Query.FEncryptionPassword);
+  Query.FResultEmpty = true;
   // A temporary result may be one its directory kept from an earlier
   // statement, under that table's own name.
   if (Query.FResultTableName.empty())
@@ -836,7 +837,11 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   bool completed = false;
   try {
     result.DropAllFilters();
-    result.EmptyTable();
+    // A result filled before (an earlier execution, whole or failed part
+    // way) is emptied; one just made holds nothing, and emptying it again
+    // would only truncate and rewrite its files.
+    if (!FResultEmpty) result.EmptyTable();
+    FResultEmpty = false;
     completed = GenerateResultRows(*this);
   } catch (...) {
     if (leadingDriver != nullptr) leadingDriver->SetIndexPos(driverIndex);

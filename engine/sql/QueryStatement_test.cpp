@@ -250,6 +250,50 @@ TEST(StatementExecution, CannedResultsLeaveNothingInThePrivateDirectory) {
   }
 }
 
+// A prepared SELECT run again holds the rows of that run only, whether its
+// result table was made new or taken from an earlier statement of the same
+// layout (kept emptied by the private folder), and after the table changed.
+TEST(StatementExecution, ARunAgainHoldsOnlyItsOwnRows) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  // Held open, so that a result table given back is kept for the next.
+  TDataDirectory* held =
+      db.Session().OpenDataDirectory({}, privateFolder.PathText(), false, false, false);
+  ASSERT_EQ(db.RunScript("CREATE TABLE t (a INTEGER, b VARCHAR(10), PRIMARY KEY (a));\n"
+                         "INSERT INTO t VALUES (1, 'x');\n"
+                         "INSERT INTO t VALUES (2, 'y');\n")
+                .back()
+                .Error,
+            "");
+  using TRows = std::vector<std::vector<std::string>>;
+  for (int statementNumber = 0; statementNumber < 2; ++statementNumber) {
+    SCOPED_TRACE(statementNumber == 0 ? "new result table" : "kept result table");
+    auto s = db.Prepare("SELECT a, b FROM t WHERE a < 100");
+    s->SetMaxNumOfRows(-1);
+    TDataCursor* result = nullptr;
+    std::string plan;
+    s->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(ReadRows(*result), (TRows{{"1", "x"}, {"2", "y"}}));
+    s->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+    EXPECT_EQ(ReadRows(*result), (TRows{{"1", "x"}, {"2", "y"}}));
+  }
+  // Run again after the table changed: the rows of now, not added to those
+  // of before.
+  auto s = db.Prepare("SELECT a, b FROM t WHERE a < 100");
+  s->SetMaxNumOfRows(-1);
+  TDataCursor* result = nullptr;
+  std::string plan;
+  s->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  ASSERT_EQ(db.RunScript("INSERT INTO t VALUES (3, 'z');\n").back().Error, "");
+  s->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(ReadRows(*result), (TRows{{"1", "x"}, {"2", "y"}, {"3", "z"}}));
+  s.reset();
+  db.Session().CloseDataDirectory(held, true);
+}
+
 TEST(StatementExecution, TransactionStatementsRunOnTheDirectory) {
   TSqlTestDatabase db(true);
   const std::string name = db.Directory().ProperDataDirectoryName();
