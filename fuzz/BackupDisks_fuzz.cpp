@@ -14,13 +14,17 @@
 // to what is left), at most four disks. A disk's bytes: the first 280 are
 // its identification file (none when the disk holds fewer bytes), then
 // files of a 1-byte name length, the name, a 1-byte size and the content.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/maintenance/core/CopyServices.h"
 #include "app/maintenance/core/DiskIdentification.h"
@@ -71,9 +75,31 @@ class TDiskView : public ICopyProgress {
   int FPrompts = 0;
 };
 
+// Writes the file anew: created, or an earlier input's file of that name
+// emptied and written over (its last write is now either way, as the
+// restore's age rule expects of files written in order).
 void Put(const std::string& Path, const std::uint8_t* Bytes, std::size_t Size) {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(Bytes), static_cast<std::streamsize>(Size));
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  for (std::size_t done = 0; done < Size;) {
+    const ssize_t n = ::write(fd, Bytes + done, Size - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+// Removes every entry of Folder whose name is not in Keep (the folder is
+// made when missing): the folders stay from one input to the next, and
+// only what the input does not write again goes.
+void KeepOnly(const std::string& Folder, const std::set<std::string>& Keep) {
+  std::error_code ignored;
+  std::filesystem::create_directories(Folder, ignored);
+  std::vector<std::filesystem::path> stale;
+  for (auto it = std::filesystem::directory_iterator(Folder, ignored); it != std::filesystem::directory_iterator();
+       it.increment(ignored))
+    if (Keep.count(it->path().filename().string()) == 0) stale.push_back(it->path());
+  for (const auto& path : stale) std::filesystem::remove_all(path, ignored);
 }
 
 // The record as read, written and read again, writes the same bytes (a
@@ -90,36 +116,60 @@ void CheckIdentification(const std::uint8_t* Bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   std::error_code ignored;
-  std::filesystem::remove_all(Root(), ignored);
+  // The folders of the last input stay: the target is emptied, and each
+  // disk keeps only the names this input writes again (written over).
   const std::string target = Root() + "/target";
-  std::filesystem::create_directories(target);
+  KeepOnly(target, {});
   std::map<std::string, std::size_t> onDisks;  // folded name -> bytes of its parts
   std::size_t pos = 0;
   for (int disk = 1; disk <= kMaxDisks; ++disk) {
-    std::filesystem::create_directories(DiskFolder(disk));
-    if (pos + 2 > Size) continue;
-    std::size_t length = static_cast<std::size_t>(Data[pos]) | static_cast<std::size_t>(Data[pos + 1]) << 8;
-    pos += 2;
-    length = std::min(length, Size - pos);
-    const std::uint8_t* bytes = Data + pos;
-    pos += length;
+    // The disk's files: its bytes, and the files of them as name, size, content.
+    struct TFile {
+      std::string Name;
+      const std::uint8_t* Content;
+      std::size_t Size;
+    };
+    std::vector<TFile> files;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    if (pos + 2 <= Size) {
+      length = static_cast<std::size_t>(Data[pos]) | static_cast<std::size_t>(Data[pos + 1]) << 8;
+      pos += 2;
+      length = std::min(length, Size - pos);
+      bytes = Data + pos;
+      pos += length;
+    }
+    if (length >= kIdentificationSize) {
+      std::size_t at = kIdentificationSize;
+      while (at < length) {
+        const std::size_t nameByte = bytes[at++];
+        const std::size_t nameLength = std::min(nameByte, length - at);
+        std::string name(reinterpret_cast<const char*>(bytes + at), nameLength);
+        at += nameLength;
+        std::size_t size = 0;
+        if (at < length) {
+          const std::size_t sizeByte = bytes[at++];
+          size = std::min(sizeByte, length - at);
+        }
+        const std::uint8_t* content = bytes + at;
+        at += size;
+        // Names a folder can hold, other than the identification file.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+            name.find('\0') != std::string::npos || IsIdentificationFile(name))
+          continue;
+        files.push_back({std::move(name), content, size});
+      }
+    }
+    std::set<std::string> names;
+    if (length >= kIdentificationSize) names.insert("IdenW.Dis");
+    for (const TFile& f : files) names.insert(f.Name);
+    KeepOnly(DiskFolder(disk), names);
     if (length < kIdentificationSize) continue;
     CheckIdentification(bytes);
     Put(DiskFolder(disk) + "/IdenW.Dis", bytes, kIdentificationSize);
-    std::size_t at = kIdentificationSize;
-    while (at < length) {
-      const std::size_t nameLength = std::min<std::size_t>(bytes[at++], length - at);
-      std::string name(reinterpret_cast<const char*>(bytes + at), nameLength);
-      at += nameLength;
-      const std::size_t size = at < length ? std::min<std::size_t>(bytes[at++], length - at) : 0;
-      const std::uint8_t* content = bytes + at;
-      at += size;
-      // Names a folder can hold, other than the identification file.
-      if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-          name.find('\0') != std::string::npos || IsIdentificationFile(name))
-        continue;
-      Put(DiskFolder(disk) + "/" + name, content, size);
-      onDisks[Folded(name)] += size;
+    for (const TFile& f : files) {
+      Put(DiskFolder(disk) + "/" + f.Name, f.Content, f.Size);
+      onDisks[Folded(f.Name)] += f.Size;
     }
   }
 

@@ -24,6 +24,8 @@ namespace tarvel::os {
 // of the result was made (found spelt otherwise, or the text ends in a
 // delimiter). errno is kept.
 std::string NativePath(std::string_view pathText, struct stat& Whole, int& WholeResult);
+// The same for an application (UTF-8) path text (NativePathFromUtf8).
+std::string NativePathFromUtf8(std::string_view pathText, struct stat& Whole, int& WholeResult);
 
 // The native path of an engine path text (NativePath) and the attributes of
 // the entry there, as GetFileAttributes(nativePath) gives them, with no

@@ -344,6 +344,10 @@ std::string NativePath(std::string_view pathText, struct stat& Whole, int& Whole
   return LookUpNative(Cp1252ToUtf8(pathText.substr(0, pathText.find('\0'))), &Whole, &WholeResult);
 }
 
+std::string NativePathFromUtf8(std::string_view pathText, struct stat& Whole, int& WholeResult) {
+  return LookUpNative(pathText, &Whole, &WholeResult);
+}
+
 bool PathTextFromNative(std::string_view nativePath, std::string& pathText) {
   std::string withBackslashes(nativePath);
   std::replace(withBackslashes.begin(), withBackslashes.end(), '/', '\\');

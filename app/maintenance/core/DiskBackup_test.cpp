@@ -230,6 +230,18 @@ TEST_F(DiskBackup, TheRestoreAsksAgainForAWrongDiskOrOneOfAnotherRun) {
   ExpectRestoredAsSource();
 }
 
+// A file of the current folder whose name differs from a restored one
+// only in letter case does not rename the restored file.
+TEST_F(DiskBackup, TheCurrentFolderDoesNotSpellTheRestoredNames) {
+  WritePatternFile(Source() + "/Big.dat", 10, 1);
+  TScriptedView backup(&FDisks);
+  BackUpToDisks(backup);
+  WritePatternFile(FRoot.Path() + "/big.DAT", 5, 2);
+  TScriptedView restore(&FDisks);
+  EXPECT_TRUE(RestoreFromDisks(restore));
+  ExpectRestoredAsSource();
+}
+
 TEST_F(DiskBackup, ARestoreDiskWithoutLabelIsWarnedAndAskedAgain) {
   WritePatternFile(Source() + "/A.dat", 10, 1);
   TScriptedView backup(&FDisks);

@@ -7,6 +7,7 @@
 #include "app/shell/core/Exceptions.h"
 #include "platform/os/FileOps.h"
 #include "platform/os/OSFile.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/PathText.h"
 
 namespace tarvel::maintenance {
@@ -58,13 +59,31 @@ void WriteIdentificacion(const std::string& Folder, const RegIdentificacionDisco
     throw shell::ErrorHandles(kCannotWrite);
 }
 
-RegIdentificacionDisco ReadIdentificacion(const std::string& Folder) {
+namespace {
+
+RegIdentificacionDisco ReadFrom(const std::string& NativePath) {
   os::TOSFile file;
   std::array<std::uint8_t, kIdentificationSize> bytes{};
-  if (!file.Open(FilePath(Folder), true, false, false)) throw shell::ErrorHandles(kCannotRead);
+  if (!file.Open(NativePath, true, false, false)) throw shell::ErrorHandles(kCannotRead);
   const std::int64_t got = file.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0);
   if (got < 0) throw shell::ErrorHandles(kCannotRead);
   return DecodeIdentificacion(std::span<const std::uint8_t>(bytes.data(), static_cast<std::size_t>(got)));
+}
+
+}  // namespace
+
+RegIdentificacionDisco ReadIdentificacion(const std::string& Folder) { return ReadFrom(FilePath(Folder)); }
+
+bool ReadIdentificacionIfExists(const std::string& Folder, RegIdentificacionDisco& Reg) {
+  // The look-up's own stat of the path answers whether the file is there
+  // (a folder of that name is not it); without one, a stat of its result.
+  struct stat st {};
+  int whole = -1;
+  const std::string path = os::NativePathFromUtf8(Folder + kIdentificationFile, st, whole);
+  const bool exists = whole < 0 ? os::FileExists(path) : whole == 0 && !S_ISDIR(st.st_mode);
+  if (!exists) return false;
+  Reg = ReadFrom(path);
+  return true;
 }
 
 void MarcarUltimoDisco(const std::string& Folder) {

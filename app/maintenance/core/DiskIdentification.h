@@ -54,6 +54,10 @@ RegIdentificacionDisco DecodeIdentificacion(std::span<const std::uint8_t> Bytes)
 bool IdentificacionExists(const std::string& Folder);
 void WriteIdentificacion(const std::string& Folder, const RegIdentificacionDisco& Reg);
 RegIdentificacionDisco ReadIdentificacion(const std::string& Folder);
+// IdentificacionExists and ReadIdentificacion from one look-up of the
+// path: false when there is no such file; else the record in Reg (throws
+// as ReadIdentificacion when it cannot be read).
+bool ReadIdentificacionIfExists(const std::string& Folder, RegIdentificacionDisco& Reg);
 // Sets the last-disk flag of the record in place (byte 260); nothing when
 // the file does not exist. Throws ErrorHandles "No se pudo crear archivo
 // de configuración" when it cannot be written.

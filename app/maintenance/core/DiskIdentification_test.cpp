@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "app/maintenance/core/BackupDisks_testutil.h"
@@ -59,6 +60,32 @@ TEST(DiskIdentification, AShortFileCannotBeRead) {
   }
   dir.WriteFile("IdenW.Dis", std::string(280, '\0'));
   EXPECT_EQ(ReadIdentificacion(folder).NumeroDisco, 0);
+}
+
+// Reading the record only when it is there answers as the check for the
+// file and the read together: no file (or a folder of its name) is none,
+// any spelling of the name is the file, a short one cannot be read.
+TEST(DiskIdentification, ReadingWhenThereIsARecordAnswersAsCheckAndRead) {
+  os::testing::TTestFolder dir;
+  const std::string folder = dir.Path() + "/";
+  RegIdentificacionDisco reg;
+  reg.NumeroDisco = 7;
+  EXPECT_FALSE(ReadIdentificacionIfExists(folder, reg));
+  EXPECT_EQ(reg.NumeroDisco, 7);
+  std::filesystem::create_directory(dir.Path() + "/IdenW.Dis");
+  EXPECT_FALSE(ReadIdentificacionIfExists(folder, reg));
+  std::filesystem::remove(dir.Path() + "/IdenW.Dis");
+  RegIdentificacionDisco written;
+  written.NumeroDisco = 2;
+  written.NumeroCorrida = 5;
+  const auto bytes = EncodeIdentificacion(written);
+  dir.WriteFile("IDENW.DIS", std::string(bytes.begin(), bytes.end()));
+  ASSERT_TRUE(ReadIdentificacionIfExists(folder, reg));
+  EXPECT_EQ(reg.NumeroDisco, 2);
+  EXPECT_EQ(reg.NumeroCorrida, 5);
+  dir.WriteFile("IDENW.DIS", std::string(279, '\0'));
+  testing::ExpectErrorHandles([&] { ReadIdentificacionIfExists(folder, reg); },
+                              "No se pudo leer archivo de configuración");
 }
 
 TEST(DiskIdentification, MarkingTheLastDiskChangesOnlyItsFlag) {

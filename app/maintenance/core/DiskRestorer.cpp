@@ -79,16 +79,17 @@ void TDiskRestorer::Run() {
 
 void TDiskRestorer::PedirDisco() {
   Seguir = true;
+  FDiskRecordRead = false;
   if (OnDisks()) {
     for (;;) {
       Seguir = FView.Confirm(DiskPrompt(DiscoEsperado, UnidadOrigen), TQuestion::OkCancel) == TAnswer::Ok;
       FView.Repaint();
       if (!Seguir) break;
-      if (!IdentificacionExists(DirOrigen)) {
+      RegIdentificacionDisco reg;
+      if (!ReadIdentificacionIfExists(DirOrigen, reg)) {
         FView.Warn("No se encontraron archivos para recuperar.");
         continue;
       }
-      const RegIdentificacionDisco reg = ReadIdentificacion(DirOrigen);
       if (reg.NumeroDisco != DiscoEsperado || (DiscoEsperado > 1 && reg.NumeroCorrida != CorridaPrimerDisco)) {
         FView.Confirm(DiskPrompt(DiscoEsperado, UnidadOrigen), TQuestion::Ok);
         continue;
@@ -97,6 +98,10 @@ void TDiskRestorer::PedirDisco() {
         CorridaPrimerDisco = reg.NumeroCorrida;
         FView.ShowToCopy(reg.NumeroArchivos, reg.TotalBytes);
       }
+      // The disk stays in the drive until the next question: its record
+      // serves LeerIdentificacion without reading it again.
+      FDiskRecord = std::move(reg);
+      FDiskRecordRead = true;
       break;
     }
   }
@@ -105,10 +110,13 @@ void TDiskRestorer::PedirDisco() {
 
 void TDiskRestorer::LeerIdentificacion() {
   if (OnDisks()) {
-    if (IdentificacionExists(DirOrigen)) {
-      Registro = ReadIdentificacion(DirOrigen);
+    if (FDiskRecordRead) {
+      Registro = std::move(FDiskRecord);
+      UltimoDisco = Registro.UltimoDisco;
+    } else if (ReadIdentificacionIfExists(DirOrigen, Registro)) {
       UltimoDisco = Registro.UltimoDisco;
     }
+    FDiskRecordRead = false;
     return;
   }
   Registro = RegIdentificacionDisco();
@@ -126,7 +134,11 @@ void TDiskRestorer::RestoreFile(const std::string& Name, bool Append, std::int64
   os::TOSFile source, target;
   if (!source.Open(os::NativePathFromUtf8(DirOrigen + Name), true, false, true))
     throw shell::ErrorHandles(kRestoreFailed);
-  const std::string targetPath = FStaging + "/" + os::NativePathFromUtf8(Name);
+  // The staging file takes the name as the source folder lists it: the
+  // current folder's entries have no say in it. A name holding a
+  // delimiter is still split as a path text is.
+  const bool plainName = Name.find('\\') == std::string::npos && Name != "." && Name != "..";
+  const std::string targetPath = FStaging + "/" + (plainName ? Name : os::NativePathFromUtf8(Name));
   std::int64_t writeAt = 0;
   if (Append) {
     // Held exclusively, as a created file is: nobody else has it open.

@@ -77,6 +77,9 @@ class TDiskRestorer {
   // Puts the staged files in place of the target's (see RecuperarArchivos).
   void ReplaceTarget(const std::string& Target);
   ICopyProgress& FView;
+  // The record of the disk PedirDisco last took, while FDiskRecordRead.
+  RegIdentificacionDisco FDiskRecord;
+  bool FDiskRecordRead = false;
   // The staging folder (native) while a restore runs.
   std::string FStaging;
 };
