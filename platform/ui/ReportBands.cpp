@@ -111,11 +111,7 @@ void PutRaw(std::string& out, const T& value) {
 }
 
 // Whether Text is Latin-1 throughout (one byte a character when packed).
-bool NarrowText(const QString& text) {
-  for (QChar c : text)
-    if (c.unicode() > 0xFF) return false;
-  return true;
-}
+bool NarrowText(const QString& text) { return QtPrivate::isLatin1(QStringView(text)); }
 
 void PutText(std::string& out, const QString& text, bool narrow, bool shortLength = false) {
   if (shortLength)
@@ -172,6 +168,7 @@ class TUnpacker {
 // letters and signs from U+00A0, which Windows-1252 holds at the same
 // codes, need no conversion).
 bool SingleByteText(const QString& text) {
+  if (QtPrivate::isAscii(QStringView(text))) return true;
   for (QChar c : text)
     if (c.unicode() >= 0x80 && (c.unicode() < 0xA0 || c.unicode() > 0xFF)) {
       std::string bytes;
@@ -542,61 +539,10 @@ class TQRLayout {
       TElementKind& kind = kinds[k];
       TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
-      TQRPageItem it;
-      it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
-      if (it.Box.top() >= bottom) continue;
-      if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
-      if (auto* shape = kind.Shape) {
-        it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
-        if (shape->Shape == TQRShape::qrsHorLine) {
-          const double mid = it.Box.center().y();
-          it.Box = QRectF(it.Box.left(), mid, it.Box.width(), 0);
-        } else if (shape->Shape == TQRShape::qrsVertLine) {
-          const double mid = it.Box.center().x();
-          it.Box = QRectF(mid, it.Box.top(), 0, it.Box.height());
-        }
-        it.PenWidth = shape->PenWidth;
-        it.Color = shape->PenColor;
-        it.BrushColor = shape->BrushColor;
-      } else if (auto* image = kind.Image) {
-        if (!image->Visible || image->Picture.isNull()) continue;
-        it.Kind = TQRPageItem::piImage;
-        if (!image->Stretch) {
-          it.Box.setWidth(std::min<double>(it.Box.width(), image->Picture.width()));
-          it.Box.setHeight(std::min<double>(it.Box.height(), image->Picture.height()));
-        }
-        // One picture kept per distinct image (a logo on every page is
-        // stored once: QImage shares its data).
-        if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
-          R.FImages.push_back(image->Picture);
-        it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
-      } else if (auto* label = kind.Label) {
-        QString text;
-        if (auto* memo = kind.Memo) {
-          it.Kind = TQRPageItem::piMemo;
-          text = memo->Lines.join(QLatin1Char('\n'));
-        } else if (auto* expr = kind.Expr) {
-          text = expr->Value ? expr->Value() : label->Caption();
-        } else if (auto* sys = kind.SysData) {
-          it.SysData = sys->Data;
-          it.SysText = sys->Text;
-        } else {
-          text = label->Caption();
-        }
-        if (label->OnPrint) label->OnPrint(*label, text);
-        if (it.SysData < 0 && text.isEmpty() && !label->Frame) continue;
-        if (R.FSingleByteTexts) {
-          // Page numbers and counts are digits; the rest is known now.
-          R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
-        }
-        it.Text = std::move(text);
-        it.FontIndex = FontOf(kind);
-        it.Alignment = label->Alignment;
-        it.WordWrap = label->WordWrap;
-        it.Frame = label->Frame;
-        it.Color = label->Color;
-      }
-      items.push_back(std::move(it));
+      // The item is made in its place on the page, and taken back when it
+      // does not print.
+      TQRPageItem& it = items.emplace_back();
+      if (!EmitItem(kind, it, top, bottom)) items.pop_back();
     }
   }
 
@@ -634,6 +580,66 @@ class TQRLayout {
       kinds.push_back(k);
     }
     return kinds;
+  }
+
+  // Fills It with what Kind's element prints now at Top; false when it
+  // prints nothing.
+  bool EmitItem(TElementKind& kind, TQRPageItem& it, double top, double bottom) {
+    TQRElement* e = kind.Element;
+    it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
+    if (it.Box.top() >= bottom) return false;
+    if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
+    if (auto* shape = kind.Shape) {
+      it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
+      if (shape->Shape == TQRShape::qrsHorLine) {
+        const double mid = it.Box.center().y();
+        it.Box = QRectF(it.Box.left(), mid, it.Box.width(), 0);
+      } else if (shape->Shape == TQRShape::qrsVertLine) {
+        const double mid = it.Box.center().x();
+        it.Box = QRectF(mid, it.Box.top(), 0, it.Box.height());
+      }
+      it.PenWidth = shape->PenWidth;
+      it.Color = shape->PenColor;
+      it.BrushColor = shape->BrushColor;
+    } else if (auto* image = kind.Image) {
+      if (!image->Visible || image->Picture.isNull()) return false;
+      it.Kind = TQRPageItem::piImage;
+      if (!image->Stretch) {
+        it.Box.setWidth(std::min<double>(it.Box.width(), image->Picture.width()));
+        it.Box.setHeight(std::min<double>(it.Box.height(), image->Picture.height()));
+      }
+      // One picture kept per distinct image (a logo on every page is
+      // stored once: QImage shares its data).
+      if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
+        R.FImages.push_back(image->Picture);
+      it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
+    } else if (auto* label = kind.Label) {
+      QString text;
+      if (auto* memo = kind.Memo) {
+        it.Kind = TQRPageItem::piMemo;
+        text = memo->Lines.join(QLatin1Char('\n'));
+      } else if (auto* expr = kind.Expr) {
+        text = expr->Value ? expr->Value() : label->Caption();
+      } else if (auto* sys = kind.SysData) {
+        it.SysData = sys->Data;
+        it.SysText = sys->Text;
+      } else {
+        text = label->Caption();
+      }
+      if (label->OnPrint) label->OnPrint(*label, text);
+      if (it.SysData < 0 && text.isEmpty() && !label->Frame) return false;
+      if (R.FSingleByteTexts) {
+        // Page numbers and counts are digits; the rest is known now.
+        R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
+      }
+      it.Text = std::move(text);
+      it.FontIndex = FontOf(kind);
+      it.Alignment = label->Alignment;
+      it.WordWrap = label->WordWrap;
+      it.Frame = label->Frame;
+      it.Color = label->Color;
+    }
+    return true;
   }
 
   // The index of Label's font among the report's laid-out fonts. The

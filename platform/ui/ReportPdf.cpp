@@ -133,6 +133,11 @@ std::string Literal(const std::string& cp1252) {
 void Cp1252Bytes(const QString& text, std::string& bytes) {
   bytes.resize(static_cast<std::size_t>(text.size()));
   char* to = bytes.data();
+  if (QtPrivate::isAscii(QStringView(text))) {
+    // Most texts: each unit is its byte.
+    for (QChar c : text) *to++ = static_cast<char>(c.unicode());
+    return;
+  }
   for (QChar c : text) {
     const char16_t u = c.unicode();
     if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
