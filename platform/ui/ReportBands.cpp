@@ -111,7 +111,7 @@ void PutRaw(std::string& out, const T& value) {
 }
 
 // Whether Text is Latin-1 throughout (one byte a character when packed).
-bool NarrowText(const QString& text) { return QtPrivate::isLatin1(QStringView(text)); }
+bool NarrowText(const QString& text) { return UnitsClear(text, 0xFF00); }
 
 void PutText(std::string& out, const QString& text, bool narrow, bool shortLength = false) {
   if (shortLength)
@@ -168,7 +168,7 @@ class TUnpacker {
 // letters and signs from U+00A0, which Windows-1252 holds at the same
 // codes, need no conversion).
 bool SingleByteText(const QString& text) {
-  if (QtPrivate::isAscii(QStringView(text))) return true;
+  if (UnitsClear(text, 0xFF80)) return true;
   for (QChar c : text)
     if (c.unicode() >= 0x80 && (c.unicode() < 0xA0 || c.unicode() > 0xFF)) {
       std::string bytes;

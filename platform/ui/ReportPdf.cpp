@@ -133,7 +133,7 @@ std::string Literal(const std::string& cp1252) {
 void Cp1252Bytes(const QString& text, std::string& bytes) {
   bytes.resize(static_cast<std::size_t>(text.size()));
   char* to = bytes.data();
-  if (QtPrivate::isAscii(QStringView(text))) {
+  if (UnitsClear(text, 0xFF80)) {
     // Most texts: each unit is its byte.
     for (QChar c : text) *to++ = static_cast<char>(c.unicode());
     return;
