@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -104,29 +105,51 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // comparison otherwise).
 bool SameColor(const QColor& a, const QColor& b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
 
-template <class T>
-void PutRaw(std::string& out, const T& value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // Whether Text is Latin-1 throughout (one byte a character when packed).
 bool NarrowText(const QString& text) { return UnitsClear(text, 0xFF00); }
 
-void PutText(std::string& out, const QString& text, bool narrow, bool shortLength = false) {
-  if (shortLength)
-    PutRaw(out, static_cast<std::uint8_t>(text.size()));
-  else
-    PutRaw(out, static_cast<std::uint32_t>(text.size()));
-  if (!narrow) {
-    out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    return;
+// Writes a page's packed bytes into Out from its start, with a plain
+// store for each field: room for the most an item can take is made before
+// the item (Out keeps its room from page to page), and Used() tells the
+// bytes written.
+class TPacker {
+ public:
+  explicit TPacker(std::string& out) : FOut(out) {}
+  void Room(std::size_t n) {
+    if (FUsed + n > FOut.size()) FOut.resize(std::max(FOut.size() * 2, FUsed + n));
   }
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(text.size()));
-  char* to = out.data() + at;
-  for (QChar c : text) *to++ = static_cast<char>(c.unicode());
-}
+  template <class T>
+  void Raw(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(FOut.data() + FUsed, &value, sizeof value);
+    FUsed += sizeof value;
+  }
+  void Text(const QString& text, bool narrow, bool shortLength = false) {
+    if (shortLength)
+      Raw(static_cast<std::uint8_t>(text.size()));
+    else
+      Raw(static_cast<std::uint32_t>(text.size()));
+    if (!narrow) {
+      const std::size_t n = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+      std::memcpy(FOut.data() + FUsed, text.constData(), n);
+      FUsed += n;
+      return;
+    }
+    char* to = FOut.data() + FUsed;
+    for (QChar c : text) *to++ = static_cast<char>(c.unicode());
+    FUsed += static_cast<std::size_t>(text.size());
+  }
+  std::size_t Used() const { return FUsed; }
+
+ private:
+  std::string& FOut;
+  std::size_t FUsed = 0;
+};
+
+// The most bytes an item's fields take packed besides its texts' characters.
+constexpr std::size_t kItemFieldsBytes =
+    sizeof(std::uint16_t) + 4 * sizeof(double) + 1 + sizeof(std::uint32_t) + sizeof(std::int32_t) + 1 + 1 +
+    2 * sizeof(QColor) + sizeof(double) + 3 * sizeof(std::int32_t) + sizeof(std::uint32_t);
 
 class TUnpacker {
  public:
@@ -193,7 +216,7 @@ struct TQRPageCodec {
     if (UnpackerReady) inflateEnd(&Unpacker);
   }
   // Raw compressed after Out's first Skip bytes.
-  void Pack(const std::string& raw, std::string& out, std::size_t skip) {
+  void Pack(std::string_view raw, std::string& out, std::size_t skip) {
     if (!PackerReady) {
       if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("laid-out page could not be packed");
@@ -243,9 +266,9 @@ void TQRLaidPages::Clear() {
 
 void TQRLaidPages::Add(const TQRLaidPage& page) {
   static const TQRPageItem kDefault;
-  std::string& raw = FScratch;
-  raw.clear();
-  PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
+  TPacker raw(FScratch);
+  raw.Room(sizeof(std::uint32_t));
+  raw.Raw(static_cast<std::uint32_t>(page.Items.size()));
   double box[4] = {0, 0, 0, 0};  // the item before's
   int font = kDefault.FontIndex;  // the item before's
   for (const TQRPageItem& it : page.Items) {
@@ -270,33 +293,35 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     if (it.SysData != kDefault.SysData) rare |= kPackSysData;
     if (!it.SysText.isEmpty()) rare |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
     if (rare) present |= kPackRare;
-    PutRaw(raw, present);
+    raw.Room(kItemFieldsBytes + (static_cast<std::size_t>(it.Text.size()) + it.SysText.size()) * sizeof(QChar));
+    raw.Raw(present);
     for (int i = 0; i < 4; ++i)
-      if (!(present & (kPackSameX << i))) PutRaw(raw, sides[i]);
+      if (!(present & (kPackSameX << i))) raw.Raw(sides[i]);
     std::copy(sides, sides + 4, box);
-    if (present & kPackKind) PutRaw(raw, static_cast<std::uint8_t>(it.Kind));
-    if (present & kPackText) PutText(raw, it.Text, narrowText, present & kPackShortText);
-    if (present & kPackFont) PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
-    if (present & kPackAlignment) PutRaw(raw, static_cast<std::uint8_t>(it.Alignment));
+    if (present & kPackKind) raw.Raw(static_cast<std::uint8_t>(it.Kind));
+    if (present & kPackText) raw.Text(it.Text, narrowText, present & kPackShortText);
+    if (present & kPackFont) raw.Raw(static_cast<std::int32_t>(it.FontIndex));
+    if (present & kPackAlignment) raw.Raw(static_cast<std::uint8_t>(it.Alignment));
     if (!rare) continue;
-    PutRaw(raw, rare);
-    if (rare & kPackColor) PutRaw(raw, it.Color);
-    if (rare & kPackPen) PutRaw(raw, it.PenWidth);
-    if (rare & kPackBrush) PutRaw(raw, it.BrushColor);
-    if (rare & kPackImage) PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
-    if (rare & kPackSysData) PutRaw(raw, static_cast<std::int32_t>(it.SysData));
-    if (rare & kPackSysText) PutText(raw, it.SysText, narrowSysText);
+    raw.Raw(rare);
+    if (rare & kPackColor) raw.Raw(it.Color);
+    if (rare & kPackPen) raw.Raw(it.PenWidth);
+    if (rare & kPackBrush) raw.Raw(it.BrushColor);
+    if (rare & kPackImage) raw.Raw(static_cast<std::int32_t>(it.ImageIndex));
+    if (rare & kPackSysData) raw.Raw(static_cast<std::int32_t>(it.SysData));
+    if (rare & kPackSysText) raw.Text(it.SysText, narrowSysText);
   }
   std::string packed;
-  const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  const bool compress = FRawBytes + raw.size() > FRawKeptBytes;
+  const std::string_view bytes(FScratch.data(), raw.Used());
+  const auto rawSize = static_cast<std::uint32_t>(bytes.size());
+  const bool compress = FRawBytes + bytes.size() > FRawKeptBytes;
   if (compress) {
-    PageCodec().Pack(raw, packed, sizeof rawSize);
+    PageCodec().Pack(bytes, packed, sizeof rawSize);
   } else {
-    packed.reserve(sizeof rawSize + raw.size());
+    packed.reserve(sizeof rawSize + bytes.size());
     packed.resize(sizeof rawSize);
-    packed += raw;
-    FRawBytes += raw.size();
+    packed += bytes;
+    FRawBytes += bytes.size();
   }
   std::memcpy(packed.data(), &rawSize, sizeof rawSize);
   packed.shrink_to_fit();
