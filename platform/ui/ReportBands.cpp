@@ -565,8 +565,10 @@ class TQRLayout {
       TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
       // The item is made in its place on the page, and taken back when it
-      // does not print.
-      TQRPageItem& it = items.emplace_back();
+      // does not print. It starts as a copy of a blank item: making its
+      // colour from Qt::black each time cost more than the copy.
+      static const TQRPageItem kBlank;
+      TQRPageItem& it = items.emplace_back(kBlank);
       if (!EmitItem(kind, it, top, bottom)) items.pop_back();
     }
   }
