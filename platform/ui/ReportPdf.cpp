@@ -40,9 +40,10 @@ namespace {
 // numbers a line).
 void AppendNum(std::string& out, double v);
 
-// A number given in hundredths, written as AppendNum writes it.
-void AppendHundredths(std::string& out, long long h) {
-  char text[32];
+// A number given in hundredths, written as AppendNum writes it at To
+// (room for 24 bytes); returns the end of what was written.
+char* PutHundredths(char* to, long long h) {
+  char text[24];
   char* end = text + sizeof text;
   char* at = end;
   const bool negative = h < 0;
@@ -59,7 +60,14 @@ void AppendHundredths(std::string& out, long long h) {
     whole /= 10;
   } while (whole != 0);
   if (negative) *--at = '-';
-  out.append(at, static_cast<std::size_t>(end - at));
+  const auto n = static_cast<std::size_t>(end - at);
+  std::memcpy(to, at, n);
+  return to + n;
+}
+
+void AppendHundredths(std::string& out, long long h) {
+  char text[24];
+  out.append(text, static_cast<std::size_t>(PutHundredths(text, h) - text));
 }
 
 void AppendNum(std::string& out, double v) { AppendHundredths(out, std::llround(v * 100)); }
@@ -99,26 +107,35 @@ class TDeflater {
   std::string FOut;
 };
 
-void AppendLiteral(std::string& out, std::string_view cp1252) {
+// Cp1252 as a PDF literal string at To (room for twice its bytes and
+// two); returns the end of what was written.
+char* PutLiteral(char* to, std::string_view cp1252) {
   std::size_t escapes = 0;
   for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
+  *to++ = '(';
   if (escapes == 0) {
     // Most texts: copied whole.
-    out += '(';
-    out.append(cp1252);
-    out += ')';
-    return;
+    std::memcpy(to, cp1252.data(), cp1252.size());
+    to += cp1252.size();
+  } else {
+    for (char c : cp1252) {
+      if (c == '(' || c == ')' || c == '\\') *to++ = '\\';
+      *to++ = c;
+    }
   }
-  // Written in place: the text, its escapes and the parentheses.
+  *to++ = ')';
+  return to;
+}
+
+void AppendLiteral(std::string& out, std::string_view cp1252) {
   const std::size_t at = out.size();
-  out.resize(at + cp1252.size() + escapes + 2);
-  char* to = out.data() + at;
-  *to++ = '(';
-  for (char c : cp1252) {
-    if (c == '(' || c == ')' || c == '\\') *to++ = '\\';
-    *to++ = c;
-  }
-  *to = ')';
+  out.resize(at + 2 * cp1252.size() + 2);
+  out.resize(static_cast<std::size_t>(PutLiteral(out.data() + at, cp1252) - out.data()));
+}
+
+char* Put(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
 }
 
 std::string Literal(const std::string& cp1252) {
@@ -294,6 +311,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
 
   std::string content;
   std::string bytes;  // an item's text, reused
+  std::string piece;  // a text line, reused
   std::vector<std::string_view> lines;
   std::vector<double> widths;  // of the lines
   // A laid-out font's metrics, form and size, read once for the whole
@@ -427,25 +445,31 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
             const double y = b.top() + ascent + l * lineHeight;
             const long long hx = std::llround(x * 100), hy = std::llround(y * 100);
+            // The line is written whole into Piece, then added to the
+            // content at once.
+            const std::size_t room = 2 * lines[l].size() + 80;
+            if (piece.size() < room) piece.resize(room);
+            char* to = piece.data();
             if (placed) {
               // The text line matrix is flipped: an offset down the page
               // is a negative one in it.
-              AppendHundredths(content, hx - lineX);
-              content += ' ';
-              AppendHundredths(content, lineY - hy);
-              content += " Td ";
+              to = PutHundredths(to, hx - lineX);
+              *to++ = ' ';
+              to = PutHundredths(to, lineY - hy);
+              to = Put(to, " Td ");
             } else {
-              content += "1 0 0 -1 ";
-              AppendHundredths(content, hx);
-              content += ' ';
-              AppendHundredths(content, hy);
-              content += " Tm ";
+              to = Put(to, "1 0 0 -1 ");
+              to = PutHundredths(to, hx);
+              *to++ = ' ';
+              to = PutHundredths(to, hy);
+              to = Put(to, " Tm ");
               placed = true;
             }
             lineX = hx;
             lineY = hy;
-            AppendLiteral(content, lines[l]);
-            content += " Tj\n";
+            to = PutLiteral(to, lines[l]);
+            to = Put(to, " Tj\n");
+            content.append(piece.data(), static_cast<std::size_t>(to - piece.data()));
           }
           if (clip) {
             endText();
