@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -107,13 +108,31 @@ class TDeflater {
   std::string FOut;
 };
 
+// Whether Text holds a parenthesis or a backslash (which a literal
+// escapes), read eight bytes at a time: a byte equal to one of them is a
+// zero byte of the word XORed with it.
+bool NeedsEscapes(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, at, sizeof eight);
+    if (hasZeroByte(eight ^ ('(' * kOnes)) || hasZeroByte(eight ^ (')' * kOnes)) ||
+        hasZeroByte(eight ^ ('\\' * kOnes)))
+      return true;
+  }
+  for (; at != end; ++at)
+    if (*at == '(' || *at == ')' || *at == '\\') return true;
+  return false;
+}
+
 // Cp1252 as a PDF literal string at To (room for twice its bytes and
 // two); returns the end of what was written.
 char* PutLiteral(char* to, std::string_view cp1252) {
-  std::size_t escapes = 0;
-  for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
   *to++ = '(';
-  if (escapes == 0) {
+  if (!NeedsEscapes(cp1252)) {
     // Most texts: copied whole.
     std::memcpy(to, cp1252.data(), cp1252.size());
     to += cp1252.size();
