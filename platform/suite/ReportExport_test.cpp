@@ -53,6 +53,25 @@ TEST_F(ReportExportTest, LinesCarryGroupsSubtotalsAndTotalExactly) {
   EXPECT_EQ(lines[7].Cells[2], "1.232,50") << "the sum is taken on the exact amounts";
 }
 
+// The walk fills the caller's line again for each row: a cell the row
+// does not give is empty, whatever the row before put there.
+TEST_F(ReportExportTest, LinesReadIntoOneLineKeepNoCellOfTheRowBefore) {
+  TReportListing l;
+  l.Columns = {{"Código", 6}, {"Nombre", 8}, {"Límite", 10, true, 2, true}};
+  l.Rows = {{"", {"C1", "Ana María de los Ángeles", ""}, {0, 0, 12345000}}, {"", {"C2"}, {0, 0, 200}}};
+  TListingLines walk(l);
+  TListingLine line;
+  ASSERT_TRUE(walk.Next(line));
+  EXPECT_EQ(line.Cells, (std::vector<std::string>{"C1", "Ana María de los Ángeles", "1.234,50"}));
+  ASSERT_TRUE(walk.Next(line));
+  EXPECT_EQ(line.Kind, TListingLine::Row);
+  EXPECT_EQ(line.Cells, (std::vector<std::string>{"C2", "", "0,02"}));
+  ASSERT_TRUE(walk.Next(line));
+  EXPECT_EQ(line.Kind, TListingLine::Total);
+  EXPECT_EQ(line.Cells, (std::vector<std::string>{"Total General", "", "1.234,52"}));
+  EXPECT_FALSE(walk.Next(line));
+}
+
 TEST_F(ReportExportTest, FixedColumnTextIsWindows1252WithCrLf) {
   const std::string text = FixedColumnText(SmallListing());
   EXPECT_EQ(text.substr(0, 24), "Compa\xF1\xED" "a Demo\r\nCaracas\r\n");

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/os/PathText.h"
@@ -84,6 +85,23 @@ std::vector<std::string> CompanyLines(const TReportBlock& b) {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A listing's cell as a QString: plain ASCII (most cells: codes, amounts,
+// names without accents) taken a byte a character, the rest as UTF-8.
+QString CellText(const std::string& s) {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const char* at = s.data();
+  const char* end = at + s.size();
+  std::uint64_t high = 0;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, at, sizeof eight);
+    high |= eight;
+  }
+  for (; at != end; ++at) high |= static_cast<unsigned char>(*at);
+  if (high & kHighs) return QString::fromStdString(s);
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 double LineHeight(const QFont& font) { return std::ceil(font.pointSizeF() * ui::kReportDpi / 72.0 * 1.35); }
 
@@ -186,7 +204,7 @@ std::unique_ptr<ui::TQuickRep> BuildListingReport(const TReportListing& l, const
     e->Alignment = l.Columns[i].Amount ? ui::TQRAlignment::Right : ui::TQRAlignment::Left;
     e->Value = [walk, i] {
       const auto& ln = walk->Line;
-      return i < ln.Cells.size() ? Q(ln.Cells[i]) : QString();
+      return i < ln.Cells.size() ? CellText(ln.Cells[i]) : QString();
     };
     cells.push_back(e);
   }

@@ -112,6 +112,28 @@ TEST_F(ListingReportTest, RowsMadeAsTheyAreWrittenGiveTheHeldRowsReport) {
     EXPECT_EQ(ExportText(source, format), ExportText(held, format)) << format;
 }
 
+// A cell's text keeps its letters beyond ASCII wherever they stand: in
+// its first eight bytes, in a later group of eight, or in the bytes after
+// the last whole group; plain ASCII cells of every length stay as they are.
+TEST_F(ListingReportTest, CellsKeepTheirLettersBeyondAsciiAnywhere) {
+  const std::string cells[] = {"ñ", "Ácido", "Descripción larga", "ABCDEFGHIJKLMNOPÁ", "ABCDEFGHIJKLMNOPQ", "ABCDEFGH", ""};
+  TReportListing l = ItemListing();
+  l.GroupCaption.clear();
+  int i = 0;
+  for (const std::string& c : cells) l.Rows.push_back({"", {"C" + std::to_string(i++), c, ""}, {0, 0, 0}});
+  TMarginsValues m;
+  m.FontName = "Arial";
+  auto r = BuildListingReport(l, m);
+  r->Prepare();
+  const std::vector<QString> texts = PageTexts(*r);
+  for (const std::string& c : cells) {
+    if (c.empty()) continue;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromUtf8(c.data(), static_cast<qsizetype>(c.size()))),
+              texts.end())
+        << c;
+  }
+}
+
 TEST_F(ListingReportTest, RowsAreReadPageByPageAsTheReportIsLaidOut) {
   constexpr int kRows = 1500;
   int made = 0;

@@ -96,31 +96,44 @@ bool TListingLines::Next(TListingLine& out) {
       if (n) header.Cells[0] = L.GroupCaption + FGroup;
       FPending.push_back(std::move(header));
     }
-    TListingLine line;
-    line.Cells.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto& c = L.Columns[i];
-      if (c.Amount) {
-        const Currency v = i < row.Amount.size() ? row.Amount[i] : 0;
-        line.Cells[i] = AmountText(v, c.Decimals, *FAmounts);
-        if (c.Totaled) {
-          FSub[i] += v;
-          FTotal[i] += v;
-        }
-      } else if (i < row.Text.size()) {
-        // A row read from the source is this walk's own: its texts move.
-        if (L.RowSource)
-          line.Cells[i] = std::move(FCurrent.Text[i]);
-        else
-          line.Cells[i] = row.Text[i];
-      }
+    if (FPending.empty()) {
+      // A row with no line before it goes straight into Line.
+      RowLine(row, out);
+      return true;
     }
+    TListingLine line;
+    RowLine(row, line);
     FPending.push_back(std::move(line));
   }
   if (FPending.empty()) return false;
   out = std::move(FPending.front());
   FPending.pop_front();
   return true;
+}
+
+void TListingLines::RowLine(const TListingRow& row, TListingLine& line) {
+  const std::size_t n = L.Columns.size();
+  line.Kind = TListingLine::Row;
+  line.Cells.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& c = L.Columns[i];
+    if (c.Amount) {
+      const Currency v = i < row.Amount.size() ? row.Amount[i] : 0;
+      line.Cells[i] = AmountText(v, c.Decimals, *FAmounts);
+      if (c.Totaled) {
+        FSub[i] += v;
+        FTotal[i] += v;
+      }
+    } else if (i < row.Text.size()) {
+      // A row read from the source is this walk's own: its texts move.
+      if (L.RowSource)
+        line.Cells[i] = std::move(FCurrent.Text[i]);
+      else
+        line.Cells[i] = row.Text[i];
+    } else {
+      line.Cells[i].clear();
+    }
+  }
 }
 
 std::vector<TListingLine> ListingLines(const TReportListing& l) {

@@ -82,6 +82,8 @@ class TListingLines {
  private:
   const TListingRow* NextRow();
   void CloseGroup();
+  // Row as its line into Line (whose cells' room is used again).
+  void RowLine(const TListingRow& Row, TListingLine& Line);
   const TReportListing& L;
   TListingRowReader FReader;
   std::size_t FRow = 0;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -104,33 +105,51 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // comparison otherwise).
 bool SameColor(const QColor& a, const QColor& b) { return std::memcmp(&a, &b, sizeof a) == 0 || a == b; }
 
-template <class T>
-void PutRaw(std::string& out, const T& value) {
-  static_assert(std::is_trivially_copyable_v<T>);
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
 // Whether Text is Latin-1 throughout (one byte a character when packed).
-bool NarrowText(const QString& text) {
-  for (QChar c : text)
-    if (c.unicode() > 0xFF) return false;
-  return true;
-}
+bool NarrowText(const QString& text) { return UnitsClear(text, 0xFF00); }
 
-void PutText(std::string& out, const QString& text, bool narrow, bool shortLength = false) {
-  if (shortLength)
-    PutRaw(out, static_cast<std::uint8_t>(text.size()));
-  else
-    PutRaw(out, static_cast<std::uint32_t>(text.size()));
-  if (!narrow) {
-    out.append(reinterpret_cast<const char*>(text.constData()), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    return;
+// Writes a page's packed bytes into Out from its start, with a plain
+// store for each field: room for the most an item can take is made before
+// the item (Out keeps its room from page to page), and Used() tells the
+// bytes written.
+class TPacker {
+ public:
+  explicit TPacker(std::string& out) : FOut(out) {}
+  void Room(std::size_t n) {
+    if (FUsed + n > FOut.size()) FOut.resize(std::max(FOut.size() * 2, FUsed + n));
   }
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(text.size()));
-  char* to = out.data() + at;
-  for (QChar c : text) *to++ = static_cast<char>(c.unicode());
-}
+  template <class T>
+  void Raw(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(FOut.data() + FUsed, &value, sizeof value);
+    FUsed += sizeof value;
+  }
+  void Text(const QString& text, bool narrow, bool shortLength = false) {
+    if (shortLength)
+      Raw(static_cast<std::uint8_t>(text.size()));
+    else
+      Raw(static_cast<std::uint32_t>(text.size()));
+    if (!narrow) {
+      const std::size_t n = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+      std::memcpy(FOut.data() + FUsed, text.constData(), n);
+      FUsed += n;
+      return;
+    }
+    char* to = FOut.data() + FUsed;
+    for (QChar c : text) *to++ = static_cast<char>(c.unicode());
+    FUsed += static_cast<std::size_t>(text.size());
+  }
+  std::size_t Used() const { return FUsed; }
+
+ private:
+  std::string& FOut;
+  std::size_t FUsed = 0;
+};
+
+// The most bytes an item's fields take packed besides its texts' characters.
+constexpr std::size_t kItemFieldsBytes =
+    sizeof(std::uint16_t) + 4 * sizeof(double) + 1 + sizeof(std::uint32_t) + sizeof(std::int32_t) + 1 + 1 +
+    2 * sizeof(QColor) + sizeof(double) + 3 * sizeof(std::int32_t) + sizeof(std::uint32_t);
 
 class TUnpacker {
  public:
@@ -172,6 +191,7 @@ class TUnpacker {
 // letters and signs from U+00A0, which Windows-1252 holds at the same
 // codes, need no conversion).
 bool SingleByteText(const QString& text) {
+  if (UnitsClear(text, 0xFF80)) return true;
   for (QChar c : text)
     if (c.unicode() >= 0x80 && (c.unicode() < 0xA0 || c.unicode() > 0xFF)) {
       std::string bytes;
@@ -196,7 +216,7 @@ struct TQRPageCodec {
     if (UnpackerReady) inflateEnd(&Unpacker);
   }
   // Raw compressed after Out's first Skip bytes.
-  void Pack(const std::string& raw, std::string& out, std::size_t skip) {
+  void Pack(std::string_view raw, std::string& out, std::size_t skip) {
     if (!PackerReady) {
       if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("laid-out page could not be packed");
@@ -246,9 +266,9 @@ void TQRLaidPages::Clear() {
 
 void TQRLaidPages::Add(const TQRLaidPage& page) {
   static const TQRPageItem kDefault;
-  std::string& raw = FScratch;
-  raw.clear();
-  PutRaw(raw, static_cast<std::uint32_t>(page.Items.size()));
+  TPacker raw(FScratch);
+  raw.Room(sizeof(std::uint32_t));
+  raw.Raw(static_cast<std::uint32_t>(page.Items.size()));
   double box[4] = {0, 0, 0, 0};  // the item before's
   int font = kDefault.FontIndex;  // the item before's
   for (const TQRPageItem& it : page.Items) {
@@ -273,33 +293,35 @@ void TQRLaidPages::Add(const TQRLaidPage& page) {
     if (it.SysData != kDefault.SysData) rare |= kPackSysData;
     if (!it.SysText.isEmpty()) rare |= narrowSysText ? kPackSysText : kPackSysText | kPackSysTextWide;
     if (rare) present |= kPackRare;
-    PutRaw(raw, present);
+    raw.Room(kItemFieldsBytes + (static_cast<std::size_t>(it.Text.size()) + it.SysText.size()) * sizeof(QChar));
+    raw.Raw(present);
     for (int i = 0; i < 4; ++i)
-      if (!(present & (kPackSameX << i))) PutRaw(raw, sides[i]);
+      if (!(present & (kPackSameX << i))) raw.Raw(sides[i]);
     std::copy(sides, sides + 4, box);
-    if (present & kPackKind) PutRaw(raw, static_cast<std::uint8_t>(it.Kind));
-    if (present & kPackText) PutText(raw, it.Text, narrowText, present & kPackShortText);
-    if (present & kPackFont) PutRaw(raw, static_cast<std::int32_t>(it.FontIndex));
-    if (present & kPackAlignment) PutRaw(raw, static_cast<std::uint8_t>(it.Alignment));
+    if (present & kPackKind) raw.Raw(static_cast<std::uint8_t>(it.Kind));
+    if (present & kPackText) raw.Text(it.Text, narrowText, present & kPackShortText);
+    if (present & kPackFont) raw.Raw(static_cast<std::int32_t>(it.FontIndex));
+    if (present & kPackAlignment) raw.Raw(static_cast<std::uint8_t>(it.Alignment));
     if (!rare) continue;
-    PutRaw(raw, rare);
-    if (rare & kPackColor) PutRaw(raw, it.Color);
-    if (rare & kPackPen) PutRaw(raw, it.PenWidth);
-    if (rare & kPackBrush) PutRaw(raw, it.BrushColor);
-    if (rare & kPackImage) PutRaw(raw, static_cast<std::int32_t>(it.ImageIndex));
-    if (rare & kPackSysData) PutRaw(raw, static_cast<std::int32_t>(it.SysData));
-    if (rare & kPackSysText) PutText(raw, it.SysText, narrowSysText);
+    raw.Raw(rare);
+    if (rare & kPackColor) raw.Raw(it.Color);
+    if (rare & kPackPen) raw.Raw(it.PenWidth);
+    if (rare & kPackBrush) raw.Raw(it.BrushColor);
+    if (rare & kPackImage) raw.Raw(static_cast<std::int32_t>(it.ImageIndex));
+    if (rare & kPackSysData) raw.Raw(static_cast<std::int32_t>(it.SysData));
+    if (rare & kPackSysText) raw.Text(it.SysText, narrowSysText);
   }
   std::string packed;
-  const auto rawSize = static_cast<std::uint32_t>(raw.size());
-  const bool compress = FRawBytes + raw.size() > FRawKeptBytes;
+  const std::string_view bytes(FScratch.data(), raw.Used());
+  const auto rawSize = static_cast<std::uint32_t>(bytes.size());
+  const bool compress = FRawBytes + bytes.size() > FRawKeptBytes;
   if (compress) {
-    PageCodec().Pack(raw, packed, sizeof rawSize);
+    PageCodec().Pack(bytes, packed, sizeof rawSize);
   } else {
-    packed.reserve(sizeof rawSize + raw.size());
+    packed.reserve(sizeof rawSize + bytes.size());
     packed.resize(sizeof rawSize);
-    packed += raw;
-    FRawBytes += raw.size();
+    packed += bytes;
+    FRawBytes += bytes.size();
   }
   std::memcpy(packed.data(), &rawSize, sizeof rawSize);
   packed.shrink_to_fit();
@@ -542,61 +564,12 @@ class TQRLayout {
       TElementKind& kind = kinds[k];
       TQRElement* e = kind.Element;
       if (!e->Enabled) continue;
-      TQRPageItem it;
-      it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
-      if (it.Box.top() >= bottom) continue;
-      if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
-      if (auto* shape = kind.Shape) {
-        it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
-        if (shape->Shape == TQRShape::qrsHorLine) {
-          const double mid = it.Box.center().y();
-          it.Box = QRectF(it.Box.left(), mid, it.Box.width(), 0);
-        } else if (shape->Shape == TQRShape::qrsVertLine) {
-          const double mid = it.Box.center().x();
-          it.Box = QRectF(mid, it.Box.top(), 0, it.Box.height());
-        }
-        it.PenWidth = shape->PenWidth;
-        it.Color = shape->PenColor;
-        it.BrushColor = shape->BrushColor;
-      } else if (auto* image = kind.Image) {
-        if (!image->Visible || image->Picture.isNull()) continue;
-        it.Kind = TQRPageItem::piImage;
-        if (!image->Stretch) {
-          it.Box.setWidth(std::min<double>(it.Box.width(), image->Picture.width()));
-          it.Box.setHeight(std::min<double>(it.Box.height(), image->Picture.height()));
-        }
-        // One picture kept per distinct image (a logo on every page is
-        // stored once: QImage shares its data).
-        if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
-          R.FImages.push_back(image->Picture);
-        it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
-      } else if (auto* label = kind.Label) {
-        QString text;
-        if (auto* memo = kind.Memo) {
-          it.Kind = TQRPageItem::piMemo;
-          text = memo->Lines.join(QLatin1Char('\n'));
-        } else if (auto* expr = kind.Expr) {
-          text = expr->Value ? expr->Value() : label->Caption();
-        } else if (auto* sys = kind.SysData) {
-          it.SysData = sys->Data;
-          it.SysText = sys->Text;
-        } else {
-          text = label->Caption();
-        }
-        if (label->OnPrint) label->OnPrint(*label, text);
-        if (it.SysData < 0 && text.isEmpty() && !label->Frame) continue;
-        if (R.FSingleByteTexts) {
-          // Page numbers and counts are digits; the rest is known now.
-          R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
-        }
-        it.Text = std::move(text);
-        it.FontIndex = FontOf(kind);
-        it.Alignment = label->Alignment;
-        it.WordWrap = label->WordWrap;
-        it.Frame = label->Frame;
-        it.Color = label->Color;
-      }
-      items.push_back(std::move(it));
+      // The item is made in its place on the page, and taken back when it
+      // does not print. It starts as a copy of a blank item: making its
+      // colour from Qt::black each time cost more than the copy.
+      static const TQRPageItem kBlank;
+      TQRPageItem& it = items.emplace_back(kBlank);
+      if (!EmitItem(kind, it, top, bottom)) items.pop_back();
     }
   }
 
@@ -634,6 +607,66 @@ class TQRLayout {
       kinds.push_back(k);
     }
     return kinds;
+  }
+
+  // Fills It with what Kind's element prints now at Top; false when it
+  // prints nothing.
+  bool EmitItem(TElementKind& kind, TQRPageItem& it, double top, double bottom) {
+    TQRElement* e = kind.Element;
+    it.Box = QRectF(e->Left, top + e->Top, e->Width, e->Height);
+    if (it.Box.top() >= bottom) return false;
+    if (it.Box.bottom() > bottom) it.Box.setBottom(bottom);
+    if (auto* shape = kind.Shape) {
+      it.Kind = shape->Shape == TQRShape::qrsRectangle ? TQRPageItem::piRect : TQRPageItem::piLine;
+      if (shape->Shape == TQRShape::qrsHorLine) {
+        const double mid = it.Box.center().y();
+        it.Box = QRectF(it.Box.left(), mid, it.Box.width(), 0);
+      } else if (shape->Shape == TQRShape::qrsVertLine) {
+        const double mid = it.Box.center().x();
+        it.Box = QRectF(mid, it.Box.top(), 0, it.Box.height());
+      }
+      it.PenWidth = shape->PenWidth;
+      it.Color = shape->PenColor;
+      it.BrushColor = shape->BrushColor;
+    } else if (auto* image = kind.Image) {
+      if (!image->Visible || image->Picture.isNull()) return false;
+      it.Kind = TQRPageItem::piImage;
+      if (!image->Stretch) {
+        it.Box.setWidth(std::min<double>(it.Box.width(), image->Picture.width()));
+        it.Box.setHeight(std::min<double>(it.Box.height(), image->Picture.height()));
+      }
+      // One picture kept per distinct image (a logo on every page is
+      // stored once: QImage shares its data).
+      if (R.FImages.empty() || R.FImages.back().cacheKey() != image->Picture.cacheKey())
+        R.FImages.push_back(image->Picture);
+      it.ImageIndex = static_cast<int>(R.FImages.size()) - 1;
+    } else if (auto* label = kind.Label) {
+      QString text;
+      if (auto* memo = kind.Memo) {
+        it.Kind = TQRPageItem::piMemo;
+        text = memo->Lines.join(QLatin1Char('\n'));
+      } else if (auto* expr = kind.Expr) {
+        text = expr->Value ? expr->Value() : label->Caption();
+      } else if (auto* sys = kind.SysData) {
+        it.SysData = sys->Data;
+        it.SysText = sys->Text;
+      } else {
+        text = label->Caption();
+      }
+      if (label->OnPrint) label->OnPrint(*label, text);
+      if (it.SysData < 0 && text.isEmpty() && !label->Frame) return false;
+      if (R.FSingleByteTexts) {
+        // Page numbers and counts are digits; the rest is known now.
+        R.FSingleByteTexts = !label->WordWrap && SingleByteText(it.SysData >= 0 ? R.ItemText(it, 1) : text);
+      }
+      it.Text = std::move(text);
+      it.FontIndex = FontOf(kind);
+      it.Alignment = label->Alignment;
+      it.WordWrap = label->WordWrap;
+      it.Frame = label->Frame;
+      it.Color = label->Color;
+    }
+    return true;
   }
 
   // The index of Label's font among the report's laid-out fonts. The

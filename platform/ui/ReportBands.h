@@ -52,6 +52,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <iterator>
@@ -70,6 +72,23 @@ namespace tarvel::ui {
 inline constexpr double kReportDpi = 96.0;
 inline constexpr double MmToPx(double mm) { return mm * kReportDpi / 25.4; }
 inline constexpr double PxToMm(double px) { return px * 25.4 / kReportDpi; }
+
+// Whether no unit of Text has a bit of Mask set (0xFF80: all ASCII;
+// 0xFF00: all Latin-1), read four units at a time: a report's texts are
+// short, and each is told for its packing and for its bytes in the file.
+inline bool UnitsClear(const QString& text, std::uint16_t mask) {
+  const std::uint64_t wide = mask * 0x0001000100010001ull;
+  const QChar* at = text.constData();
+  const QChar* end = at + text.size();
+  for (; end - at >= 4; at += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, at, sizeof four);
+    if (four & wide) return false;
+  }
+  for (; at != end; ++at)
+    if (at->unicode() & mask) return false;
+  return true;
+}
 
 enum class TQRPaperSize { A4, Letter, Legal };
 enum class TQROrientation { Portrait, Landscape };

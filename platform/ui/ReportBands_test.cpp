@@ -192,6 +192,35 @@ TEST_F(ReportBandsTest, PdfHoldsEveryPageWithItsRealPageCount) {
   EXPECT_TRUE(testing::HasWords(*text, QStringLiteral("Total 1770")));
 }
 
+// Parentheses and backslashes are escaped in a text's literal wherever
+// they stand: in the first eight bytes, in a later group of eight, or in
+// the bytes after the last whole group (unbalanced, so that an escape left
+// out breaks the text).
+TEST_F(ReportBandsTest, PdfTextsKeepTheirParenthesesAndBackslashesAnywhere) {
+  os::testing::TTestFolder dir;
+  const QString texts[] = {QStringLiteral("AB\\CDEFGHIJ"), QStringLiteral("Referencias(anexas"),
+                           QStringLiteral("Nota)"), QStringLiteral("ABCDEFGHIJKLMNOP\\Q"),
+                           QStringLiteral("ABCDEFGHIJKLMN)OPQRSTUVW")};
+  TQuickRep rep;
+  rep.Page.PaperSize = TQRPaperSize::A4;
+  rep.RecordCount = 1;
+  auto* d = rep.AddBand("Detail", TQRBandType::rbDetail);
+  d->Height = 120;
+  int row = 0;
+  for (const QString& t : texts) {
+    d->Add<TQRLabel>(QStringLiteral("T%1").arg(row), 0, 20 * row, 500, 17)->SetCaption(t);
+    ++row;
+  }
+  const QString path = QString::fromStdString(dir / "escapes.pdf");
+  rep.ExportToPdf(path);
+  if (!testing::HavePdfToText()) GTEST_SKIP() << testing::kNoPdfToText;
+  const auto text = testing::PdfText(path);
+  ASSERT_TRUE(text);
+  QStringList lines = text->split(QLatin1Char('\n'));
+  for (QString& l : lines) l = l.trimmed();
+  for (const QString& t : texts) EXPECT_TRUE(lines.contains(t)) << t.toStdString() << " in " << text->toStdString();
+}
+
 // The word boxes pdftotext -bbox finds: word -> (xMin, xMax) in points.
 std::map<QString, std::pair<double, double>> WordBoxes(const QString& xhtml) {
   std::map<QString, std::pair<double, double>> out;

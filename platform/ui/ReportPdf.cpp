@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -40,9 +41,10 @@ namespace {
 // numbers a line).
 void AppendNum(std::string& out, double v);
 
-// A number given in hundredths, written as AppendNum writes it.
-void AppendHundredths(std::string& out, long long h) {
-  char text[32];
+// A number given in hundredths, written as AppendNum writes it at To
+// (room for 24 bytes); returns the end of what was written.
+char* PutHundredths(char* to, long long h) {
+  char text[24];
   char* end = text + sizeof text;
   char* at = end;
   const bool negative = h < 0;
@@ -59,7 +61,14 @@ void AppendHundredths(std::string& out, long long h) {
     whole /= 10;
   } while (whole != 0);
   if (negative) *--at = '-';
-  out.append(at, static_cast<std::size_t>(end - at));
+  const auto n = static_cast<std::size_t>(end - at);
+  std::memcpy(to, at, n);
+  return to + n;
+}
+
+void AppendHundredths(std::string& out, long long h) {
+  char text[24];
+  out.append(text, static_cast<std::size_t>(PutHundredths(text, h) - text));
 }
 
 void AppendNum(std::string& out, double v) { AppendHundredths(out, std::llround(v * 100)); }
@@ -99,26 +108,53 @@ class TDeflater {
   std::string FOut;
 };
 
-void AppendLiteral(std::string& out, std::string_view cp1252) {
-  std::size_t escapes = 0;
-  for (char c : cp1252) escapes += c == '(' || c == ')' || c == '\\';
-  if (escapes == 0) {
-    // Most texts: copied whole.
-    out += '(';
-    out.append(cp1252);
-    out += ')';
-    return;
+// Whether Text holds a parenthesis or a backslash (which a literal
+// escapes), read eight bytes at a time: a byte equal to one of them is a
+// zero byte of the word XORed with it.
+bool NeedsEscapes(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, at, sizeof eight);
+    if (hasZeroByte(eight ^ ('(' * kOnes)) || hasZeroByte(eight ^ (')' * kOnes)) ||
+        hasZeroByte(eight ^ ('\\' * kOnes)))
+      return true;
   }
-  // Written in place: the text, its escapes and the parentheses.
-  const std::size_t at = out.size();
-  out.resize(at + cp1252.size() + escapes + 2);
-  char* to = out.data() + at;
+  for (; at != end; ++at)
+    if (*at == '(' || *at == ')' || *at == '\\') return true;
+  return false;
+}
+
+// Cp1252 as a PDF literal string at To (room for twice its bytes and
+// two); returns the end of what was written.
+char* PutLiteral(char* to, std::string_view cp1252) {
   *to++ = '(';
-  for (char c : cp1252) {
-    if (c == '(' || c == ')' || c == '\\') *to++ = '\\';
-    *to++ = c;
+  if (!NeedsEscapes(cp1252)) {
+    // Most texts: copied whole.
+    std::memcpy(to, cp1252.data(), cp1252.size());
+    to += cp1252.size();
+  } else {
+    for (char c : cp1252) {
+      if (c == '(' || c == ')' || c == '\\') *to++ = '\\';
+      *to++ = c;
+    }
   }
-  *to = ')';
+  *to++ = ')';
+  return to;
+}
+
+void AppendLiteral(std::string& out, std::string_view cp1252) {
+  const std::size_t at = out.size();
+  out.resize(at + 2 * cp1252.size() + 2);
+  out.resize(static_cast<std::size_t>(PutLiteral(out.data() + at, cp1252) - out.data()));
+}
+
+char* Put(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
 }
 
 std::string Literal(const std::string& cp1252) {
@@ -133,6 +169,11 @@ std::string Literal(const std::string& cp1252) {
 void Cp1252Bytes(const QString& text, std::string& bytes) {
   bytes.resize(static_cast<std::size_t>(text.size()));
   char* to = bytes.data();
+  if (UnitsClear(text, 0xFF80)) {
+    // Most texts: each unit is its byte.
+    for (QChar c : text) *to++ = static_cast<char>(c.unicode());
+    return;
+  }
   for (QChar c : text) {
     const char16_t u = c.unicode();
     if (u >= 0x80 && (u < 0xA0 || u > 0xFF)) {
@@ -289,6 +330,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
 
   std::string content;
   std::string bytes;  // an item's text, reused
+  std::string piece;  // a text line, reused
   std::vector<std::string_view> lines;
   std::vector<double> widths;  // of the lines
   // A laid-out font's metrics, form and size, read once for the whole
@@ -422,25 +464,31 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
             const double y = b.top() + ascent + l * lineHeight;
             const long long hx = std::llround(x * 100), hy = std::llround(y * 100);
+            // The line is written whole into Piece, then added to the
+            // content at once.
+            const std::size_t room = 2 * lines[l].size() + 80;
+            if (piece.size() < room) piece.resize(room);
+            char* to = piece.data();
             if (placed) {
               // The text line matrix is flipped: an offset down the page
               // is a negative one in it.
-              AppendHundredths(content, hx - lineX);
-              content += ' ';
-              AppendHundredths(content, lineY - hy);
-              content += " Td ";
+              to = PutHundredths(to, hx - lineX);
+              *to++ = ' ';
+              to = PutHundredths(to, lineY - hy);
+              to = Put(to, " Td ");
             } else {
-              content += "1 0 0 -1 ";
-              AppendHundredths(content, hx);
-              content += ' ';
-              AppendHundredths(content, hy);
-              content += " Tm ";
+              to = Put(to, "1 0 0 -1 ");
+              to = PutHundredths(to, hx);
+              *to++ = ' ';
+              to = PutHundredths(to, hy);
+              to = Put(to, " Tm ");
               placed = true;
             }
             lineX = hx;
             lineY = hy;
-            AppendLiteral(content, lines[l]);
-            content += " Tj\n";
+            to = PutLiteral(to, lines[l]);
+            to = Put(to, " Tj\n");
+            content.append(piece.data(), static_cast<std::size_t>(to - piece.data()));
           }
           if (clip) {
             endText();
