@@ -727,7 +727,8 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // before, because of the first record's byte.
   // FAppendedLast: the last record appended at the end in the transaction
   // (0: none); FDeferredAppendFirst: the first whose lock is not yet
-  // taken (0: none), FDeferredAppendFirst..FAppendedLast all such.
+  // taken (0: none), FDeferredAppendFirst..FAppendedLast all such: an
+  // append that does not continue the run takes the run's locks first.
   std::int32_t FAppendedLast = 0;
   std::int32_t FDeferredAppendFirst = 0;
   // Record locks taken in the transaction since escalating them was last

@@ -84,6 +84,16 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock) {
   }
   bool result = false;
   if (!CheckForTransactionRecordLock(RecordToLock) && !IsRemote()) {
+    // A record appended at the end that does not continue the deferred
+    // run (the records between were appended by a cursor that takes no
+    // locks, such as an exclusive one in the transaction): the run ends
+    // here and its locks are taken now, so that the run never spans a
+    // record that is not its own. Before the read lock, which a failure
+    // would otherwise leave held.
+    if (FDeferredAppendFirst != 0 && RecordToLock == PhysicalRecordsUsed() + 1 &&
+        !DefersAppendedLock(RecordToLock)) {
+      LockAppendedRecords();
+    }
     const TDataSession* session = DataSession();
     const bool strict = session != nullptr && session->StrictChangeDetection();
     if (!strict) result = ReadLockTable();

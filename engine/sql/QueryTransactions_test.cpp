@@ -2,8 +2,13 @@
 // failing row in the middle leaves the table as it was, COMMIT INTERVAL
 // keeps the rows of earlier intermediate commits, a caller's transaction
 // decides for itself; another process sees only what was committed.
+// Statements that have the table alone (EXCLUSIVE) mixed with others in one
+// transaction: the commit is not refused by the session's own locks.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/database/DataTable_testutil.h"
@@ -12,6 +17,7 @@
 namespace tarvel {
 namespace {
 
+using testing::Sorted;
 using testing::TSqlTestDatabase;
 using testutil::TChild;
 
@@ -82,6 +88,53 @@ TEST(CallersTransaction, RowsStayUntilTheCallerDecides) {
   EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(rows[4], (std::vector<std::string>{"5", "5"}));
 }
+
+// Statements of one transaction on table t (a INTEGER), and the rows it
+// holds after COMMIT. An exclusive statement takes no record locks, so the
+// records it appends leave a gap among those the other INSERTs lock.
+struct TExclusiveMixCase {
+  const char* Statements;
+  std::vector<std::vector<std::string>> Rows;
+};
+
+class ExclusiveStatementsInATransaction : public ::testing::TestWithParam<TExclusiveMixCase> {};
+
+TEST_P(ExclusiveStatementsInATransaction, Commit) {
+  TSqlTestDatabase db(true);
+  const auto results = db.RunScript(std::string("CREATE TABLE t (a INTEGER); START TRANSACTION;") +
+                                    GetParam().Statements + "; COMMIT");
+  for (const auto& r : results) EXPECT_EQ(r.Error, "") << r.Statement;
+  EXPECT_FALSE(db.Directory().InTransaction());
+  TSqlTestDatabase other(db);
+  EXPECT_EQ(Sorted(other.TableRows("t")), GetParam().Rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ExclusiveStatementsInATransaction,
+    ::testing::Values(
+        TExclusiveMixCase{"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"
+                          "INSERT INTO t EXCLUSIVE VALUES (3); INSERT INTO t VALUES (4)",
+                          {{"1"}, {"2"}, {"3"}, {"4"}}},
+        TExclusiveMixCase{"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"
+                          "SELECT a FROM t EXCLUSIVE; INSERT INTO t VALUES (3);"
+                          "INSERT INTO t EXCLUSIVE VALUES (4); INSERT INTO t VALUES (5)",
+                          {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}},
+        // The record of the gap is locked later by a statement that is not
+        // exclusive.
+        TExclusiveMixCase{"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"
+                          "INSERT INTO t EXCLUSIVE VALUES (3); UPDATE t SET a = 7 WHERE a = 3;"
+                          "INSERT INTO t VALUES (4)",
+                          {{"1"}, {"2"}, {"4"}, {"7"}}},
+        // The record of the gap is deleted and taken again by an INSERT.
+        TExclusiveMixCase{"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"
+                          "INSERT INTO t EXCLUSIVE VALUES (3); DELETE FROM t EXCLUSIVE WHERE a = 3;"
+                          "INSERT INTO t VALUES (4); INSERT INTO t VALUES (5)",
+                          {{"1"}, {"2"}, {"4"}, {"5"}}},
+        TExclusiveMixCase{"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"
+                          "INSERT INTO t EXCLUSIVE VALUES (3); UPDATE t EXCLUSIVE SET a = 8 WHERE a = 1;"
+                          "DELETE FROM t EXCLUSIVE WHERE a = 2; INSERT INTO t VALUES (4);"
+                          "INSERT INTO t VALUES (5); DELETE FROM t WHERE a = 4; INSERT INTO t VALUES (6)",
+                          {{"3"}, {"5"}, {"6"}, {"8"}}}));
 
 }  // namespace
 }  // namespace tarvel
