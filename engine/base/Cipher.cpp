@@ -32,7 +32,7 @@ TKeptSchedules::~TKeptSchedules() {
 }
 
 void TKeptSchedules::Wipe(TEntry& Entry) {
-  std::memset(&Entry, 0, sizeof(Entry));
+  std::memset(static_cast<void*>(&Entry), 0, sizeof(Entry));
   // The entry is not read again before it is freed or overwritten: without
   // this the compiler may drop the zeroing as a dead store.
   __asm__ __volatile__("" : : "r"(&Entry) : "memory");

@@ -48,6 +48,16 @@ TCreateTableParams KeyTableParams(const TKeyTableShape& KeyTable) {
   return params;
 }
 
+void MakeKeyTable(TSessionOnFolder& Session, const std::string& Name, const TKeyTableShape& Shape,
+                  const std::vector<TNameValue>& Rows) {
+  Session.Close(Session.Create(Name, KeyTableParams(Shape)));
+  TDataCursor cursor(&Session.Directory(), false);
+  cursor.SetTableName(Name);
+  cursor.SetExclusive(true);
+  cursor.OpenCursor(false, false);
+  for (const TNameValue& row : Rows) AppendNameValue(cursor, row.Name, row.Value);
+}
+
 // The steps of the cursor's index-position switch: the filters-in-effect
 // flag follows the position (physical order counts as a filter) and the
 // range and filter bitmaps are rebuilt for it, so that physical order walks

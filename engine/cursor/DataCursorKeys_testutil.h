@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable.h"
+#include "engine/database/DataTable_testutil.h"
 
 namespace tarvel::testutil {
 
@@ -23,6 +25,16 @@ struct TKeyTableShape {
   bool ValueIndex = false;
 };
 TCreateTableParams KeyTableParams(const TKeyTableShape& KeyTable);
+
+// One record of a key table: its name and its value.
+struct TNameValue {
+  std::string Name;
+  std::int32_t Value = 0;
+};
+// Creates table Name of that shape in Session's folder and appends Rows, in
+// order, through an exclusive cursor.
+void MakeKeyTable(TSessionOnFolder& Session, const std::string& Name, const TKeyTableShape& Shape,
+                  const std::vector<TNameValue>& Rows);
 
 // Makes index position IndexPos current and places the cursor before the
 // first record.

@@ -32,6 +32,13 @@ namespace {
 using namespace testutil;
 using TLines = std::vector<std::string>;
 
+// The key table with its unique value index beside the name index.
+const TKeyTableShape kValueIndexed = [] {
+  TKeyTableShape shape;
+  shape.ValueIndex = true;
+  return shape;
+}();
+
 // "People": names pedro, ana, zoe, luis, bea, carla with values 10..15 in
 // records 1..6; "ByName" (position 1) and the unique "ByValue" (2); luis
 // (record 4) and carla (record 6) deleted.
@@ -136,17 +143,8 @@ TEST(DataCursorRepair, SoundTableReportsOnlyItsStepsAndWritesNothing) {
 TEST(DataCursorRepair, RepairOfASoundTableLeavesItsFilesInPlace) {
   TTableFolder folder;
   TSessionOnFolder session(folder);
-  TKeyTableShape shape;
-  shape.ValueIndex = true;
-  session.Close(session.Create("Sound", KeyTableParams(shape)));
-  {
-    TDataCursor cursor(&session.Directory(), false);
-    cursor.SetTableName("Sound");
-    cursor.SetExclusive(true);
-    cursor.OpenCursor(false, false);
-    std::int32_t value = 10;
-    for (const char* name : {"pedro", "ana", "zoe", "luis", "bea"}) AppendNameValue(cursor, name, value++);
-  }
+  MakeKeyTable(session, "Sound", kValueIndexed,
+               {{"pedro", 10}, {"ana", 11}, {"zoe", 12}, {"luis", 13}, {"bea", 14}});
   const std::string data = FileBytes(folder.File("Sound.dat"));
   const std::string index = FileBytes(folder.File("Sound.idx"));
   struct stat before {};
@@ -380,18 +378,13 @@ TEST(DataCursorRepair, DamageFixturesAreReportedAndRepaired) {
 // 1,024-byte pages.
 constexpr std::int32_t kTallRecords = 1500;
 void MakeTallTable(TSessionOnFolder& Session) {
-  TKeyTableShape shape;
-  shape.ValueIndex = true;
-  Session.Close(Session.Create("Many", KeyTableParams(shape)));
-  TDataCursor cursor(&Session.Directory(), false);
-  cursor.SetTableName("Many");
-  cursor.SetExclusive(true);
-  cursor.OpenCursor(false, false);
+  std::vector<TNameValue> rows;
   for (std::int32_t i = 1; i <= kTallRecords; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "n%05d", (i * 7919) % 10007);
-    AppendNameValue(cursor, name, i);
+    rows.push_back({name, i});
   }
+  MakeKeyTable(Session, "Many", kValueIndexed, rows);
 }
 
 TEST(DataCursorRepair, KeysOfATallIndexAreCheckedFromOneWalk) {
@@ -787,16 +780,9 @@ TEST(DataCursorRepair, AWalkOverLeavesFreedAndReusedAheadOfItIsNoLoop) {
   constexpr std::int32_t kRecords = 150, kChanges = 1250;
   TTableFolder folder;
   TSessionOnFolder session(folder);
-  TKeyTableShape shape;
-  shape.ValueIndex = true;
-  session.Close(session.Create("Churn", KeyTableParams(shape)));
-  {
-    TDataCursor maker(&session.Directory(), false);
-    maker.SetTableName("Churn");
-    maker.SetExclusive(true);
-    maker.OpenCursor(false, false);
-    for (std::int32_t i = 1; i <= kRecords; ++i) AppendNameValue(maker, "n" + std::to_string(i), i);
-  }
+  std::vector<TNameValue> rows;
+  for (std::int32_t i = 1; i <= kRecords; ++i) rows.push_back({"n" + std::to_string(i), i});
+  MakeKeyTable(session, "Churn", kValueIndexed, rows);
   TDataCursor walker(&session.Directory(), false);
   walker.SetTableName("Churn");
   walker.OpenCursor(false, false);
