@@ -169,6 +169,8 @@ bool OursBuilt = false;
 
 void BuildOurs() {
   TOurs& O = Ours();
+  // A repeated run makes the table again: the creation needs it alone.
+  O.CloseCursor();
   O.Create();
   TDataCursor& C = O.Cursor();
   O.Directory().StartTransaction(false, nullptr);

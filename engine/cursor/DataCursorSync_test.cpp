@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/EngineError.h"
@@ -266,6 +267,92 @@ TEST(DataCursorSync, ExclusiveCursorTakesNoLocks) {
   EXPECT_GT(cursor.DataTable()->LastDataUpdateStamp(), stamp);
   EXPECT_EQ(cursor.LastDataUpdateStamp(), cursor.DataTable()->LastDataUpdateStamp());
   cursor.CloseCursor(true);
+}
+
+// The names and values a walk in name order reads.
+std::vector<std::pair<std::string, std::int32_t>> WalkByName(TDataCursor& Cursor) {
+  testutil::UseIndex(Cursor, 1);
+  std::vector<std::uint8_t> buffer(Cursor.RecordSize());
+  std::vector<std::pair<std::string, std::int32_t>> out;
+  while (Cursor.GetNextRecord(buffer.data()) == 0)
+    out.emplace_back(testutil::NameOf(Cursor, buffer.data()),
+                     testutil::ValueOf(Cursor, buffer.data()));
+  return out;
+}
+
+// Cursors of one session on one table share the table the first opened:
+// each sees the others' writes at its next walk, closing the first leaves
+// the others reading and writing, and a cursor opened beside them after
+// another process changed the table reads the change (strict detection:
+// at its first operation).
+TEST(DataCursorSync, CursorsOfASessionShareTheOpenTable) {
+  using TRows = std::vector<std::pair<std::string, std::int32_t>>;
+  TTableFolder folder;
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'a') return 2;
+    TSessionOnFolder session(folder);
+    TDataCursor cursor(&session.Directory(), false);
+    cursor.SetTableName("Keys");
+    cursor.OpenCursor(false, false);
+    testutil::AppendNameValue(cursor, "c", 3);
+    cursor.CloseCursor(true);
+    Self.Send('b');
+    return Self.Receive() == 'z' ? 0 : 3;
+  });
+  ASSERT_TRUE(child.Started());
+  {
+    TSessionOnFolder maker(folder);
+    maker.Close(maker.Create("Keys", testutil::KeyTableParams({})));
+  }
+  TSessionOnFolder session(folder);
+  session.Session().SetStrictChangeDetection(true);
+  auto open = [&](TDataCursor& Cursor) {
+    Cursor.SetTableName("Keys");
+    Cursor.OpenCursor(false, false);
+  };
+  TDataCursor first(&session.Directory(), false);
+  open(first);
+  testutil::AppendNameValue(first, "b", 2);
+  testutil::AppendNameValue(first, "d", 4);
+
+  TDataCursor second(&session.Directory(), false);
+  open(second);
+  EXPECT_EQ(second.DataTable(), first.DataTable());
+  EXPECT_EQ(second.RecordCount(), 2);
+  EXPECT_EQ(WalkByName(second), (TRows{{"b", 2}, {"d", 4}}));
+
+  testutil::AppendNameValue(first, "a", 1);
+  testutil::AppendNameValue(first, "e", 5);
+  EXPECT_EQ(WalkByName(second), (TRows{{"a", 1}, {"b", 2}, {"d", 4}, {"e", 5}}));
+  EXPECT_EQ(second.RecordCount(), 4);
+  testutil::AppendNameValue(second, "f", 6);
+  EXPECT_EQ(WalkByName(first), (TRows{{"a", 1}, {"b", 2}, {"d", 4}, {"e", 5}, {"f", 6}}));
+
+  first.CloseCursor(true);
+  EXPECT_EQ(WalkByName(second), (TRows{{"a", 1}, {"b", 2}, {"d", 4}, {"e", 5}, {"f", 6}}));
+  testutil::AppendNameValue(second, "g", 7);
+
+  child.Send('a');
+  ASSERT_EQ(child.Receive(), 'b');
+  const TRows all = {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}, {"g", 7}};
+  TDataCursor third(&session.Directory(), false);
+  open(third);
+  EXPECT_EQ(third.DataTable(), second.DataTable());
+  EXPECT_EQ(WalkByName(third), all);
+  EXPECT_EQ(third.RecordCount(), 7);
+  EXPECT_EQ(WalkByName(second), all);
+  third.CloseCursor(true);
+  second.CloseCursor(true);
+  child.Send('z');
+  EXPECT_EQ(child.Wait(), 0);
+
+  // What the cursors wrote reached the files.
+  TSessionOnFolder reader(folder);
+  TDataCursor fresh(&reader.Directory(), false);
+  fresh.SetTableName("Keys");
+  fresh.OpenCursor(false, false);
+  EXPECT_EQ(WalkByName(fresh), all);
+  fresh.CloseCursor(true);
 }
 
 // A damaged field definition (a table opened without header checks) is
