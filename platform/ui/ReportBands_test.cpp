@@ -8,11 +8,14 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "platform/os/TestFolder_testutil.h"
 #include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/ReportPdf.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::ui {
@@ -390,6 +393,28 @@ void ExpectSameItem(const TQRPageItem& got, const TQRPageItem& want, const std::
   EXPECT_EQ(got.ImageIndex, want.ImageIndex) << where;
   EXPECT_EQ(got.SysData, want.SysData) << where;
   EXPECT_EQ(got.SysText, want.SysText) << where;
+}
+
+// The file's positions round as std::llround rounds, halves away from
+// zero, also a hair either side of a half and past the whole numbers a
+// double can tell apart.
+TEST(ReportPdfRounding, RoundsAsTheLibraryRoundsEverywhere) {
+  const double half = 0.5, belowHalf = std::nextafter(0.5, 0.0), aboveHalf = std::nextafter(0.5, 1.0);
+  const double cases[] = {0.0, -0.0, 0.25, half, belowHalf, aboveHalf, 1.5, 2.5, 1234.5, 1234.4999999999998,
+                          std::nextafter(1234.5, 0.0), std::nextafter(1234.5, 2000.0), 4503599627370495.5,
+                          4503599627370497.0, 9007199254740993.0, 1e17, 4.5e18, 4.7e18};
+  for (double v : cases)
+    for (double sign : {1.0, -1.0}) {
+      const double x = v * sign;
+      EXPECT_EQ(RoundHalfAway(x), std::llround(x)) << x;
+    }
+  for (int h = -100000; h <= 100000; ++h) {
+    // Hundredths of pixels as positions are computed: a multiple of a
+    // hundredth times a hundred.
+    const double x = h / 100.0 * 100 + 0.5;
+    ASSERT_EQ(RoundHalfAway(x), std::llround(x)) << x;
+    ASSERT_EQ(RoundHalfAway(h * 0.37), std::llround(h * 0.37)) << h;
+  }
 }
 
 TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {

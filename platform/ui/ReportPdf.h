@@ -19,4 +19,9 @@ class TQuickRep;
 
 bool WriteReportPdf(const TQuickRep& Report, const QString& Path);
 
+// V rounded to the nearest whole number, halves away from zero: what
+// std::llround gives, without the library call (the file's positions are
+// written in hundredths, two roundings a text line).
+long long RoundHalfAway(double V);
+
 }  // namespace tarvel::ui
