@@ -395,6 +395,53 @@ void ExpectSameItem(const TQRPageItem& got, const TQRPageItem& want, const std::
   EXPECT_EQ(got.SysText, want.SysText) << where;
 }
 
+// Values written into the texts of earlier pages' items (their room used
+// again) lay out what values returned whole lay out: texts longer and
+// shorter than the one before, empty ones, letters beyond Latin-1; and a
+// caption whose text an item shared is left as it was.
+TEST_F(ReportBandsTest, ValuesWrittenIntoEarlierTextsLayOutAsValuesReturned) {
+  auto cell = [](long long n) {
+    switch (n % 5) {
+      case 0: return QStringLiteral("Fila %1 con una descripción bastante larga").arg(n);
+      case 1: return QStringLiteral("F%1").arg(n);
+      case 2: return QString();
+      case 3: return QStringLiteral("Ω %1 ñ").arg(n);
+      default: return QStringLiteral("Fila %1 media").arg(n);
+    }
+  };
+  auto make = [&](TQuickRep& rep, bool into) {
+    rep.RecordCount = 300;
+    auto* header = rep.AddBand("PageHeader", TQRBandType::rbPageHeader);
+    header->Height = 20;
+    header->Add<TQRLabel>("Cabecera", 0, 0, 300, 17)->SetCaption(QStringLiteral("Código y descripción"));
+    auto* detail = rep.AddBand("Detail", TQRBandType::rbDetail);
+    detail->Height = 20;
+    for (int c = 0; c < 2; ++c) {
+      auto* e = detail->Add<TQRExpr>(QStringLiteral("Campo%1").arg(c), c * 200.0, 0, 190, 17);
+      if (into)
+        e->ValueInto = [&rep, cell, c](QString& text) {
+          // Written in place, character by character.
+          const QString value = cell(rep.RecordNo() + c);
+          text.resize(value.size());
+          std::copy(value.begin(), value.end(), text.begin());
+        };
+      else
+        e->Value = [&rep, cell, c] { return cell(rep.RecordNo() + c); };
+    }
+  };
+  TQuickRep returned{QStringLiteral("Devueltos")}, written{QStringLiteral("Escritos")};
+  make(returned, false);
+  make(written, true);
+  returned.Prepare();
+  written.Prepare();
+  ASSERT_GT(written.PageCount(), 3);
+  EXPECT_EQ(Texts(written), Texts(returned));
+  EXPECT_EQ(static_cast<TQRLabel*>(written.FindElement("Cabecera"))->Caption(), QStringLiteral("Código y descripción"));
+  // Laid out again: the same pages.
+  written.Prepare();
+  EXPECT_EQ(Texts(written), Texts(returned));
+}
+
 // The file's positions round as std::llround rounds, halves away from
 // zero, also a hair either side of a half and past the whole numbers a
 // double can tell apart.

@@ -81,7 +81,7 @@ std::string Num(double v) {
 
 // The streams' compression, one zlib stream for the whole file (reset for
 // each stream: the same bytes as a stream made for each). A page's content
-// is some kilobytes: a hash table of a quarter of zlib's usual size (which
+// is some kilobytes: a hash table of an eighth of zlib's usual size (which
 // each reset clears) finds its repeats as well.
 class TDeflater {
  public:
@@ -107,7 +107,7 @@ class TDeflater {
   }
 
  private:
-  static constexpr int kMemLevel = 6;  // zlib's default: 8
+  static constexpr int kMemLevel = 5;  // zlib's default: 8
   z_stream FStream{};
   std::string FOut;
 };
@@ -120,12 +120,17 @@ bool NeedsEscapes(std::string_view text) {
   auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
   const char* at = text.data();
   const char* end = at + text.size();
-  for (; end - at >= 8; at += 8) {
+  auto anyOf = [&](const char* from) {
     std::uint64_t eight;
-    std::memcpy(&eight, at, sizeof eight);
-    if (hasZeroByte(eight ^ ('(' * kOnes)) || hasZeroByte(eight ^ (')' * kOnes)) ||
-        hasZeroByte(eight ^ ('\\' * kOnes)))
-      return true;
+    std::memcpy(&eight, from, sizeof eight);
+    return hasZeroByte(eight ^ ('(' * kOnes)) || hasZeroByte(eight ^ (')' * kOnes)) ||
+           hasZeroByte(eight ^ ('\\' * kOnes));
+  };
+  if (text.size() >= 8) {
+    for (; end - at >= 8; at += 8)
+      if (anyOf(at)) return true;
+    // The bytes after the last whole eight: the last eight, read again in part.
+    return at != end && anyOf(end - 8);
   }
   for (; at != end; ++at)
     if (*at == '(' || *at == ')' || *at == '\\') return true;
@@ -263,17 +268,6 @@ class TWriter {
 };
 
 }  // namespace
-
-long long RoundHalfAway(double v) {
-  // Beyond 2^62 (and for what is not a number) the library decides.
-  if (!(std::fabs(v) < 4.6e18)) return std::llround(v);
-  const auto whole = static_cast<long long>(v);  // towards zero
-  // The part after the point, taken off exactly.
-  const double fraction = v - static_cast<double>(whole);
-  if (fraction >= 0.5) return whole + 1;
-  if (fraction <= -0.5) return whole - 1;
-  return whole;
-}
 
 bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
   const int pages = Report.PageCount();
