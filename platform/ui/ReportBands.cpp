@@ -219,7 +219,9 @@ struct TQRPageCodec {
   // Raw compressed after Out's first Skip bytes.
   void Pack(std::string_view raw, std::string& out, std::size_t skip) {
     if (!PackerReady) {
-      if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      // A quarter of zlib's usual hash table, which each page's reset
+      // clears: a page is some kilobytes.
+      if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 6, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("laid-out page could not be packed");
       PackerReady = true;
     } else if (deflateReset(&Packer) != Z_OK) {
