@@ -86,9 +86,9 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A listing's cell as a QString: plain ASCII (most cells: codes, amounts,
-// names without accents) taken a byte a character, the rest as UTF-8.
-QString CellText(const std::string& s) {
+// Whether S is plain ASCII (most cells: codes, amounts, names without
+// accents), read eight bytes at a time.
+bool PlainAscii(const std::string& s) {
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   const char* at = s.data();
   const char* end = at + s.size();
@@ -99,8 +99,26 @@ QString CellText(const std::string& s) {
     high |= eight;
   }
   for (; at != end; ++at) high |= static_cast<unsigned char>(*at);
-  if (high & kHighs) return QString::fromStdString(s);
+  return (high & kHighs) == 0;
+}
+
+// A listing's cell as a QString: plain ASCII taken a byte a character,
+// the rest as UTF-8.
+QString CellText(const std::string& s) {
+  if (!PlainAscii(s)) return QString::fromStdString(s);
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The same into Text, whose room is used again when it has enough and
+// holds it alone.
+void PutCellText(const std::string& s, QString& text) {
+  if (!PlainAscii(s)) {
+    text = QString::fromStdString(s);
+    return;
+  }
+  text.resize(static_cast<qsizetype>(s.size()));
+  QChar* to = text.data();
+  for (const char c : s) *to++ = QChar(static_cast<char16_t>(c));
 }
 
 double LineHeight(const QFont& font) { return std::ceil(font.pointSizeF() * ui::kReportDpi / 72.0 * 1.35); }
@@ -206,11 +224,23 @@ std::unique_ptr<ui::TQuickRep> BuildListingReport(const TReportListing& l, const
       const auto& ln = walk->Line;
       return i < ln.Cells.size() ? CellText(ln.Cells[i]) : QString();
     };
+    e->ValueInto = [walk, i](QString& text) {
+      const auto& ln = walk->Line;
+      if (i < ln.Cells.size())
+        PutCellText(ln.Cells[i], text);
+      else
+        text.resize(0);
+    };
     cells.push_back(e);
   }
-  detail->BeforePrint = [walk, cells, lefts, widths, font, bold, width](ui::TQRBand&, bool&) {
+  // Whether the cells hold a plain row's fonts and widths (most lines are
+  // rows: set once for a run of them).
+  auto plainCells = std::make_shared<bool>(false);
+  detail->BeforePrint = [walk, cells, lefts, widths, font, bold, width, plainCells](ui::TQRBand&, bool&) {
     const auto& ln = walk->Line;
     const bool strong = ln.Kind != TListingLine::Row;
+    if (!strong && *plainCells) return;
+    *plainCells = !strong;
     for (std::size_t i = 0; i < cells.size(); ++i) {
       cells[i]->Font = strong ? bold : font;
       cells[i]->Width = widths[i];

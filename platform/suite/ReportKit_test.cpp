@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QString>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/os/CodePage.h"
+#include "platform/os/FormatSettings.h"
+#include "platform/os/NumberText.h"
 #include "platform/os/TestFolder_testutil.h"
 #include "platform/suite/ReportExport.h"
 #include "platform/suite/ReportListing.h"
@@ -132,6 +137,50 @@ TEST_F(ListingReportTest, CellsKeepTheirLettersBeyondAsciiAnywhere) {
               texts.end())
         << c;
   }
+}
+
+// A listing's amounts read as the user's currency form without its
+// currency string and with the sign first, for every separator (one
+// beyond ASCII too), number of decimals and size of amount, and in a line
+// whose cells held longer amounts before.
+TEST(ListingAmounts, ReadAsTheCurrencyFormWithoutItsString) {
+  const TFormatSettings kept = GetFormatSettings();
+  const Currency kMax = std::numeric_limits<Currency>::max(), kMin = std::numeric_limits<Currency>::min();
+  const Currency values[] = {kMax, kMin, -123456789012345678, 123456789012345678, 100000000, 99995000,
+                             10000000, 9999999, 1234567, -1234567, 149999, 150000, -150000, 15000, 10000,
+                             5000, 4999, 1, 0, -1, -4999, -5000, -5001, -10000, -99999, -1000000000};
+  struct TSeparators {
+    char Thousand, Decimal;
+  };
+  for (const TSeparators& sep : {TSeparators{',', '.'}, TSeparators{'.', ','}, TSeparators{' ', ','},
+                                 TSeparators{'\xA0', ','}, TSeparators{'\'', '.'}}) {
+    GetFormatSettings().ThousandSeparator = sep.Thousand;
+    GetFormatSettings().DecimalSeparator = sep.Decimal;
+    // The user's currency form, which amounts leave aside.
+    GetFormatSettings().CurrencyString = "Bs";
+    GetFormatSettings().CurrencyFormat = 3;
+    GetFormatSettings().NegCurrFormat = 8;
+    TFormatSettings amounts = GetFormatSettings();
+    amounts.CurrencyString.clear();
+    amounts.CurrencyFormat = 0;
+    amounts.NegCurrFormat = 1;
+    for (int decimals = -1; decimals <= 5; ++decimals) {
+      TReportListing l;
+      l.Columns = {{"Monto", 10, true, decimals, false}};
+      for (const Currency v : values) l.Rows.push_back({"", {""}, {v}});
+      TListingLines walk(l);
+      TListingLine line;
+      for (const Currency v : values) {
+        const std::string expected = os::Cp1252ToUtf8(FormatCurrencyText(v, decimals, amounts));
+        EXPECT_EQ(FormatAmount(v, decimals), expected) << v << " " << decimals << " " << sep.Thousand;
+        ASSERT_TRUE(walk.Next(line));
+        ASSERT_EQ(line.Cells.size(), 1u);
+        EXPECT_EQ(line.Cells[0], expected) << v << " " << decimals << " " << sep.Thousand;
+      }
+      EXPECT_FALSE(walk.Next(line));
+    }
+  }
+  GetFormatSettings() = kept;
 }
 
 TEST_F(ListingReportTest, RowsAreReadPageByPageAsTheReportIsLaidOut) {

@@ -166,7 +166,8 @@ class TUnpacker {
     const std::uint32_t n = shortLength ? Raw<std::uint8_t>() : Raw<std::uint32_t>();
     const std::size_t unit = narrow ? 1 : sizeof(QChar);
     if (n > static_cast<std::size_t>(FEnd - FAt) / unit) throw std::runtime_error("laid-out page damaged");
-    to.resize(static_cast<qsizetype>(n));
+    // A text of the same length held alone is written over as it is.
+    if (to.size() != static_cast<qsizetype>(n) || !to.isDetached()) to.resize(static_cast<qsizetype>(n));
     QChar* chars = to.data();
     if (narrow) {
       for (std::uint32_t i = 0; i < n; ++i) chars[i] = QChar(static_cast<uchar>(FAt[i]));
@@ -218,7 +219,9 @@ struct TQRPageCodec {
   // Raw compressed after Out's first Skip bytes.
   void Pack(std::string_view raw, std::string& out, std::size_t skip) {
     if (!PackerReady) {
-      if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      // A quarter of zlib's usual hash table, which each page's reset
+      // clears: a page is some kilobytes.
+      if (deflateInit2(&Packer, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 6, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("laid-out page could not be packed");
       PackerReady = true;
     } else if (deflateReset(&Packer) != Z_OK) {
@@ -536,6 +539,11 @@ class TQRLayout {
     }
     if (R.OnEndPage) R.OnEndPage(R);
     R.FPages.Add(R.FLaidPage);
+    // The page's texts are kept for the values written in place on the
+    // next pages (a listing's cells), so that their room is not given back
+    // and asked for again for every row.
+    for (TQRPageItem& it : R.FLaidPage.Items)
+      if (SpareTexts.size() < kSpareTexts && it.Text.capacity() > 0) SpareTexts.push_back(std::move(it.Text));
     R.FLaidPage.Items.clear();
     R.FLaying = false;
   }
@@ -646,7 +654,15 @@ class TQRLayout {
         it.Kind = TQRPageItem::piMemo;
         text = memo->Lines.join(QLatin1Char('\n'));
       } else if (auto* expr = kind.Expr) {
-        text = expr->Value ? expr->Value() : label->Caption();
+        if (expr->ValueInto) {
+          if (!SpareTexts.empty()) {
+            text = std::move(SpareTexts.back());
+            SpareTexts.pop_back();
+          }
+          expr->ValueInto(text);
+        } else {
+          text = expr->Value ? expr->Value() : label->Caption();
+        }
       } else if (auto* sys = kind.SysData) {
         it.SysData = sys->Data;
         it.SysText = sys->Text;
@@ -695,6 +711,9 @@ class TQRLayout {
 
   std::vector<std::pair<QFont, int>> FontCache;
   std::unordered_map<const TQRBand*, std::vector<TElementKind>> ElementKinds;
+  // Texts of finished pages, their room kept (at most kSpareTexts).
+  static constexpr std::size_t kSpareTexts = 4096;
+  std::vector<QString> SpareTexts;
   TQuickRep& R;
   const double PageHeight;
   double Y = 0;

@@ -157,6 +157,9 @@ class TQRExpr : public TQRLabel {
  public:
   using TQRLabel::TQRLabel;
   std::function<QString()> Value;
+  // In place of Value when set: writes the value into Text, which may hold
+  // the text of an item of an earlier page (whose room is used again).
+  std::function<void(QString& text)> ValueInto;
 };
 
 // The page number, the page count, "page/count" or the print date and time.

@@ -8,11 +8,14 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
 #include "platform/os/TestFolder_testutil.h"
 #include "platform/ui/Pdf_testutil.h"
+#include "platform/ui/ReportPdf.h"
 #include "platform/ui/TestSupport.h"
 
 namespace tarvel::ui {
@@ -390,6 +393,75 @@ void ExpectSameItem(const TQRPageItem& got, const TQRPageItem& want, const std::
   EXPECT_EQ(got.ImageIndex, want.ImageIndex) << where;
   EXPECT_EQ(got.SysData, want.SysData) << where;
   EXPECT_EQ(got.SysText, want.SysText) << where;
+}
+
+// Values written into the texts of earlier pages' items (their room used
+// again) lay out what values returned whole lay out: texts longer and
+// shorter than the one before, empty ones, letters beyond Latin-1; and a
+// caption whose text an item shared is left as it was.
+TEST_F(ReportBandsTest, ValuesWrittenIntoEarlierTextsLayOutAsValuesReturned) {
+  auto cell = [](long long n) {
+    switch (n % 5) {
+      case 0: return QStringLiteral("Fila %1 con una descripción bastante larga").arg(n);
+      case 1: return QStringLiteral("F%1").arg(n);
+      case 2: return QString();
+      case 3: return QStringLiteral("Ω %1 ñ").arg(n);
+      default: return QStringLiteral("Fila %1 media").arg(n);
+    }
+  };
+  auto make = [&](TQuickRep& rep, bool into) {
+    rep.RecordCount = 300;
+    auto* header = rep.AddBand("PageHeader", TQRBandType::rbPageHeader);
+    header->Height = 20;
+    header->Add<TQRLabel>("Cabecera", 0, 0, 300, 17)->SetCaption(QStringLiteral("Código y descripción"));
+    auto* detail = rep.AddBand("Detail", TQRBandType::rbDetail);
+    detail->Height = 20;
+    for (int c = 0; c < 2; ++c) {
+      auto* e = detail->Add<TQRExpr>(QStringLiteral("Campo%1").arg(c), c * 200.0, 0, 190, 17);
+      if (into)
+        e->ValueInto = [&rep, cell, c](QString& text) {
+          // Written in place, character by character.
+          const QString value = cell(rep.RecordNo() + c);
+          text.resize(value.size());
+          std::copy(value.begin(), value.end(), text.begin());
+        };
+      else
+        e->Value = [&rep, cell, c] { return cell(rep.RecordNo() + c); };
+    }
+  };
+  TQuickRep returned{QStringLiteral("Devueltos")}, written{QStringLiteral("Escritos")};
+  make(returned, false);
+  make(written, true);
+  returned.Prepare();
+  written.Prepare();
+  ASSERT_GT(written.PageCount(), 3);
+  EXPECT_EQ(Texts(written), Texts(returned));
+  EXPECT_EQ(static_cast<TQRLabel*>(written.FindElement("Cabecera"))->Caption(), QStringLiteral("Código y descripción"));
+  // Laid out again: the same pages.
+  written.Prepare();
+  EXPECT_EQ(Texts(written), Texts(returned));
+}
+
+// The file's positions round as std::llround rounds, halves away from
+// zero, also a hair either side of a half and past the whole numbers a
+// double can tell apart.
+TEST(ReportPdfRounding, RoundsAsTheLibraryRoundsEverywhere) {
+  const double half = 0.5, belowHalf = std::nextafter(0.5, 0.0), aboveHalf = std::nextafter(0.5, 1.0);
+  const double cases[] = {0.0, -0.0, 0.25, half, belowHalf, aboveHalf, 1.5, 2.5, 1234.5, 1234.4999999999998,
+                          std::nextafter(1234.5, 0.0), std::nextafter(1234.5, 2000.0), 4503599627370495.5,
+                          4503599627370497.0, 9007199254740993.0, 1e17, 4.5e18, 4.7e18};
+  for (double v : cases)
+    for (double sign : {1.0, -1.0}) {
+      const double x = v * sign;
+      EXPECT_EQ(RoundHalfAway(x), std::llround(x)) << x;
+    }
+  for (int h = -100000; h <= 100000; ++h) {
+    // Hundredths of pixels as positions are computed: a multiple of a
+    // hundredth times a hundred.
+    const double x = h / 100.0 * 100 + 0.5;
+    ASSERT_EQ(RoundHalfAway(x), std::llround(x)) << x;
+    ASSERT_EQ(RoundHalfAway(h * 0.37), std::llround(h * 0.37)) << h;
+  }
 }
 
 TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {

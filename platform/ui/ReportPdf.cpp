@@ -71,7 +71,7 @@ void AppendHundredths(std::string& out, long long h) {
   out.append(text, static_cast<std::size_t>(PutHundredths(text, h) - text));
 }
 
-void AppendNum(std::string& out, double v) { AppendHundredths(out, std::llround(v * 100)); }
+void AppendNum(std::string& out, double v) { AppendHundredths(out, RoundHalfAway(v * 100)); }
 
 std::string Num(double v) {
   std::string s;
@@ -80,11 +80,14 @@ std::string Num(double v) {
 }
 
 // The streams' compression, one zlib stream for the whole file (reset for
-// each stream: the same bytes as a stream made for each).
+// each stream: the same bytes as a stream made for each). A page's content
+// is some kilobytes: a hash table of an eighth of zlib's usual size (which
+// each reset clears) finds its repeats as well.
 class TDeflater {
  public:
   TDeflater() {
-    if (deflateInit(&FStream, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("PDF stream could not be compressed");
+    if (deflateInit2(&FStream, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::runtime_error("PDF stream could not be compressed");
   }
   ~TDeflater() { deflateEnd(&FStream); }
   TDeflater(const TDeflater&) = delete;
@@ -104,6 +107,7 @@ class TDeflater {
   }
 
  private:
+  static constexpr int kMemLevel = 5;  // zlib's default: 8
   z_stream FStream{};
   std::string FOut;
 };
@@ -116,12 +120,17 @@ bool NeedsEscapes(std::string_view text) {
   auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
   const char* at = text.data();
   const char* end = at + text.size();
-  for (; end - at >= 8; at += 8) {
+  auto anyOf = [&](const char* from) {
     std::uint64_t eight;
-    std::memcpy(&eight, at, sizeof eight);
-    if (hasZeroByte(eight ^ ('(' * kOnes)) || hasZeroByte(eight ^ (')' * kOnes)) ||
-        hasZeroByte(eight ^ ('\\' * kOnes)))
-      return true;
+    std::memcpy(&eight, from, sizeof eight);
+    return hasZeroByte(eight ^ ('(' * kOnes)) || hasZeroByte(eight ^ (')' * kOnes)) ||
+           hasZeroByte(eight ^ ('\\' * kOnes));
+  };
+  if (text.size() >= 8) {
+    for (; end - at >= 8; at += 8)
+      if (anyOf(at)) return true;
+    // The bytes after the last whole eight: the last eight, read again in part.
+    return at != end && anyOf(end - 8);
   }
   for (; at != end; ++at)
     if (*at == '(' || *at == ')' || *at == '\\') return true;
@@ -463,7 +472,7 @@ bool WriteReportPdf(const TQuickRep& Report, const QString& Path) {
             if (it.Alignment == TQRAlignment::Right) x = b.right() - lw;
             if (it.Alignment == TQRAlignment::Center) x = b.left() + (b.width() - lw) / 2;
             const double y = b.top() + ascent + l * lineHeight;
-            const long long hx = std::llround(x * 100), hy = std::llround(y * 100);
+            const long long hx = RoundHalfAway(x * 100), hy = RoundHalfAway(y * 100);
             // The line is written whole into Piece, then added to the
             // content at once.
             const std::size_t room = 2 * lines[l].size() + 80;

@@ -12,11 +12,26 @@
 // cannot be written.
 
 #include <QString>
+#include <cmath>
 
 namespace tarvel::ui {
 
 class TQuickRep;
 
 bool WriteReportPdf(const TQuickRep& Report, const QString& Path);
+
+// V rounded to the nearest whole number, halves away from zero: what
+// std::llround gives, without the library call (the file's positions are
+// written in hundredths, two roundings a text line).
+inline long long RoundHalfAway(double v) {
+  // Beyond 2^62 (and for what is not a number) the library decides.
+  if (!(std::fabs(v) < 4.6e18)) return std::llround(v);
+  const auto whole = static_cast<long long>(v);  // towards zero
+  // The part after the point, taken off exactly.
+  const double fraction = v - static_cast<double>(whole);
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  return whole;
+}
 
 }  // namespace tarvel::ui

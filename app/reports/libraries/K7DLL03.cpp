@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -539,9 +540,17 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
     const std::string* Code = nullptr;
     const TSold* Sold = nullptr;
   };
-  std::vector<TRow> rows;
-  rows.reserve(sold.size());
-  for (const auto& [code, s] : sold) {
+  // The items sold and their order, held by the rows' reader (the map's
+  // entries stay where they are when it moves).
+  struct TSoldRows {
+    std::unordered_map<std::string, TSold> Sold;
+    std::vector<TRow> Rows;
+  };
+  auto held = std::make_shared<TSoldRows>();
+  held->Sold = std::move(sold);
+  std::vector<TRow>& rows = held->Rows;
+  rows.reserve(held->Sold.size());
+  for (const auto& [code, s] : held->Sold) {
     TRow r{0, &code, &s};
     for (std::size_t i = 0; i < 8; ++i)
       r.Key = r.Key << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0u);
@@ -551,15 +560,27 @@ suite::TReportListing SalesItemsListing(const suite::TReportBlock& b, const suit
             [](const TRow& x, const TRow& y) { return x.Key != y.Key ? x.Key < y.Key : *x.Code < *y.Code; });
   if (byCategory)
     std::stable_sort(rows.begin(), rows.end(), [](const TRow& x, const TRow& y) { return x.Sold->Category < y.Sold->Category; });
-  for (const TRow& r : rows) {
-    const std::string* code = r.Code;
-    const TSold* s = r.Sold;
-    suite::TListingRow row;
-    row.Group = byCategory ? s->Category : std::string();
-    row.Text = {*code, s->Description, "", ""};
-    row.Amount = {0, 0, static_cast<Currency>(s->Quantity * 10000.0 + (s->Quantity < 0 ? -0.5 : 0.5)), s->Amount};
-    l.Rows.push_back(std::move(row));
-  }
+  // The rows are made as the listing is written, each into the row the
+  // reader is given (its texts' room used again), rather than all held.
+  l.RowSource = [held, byCategory] {
+    auto next = std::make_shared<std::size_t>(0);
+    return suite::TListingRowReader([held, byCategory, next](suite::TListingRow& row) {
+      if (*next >= held->Rows.size()) return false;
+      const TRow& r = held->Rows[(*next)++];
+      const TSold& s = *r.Sold;
+      if (byCategory)
+        row.Group = s.Category;
+      else
+        row.Group.clear();
+      row.Text.resize(4);
+      row.Text[0] = *r.Code;
+      row.Text[1] = s.Description;
+      row.Text[2].clear();
+      row.Text[3].clear();
+      row.Amount.assign({0, 0, static_cast<Currency>(s.Quantity * 10000.0 + (s.Quantity < 0 ? -0.5 : 0.5)), s.Amount});
+      return true;
+    });
+  };
   return l;
 }
 
