@@ -24,7 +24,9 @@
 namespace tarvel {
 namespace {
 
-void PauseMilliseconds(int Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
+void PauseMilliseconds(int Milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
+}
 
 // A signal whose handler does nothing, caught without SA_RESTART (as
 // libFuzzer's and many programs' timers are): a system call it interrupts
@@ -130,7 +132,8 @@ TEST(DataSocketTest, AConnectionASignalInterruptsGoesOnToItsOutcome) {
     const pthread_t client = ::pthread_self();
     std::thread server([&] {
       while (connecting.load() == 0) PauseMilliseconds(1);
-      for (int i = 0; i < 10000 && !done.load() && !SleepsInConnect(connecting.load()); ++i) PauseMilliseconds(1);
+      for (int i = 0; i < 10000 && !done.load() && !SleepsInConnect(connecting.load()); ++i)
+        PauseMilliseconds(1);
       if (done.load()) return;
       interrupted = ::pthread_kill(client, SIGUSR2) == 0;
       PauseMilliseconds(20);
