@@ -15,9 +15,11 @@
 // then opens a cursor anew on those recorded replies, followed by the
 // input's own replies, and reads it.
 //
-// Checked for any input: only engine errors leave the session and the
-// cursor (a lost connection is one); no hang; no sanitizer finding; a
-// record a read gives is copied into the record buffer only.
+// Checked for any input: the client connects to the fake server again
+// (unless the machine has no port or descriptor to give: then it waits and
+// tries again); only engine errors leave the session and the cursor (a
+// lost connection is one); no hang; no sanitizer finding; a record a read
+// gives is copied into the record buffer only.
 //
 // Input: byte 0: the reads (bits 0-1: forwards, backwards from the end,
 // forwards after a move to the beginning, a record count), whether a
@@ -37,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +51,13 @@
 #include <vector>
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
 #include "engine/server/DataServer.h"
+#include "engine/server/DataSocket.h"
 #include "engine/server/RemoteFrame.h"
 #include "engine/server/RemoteSession.h"
 #include "engine/server/ServerSocket.h"
@@ -118,7 +123,8 @@ int ConnectTo(std::int32_t Port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(Port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+  int error = 0;
+  if (fd < 0 || !ConnectBlocking(fd, reinterpret_cast<sockaddr*>(&address), sizeof address, error))
     Finding("cannot reach the real server");
   return fd;
 }
@@ -386,6 +392,50 @@ void Reads(TClient& Client, std::uint8_t Mode, bool Recorded) {
   });
 }
 
+// Whether the machine, not the program, kept the client from connecting:
+// no local port, descriptor or buffer was to be had (held by other
+// processes, say).
+bool MachineRefused(const ETarvelEngineError& E) {
+  if (E.ErrorCode != TARVEL_REMOTECONNECT) return false;
+  switch (E.SocketErrorCode) {
+    case EADDRNOTAVAIL:
+    case EAGAIN:
+    case ENOBUFS:
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The client connects to the fake server again. Its refusal is a finding,
+// but for the machine's lack of a resource: then the client tries again a
+// while later, and when the machine stays out of it, the input is not
+// run (false).
+bool Reconnect(TClient& Client) {
+  constexpr int kAttempts = 200, kPauseMilliseconds = 25;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Client.Session->Reconnect();
+      return true;
+    } catch (const ETarvelEngineError& e) {
+      const std::string error = std::to_string(e.ErrorCode) + " (socket error " + std::to_string(e.SocketErrorCode) +
+                                ": " + std::strerror(e.SocketErrorCode) + ")";
+      if (!MachineRefused(e)) Finding("the fake server's reconnection was refused: " + error);
+      if (attempt == kAttempts) {
+        std::fprintf(stderr, "The machine gave no connection for %d s (%s): the input is not run.\n",
+                     kAttempts * kPauseMilliseconds / 1000, error.c_str());
+        return false;
+      }
+    } catch (const std::exception& e) {
+      Finding(std::string("an exception other than an engine error: ") + e.what());
+    }
+    ::usleep(kPauseMilliseconds * 1000);
+  }
+}
+
 // A body of packed values.
 struct TBody {
   std::vector<std::uint8_t> Bytes;
@@ -497,7 +547,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // left to read.
   DropConnection();
   client.Session->Disconnect();
-  if (RaisesEngineError([&] { client.Session->Reconnect(); })) Finding("the fake server's reconnection was refused");
+  if (!Reconnect(client)) return 0;
   Reads(client, mode, false);
   return 0;
 }

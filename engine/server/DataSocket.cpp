@@ -45,6 +45,32 @@ std::int64_t ReceiveBlocking(int Handle, void* Buffer, std::int32_t Size) {
   }
 }
 
+bool ConnectBlocking(int Handle, const sockaddr* Address, socklen_t Length, int& Error) {
+  if (::connect(Handle, Address, Length) == 0) return true;
+  if (errno != EINTR) {
+    Error = errno;
+    return false;
+  }
+  // A signal ended the wait, not the connection: the system goes on making
+  // it. It is writable once made or refused, and its pending error tells
+  // which.
+  pollfd p{Handle, POLLOUT, 0};
+  for (;;) {
+    const int rc = ::poll(&p, 1, -1);
+    if (rc > 0) break;
+    if (rc < 0 && errno != EINTR) {
+      Error = errno;
+      return false;
+    }
+  }
+  int pending = 0;
+  socklen_t size = sizeof pending;
+  if (::getsockopt(Handle, SOL_SOCKET, SO_ERROR, &pending, &size) != 0) pending = errno;
+  if (pending == 0) return true;
+  Error = pending;
+  return false;
+}
+
 TDataSocket::~TDataSocket() { Close(); }
 
 void TDataSocket::RaiseSocketError(int ErrorNumber) {
@@ -71,14 +97,13 @@ void TDataSocket::Open(const std::string& Host, const std::string& Address, std:
       lastError = errno;
       continue;
     }
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+    if (ConnectBlocking(fd, a->ai_addr, a->ai_addrlen, lastError)) {
       const int one = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       FHandle = fd;
       FReceiveTimeout = 0;
       break;
     }
-    lastError = errno;
     ::close(fd);
   }
   freeaddrinfo(list);

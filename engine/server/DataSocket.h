@@ -9,6 +9,8 @@
 //
 // Threads: one thread at a time (the session lock serialises its users).
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,13 @@ std::int64_t ReceiveWithin(int Handle, void* Buffer, std::int32_t Size, std::int
 // Receives at most Size bytes on Handle, waiting as long as it takes
 // whatever receive time-out ReceiveWithin left on it.
 std::int64_t ReceiveBlocking(int Handle, void* Buffer, std::int32_t Size);
+
+// Connects the blocking socket Handle to Address, waiting as long as a
+// blocking connect waits. A signal caught meanwhile does not end it: the
+// system goes on making the connection (POSIX), so the wait goes on until
+// it is made or refused. False, with the error number in Error, when it is
+// not made.
+bool ConnectBlocking(int Handle, const sockaddr* Address, socklen_t Length, int& Error);
 
 class TDataSocket final : public TFrameChannel {
  public:
