@@ -146,7 +146,7 @@ void TExpressionParser::LineBreakAt(std::int32_t& Pos) {
     Pos += 2;
   else
     Pos += 1;
-  ++FCurLine;
+  if (FCurLine < INT32_MAX) ++FCurLine;
   FLinePtr = Pos;
   FColumnOffset = 1;
 }

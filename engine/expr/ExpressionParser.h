@@ -26,6 +26,7 @@
 // routine). The parser never owns FOwner or FObjectContext.
 // Threads: one parser is used by one thread at a time.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -115,8 +116,10 @@ class TExpressionParser {
   void MarkSaveToken();
   std::int32_t CurLine() const { return FCurLine; }
   std::int32_t CurSaveTokenLine() const { return FCurSaveTokenLine; }
-  std::int32_t CurColumn() const { return FTokenPtr - FLinePtr + FColumnOffset; }
-  std::int32_t CurSaveTokenColumn() const { return FSaveTokenPtr - FSaveLinePtr + FColumnOffset; }
+  // The offsets come with the text (from a client, over the network): a
+  // place beyond the 32-bit range is given as the range's end.
+  std::int32_t CurColumn() const { return ColumnAt(FTokenPtr - FLinePtr); }
+  std::int32_t CurSaveTokenColumn() const { return ColumnAt(FSaveTokenPtr - FSaveLinePtr); }
 
   // A new token with the saved token's text, line and column, and
   // FSourceObject = FObjectContext. The caller owns it. The token is of
@@ -134,6 +137,12 @@ class TExpressionParser {
   [[noreturn]] void LimitError(const std::string& Message);
   // InvalidExpressionError (saved) when Token is a field token named "*".
   void ErrorIfAllFields(const TExpToken* Token);
+
+  std::int32_t ColumnAt(std::int32_t InLine) const {
+    const std::int64_t column = std::int64_t{InLine} + FColumnOffset;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(column, INT32_MIN, INT32_MAX));
+  }
 
   // ---- grammar -------------------------------------------------------------------
   // Each parses one level at the current token, returns the tree (owned by

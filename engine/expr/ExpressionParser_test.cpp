@@ -210,6 +210,29 @@ TEST_F(ExpressionParserTest, OffsetsAndMarks) {
   EXPECT_EQ(FParser.NextToken(), 0);
 }
 
+// The offsets arrive with a client's statement: offsets at the ends of the
+// 32-bit range give places at those ends, not an overflow.
+TEST_F(ExpressionParserTest, OffsetsAtTheEndsOfTheRangeStayThere) {
+  struct TCase {
+    std::int32_t Line, Column, FirstColumn, SecondLine;
+  };
+  for (const TCase& c : {TCase{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                         TCase{INT32_MIN, INT32_MIN, INT32_MIN + 4, INT32_MIN + 1},
+                         TCase{INT32_MAX - 1, INT32_MAX - 5, INT32_MAX - 1, INT32_MAX}}) {
+    FParser.SetExpression("a = b\r\n  AND c", c.Line, c.Column);
+    FParser.NextToken();
+    FParser.NextToken();
+    FParser.NextToken();
+    EXPECT_EQ(FParser.CurLine(), c.Line);
+    EXPECT_EQ(FParser.CurColumn(), c.FirstColumn);
+    FParser.MarkSaveToken();
+    EXPECT_EQ(FParser.CurSaveTokenColumn(), c.FirstColumn);
+    FParser.NextToken();
+    EXPECT_EQ(FParser.CurLine(), c.SecondLine);
+    EXPECT_EQ(FParser.CurColumn(), 3);
+  }
+}
+
 TEST_F(ExpressionParserTest, NewTokenTakesSavedPosition) {
   Tree t = Parse("a = b", kNone);
   EXPECT_EQ(t->FTokenLiteral, "=");
