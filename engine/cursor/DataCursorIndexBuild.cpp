@@ -274,8 +274,16 @@ void TDataCursor::BuildNewIndex(TIndexDefinition& Definition, bool Primary,
       const auto keySize = static_cast<std::size_t>(FKeySize);
       const std::size_t batchKeys =
           std::max<std::size_t>(1, kBuildBatchBytes / std::max<std::size_t>(1, keySize));
+      // Room for the first batch at once: grown by doubling, the key
+      // buffer would be copied a few times over and each larger copy
+      // would touch fresh memory again.
+      const std::size_t expected = std::min<std::size_t>(
+          batchKeys, static_cast<std::size_t>(std::max<std::int32_t>(
+                         1, std::max(RecordCount(), FDataTable->PhysicalRecordsUsed()))));
       std::vector<std::uint8_t> keys;
       std::vector<std::int32_t> numbers;
+      keys.reserve(expected * keySize);
+      numbers.reserve(expected);
       std::vector<std::uint32_t> order;
       std::unique_ptr<TChunkSortRoom> sortRoom;
       auto insertBatch = [&] {

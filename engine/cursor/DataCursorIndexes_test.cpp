@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +26,11 @@ namespace {
 using testutil::ErrorOf;
 using testutil::TItem;
 using testutil::TItemsTable;
+
+std::string FileBytes(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Every index's tree checks and holds one key per record.
 void ExpectConsistent(TDataCursor& Cursor) {
@@ -143,6 +151,14 @@ TEST_F(DataCursorIndexes, BuildStoppedByTheCallbackLeavesTheTableAsItWas) {
   });
   const std::int32_t records = cursor.TotalRecordCount();
   const std::uint8_t indexes = cursor.IndexCount();
+  TDataTable& shared = *cursor.DataTable();
+  const std::filesystem::path folder = table->Folder().Native();
+  std::string indexName;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".idx") indexName = entry.path().string();
+  ASSERT_FALSE(indexName.empty());
+  shared.FlushBuffers(false, false, false, false, false);
+  const std::string indexBefore = FileBytes(indexName);
   TIndexDefinition index = UniqueOnGrp();
   cursor.AddSecondaryIndex(index, false, false, true);
   EXPECT_EQ(stop.Calls, 5);
@@ -150,6 +166,12 @@ TEST_F(DataCursorIndexes, BuildStoppedByTheCallbackLeavesTheTableAsItWas) {
   EXPECT_EQ(cursor.TotalRecordCount(), records);
   EXPECT_EQ(static_cast<std::int32_t>(table->Ids().size()), records);
   ExpectConsistent(cursor);
+  // Nothing of the stopped build is left to be written, nor a copy of
+  // the index file beside it.
+  shared.FlushBuffers(false, false, false, false, false);
+  EXPECT_EQ(FileBytes(indexName), indexBefore);
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_NE(entry.path().extension(), ".ibk") << entry.path();
 }
 
 TEST(DataCursorIndexProgress, ReportedAtEachStepAndOnceAtTheEnd) {
