@@ -23,6 +23,7 @@ bool TBufferTable::Insert(std::unique_ptr<TBuffer>& Buffer) {
   FSlots[i].Number = number;
   FSlots[i].Home = static_cast<std::uint32_t>(home);
   FSlots[i].Buffer = std::move(Buffer);
+  FMaxDisplacement = std::max(FMaxDisplacement, (i - home) & FMask);
   ++FCount;
   ++FInsertions;
   return true;
@@ -44,6 +45,11 @@ std::unique_ptr<TBuffer> TBufferTable::Extract(const TBuffer* Buffer) {
   // lie cyclically in (hole, its place] moves into the hole.
   std::size_t hole = i;
   for (std::size_t j = (i + 1) & FMask; FSlots[j].Number != 0; j = (j + 1) & FMask) {
+    // Filling the hole would put the entry at j, and every later one,
+    // further from its home than any entry lies: the rest of the run
+    // stays where it is. Without this a removal would walk the whole run
+    // of occupied slots, which block numbers taken in order make long.
+    if (((j - hole) & FMask) > FMaxDisplacement) break;
     const std::size_t home = FSlots[j].Home;
     // An entry in its home slot stays: the usual case, a run of block
     // numbers holds its home slots side by side.
@@ -74,6 +80,7 @@ void TBufferTable::Clear() {
     slot.Buffer.reset();
   }
   FCount = 0;
+  FMaxDisplacement = 0;
   // The slots go too: the next insertion makes the smallest table again.
   std::vector<TSlot>().swap(FSlots);
   FMask = 0;
@@ -91,11 +98,13 @@ void TBufferTable::Rehash(std::size_t SlotCount) {
   FMask = SlotCount - 1;
   // The run part of a home takes the bits above the run's own.
   FShift = 64 - std::max(std::countr_zero(SlotCount) - kRunBits, 1);
+  FMaxDisplacement = 0;
   for (TSlot& slot : slots) {
     if (slot.Number == 0) continue;
     const std::size_t home = Home(slot.Number);
     std::size_t i = home;
     while (FSlots[i].Number != 0) i = (i + 1) & FMask;
+    FMaxDisplacement = std::max(FMaxDisplacement, (i - home) & FMask);
     FSlots[i].Number = slot.Number;
     FSlots[i].Home = static_cast<std::uint32_t>(home);
     FSlots[i].Buffer = std::move(slot.Buffer);

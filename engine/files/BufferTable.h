@@ -99,6 +99,11 @@ class TBufferTable {
   int FShift = 64;
   std::size_t FCount = 0;
   std::uint64_t FInsertions = 0;
+  // No entry lies further than this past its home slot (an upper bound:
+  // set by insertions and rehashes, not lowered by removals). A removal's
+  // backward shift stops where the next entry would have to lie further
+  // than this from its home to fill the hole.
+  std::size_t FMaxDisplacement = 0;
 };
 
 }  // namespace tarvel
