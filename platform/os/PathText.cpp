@@ -288,7 +288,7 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
     }
     return result;
   };
-  if (wholeExists) return finish(std::move(whole));
+  if (wholeExists) return finish(whole);
   std::vector<std::string> components;
   components.reserve(componentCount);
   for (std::size_t i = 0; i < pathText.size();) {
