@@ -168,10 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   static const char* const kExtensions[] = {".dat", ".idx", ".blb", ".dat"};
   const int chosen = FileOf(t, kExtensions[Data[0] & 3]);
   std::error_code ignored;
+  // A file goes with one unlink; only a folder (none is expected) is
+  // emptied first. The entry's type comes from the listing itself.
   for (auto it = std::filesystem::directory_iterator(t.Folder, ignored); it != std::filesystem::directory_iterator();
-       it.increment(ignored))
-    if (directory == nullptr || !IsLockFile(it->path().filename().string()))
+       it.increment(ignored)) {
+    if (directory != nullptr && IsLockFile(it->path().filename().string())) continue;
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
       std::filesystem::remove_all(it->path(), ignored);
+    else
+      std::filesystem::remove(it->path(), ignored);
+  }
   std::int64_t dataBytes = 0;
   // Only the chosen file is copied to be changed (into a buffer kept from
   // input to input); the others are written from the template as they stand.

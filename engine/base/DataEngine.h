@@ -246,6 +246,13 @@ class TDataEngine {
   std::int32_t OpenFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,
                         bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
                         bool IsTemporary, bool IsHidden, const std::string& FoundNative = std::string());
+  // FileExists followed by OpenFile, as one step: the list is searched once,
+  // under one hold of its lock, and a disk file that is not listed is
+  // looked up on disk once and opened where it was found. A file neither
+  // listed nor on disk gives -11010 (errno as the look-up left it).
+  std::int32_t OpenExistingFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,
+                                bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
+                                bool IsTemporary, bool IsHidden);
   std::int32_t CloseFile(TBaseFile* ExistingFile, bool IsMemory, std::int32_t FileHandle);
   std::int32_t RenameFile(const std::string& Value, bool IsMemory, const std::string& NewName);
   std::int32_t DeleteFile(const std::string& Value, bool IsMemory);
@@ -656,6 +663,12 @@ class TDataEngine {
   std::int32_t FLastErrorColumn = 0;
 
   std::vector<std::unique_ptr<TDataLocale>> FLocaleList;
+
+  // OpenFile's work once the list was searched: Listed and position are
+  // FindFile's answer. REQUIRES the list's lock.
+  std::int32_t OpenAt(const std::string& Value, bool IsMemory, bool Listed, std::int32_t position,
+                      TBaseFile*& NewFile, bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
+                      bool IsTemporary, bool IsHidden, const std::string& FoundNative);
 
   // File registry: owned base files, each list sorted by CompareFileNames.
   std::vector<TEngineOwned<TBaseFile>> FPhysicalFileList;

@@ -34,16 +34,14 @@ void TEngineFile::RaiseFileError(std::int32_t Code, const std::string& Name) {
 
 void TEngineFile::OpenFile() {
   if (FIsOpen || FBaseFile) CloseFile();  // never leak a registry handle
-  // The open below takes the file the check found on disk, while it still
-  // names one (a name spelt otherwise on disk is not looked up twice).
-  std::string found;
-  if (!GetDataEngine().FileExists(FFileName, FInMemory, FHidden, found))
-    RaiseFileError(TARVEL_OSENOENT, ProperFileName());
+  // The check of existence and the open are one step of the registry: it
+  // searches its list once, and opens the file the check found on disk
+  // while that still names one (a name spelt otherwise on disk is not
+  // looked up twice).
   FMarkedReadOnly = false;
   TBaseFile* file = nullptr;
-  errno = 0;
-  const std::int32_t result = GetDataEngine().OpenFile(FFileName, FInMemory, file, FMarkedReadOnly, FReadOnly,
-                                                       FExclusive, FTemporary, FHidden, found);
+  const std::int32_t result = GetDataEngine().OpenExistingFile(FFileName, FInMemory, file, FMarkedReadOnly,
+                                                               FReadOnly, FExclusive, FTemporary, FHidden);
   if (result < 0) RaiseFileError(-result, ProperFileName());
   FBaseFile = file;
   FHandle = result;

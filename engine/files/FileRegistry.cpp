@@ -9,6 +9,7 @@
 //       engine is reset.
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "engine/files/BaseFile.h"
@@ -109,8 +110,31 @@ std::int32_t TDataEngine::OpenFile(const std::string& Value, bool IsMemory, TBas
                                    bool IsTemporary, bool IsHidden, const std::string& FoundNative) {
   std::lock_guard<TCriticalSection> lock(IsMemory ? FMemoryFileListSection
                                                   : FPhysicalFileListSection);
-  auto& list = IsMemory ? FMemoryFileList : FPhysicalFileList;
   std::int32_t position = 0;
+  const bool listed = FindFile(Value, IsMemory, position);
+  return OpenAt(Value, IsMemory, listed, position, NewFile, IsMarkedReadOnly, IsReadOnly, IsExclusive,
+                IsTemporary, IsHidden, FoundNative);
+}
+
+std::int32_t TDataEngine::OpenExistingFile(const std::string& Value, bool IsMemory, TBaseFile*& NewFile,
+                                           bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
+                                           bool IsTemporary, bool IsHidden) {
+  std::lock_guard<TCriticalSection> lock(IsMemory ? FMemoryFileListSection
+                                                  : FPhysicalFileListSection);
+  std::int32_t position = 0;
+  const bool listed = FindFile(Value, IsMemory, position);
+  std::string found;
+  if (!listed && (IsMemory || !OSFileFound(Value, found))) return kFileNotFound;
+  errno = 0;
+  return OpenAt(Value, IsMemory, listed, position, NewFile, IsMarkedReadOnly, IsReadOnly, IsExclusive,
+                IsTemporary, IsHidden, found);
+}
+
+std::int32_t TDataEngine::OpenAt(const std::string& Value, bool IsMemory, bool Listed,
+                                 std::int32_t position, TBaseFile*& NewFile, bool& IsMarkedReadOnly,
+                                 bool& IsReadOnly, bool IsExclusive, bool IsTemporary, bool IsHidden,
+                                 const std::string& FoundNative) {
+  auto& list = IsMemory ? FMemoryFileList : FPhysicalFileList;
   std::int32_t result = 0;
   // The first open of a file takes the request's modes.
   auto takeRequestedModes = [&](TBaseFile& File) {
@@ -119,7 +143,7 @@ std::int32_t TDataEngine::OpenFile(const std::string& Value, bool IsMemory, TBas
     File.SetHidden(IsHidden);
     File.SetReadOnly(IsReadOnly);
   };
-  if (FindFile(Value, IsMemory, position)) {
+  if (Listed) {
     TBaseFile* file = list[position].get();
     if (file->UseCount() > 0) {
       // Shared only when neither the open file nor this request is

@@ -247,7 +247,50 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
     }
     return LookUpNative(joined, Whole, WholeResult);
   }
+  const std::string root = !pathText.empty() && IsDelimiter(pathText.front()) ? "/" : "";
+  auto append = [](std::string& path, std::string_view component) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += component;
+  };
+  // Where a path exists as written, each of its components is its own exact
+  // spelling on disk, which the matching below prefers: one look-up answers
+  // for all of them. Likewise for the folder of a file about to be created.
+  // The path as written is made straight from the text; the components are
+  // split out only when it is not there (nearly every look-up finds it).
+  std::string whole = root;
+  std::size_t componentCount = 0;
+  for (std::size_t i = 0; i < pathText.size();) {
+    while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;
+    std::size_t j = i;
+    while (j < pathText.size() && !IsDelimiter(pathText[j])) ++j;
+    if (j == i) break;
+    append(whole, pathText.substr(i, j - i));
+    ++componentCount;
+    i = j;
+  }
+  bool wholeExists = false;
+  int wholeError = 0;
+  if (componentCount != 0) {
+    TErrnoKeeper keep;
+    struct stat st {};
+    wholeExists = FileSystem().Stat(whole.c_str(), Whole != nullptr ? Whole : &st) == 0;
+    wholeError = wholeExists ? 0 : (errno != 0 ? errno : ENOENT);
+  }
+  // The stat of the whole path answers for the result where the result is
+  // that path (spelt as written, no delimiter added below).
+  auto finish = [&](std::string result) {
+    if (WholeResult != nullptr && componentCount != 0 && result == whole)
+      *WholeResult = wholeExists ? 0 : wholeError;
+    if (!pathText.empty() && IsDelimiter(pathText.back()) && !result.empty() &&
+        result.back() != '/') {
+      result += '/';
+      if (WholeResult != nullptr) *WholeResult = -1;
+    }
+    return result;
+  };
+  if (wholeExists) return finish(whole);
   std::vector<std::string> components;
+  components.reserve(componentCount);
   for (std::size_t i = 0; i < pathText.size();) {
     while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;
     std::size_t j = i;
@@ -256,34 +299,15 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
     components.emplace_back(pathText.substr(i, j - i));
     i = j;
   }
-  const std::string root = !pathText.empty() && IsDelimiter(pathText.front()) ? "/" : "";
-  auto append = [](std::string& path, const std::string& component) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += component;
-  };
   // The first `count` components as written.
   auto asWritten = [&](std::size_t count) {
     std::string path = root;
     for (std::size_t k = 0; k < count; ++k) append(path, components[k]);
     return path;
   };
-  // Where a path exists as written, each of its components is its own exact
-  // spelling on disk, which the matching below prefers: one look-up answers
-  // for all of them. Likewise for the folder of a file about to be created.
-  const std::string whole = asWritten(components.size());
-  bool wholeExists = false;
-  int wholeError = 0;
-  if (!components.empty()) {
-    TErrnoKeeper keep;
-    struct stat st {};
-    wholeExists = FileSystem().Stat(whole.c_str(), Whole != nullptr ? Whole : &st) == 0;
-    wholeError = wholeExists ? 0 : (errno != 0 ? errno : ENOENT);
-  }
   std::size_t matched = 0;
   std::string folderMissing;  // the folder as written, when stat'ed and not there
-  if (wholeExists) {
-    matched = components.size();
-  } else if (components.size() >= 2) {
+  if (components.size() >= 2) {
     std::string folder = asWritten(components.size() - 1);
     if (EntryExists(folder)) {
       matched = components.size() - 1;
@@ -318,16 +342,7 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
     }
     append(result, component);
   }
-  // The stat of the whole path answers for the result where the result is
-  // that path (spelt as written, no delimiter added below).
-  if (WholeResult != nullptr && !components.empty() && result == whole)
-    *WholeResult = wholeExists ? 0 : wholeError;
-  if (!pathText.empty() && IsDelimiter(pathText.back()) && !result.empty() &&
-      result.back() != '/') {
-    result += '/';
-    if (WholeResult != nullptr) *WholeResult = -1;
-  }
-  return result;
+  return finish(std::move(result));
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/FileOps.h"
+#include "platform/os/PathAttributes.h"
 #include "platform/os/TestFolder_testutil.h"
 
 namespace tarvel::os {
@@ -45,8 +47,44 @@ TEST(NativePath, MatchesExistingComponentsWithoutRegardToCase) {
       {root + "\\Empre001\\Data\\Cust.dat\\", dir / "Empre001/Data/Cust.dat/"},
       // Doubled and mixed delimiters.
       {root + "\\\\EMPRE001//data", dir / "Empre001/Data"},
+      // Spelt as on disk: taken as written, delimiters made single and "/".
+      {root + "\\Empre001//Data\\Cust.dat", dir / "Empre001/Data/Cust.dat"},
+      {root + "\\Empre001\\\\Data\\", dir / "Empre001/Data/"},
+      {root + "\\Empre001\\.\\Data\\..\\Data/", dir / "Empre001/./Data/../Data/"},
   };
   for (const auto& c : cases) EXPECT_EQ(NativePath(c.PathText), c.Native) << c.PathText;
+}
+
+// The look-up reports its stat of the path as written when that path is
+// the result: what the stat found (0, and the entry's facts) or the error
+// it met; -1 when the result is another path (a delimiter added at the end,
+// another spelling found) and no stat of it was made.
+TEST(NativePath, ReportsTheStatOfThePathAsWritten) {
+  TTestFolder dir;
+  ASSERT_EQ(::mkdir((dir / "Data").c_str(), 0777), 0);
+  dir.WriteFile("Data/Cust.dat", "12345");
+  const std::string root = Text(dir.Path());
+  const struct {
+    std::string PathText;
+    std::string Native;
+    int Result;
+    long long Size;  // of the entry found, when Result is 0
+  } cases[] = {
+      {root + "\\Data\\Cust.dat", dir / "Data/Cust.dat", 0, 5},
+      {root + "//Data\\\\Cust.dat", dir / "Data/Cust.dat", 0, 5},
+      {root + "\\DATA\\cust.DAT", dir / "Data/Cust.dat", -1, 0},
+      {root + "\\Data\\", dir / "Data/", -1, 0},
+      {root + "\\Data\\New.dat", dir / "Data/New.dat", ENOENT, 0},
+      {root + "\\Data\\Cust.dat\\x", dir / "Data/Cust.dat/x", ENOTDIR, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.PathText);
+    struct stat st {};
+    int result = 12345;
+    EXPECT_EQ(NativePath(c.PathText, st, result), c.Native);
+    EXPECT_EQ(result, c.Result);
+    if (c.Result == 0) EXPECT_EQ(static_cast<long long>(st.st_size), c.Size);
+  }
 }
 
 TEST(NativePath, ExactSpellingWinsOverOtherCases) {
