@@ -103,11 +103,15 @@ struct TLine {
   std::int32_t Number = 0;  // FDI_AUTOINCREMENT
   std::uint32_t Code = 0;  // of TReportLines::Codes
   std::uint32_t Document = 0;  // offset in TReportLines::Documents
-  std::int32_t Source = 0, Target = 0;  // warehouses
   std::uint16_t DocumentLength = 0;
   std::uint8_t Kind = 0;  // one of kKinds (the others are not taken)
-  std::uint8_t Table = 0;  // of kLineTables
+  std::uint8_t Table : 2 = 0;  // of kLineTables
+  // With a warehouse chosen: whether the line's target and its source
+  // warehouses are that one.
+  bool ToDeposito : 1 = false;
+  bool FromDeposito : 1 = false;
 };
+static_assert(sizeof(TLine) == 40);
 
 struct TChoices {
   std::string Desde, Hasta, Activos, Tipos, Marca, Unidad, Deposito, Opciones, Operaciones, Estados, Origen,
@@ -305,9 +309,11 @@ void TakeLine(TLineTable& Table, const TChoices& c, TLineCollector& Lines) {
   if (Table.Which == kSalesLines && !c.Clientes.empty() && !c.Clientes.count(Table.Party->AsString())) return;
   if (!c.Usuario.empty() && std::to_string(Table.User->AsInteger()) != c.Usuario) return;
   if (c.ConClasificacion && Table.Class->AsInteger() != c.Clasificacion) return;
-  l.Source = Table.Source->AsInteger();
-  l.Target = Table.Target->AsInteger();
-  if (!c.Deposito.empty() && std::to_string(l.Source) != c.Deposito && std::to_string(l.Target) != c.Deposito) return;
+  if (!c.Deposito.empty()) {
+    l.FromDeposito = std::to_string(Table.Source->AsInteger()) == c.Deposito;
+    l.ToDeposito = std::to_string(Table.Target->AsInteger()) == c.Deposito;
+    if (!l.FromDeposito && !l.ToDeposito) return;
+  }
   l.Quantity = Table.Quantity->AsFloat();
   l.Cost = Table.Cost->AsCurrency();
   l.Table = static_cast<std::uint8_t>(Table.Which);
@@ -419,7 +425,7 @@ std::pair<double, double> Effect(const TLine& l, const std::string& Deposito) {
     case 4: return l.Quantity >= 0 ? std::pair{q, 0.0} : std::pair{0.0, q};
     case 1:
       if (Deposito.empty()) return {q, q};
-      return {std::to_string(l.Target) == Deposito ? q : 0, std::to_string(l.Source) == Deposito ? q : 0};
+      return {l.ToDeposito ? q : 0, l.FromDeposito ? q : 0};
     default: return {0, 0};
   }
 }
