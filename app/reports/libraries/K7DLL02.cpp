@@ -42,6 +42,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/reports/core/MovementHistory.h"
@@ -93,17 +94,24 @@ std::set<std::string> List(const std::string& Text) {
 
 suite::Currency Quantity(double q) { return static_cast<suite::Currency>(std::llround(q * 10000.0)); }
 
+// One line of the report, packed: the item code and the document are
+// kept once for all the lines (TReportLines), the line holding where.
 struct TLine {
-  std::string Code;  // the item's (FDI_CODIGO)
   double Date = 0;
-  std::string Document;
-  int Kind = 0;
   double Quantity = 0;
   suite::Currency Cost = 0;
-  std::int32_t Source = 0, Target = 0;  // warehouses
-  std::size_t Table = 0;  // of kLineTables
-  std::int64_t Number = 0;  // FDI_AUTOINCREMENT
+  std::int32_t Number = 0;  // FDI_AUTOINCREMENT
+  std::uint32_t Code = 0;  // of TReportLines::Codes
+  std::uint32_t Document = 0;  // offset in TReportLines::Documents
+  std::uint16_t DocumentLength = 0;
+  std::uint8_t Kind = 0;  // one of kKinds (the others are not taken)
+  std::uint8_t Table : 2 = 0;  // of kLineTables
+  // With a warehouse chosen: whether the line's target and its source
+  // warehouses are that one.
+  bool ToDeposito : 1 = false;
+  bool FromDeposito : 1 = false;
 };
+static_assert(sizeof(TLine) == 40);
 
 struct TChoices {
   std::string Desde, Hasta, Activos, Tipos, Marca, Unidad, Deposito, Opciones, Operaciones, Estados, Origen,
@@ -207,6 +215,8 @@ struct TLineTable {
 // line tables and their numbers go; each item's lines found by its code.
 struct TReportLines {
   std::vector<TLine> All;
+  std::vector<std::string> Codes;  // the items' codes, in order
+  std::string Documents;  // the lines' documents, one after the other
   struct TItem {
     std::string_view Code;
     std::size_t Begin = 0, End = 0;  // its lines in All
@@ -219,31 +229,96 @@ struct TReportLines {
     if (at == Items.end() || at->Code != Code) return {nullptr, nullptr};
     return {All.data() + at->Begin, All.data() + at->End};
   }
+  std::string_view DocumentOf(const TLine& l) const { return std::string_view(Documents).substr(l.Document, l.DocumentLength); }
+};
+
+// The lines as they are read: in blocks of a fixed size, so that the
+// lines are never copied into a larger array while they grow, each item
+// code numbered once and each document kept once for the lines of it
+// that follow one another.
+struct TLineCollector {
+  explicit TLineCollector(TReportLines& Report) : Report(Report) {}
+  static constexpr std::size_t kBlockLines = 16384;
+  TReportLines& Report;
+  std::vector<std::vector<TLine>> Blocks;
+  std::unordered_map<std::string, std::uint32_t> CodeNumbers;
+  std::string LastDocument;
+  std::uint32_t LastDocumentAt = 0;
+  bool AnyDocument = false;
+
+  void Add(TLine& l, const std::string& Code, const std::string& Document) {
+    const auto [code, added] = CodeNumbers.try_emplace(Code, static_cast<std::uint32_t>(Report.Codes.size()));
+    if (added) Report.Codes.push_back(Code);
+    l.Code = code->second;
+    if (!AnyDocument || Document != LastDocument) {
+      LastDocumentAt = static_cast<std::uint32_t>(Report.Documents.size());
+      Report.Documents += Document;
+      LastDocument = Document;
+      AnyDocument = true;
+    }
+    l.Document = LastDocumentAt;
+    // A field's text is shorter than its record.
+    l.DocumentLength = static_cast<std::uint16_t>(Document.size());
+    if (Blocks.empty() || Blocks.back().size() == kBlockLines) {
+      Blocks.emplace_back();
+      Blocks.back().reserve(kBlockLines);
+    }
+    Blocks.back().push_back(l);
+  }
+
+  // Moves the lines into Report.All (each block freed once moved) and
+  // numbers the codes in their order.
+  void Finish() {
+    std::size_t count = 0;
+    for (const std::vector<TLine>& block : Blocks) count += block.size();
+    std::vector<TLine>& all = Report.All;
+    all.reserve(count);
+    for (std::vector<TLine>& block : Blocks) {
+      all.insert(all.end(), block.begin(), block.end());
+      std::vector<TLine>().swap(block);
+    }
+    Blocks.clear();
+    std::unordered_map<std::string, std::uint32_t>().swap(CodeNumbers);
+    std::vector<std::uint32_t> order(Report.Codes.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return Report.Codes[a] < Report.Codes[b]; });
+    std::vector<std::uint32_t> rank(order.size());
+    std::vector<std::string> codes(order.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+      rank[order[i]] = i;
+      codes[i] = std::move(Report.Codes[order[i]]);
+    }
+    Report.Codes = std::move(codes);
+    for (TLine& l : all) l.Code = rank[l.Code];
+  }
 };
 
 // The current line of Table when it passes the line filters.
-void TakeLine(TLineTable& Table, const TChoices& c, std::vector<TLine>& Lines) {
+void TakeLine(TLineTable& Table, const TChoices& c, TLineCollector& Lines) {
   TLine l;
   l.Date = Table.Date->AsDateTime();
   if (c.FechaDesde != 0 && l.Date < c.FechaDesde) return;
   if (c.FechaHasta != 0 && l.Date > c.FechaHasta) return;
-  l.Kind = Table.Kind->AsInteger();
-  if (!KindChecked(c, l.Kind) || !StateChecked(c, Table.Status->AsInteger())) return;
-  l.Document = Table.Document->AsString();
-  if (!c.Documento.empty() && l.Document != c.Documento) return;
+  const int kind = Table.Kind->AsInteger();
+  if (!KindChecked(c, kind) || !StateChecked(c, Table.Status->AsInteger())) return;
+  l.Kind = static_cast<std::uint8_t>(kind);
+  const std::string document = Table.Document->AsString();
+  if (!c.Documento.empty() && document != c.Documento) return;
   if (!c.Origen.empty() && Table.Origin->AsString() != c.Origen) return;
   if (Table.Which == kSalesLines && !c.Clientes.empty() && !c.Clientes.count(Table.Party->AsString())) return;
   if (!c.Usuario.empty() && std::to_string(Table.User->AsInteger()) != c.Usuario) return;
   if (c.ConClasificacion && Table.Class->AsInteger() != c.Clasificacion) return;
-  l.Source = Table.Source->AsInteger();
-  l.Target = Table.Target->AsInteger();
-  if (!c.Deposito.empty() && std::to_string(l.Source) != c.Deposito && std::to_string(l.Target) != c.Deposito) return;
+  if (!c.Deposito.empty()) {
+    l.FromDeposito = std::to_string(Table.Source->AsInteger()) == c.Deposito;
+    l.ToDeposito = std::to_string(Table.Target->AsInteger()) == c.Deposito;
+    if (!l.FromDeposito && !l.ToDeposito) return;
+  }
   l.Quantity = Table.Quantity->AsFloat();
   l.Cost = Table.Cost->AsCurrency();
-  l.Table = Table.Which;
+  l.Table = static_cast<std::uint8_t>(Table.Which);
   l.Number = Table.Number->AsInteger();
-  l.Code = Table.Code->AsString();
-  Lines.push_back(std::move(l));
+  Lines.Add(l, Table.Code->AsString(), document);
 }
 
 // The lines of the report, by item code: the operations of the dates by
@@ -252,7 +327,7 @@ void TakeLine(TLineTable& Table, const TChoices& c, std::vector<TLine>& Lines) {
 // the lines that name no operation. Each item's lines in date order, and
 // within a date as the line tables and their numbers go.
 void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const TChoices& c, TReportLines& Report) {
-  std::vector<TLine>& Lines = Report.All;
+  TLineCollector Lines(Report);
   TLineTable tables[3] = {TLineTable(files, b, 0), TLineTable(files, b, 1), TLineTable(files, b, 2)};
   TTarvelTable ops(nullptr);
   files.OpenTable(&ops, b.PrefijoHistoria + "SOperacionInv.DAT", b.DirectorioBase + b.DirectorioTablasHistoria, nullptr,
@@ -315,16 +390,18 @@ void ReadLines(shell::TSistemaFiles& files, const suite::TReportBlock& b, const 
   }
   }
   ops.Close();
-  std::sort(Lines.begin(), Lines.end(), [](const TLine& a, const TLine& x) {
+  Lines.Finish();
+  std::vector<TLine>& all = Report.All;
+  std::sort(all.begin(), all.end(), [](const TLine& a, const TLine& x) {
     if (a.Code != x.Code) return a.Code < x.Code;
     if (a.Date != x.Date) return a.Date < x.Date;
     if (a.Table != x.Table) return a.Table < x.Table;
     return a.Number < x.Number;
   });
-  for (std::size_t i = 0; i < Lines.size();) {
+  for (std::size_t i = 0; i < all.size();) {
     std::size_t end = i + 1;
-    while (end < Lines.size() && Lines[end].Code == Lines[i].Code) ++end;
-    Report.Items.push_back({Lines[i].Code, i, end});
+    while (end < all.size() && all[end].Code == all[i].Code) ++end;
+    Report.Items.push_back({Report.Codes[all[i].Code], i, end});
     i = end;
   }
 }
@@ -348,7 +425,7 @@ std::pair<double, double> Effect(const TLine& l, const std::string& Deposito) {
     case 4: return l.Quantity >= 0 ? std::pair{q, 0.0} : std::pair{0.0, q};
     case 1:
       if (Deposito.empty()) return {q, q};
-      return {std::to_string(l.Target) == Deposito ? q : 0, std::to_string(l.Source) == Deposito ? q : 0};
+      return {l.ToDeposito ? q : 0, l.FromDeposito ? q : 0};
     default: return {0, 0};
   }
 }
@@ -474,7 +551,7 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
     char date[16];
     std::snprintf(date, sizeof date, "%02d/%02d/%04d", d, m, y);
     row.Group = w->Group;
-    row.Text = {line.Document, date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
+    row.Text = {std::string(lines->DocumentOf(line)), date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
     const bool noEffect = in == 0 && out == 0;
     row.Amount = {0, 0, 0, noEffect ? Quantity(line.Quantity) : 0, Quantity(in), Quantity(out), line.Cost,
                   Quantity(w->Stock)};

@@ -554,5 +554,80 @@ TEST_F(InventoryReportTest, TheLinesOfAnOperationOutsideTheDatesStayOut) {
   for (const char* left : {"FA-22", "CP-25", "CP-26", "CP-27"}) EXPECT_FALSE(text->contains(left)) << left;
 }
 
+// With a warehouse chosen, a transfer counts as an entry into it or an
+// exit from it by the side it is on, and the lines of other warehouses
+// stay out.
+TEST_F(InventoryReportTest, AChosenWarehouseTakesTheLinesOfItsSide) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  AddLine("SDetalleInv", 1, 1, "TR-40", "ITEM002", 5, 5, 2, 1);   // from 2 into 1: in 5 -> 5
+  AddLine("SDetalleInv", 1, 1, "TR-41", "ITEM002", 2, 6, 1, 3);   // from 1 to 3: out 2 -> 3
+  AddLine("SDetalleInv", 1, 1, "TR-42", "ITEM002", 7, 7, 2, 3);   // between others: left out
+  AddLine("SDetalleVenta", 11, 1, "FA-43", "ITEM002", 1, 8, 1);   // sold from 1: out 1 -> 2
+  AddLine("SDetalleVenta", 11, 1, "FA-44", "ITEM002", 4, 9, 2);   // sold from 2: left out
+  auto form = Make({"ITEM002", "", "Depósito Central", "1"});
+  ui::testing::ClickControl(*form, "B_Impresora004");
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  const QString t = *text;
+  struct {
+    const char *Document, *Date, *Label, *In, *Out, *Stock;
+  } rows[] = {
+      {"TR-40", "05/03/2026", "TRA", "5", "0", "5"},
+      {"TR-41", "06/03/2026", "TRA", "0", "2", "3"},
+      {"FA-43", "08/03/2026", "FAC", "0", "1", "2"},
+  };
+  for (const auto& r : rows) {
+    const QString line = QString("%1\\s+%2\\s+%3\\s+0[,.]00\\s+%4[,.]00\\s+%5[,.]00\\s+1[,.]00\\s+%6[,.]00")
+                             .arg(r.Document, r.Date, r.Label, r.In, r.Out, r.Stock);
+    EXPECT_TRUE(t.contains(QRegularExpression(line))) << r.Document << "\n" << t.toStdString();
+  }
+  for (const char* left : {"TR-42", "FA-44"}) EXPECT_FALSE(t.contains(left)) << left;
+}
+
+// Lines of several items read in no order of their codes, one document
+// spanning items and another coming back after others: each item shows
+// its own lines under its heading, the items in code order.
+TEST_F(InventoryReportTest, EachItemShowsItsOwnLinesWhateverOrderTheyAreRead) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  AddLine("SDetalleVenta", 11, 1, "FA-50", "ITEM003", 1, 5);  // out 1 -> -1
+  AddLine("SDetalleVenta", 11, 1, "FA-50", "ITEM001", 2, 5);  // out 2 -> -2
+  AddLine("SDetalleVenta", 11, 1, "FA-50", "ITEM002", 3, 5);  // out 3 -> -3
+  AddLine("SDetalleVenta", 11, 1, "FA-51", "ITEM001", 4, 6);  // out 4 -> -6
+  AddLine("SDetalleVenta", 11, 1, "FA-50", "ITEM003", 5, 7);  // out 5 -> -6
+  AddLine("SDetalleInv", 2, 1, "CA-52", "ITEM002", 6, 8);     // in 6 -> 3
+  auto form = Make();
+  ui::testing::ClickControl(*form, "B_Impresora004");
+  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  ASSERT_TRUE(text);
+  const QString t = *text;
+  struct {
+    const char *Item, *Document, *Date, *Label, *In, *Out, *Stock;
+  } rows[] = {
+      {"ITEM001", "FA-50", "05/03/2026", "FAC", "0", "2", "-2"},
+      {"ITEM001", "FA-51", "06/03/2026", "FAC", "0", "4", "-6"},
+      {"ITEM002", "FA-50", "05/03/2026", "FAC", "0", "3", "-3"},
+      {"ITEM002", "CA-52", "08/03/2026", "CAR", "6", "0", "3"},
+      {"ITEM003", "FA-50", "05/03/2026", "FAC", "0", "1", "-1"},
+      {"ITEM003", "FA-50", "07/03/2026", "FAC", "0", "5", "-6"},
+  };
+  // Each line after its item's heading and before the next item's.
+  qsizetype at = 0;
+  const char* item = "";
+  for (const auto& r : rows) {
+    if (std::string(item) != r.Item) {
+      item = r.Item;
+      at = t.indexOf(QRegularExpression(QString("Item : %1\\b").arg(r.Item)), at);
+      ASSERT_GE(at, 0) << r.Item << "\n" << t.toStdString();
+    }
+    const QString line = QString("%1\\s+%2\\s+%3\\s+0[,.]00\\s+%4[,.]00\\s+%5[,.]00\\s+1[,.]00\\s+%6[,.]00")
+                             .arg(r.Document, r.Date, r.Label, r.In, r.Out, r.Stock);
+    const qsizetype found = t.indexOf(QRegularExpression(line), at);
+    ASSERT_GE(found, 0) << r.Item << " " << r.Document << " " << r.Date << "\n" << t.toStdString();
+    const qsizetype next = t.indexOf("Item : ", at + 1);
+    if (next >= 0) EXPECT_LT(found, next) << r.Item << " " << r.Document << " " << r.Date;
+    at = found;
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::reports
