@@ -542,12 +542,15 @@ bool TJoin::InitializeJoinBackward() { return StartTarget(true); }
 
 bool TJoin::StartTarget(bool Backward) {
   TDataQuery* query = FSourceTable->FDataQuery;
-  // A held read lock lets an announced writer in between the target's
-  // runs as well as between the driver's rows.
-  if (FTargetTable->FDataCursor != nullptr) FTargetTable->FDataCursor->LetWritersThrough();
   FTargetTable->FReplayJoin = nullptr;
   FTargetTable->FKeepingJoin = nullptr;
-  if (Backward || !ReplayKeptRows()) BuildJoinFilter(!Backward);
+  if (Backward || !ReplayKeptRows()) {
+    // A held read lock lets an announced writer in between the target's
+    // runs as well as between the driver's rows (a run replayed from the
+    // kept rows reads nothing).
+    if (FTargetTable->FDataCursor != nullptr) FTargetTable->FDataCursor->LetWritersThrough();
+    BuildJoinFilter(!Backward);
+  }
   if (query->GeneratePlan() && !FScanTokensGenerated && FTargetTable->FJoinScanTokens != nullptr) {
     TQueryPlan plan(*query->FQueryStatement);
     plan.Line("The expression:");
