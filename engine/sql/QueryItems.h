@@ -339,6 +339,8 @@ class TJoin {
   // A row the target reads while rows are being kept; the end of them.
   void KeepRow(const std::vector<std::uint8_t>& Row);
   void EndKeptRows();
+  // Gives back the kept rows' memory (the end of an execution).
+  void DropKeptRows();
   // A row kept for the target: the Index-th kept row.
   const std::uint8_t* KeptRow(std::size_t Index) const {
     return FKeptRows.data() + Index * FKeptRowSize;

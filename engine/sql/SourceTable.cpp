@@ -699,7 +699,7 @@ class TJoinFilterBuilder {
 };
 
 // Bytes of joined rows a join keeps in one execution at most.
-constexpr std::size_t kMaxKeptRowBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxKeptRowBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -715,8 +715,12 @@ void TJoin::ForgetJoinFilter() {
   FScanTokensGenerated = false;
   FKeepsRows = false;
   FKeyColumns.clear();
-  FKeptRuns.clear();
-  FKeptRows.clear();
+  DropKeptRows();
+}
+
+void TJoin::DropKeptRows() {
+  FKeptRuns = {};
+  FKeptRows = {};
   FKeeping = false;
   FTargetTable->FReplayJoin = nullptr;
   FTargetTable->FKeepingJoin = nullptr;
