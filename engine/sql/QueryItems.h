@@ -331,7 +331,8 @@ class TJoin {
   // the joining tables, the target has no join scan expression, no BLOB
   // column and a local cursor; kept while the target's table shows the
   // state the rows were read in (its update stamps and records used).
-  // Forgotten with the join's filter (ForgetJoinFilter).
+  // Forgotten with the join's filter (ForgetJoinFilter) and at the end of
+  // the execution (DropKeptRows).
   // Gives the target the rows kept for the joining values now, or
   // prepares the keeping of the rows the target reads next; true for the
   // former.
