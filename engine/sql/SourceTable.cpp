@@ -765,6 +765,15 @@ bool TJoin::ReplayKeptRows() {
     FKeeping = false;
   }
   if (!FKeepsRows || FJoinFilterHandle == nullptr) return false;
+  // Kept rows stand for the table only while this statement's read lock
+  // holds it: once the lock was given up to a writer the rows are read
+  // again (taking the lock back re-reads a changed table's stamps, which
+  // then drop what was kept).
+  if (!FTargetTable->FDataCursor->DataTable()->ReadLockHeld()) {
+    FKeptRuns.clear();
+    FKeptRows.clear();
+    return false;
+  }
   FKey.clear();
   for (const TKeyColumn& column : FKeyColumns)
     FKey.append(reinterpret_cast<const char*>(column.Table->FCurRecordBuffer.data()) + column.Offset,
