@@ -8,9 +8,11 @@
 // fill them, preparation completes the members marked "prep".
 // Threads: used by the statement's thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/SpareBlocks.h"
@@ -295,7 +297,10 @@ class TJoin {
   // that the target's side stands left. Null when Token holds something a
   // filter cannot evaluate (an IN sub-select, an aggregate, a column of no
   // source table).
-  TExpToken* BuildNextJoinFilter(TExpToken* NextToken);
+  // BoundSides, when given, receives those parts (each constant's
+  // FParamExpToken).
+  TExpToken* BuildNextJoinFilter(TExpToken* NextToken,
+                                 std::vector<TExpToken*>* BoundSides = nullptr);
   // Forgets the filter (dropped from the cursor by the caller or not yet
   // made) so that the next InitializeJoin builds it anew.
   void ForgetJoinFilter();
@@ -316,8 +321,61 @@ class TJoin {
   // The condition cannot be a cursor filter (found at the first build).
   bool FConditionPerRow = false;
 
+  // ---- joined rows met again ----------------------------------------------------------------
+  // In one execution of a SELECT, a joining row whose joined values were
+  // met before (the same bytes of the joining columns the filter's
+  // constants are taken from) gets the target's rows those values found,
+  // copied, instead of the filter re-bound and the target's cursor read
+  // again. Used only where those values alone decide the target's rows:
+  // the condition is a cursor filter whose constants are plain columns of
+  // the joining tables, the target has no join scan expression, no BLOB
+  // column and a local cursor; kept while the target's table shows the
+  // state the rows were read in (its update stamps and records used).
+  // Forgotten with the join's filter (ForgetJoinFilter) and at the end of
+  // the execution (DropKeptRows).
+  // Gives the target the rows kept for the joining values now, or
+  // prepares the keeping of the rows the target reads next; true for the
+  // former.
+  bool ReplayKeptRows();
+  // A row the target reads while rows are being kept; the end of them.
+  void KeepRow(const std::vector<std::uint8_t>& Row);
+  void EndKeptRows();
+  // Gives back the kept rows' memory (the end of an execution).
+  void DropKeptRows();
+  // A row kept for the target: the Index-th kept row.
+  const std::uint8_t* KeptRow(std::size_t Index) const {
+    return FKeptRows.data() + Index * FKeptRowSize;
+  }
+
  private:
   bool StartTarget(bool Backward);
+  // Decides at the filter's first build whether joined rows may be kept;
+  // BoundSides are the joining sides whose values became its constants.
+  void DecideKeptRows(const std::vector<TExpToken*>& BoundSides);
+  std::array<std::int32_t, 4> TargetTableState() const;
+
+  bool FKeepsRows = false;
+  // The joining columns whose bytes key the kept rows: where they stand
+  // in their tables' current rows (the NULL flag and the value).
+  struct TKeyColumn {
+    const TSourceTable* Table = nullptr;
+    std::int32_t Offset = 0;
+    std::int32_t Size = 0;
+  };
+  std::vector<TKeyColumn> FKeyColumns;
+  struct TKeptRun {
+    std::size_t First = 0;
+    std::size_t Count = 0;
+  };
+  std::unordered_map<std::string, TKeptRun> FKeptRuns;
+  std::vector<std::uint8_t> FKeptRows;
+  std::size_t FKeptRowSize = 0;
+  std::array<std::int32_t, 4> FKeptState{};
+  // The key of the rows being kept, their first index, while the target
+  // reads them.
+  std::string FKey;
+  bool FKeeping = false;
+  std::size_t FKeepingFrom = 0;
 };
 
 // FlipCompareExpToken (a < b becomes b > a) with the operator's text
@@ -473,9 +531,16 @@ class TSourceTable final : public TSourceTableServices {
   // The cursor stands before its first row already (its join filter was
   // re-bound with ResetFilterToBegin): FirstRecord need not place it.
   bool FPlacedAtBegin = false;
-  // Records read from the cursor in the current execution (each record the
-  // cursor hands over, whether or not it passes).
+  // Records read in the current execution (each record the cursor hands
+  // over, whether or not it passes, and each row replayed from the join's
+  // kept rows).
   std::int64_t FRecordsRead = 0;
+  // The join whose kept rows this table replays (FReplayNext up to
+  // FReplayEnd), or which keeps the rows this table reads; null for
+  // neither.
+  TJoin* FReplayJoin = nullptr;
+  std::size_t FReplayNext = 0, FReplayEnd = 0;
+  TJoin* FKeepingJoin = nullptr;
   TExpToken* FJoinScanTokens = nullptr;
   std::int32_t FLine = 0, FColumn = 0;  // position of the table name
   // The typed join whose target this table is (set when the joins are

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -910,6 +912,134 @@ TEST(JoinKeptBitmaps, JoinsOfOtherFormsOnOneTableKeepTheirOwnBitmaps) {
     EXPECT_EQ(testing::Sorted(RunSelect(db.Directory(), c.Select).Rows), testing::Sorted(expected));
   }
   holder.CloseCursor(false);
+}
+
+// In one execution, a joining row whose joining values were met before
+// gets the joined rows again without the target being read again: each
+// joining row still gets the rows of its own values, NULL apart from 0,
+// through each join of a chain, with an outer join's blank row for values
+// that match nothing, and with the target's own WHERE condition applied.
+TEST(JoinKeptRows, EachJoiningRowGetsTheRowsOfItsOwnValues) {
+  testing::TSqlTestDatabase db(true);
+  std::string script =
+      "CREATE TABLE cells (Id INTEGER, x INTEGER, y INTEGER); CREATE INDEX ByX ON cells (x); "
+      "CREATE TABLE tags (y INTEGER, Tag VARCHAR(10)); CREATE INDEX ByY ON tags (y); "
+      "CREATE TABLE probes (n INTEGER, x INTEGER, y INTEGER);";
+  for (int id = 1; id <= 60; ++id)
+    script += " INSERT INTO cells VALUES (" + std::to_string(id) + ", " + std::to_string(id % 4) +
+              ", " + std::to_string(id % 5) + ");";
+  // y 0..3 have tags, y 2 two of them; y 4 none.
+  script +=
+      " INSERT INTO tags VALUES (0, 'T0'); INSERT INTO tags VALUES (1, 'T1');"
+      " INSERT INTO tags VALUES (2, 'T2a'); INSERT INTO tags VALUES (2, 'T2b');"
+      " INSERT INTO tags VALUES (3, 'T3');";
+  // Pairs again, pairs swapped, pairs sharing one value, values matching
+  // nothing (7), and NULL before and after 0.
+  const struct {
+    int X, Y;  // -1: NULL
+  } probes[] = {{1, 2}, {2, 1}, {1, 3}, {1, 2}, {3, 2}, {2, 1}, {-1, 0}, {0, 0},
+                {-1, 0}, {7, 7}, {0, 4}, {7, 7}, {1, 2}, {0, -1}, {0, 0}};
+  auto text = [](int Value) { return Value < 0 ? std::string("NULL") : std::to_string(Value); };
+  for (std::size_t n = 0; n < std::size(probes); ++n)
+    script += " INSERT INTO probes VALUES (" + std::to_string(n + 1) + ", " + text(probes[n].X) +
+              ", " + text(probes[n].Y) + ");";
+  testing::RunAll(db, script);
+  auto tagsOf = [](int Y) {
+    if (Y == 2) return std::vector<std::string>{"T2a", "T2b"};
+    if (Y >= 0 && Y <= 3) return std::vector<std::string>{"T" + std::to_string(Y)};
+    return std::vector<std::string>{};
+  };
+  enum class TForm { Pair, PairOuter, OneColumnChain, PairWhere };
+  const struct {
+    const char* Sql;
+    TForm Form;
+  } cases[] = {
+      {"SELECT p.n, c.Id FROM probes p JOIN cells c ON p.x = c.x AND p.y = c.y NOJOINOPTIMIZE",
+       TForm::Pair},
+      {"SELECT p.n, c.Id FROM probes p LEFT OUTER JOIN cells c ON p.x = c.x AND p.y = c.y",
+       TForm::PairOuter},
+      {"SELECT p.n, c.Id, t.Tag FROM probes p JOIN cells c ON p.x = c.x "
+       "JOIN tags t ON c.y = t.y NOJOINOPTIMIZE",
+       TForm::OneColumnChain},
+      {"SELECT p.n, c.Id FROM probes p JOIN cells c ON p.x = c.x AND p.y = c.y "
+       "WHERE c.Id > 30 NOJOINOPTIMIZE",
+       TForm::PairWhere},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    Rows expected;
+    for (std::size_t n = 0; n < std::size(probes); ++n) {
+      const std::string number = std::to_string(n + 1);
+      bool matched = false;
+      for (int id = 1; id <= 60; ++id) {
+        const int x = id % 4, y = id % 5;
+        if (probes[n].X != x) continue;
+        if (c.Form == TForm::OneColumnChain) {
+          for (const std::string& tag : tagsOf(y)) expected.push_back({number, std::to_string(id), tag});
+          continue;
+        }
+        if (probes[n].Y != y || (c.Form == TForm::PairWhere && id <= 30)) continue;
+        expected.push_back({number, std::to_string(id)});
+        matched = true;
+      }
+      if (c.Form == TForm::PairOuter && !matched) expected.push_back({number, "NULL"});
+    }
+    EXPECT_EQ(testing::Sorted(RunSelect(db.Directory(), c.Sql).Rows), testing::Sorted(expected));
+  }
+}
+
+// The joined rows kept in one execution are not those of the next: a
+// change of the joined table between two executions of a prepared
+// statement, by the session in its own transaction or by another session,
+// shows in the second.
+TEST(JoinKeptRows, AChangeBetweenTwoExecutionsShowsInTheSecond) {
+  const char* const select = "SELECT s.Label, b.Id FROM small s JOIN big b ON s.k = b.k";
+  const char* const change = "UPDATE big SET k = 5 WHERE Id = 3; DELETE FROM big WHERE Id = 25";
+  auto expected = [](bool Changed) {
+    Rows rows;
+    // small holds k 3, 5, 3, 5: each of big's rows of k 3 and 5 twice.
+    for (int twice = 0; twice < 2; ++twice)
+      for (int id = 1; id <= 40; ++id) {
+        int k = id % 10;
+        if (Changed && id == 25) continue;
+        if (Changed && id == 3) k = 5;
+        if (k == 3 || k == 5) rows.push_back({"L" + std::to_string(k), std::to_string(id)});
+      }
+    return testing::Sorted(rows);
+  };
+  for (const bool otherSession : {false, true}) {
+    SCOPED_TRACE(otherSession ? "other session" : "the session's transaction");
+    testing::TSqlTestDatabase db(true);
+    std::string script =
+        "CREATE TABLE big (Id INTEGER, k INTEGER); CREATE INDEX ByK ON big (k); "
+        "CREATE TABLE small (k INTEGER, Label VARCHAR(10)); "
+        "INSERT INTO small VALUES (3, 'L3'); INSERT INTO small VALUES (5, 'L5'); "
+        "INSERT INTO small VALUES (3, 'L3'); INSERT INTO small VALUES (5, 'L5');";
+    for (int id = 1; id <= 40; ++id)
+      script += " INSERT INTO big VALUES (" + std::to_string(id) + ", " + std::to_string(id % 10) +
+                ");";
+    testing::RunAll(db, script);
+    if (!otherSession) testing::RunAll(db, "START TRANSACTION");
+    auto statement = std::make_unique<TQueryStatement>(&db.Directory());
+    statement->SetMaxNumOfRows(-1);
+    statement->PrepareStatement(select, 1, 1);
+    auto execute = [&] {
+      TDataCursor* result = nullptr;
+      std::string plan;
+      statement->ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+      return result != nullptr ? testing::Sorted(testing::CursorRows(*result)) : Rows{};
+    };
+    EXPECT_EQ(execute(), expected(false));
+    if (otherSession) {
+      testing::TSqlTestDatabase other(db);
+      testing::RunAll(other, change);
+    } else {
+      testing::RunAll(db, change);
+    }
+    EXPECT_EQ(execute(), expected(true));
+    statement.reset();
+    if (!otherSession) testing::RunAll(db, "COMMIT");
+  }
 }
 
 }  // namespace

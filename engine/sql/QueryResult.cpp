@@ -835,6 +835,14 @@ bool TDataQuery::ExecuteSelect(TDataCursor*& ResultSet) {
   }
   TDataCursor& result = *FResultTable;
   bool completed = false;
+  // The joined rows kept while the rows were generated go with its end.
+  struct TKeptRowsDrop {
+    TDataQuery& Query;
+    ~TKeptRowsDrop() {
+      for (auto& table : Query.FSourceTables)
+        for (auto& join : table->FJoins) join->DropKeptRows();
+    }
+  } keptRowsDrop{*this};
   try {
     result.DropAllFilters();
     // A result filled before (an earlier execution, whole or failed part

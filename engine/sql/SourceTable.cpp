@@ -30,6 +30,7 @@
 #include "engine/cursor/Filter.h"
 #include "engine/database/DataDirectory.h"
 #include "engine/database/DataSession.h"
+#include "engine/database/DataTable.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionEvaluator.h"
 #include "engine/expr/FilterFolding.h"
@@ -253,6 +254,17 @@ bool TSourceTable::MatchesJoinCondition() {
 
 void TSourceTable::NextRecord() {
   FEndOfTable = false;
+  if (FReplayJoin != nullptr) {
+    FEndOfTable = FReplayNext == FReplayEnd;
+    if (FEndOfTable) {
+      std::fill(FCurRecordBuffer.begin(), FCurRecordBuffer.end(), std::uint8_t{0});
+      return;
+    }
+    std::memcpy(FCurRecordBuffer.data(), FReplayJoin->KeptRow(FReplayNext++),
+                FCurRecordBuffer.size());
+    ++FRecordsRead;
+    return;
+  }
   for (;;) {
     // A joined table read to the last row its join filter shows ends
     // there, without reading that row again to find none after it.
@@ -262,16 +274,20 @@ void TSourceTable::NextRecord() {
     FEndOfTable = result == TARVEL_EOF;
     if (FEndOfTable) {
       std::fill(FCurRecordBuffer.begin(), FCurRecordBuffer.end(), std::uint8_t{0});
+      if (FKeepingJoin != nullptr) std::exchange(FKeepingJoin, nullptr)->EndKeptRows();
       return;
     }
     ++FRecordsRead;
     if (TDataCursor::GetRecordStatus(FCurRecordBuffer.data()) != kRecordInUse) continue;
-    if (MatchesJoinCondition() && MatchesJoinScan()) return;
+    if (MatchesJoinCondition() && MatchesJoinScan()) {
+      if (FKeepingJoin != nullptr) FKeepingJoin->KeepRow(FCurRecordBuffer);
+      return;
+    }
   }
 }
 
 void TSourceTable::FirstRecord() {
-  if (!FPlacedAtBegin) FDataCursor->SetToBegin();
+  if (FReplayJoin == nullptr && !FPlacedAtBegin) FDataCursor->SetToBegin();
   FPlacedAtBegin = false;
   NextRecord();
 }
@@ -526,10 +542,15 @@ bool TJoin::InitializeJoinBackward() { return StartTarget(true); }
 
 bool TJoin::StartTarget(bool Backward) {
   TDataQuery* query = FSourceTable->FDataQuery;
-  // A held read lock lets an announced writer in between the target's
-  // runs as well as between the driver's rows.
-  if (FTargetTable->FDataCursor != nullptr) FTargetTable->FDataCursor->LetWritersThrough();
-  BuildJoinFilter(!Backward);
+  FTargetTable->FReplayJoin = nullptr;
+  FTargetTable->FKeepingJoin = nullptr;
+  if (Backward || !ReplayKeptRows()) {
+    // A held read lock lets an announced writer in between the target's
+    // runs as well as between the driver's rows (a run replayed from the
+    // kept rows reads nothing).
+    if (FTargetTable->FDataCursor != nullptr) FTargetTable->FDataCursor->LetWritersThrough();
+    BuildJoinFilter(!Backward);
+  }
   if (query->GeneratePlan() && !FScanTokensGenerated && FTargetTable->FJoinScanTokens != nullptr) {
     TQueryPlan plan(*query->FQueryStatement);
     plan.Line("The expression:");
@@ -603,8 +624,9 @@ TExpToken* CopyNode(const TExpToken& Token) {
 
 class TJoinFilterBuilder {
  public:
-  TJoinFilterBuilder(TDataQuery& Query, const TSourceTable& Target)
-      : FQuery(Query), FTarget(Target) {}
+  TJoinFilterBuilder(TDataQuery& Query, const TSourceTable& Target,
+                     std::vector<TExpToken*>* BoundSides)
+      : FQuery(Query), FTarget(Target), FBoundSides(BoundSides) {}
 
   // Null when some part has no filter form.
   TExpToken* Build(TExpToken* Token) {
@@ -650,6 +672,7 @@ class TJoinFilterBuilder {
     TExpToken* constant = EvaluateToConstToken(Reference, Expression, nullptr, &FQuery,
                                                &TDataQuery::ReadSourceField, FQuery.FLocaleID);
     constant->FParamExpToken = &Expression;
+    if (FBoundSides != nullptr) FBoundSides->push_back(&Expression);
     return constant;
   }
   TExpToken* Compare(const TExpToken& Token, TExpToken* TargetSide, TExpToken* OtherSide,
@@ -672,13 +695,17 @@ class TJoinFilterBuilder {
 
   TDataQuery& FQuery;
   const TSourceTable& FTarget;
+  std::vector<TExpToken*>* FBoundSides;
 };
+
+// Bytes of joined rows a join keeps in one execution at most.
+constexpr std::size_t kMaxKeptRowBytes = std::size_t{256} << 10;
 
 }  // namespace
 
-TExpToken* TJoin::BuildNextJoinFilter(TExpToken* NextToken) {
+TExpToken* TJoin::BuildNextJoinFilter(TExpToken* NextToken, std::vector<TExpToken*>* BoundSides) {
   if (NextToken == nullptr || FilterCannotEvaluate(NextToken)) return nullptr;
-  TJoinFilterBuilder builder(*FSourceTable->FDataQuery, *FTargetTable);
+  TJoinFilterBuilder builder(*FSourceTable->FDataQuery, *FTargetTable, BoundSides);
   return builder.Build(NextToken);
 }
 
@@ -686,6 +713,112 @@ void TJoin::ForgetJoinFilter() {
   FJoinFilterHandle = nullptr;
   FConditionPerRow = false;
   FScanTokensGenerated = false;
+  FKeepsRows = false;
+  FKeyColumns.clear();
+  DropKeptRows();
+}
+
+void TJoin::DropKeptRows() {
+  FKeptRuns = {};
+  FKeptRows = {};
+  FKeeping = false;
+  FTargetTable->FReplayJoin = nullptr;
+  FTargetTable->FKeepingJoin = nullptr;
+}
+
+// ---- joined rows met again -------------------------------------------------------------------------
+
+std::array<std::int32_t, 4> TJoin::TargetTableState() const {
+  const TDataTable& table = *FTargetTable->FDataCursor->DataTable();
+  return {table.LastDataUpdateStamp(), table.LastIndexUpdateStamp(), table.LastBlobUpdateStamp(),
+          table.PhysicalRecordsUsed()};
+}
+
+void TJoin::DecideKeptRows(const std::vector<TExpToken*>& BoundSides) {
+  FKeepsRows = false;
+  FKeyColumns.clear();
+  TSourceTable& target = *FTargetTable;
+  TDataCursor& cursor = *target.FDataCursor;
+  if (FSourceTable->FDataQuery->QueryType() != qtSelect || target.FJoinScanTokens != nullptr ||
+      cursor.IsRemote() || cursor.BlobFieldCount() > 0 || cursor.HasActiveCallbackFilter() ||
+      target.FCurRecordBuffer.empty())
+    return;
+  for (TExpToken* side : BoundSides) {
+    if (side->FTokenType != etFIELD || side->FDataSource == nullptr) return;
+    auto* table = dynamic_cast<TSourceTable*>(static_cast<TExpObject*>(side->FDataSource));
+    if (table == nullptr || table == &target || table->FDataCursor == nullptr ||
+        table->FCurRecordBuffer.empty())
+      return;
+    const TSourceTable::TColumnRead& read = table->ColumnRead(side->FFieldNumber);
+    if (!read.Direct) return;
+    FKeyColumns.push_back({table, read.Offset, read.DataSize + (read.System ? 0 : 1)});
+  }
+  FKeptRowSize = target.FCurRecordBuffer.size();
+  FKeptState = TargetTableState();
+  FKeepsRows = true;
+}
+
+bool TJoin::ReplayKeptRows() {
+  // Rows of a reading not read to its end are dropped.
+  if (FKeeping) {
+    FKeptRows.resize(FKeepingFrom * FKeptRowSize);
+    FKeeping = false;
+  }
+  if (!FKeepsRows || FJoinFilterHandle == nullptr) return false;
+  // Kept rows stand for the table only while this statement's read lock
+  // holds it: once the lock was given up to a writer the rows are read
+  // again (taking the lock back re-reads a changed table's stamps, which
+  // then drop what was kept).
+  if (!FTargetTable->FDataCursor->DataTable()->ReadLockHeld()) {
+    FKeptRuns.clear();
+    FKeptRows.clear();
+    return false;
+  }
+  FKey.clear();
+  for (const TKeyColumn& column : FKeyColumns)
+    FKey.append(reinterpret_cast<const char*>(column.Table->FCurRecordBuffer.data()) + column.Offset,
+                static_cast<std::size_t>(column.Size));
+  const std::array<std::int32_t, 4> state = TargetTableState();
+  if (state != FKeptState) {
+    FKeptRuns.clear();
+    FKeptRows.clear();
+    FKeptState = state;
+  }
+  TSourceTable& target = *FTargetTable;
+  if (const auto found = FKeptRuns.find(FKey); found != FKeptRuns.end()) {
+    target.FReplayJoin = this;
+    target.FReplayNext = found->second.First;
+    target.FReplayEnd = found->second.First + found->second.Count;
+    return true;
+  }
+  if (FKeptRows.size() >= kMaxKeptRowBytes) return false;
+  FKeeping = true;
+  FKeepingFrom = FKeptRows.size() / FKeptRowSize;
+  target.FKeepingJoin = this;
+  return false;
+}
+
+void TJoin::KeepRow(const std::vector<std::uint8_t>& Row) {
+  if (!FKeeping) return;
+  if (Row.size() != FKeptRowSize || FKeptRows.size() + Row.size() > kMaxKeptRowBytes) {
+    FKeptRows.resize(FKeepingFrom * FKeptRowSize);
+    FKeeping = false;
+    return;
+  }
+  FKeptRows.insert(FKeptRows.end(), Row.begin(), Row.end());
+}
+
+void TJoin::EndKeptRows() {
+  if (!FKeeping) return;
+  FKeeping = false;
+  const std::size_t end = FKeptRows.size() / FKeptRowSize;
+  // Read across another session's change: not kept (the next joining row
+  // finds the state moved and starts afresh).
+  if (TargetTableState() != FKeptState) {
+    FKeptRows.resize(FKeepingFrom * FKeptRowSize);
+    return;
+  }
+  FKeptRuns.emplace(FKey, TKeptRun{FKeepingFrom, end - FKeepingFrom});
 }
 
 void TJoin::BuildJoinFilter(bool ToBegin) {
@@ -704,7 +837,8 @@ void TJoin::BuildJoinFilter(bool ToBegin) {
     return;
   }
   // The built tree is ours until the filter holds it.
-  TOwnedExpTokens tokens(cursor.IsRemote() ? nullptr : BuildNextJoinFilter(FJoinTokens));
+  std::vector<TExpToken*> boundSides;
+  TOwnedExpTokens tokens(cursor.IsRemote() ? nullptr : BuildNextJoinFilter(FJoinTokens, &boundSides));
   if (!tokens) {
     FConditionPerRow = true;
     return;
@@ -724,6 +858,7 @@ void TJoin::BuildJoinFilter(bool ToBegin) {
                              built != nullptr ? built->FOptimizeCost : 0);
   }
   cursor.ActivateFilter(filter);
+  DecideKeptRows(boundSides);
 }
 
 TOptimizeLevel TJoin::GetConditionOptimizeLevel() {
