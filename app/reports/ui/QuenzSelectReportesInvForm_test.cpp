@@ -63,6 +63,13 @@ class InventoryReportTest : public testing::SelectReportsFixture {
     ui::testing::ProcessEvents();
     return form;
   }
+  // Prints the report of those choices to PDF and answers the PDF's text
+  // with its layout (none when it cannot be read).
+  std::optional<QString> PrintedText(const TContext& c = {}) {
+    auto form = Make(c);
+    ui::testing::ClickControl(*form, "B_Impresora004");
+    return ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  }
   // Shows the filter and lets Then act on it while it is shown.
   static void ShowFilter(InvForm& form, std::function<void(TQuenzReportesFilterInventarioForm&)> Then = nullptr) {
     ui::testing::AnswerNextModal([Then](QWidget& w) {
@@ -509,9 +516,7 @@ TEST_F(InventoryReportTest, TheLinesOfADayComeByTableAndLineNumber) {
   AddLine("SDetalleCompra", 6, 1, "CP-13", "ITEM002", 10, 5, 1, 0, "", purchase); // in 10 -> 13
   AddLine("SDetalleVenta", 11, 1, "FA-14", "ITEM002", 1, 20, 1, 0, "", invoice);  // out 1 -> 10
   AddLine("SDetalleVenta", 11, 5, "FA-15", "ITEM002", 1, 20, 1, 0, "", invoice);  // voided: not checked
-  auto form = Make({"ITEM002", "", "", ""});
-  ui::testing::ClickControl(*form, "B_Impresora004");
-  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  const std::optional<QString> text = PrintedText({"ITEM002", "", "", ""});
   ASSERT_TRUE(text);
   const QString t = *text;
   struct {
@@ -546,9 +551,7 @@ TEST_F(InventoryReportTest, TheLinesOfAnOperationOutsideTheDatesStayOut) {
   for (int i = 0; i < 3; ++i)
     AddLine("SDetalleCompra", 6, 1, "CP-2" + std::to_string(5 + i), "ITEM002", 1, 9 + i, 1, 0, "", oldPurchases[i]);
   AddLine("SDetalleCompra", 6, 1, "CP-28", "ITEM002", 1, 12, 1, 0, "", laterPurchase);
-  auto form = Make({"ITEM002", "", "", ""});
-  ui::testing::ClickControl(*form, "B_Impresora004");
-  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  const std::optional<QString> text = PrintedText({"ITEM002", "", "", ""});
   ASSERT_TRUE(text);
   for (const char* kept : {"FA-21", "FA-23", "CP-24", "CP-28"}) EXPECT_TRUE(text->contains(kept)) << kept;
   for (const char* left : {"FA-22", "CP-25", "CP-26", "CP-27"}) EXPECT_FALSE(text->contains(left)) << left;
@@ -564,9 +567,7 @@ TEST_F(InventoryReportTest, AChosenWarehouseTakesTheLinesOfItsSide) {
   AddLine("SDetalleInv", 1, 1, "TR-42", "ITEM002", 7, 7, 2, 3);   // between others: left out
   AddLine("SDetalleVenta", 11, 1, "FA-43", "ITEM002", 1, 8, 1);   // sold from 1: out 1 -> 2
   AddLine("SDetalleVenta", 11, 1, "FA-44", "ITEM002", 4, 9, 2);   // sold from 2: left out
-  auto form = Make({"ITEM002", "", "Depósito Central", "1"});
-  ui::testing::ClickControl(*form, "B_Impresora004");
-  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  const std::optional<QString> text = PrintedText({"ITEM002", "", "Depósito Central", "1"});
   ASSERT_TRUE(text);
   const QString t = *text;
   struct {
@@ -595,9 +596,7 @@ TEST_F(InventoryReportTest, EachItemShowsItsOwnLinesWhateverOrderTheyAreRead) {
   AddLine("SDetalleVenta", 11, 1, "FA-51", "ITEM001", 4, 6);  // out 4 -> -6
   AddLine("SDetalleVenta", 11, 1, "FA-50", "ITEM003", 5, 7);  // out 5 -> -6
   AddLine("SDetalleInv", 2, 1, "CA-52", "ITEM002", 6, 8);     // in 6 -> 3
-  auto form = Make();
-  ui::testing::ClickControl(*form, "B_Impresora004");
-  const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+  const std::optional<QString> text = PrintedText();
   ASSERT_TRUE(text);
   const QString t = *text;
   struct {
