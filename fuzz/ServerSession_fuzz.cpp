@@ -15,7 +15,9 @@
 // come back, no exception leaves the handler, no hang, no sanitizer
 // finding.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,125 @@ bool FileHolds(const std::string& Path, const std::string& Bytes) {
   return got == Bytes.size() && std::memcmp(buffer.data(), Bytes.data(), got) == 0;
 }
 
+// The files of a folder as they were once, and their putting back. An
+// input's requests write to the database's tables (rows appended, tables
+// made, emptied, altered, dropped); left there, what one input wrote was
+// read by every later one, so that an input's effect depended on all the
+// inputs before it and the table grew for the whole run (its selects and
+// scans slowed each input down with it). A file is known unchanged by its
+// inode, size and change time.
+class TFolderSnapshot {
+ public:
+  // Keeps the bytes of every file of Folder but Skip.
+  void Take(const std::string& Folder, const std::string& Skip) {
+    FFolder = Folder;
+    FSkip = Skip;
+    FFiles.clear();
+    for (const std::string& name : Names()) {
+      TFile file;
+      file.Name = name;
+      file.Bytes = ReadFile(Path(name));
+      if (!Stat(name, file.State)) fuzz::Finding("a database file went while it was kept: " + name);
+      FFiles.push_back(std::move(file));
+    }
+  }
+
+  // Every kept file as it was kept and nothing else (Skip stays as it is).
+  void Restore() {
+    std::set<std::string> extra;
+    for (std::string& name : Names()) extra.insert(std::move(name));
+    for (TFile& file : FFiles) {
+      extra.erase(file.Name);
+      struct stat now {};
+      if (Stat(file.Name, now) && now.st_ino == file.State.st_ino && now.st_size == file.State.st_size &&
+          now.st_ctim.tv_sec == file.State.st_ctim.tv_sec && now.st_ctim.tv_nsec == file.State.st_ctim.tv_nsec)
+        continue;
+      std::error_code ignored;
+      if (!Stat(file.Name, now) || !S_ISREG(now.st_mode)) std::filesystem::remove_all(Path(file.Name), ignored);
+      const int fd = ::open(Path(file.Name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, file.Bytes.data(), file.Bytes.size()) != static_cast<ssize_t>(file.Bytes.size()))
+        fuzz::Finding("a database file cannot be put back: " + file.Name);
+      ::close(fd);
+      if (!Stat(file.Name, file.State)) fuzz::Finding("a database file put back is gone: " + file.Name);
+    }
+    for (const std::string& name : extra) {
+      std::error_code error;
+      std::filesystem::remove_all(Path(name), error);
+      if (error) fuzz::Finding("a file an input left cannot go: " + name);
+    }
+  }
+
+ private:
+  struct TFile {
+    std::string Name;
+    std::string Bytes;
+    struct stat State {};
+  };
+
+  std::string Path(const std::string& Name) const { return FFolder + "/" + Name; }
+  bool Stat(const std::string& Name, struct stat& State) const {
+    return ::lstat(Path(Name).c_str(), &State) == 0;
+  }
+  // The folder's entries but Skip (the folder is made again when missing).
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(FFolder.c_str());
+    if (dir == nullptr) {
+      std::filesystem::create_directories(FFolder);
+      return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && name != FSkip) names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+  }
+
+  std::string FFolder, FSkip;
+  std::vector<TFile> FFiles;
+};
+
+// Makes the table every input starts with, through a session of the
+// administrator: a few rows of each kind of value (a NULL in each field,
+// an empty memo, a memo over several BLOB blocks), so that an input's
+// reads, changes and selects meet rows without having to append them
+// first. Its database and statement take the next two handles of the
+// process's counter (Probe is one taken just before).
+void MakeTable(TDataServer& Server, TRequests& Requests, std::uint32_t Probe) {
+  const std::uint32_t database = Probe + 1, statement = Probe + 2;
+  const std::vector<std::string> script = {
+      "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)",
+      "INSERT INTO Clientes VALUES ('Ana', 1, 'Pago al contado')",
+      "INSERT INTO Clientes VALUES ('Bruno', -7, NULL)",
+      "INSERT INTO Clientes VALUES (NULL, 2147483647, '')",
+      "INSERT INTO Clientes VALUES ('Carmen', NULL, '" + std::string(700, 'n') + "')",
+      "INSERT INTO Clientes VALUES ('ana', 0, 'Segunda nota')",
+  };
+  fuzz::TLoopback connection;
+  connection.KeepReplies = true;
+  connection.Send(Requests.Frame(REQUEST_CONNECTPARAMS, {Fixed<Currency>(43200), Fixed<std::uint8_t>(0),
+                                                         Text("FUZZHOST1"), Fixed<std::int32_t>(1)}));
+  connection.Send(Requests.Login("Admin", "KRSolve"));
+  connection.Send(Requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
+  connection.Send(Requests.Frame(REQUEST_CREATESTMT, {Fixed(database)}));
+  for (const std::string& sql : script) {
+    connection.Send(Requests.Frame(REQUEST_PREPARESTMT,
+                                   {Fixed(statement), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
+                                    Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
+                                    Fixed<std::int32_t>(1)}));
+    connection.Send(Requests.Frame(REQUEST_EXECUTESTMT,
+                                   {Fixed(statement), Fixed<std::uint16_t>(0), Fixed<std::uint8_t>(0),
+                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
+  }
+  const auto replies = connection.Serve<TServerThread>(Server);
+  std::uint32_t value = 0;
+  bool made = replies.size() == 4 + 2 * script.size() && TRequests::Value(replies[2], value) &&
+              value == database && TRequests::Value(replies[3], value) && value == statement;
+  for (std::size_t i = 0; made && i < replies.size(); ++i) made = TRequests::Code(replies[i]) == 0;
+  if (!made) fuzz::Finding("the table every input starts with was not made");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -218,11 +340,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   // The shared server's configuration gets its database and its reader
-  // once; an input that changed the file (the configuration is written
-  // through) gets the first one back afterwards.
+  // once, and the database its table; an input that changed the
+  // configuration's file (it is written through) gets the first one back
+  // afterwards, and the database's folder is put back as it was then.
   const std::string configFile = fuzz::ScratchFolder() + "/session.scf";
   TDataServer& server = fuzz::SharedServer(fuzz::DispatchServerParams(configFile));
   static std::string configured;
+  static TRequests requests;
+  static TFolderSnapshot tables;
+  static void* const probeObject = new int(0);
   if (configured.empty()) {
     TConfiguration& config = server.Config();
     bool directoryError = false;
@@ -231,17 +357,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     config.AddDatabaseUser("Ventas", "Lector", 1);  // read only
     configured = ReadFile(configFile);
     if (configured.empty()) fuzz::Finding("the configuration was not written");
+    THandleTable probe;
+    MakeTable(server, requests, probe.Add(THandleKind::Directory, probeObject));
+    fuzz::ResetServer(false);
+    tables.Take(DatabaseFolder(), GetDataEngine().LockFileName);
   }
 
   // The real start of a session and the input's requests, served in this
   // thread once every request of a connection is written: connect, log
-  // in, open the database, make a statement and a cursor, make the table
-  // when missing (an earlier input may have dropped it), open the cursor
-  // on it, then the input's requests. The cursor is made and opened only
-  // when a request names it: its table's open was a third of the start and
-  // a fifth of an input, and most inputs never name it. One connection, or
-  // (byte 0 bit 2) two: the first ends after the table is made, and the
-  // second comes back to the session by its number for the rest. The requests name the
+  // in, open the database, make a statement and a cursor, open the cursor
+  // on the table, then the input's requests. The cursor is made and opened
+  // only when a request names it: its table's open was a third of the
+  // start and a fifth of an input, and most inputs never name it. One
+  // connection, or (byte 0 bit 2) two: the first ends after the statement
+  // and the cursor are made, and the second comes back to the session by
+  // its number for the rest. The requests name the
   // handles the server is about to give: handles come from one counter of
   // the process, one for each object made, so a handle taken here tells
   // the next ones, and the replies must show them (a connection costs
@@ -249,8 +379,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const bool reader = (Data[0] & 1) != 0;
   const bool comeBack = (Data[0] & 4) != 0;
   const bool withCursor = NamesCursor(Data, Size);
-  static TRequests requests;
-  static void* const probeObject = new int(0);
   THandleTable probe;
   const std::uint32_t taken = probe.Add(THandleKind::Directory, probeObject);
   const std::uint32_t handles[4] = {0, taken + 1, taken + 3, taken + 2};
@@ -262,20 +390,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   first.Send(requests.Frame(REQUEST_OPENDATADIR, {Text("Ventas"), Fixed<std::uint8_t>(0)}));
   first.Send(requests.Frame(REQUEST_CREATESTMT, {Fixed(handles[1])}));
   if (withCursor) first.Send(requests.Frame(REQUEST_CREATECURSOR, {Fixed(handles[1])}));
-  // (Made again only when an earlier input dropped it: a CREATE refused
-  // because the table exists cost a seventh of an input.)
-  const bool tableMissing =
-      !std::filesystem::exists(DatabaseFolder() + "/Clientes" + GetDataEngine().DataExtension);
-  if (!reader && tableMissing) {
-    const std::string sql = "CREATE TABLE Clientes (Name VARCHAR(20), Value INTEGER, Notes MEMO)";
-    first.Send(requests.Frame(REQUEST_PREPARESTMT,
-                              {Fixed(handles[3]), Fixed(static_cast<std::int32_t>(sql.size())), Text(sql),
-                               Fixed<std::uint8_t>(0), Fixed<std::int32_t>(-1), Fixed<std::int32_t>(1),
-                               Fixed<std::int32_t>(1)}));
-    first.Send(requests.Frame(REQUEST_EXECUTESTMT, {Fixed(handles[3]), Fixed<std::uint16_t>(0),
-                                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0),
-                                                    Fixed<std::uint8_t>(0), Fixed<std::uint8_t>(0)}));
-  }
   // The cursor's opening and the input's requests.
   auto sendRest = [&](fuzz::TLoopback& Connection) {
     if (withCursor)
@@ -312,5 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (fuzz::RaisesEngineError([&] { server.Config().ReadFromFile(); }))
       fuzz::Finding("the configuration cannot be read again");
   }
+  // With no session left, nothing holds the tables open.
+  tables.Restore();
   return 0;
 }
