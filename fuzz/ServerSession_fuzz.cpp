@@ -215,14 +215,15 @@ bool FileHolds(const std::string& Path, const std::string& Bytes) {
 // made, emptied, altered, dropped); left there, what one input wrote was
 // read by every later one, so that an input's effect depended on all the
 // inputs before it and the table grew for the whole run (its selects and
-// scans slowed each input down with it). A file is known unchanged by its
-// inode, size and change time.
+// scans slowed each input down with it). The folder's lock file is put
+// back too: it lists every table the folder had, and would keep a slot for
+// each table any input made. A file is known unchanged by its inode, size
+// and change time.
 class TFolderSnapshot {
  public:
-  // Keeps the bytes of every file of Folder but Skip.
-  void Take(const std::string& Folder, const std::string& Skip) {
+  // Keeps the bytes of every file of Folder.
+  void Take(const std::string& Folder) {
     FFolder = Folder;
-    FSkip = Skip;
     FFiles.clear();
     for (const std::string& name : Names()) {
       TFile file;
@@ -233,7 +234,8 @@ class TFolderSnapshot {
     }
   }
 
-  // Every kept file as it was kept and nothing else (Skip stays as it is).
+  // Every kept file as it was kept and nothing else. (Called when no
+  // session is left: nothing holds the files open.)
   void Restore() {
     std::set<std::string> extra;
     for (std::string& name : Names()) extra.insert(std::move(name));
@@ -243,9 +245,10 @@ class TFolderSnapshot {
       if (Stat(file.Name, now) && now.st_ino == file.State.st_ino && now.st_size == file.State.st_size &&
           now.st_ctim.tv_sec == file.State.st_ctim.tv_sec && now.st_ctim.tv_nsec == file.State.st_ctim.tv_nsec)
         continue;
+      // Made anew, whatever took its name (a folder, a file made read-only).
       std::error_code ignored;
-      if (!Stat(file.Name, now) || !S_ISREG(now.st_mode)) std::filesystem::remove_all(Path(file.Name), ignored);
-      const int fd = ::open(Path(file.Name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      std::filesystem::remove_all(Path(file.Name), ignored);
+      const int fd = ::open(Path(file.Name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd < 0 || ::write(fd, file.Bytes.data(), file.Bytes.size()) != static_cast<ssize_t>(file.Bytes.size()))
         fuzz::Finding("a database file cannot be put back: " + file.Name);
       ::close(fd);
@@ -269,7 +272,7 @@ class TFolderSnapshot {
   bool Stat(const std::string& Name, struct stat& State) const {
     return ::lstat(Path(Name).c_str(), &State) == 0;
   }
-  // The folder's entries but Skip (the folder is made again when missing).
+  // The folder's entries (the folder is made again when missing).
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     DIR* dir = ::opendir(FFolder.c_str());
@@ -279,13 +282,13 @@ class TFolderSnapshot {
     }
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
-      if (name != "." && name != ".." && name != FSkip) names.push_back(name);
+      if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(dir);
     return names;
   }
 
-  std::string FFolder, FSkip;
+  std::string FFolder;
   std::vector<TFile> FFiles;
 };
 
@@ -360,7 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     THandleTable probe;
     MakeTable(server, requests, probe.Add(THandleKind::Directory, probeObject));
     fuzz::ResetServer(false);
-    tables.Take(DatabaseFolder(), GetDataEngine().LockFileName);
+    tables.Take(DatabaseFolder());
   }
 
   // The real start of a session and the input's requests, served in this
@@ -426,7 +429,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (fuzz::RaisesEngineError([&] { server.Config().ReadFromFile(); }))
       fuzz::Finding("the configuration cannot be read again");
   }
-  // With no session left, nothing holds the tables open.
   tables.Restore();
   return 0;
 }
