@@ -1,6 +1,8 @@
 // A logged-in session's request stream: requests of any content to the data
 // listener's dispatcher after a real connection, login and the opening of a
-// database, a cursor on its table and a statement.
+// database, a cursor on its table and a statement. Every input finds the
+// database as it was made once per process: the table Clientes with five
+// rows.
 //
 // Input: byte 0 holds three flags (bit 0: log in as a user holding read
 // rights only, else as the administrator; bit 1: number the requests;
