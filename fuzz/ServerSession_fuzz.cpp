@@ -219,8 +219,7 @@ bool FileHolds(const std::string& Path, const std::string& Bytes) {
 // inputs before it and the table grew for the whole run (its selects and
 // scans slowed each input down with it). The folder's lock file is put
 // back too: it lists every table the folder had, and would keep a slot for
-// each table any input made. A file is known unchanged by its inode, size
-// and change time.
+// each table any input made. A file is known unchanged by its bytes.
 class TFolderSnapshot {
  public:
   // Keeps the bytes of every file of Folder.
@@ -243,10 +242,11 @@ class TFolderSnapshot {
     for (std::string& name : Names()) extra.insert(std::move(name));
     for (TFile& file : FFiles) {
       extra.erase(file.Name);
+      // Compared by its bytes: a change time is kept at the clock's tick
+      // of a few milliseconds, within which an input may well rewrite a
+      // row in place after the file was put back.
       struct stat now {};
-      if (Stat(file.Name, now) && now.st_ino == file.State.st_ino && now.st_size == file.State.st_size &&
-          now.st_ctim.tv_sec == file.State.st_ctim.tv_sec && now.st_ctim.tv_nsec == file.State.st_ctim.tv_nsec)
-        continue;
+      if (Stat(file.Name, now) && S_ISREG(now.st_mode) && FileHolds(Path(file.Name), file.Bytes)) continue;
       // Made anew, whatever took its name (a folder, a file made read-only).
       std::error_code ignored;
       std::filesystem::remove_all(Path(file.Name), ignored);
