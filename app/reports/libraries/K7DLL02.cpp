@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -446,17 +447,20 @@ struct TItemFields {
 
 std::string Text(const data::TField* f) { return f ? f->AsString() : std::string(); }
 
-bool ItemPasses(const TItemFields& f, const TChoices& c, const std::map<std::string, std::set<std::string>>& bought) {
-  const std::string code = f.Codigo->AsString();
-  std::string key;
-  switch (c.Orden) {
-    case 1: key = f.Descripcion->AsString(); break;
-    case 3: key = Text(f.Referencia); break;
-    default: key = code;
+// Whether the item Code, whose fields F reads, passes the choices.
+bool ItemPasses(const TItemFields& f, const std::string& code, const TChoices& c,
+                const std::map<std::string, std::set<std::string>>& bought) {
+  if (!c.Desde.empty() || !c.Hasta.empty()) {
+    std::string key;
+    switch (c.Orden) {
+      case 1: key = f.Descripcion->AsString(); break;
+      case 3: key = Text(f.Referencia); break;
+      default: key = code;
+    }
+    key = Lower(key);
+    if (!c.Desde.empty() && key < c.Desde) return false;
+    if (!c.Hasta.empty() && key > c.Hasta) return false;
   }
-  key = Lower(key);
-  if (!c.Desde.empty() && key < c.Desde) return false;
-  if (!c.Hasta.empty() && key > c.Hasta) return false;
   const int kind = f.Clasificacion->AsInteger();
   if (kind < 0 || kind > 3 || !Digit(c.Tipos, static_cast<std::size_t>(kind))) return false;
   if (!Digit(c.Activos, 2)) {
@@ -485,6 +489,20 @@ std::string IndexOf(int Orden) {
     case 3: return "FI_KEYREFERENCIA";
     default: return "";
   }
+}
+
+// "dd/mm/yyyy" into Text (16 bytes), digits written straight for the
+// dates of four-digit years (a line's date is written for every line).
+void DateText(int d, int m, int y, char* Text) {
+  if (d < 0 || d > 99 || m < 0 || m > 99 || y < 0 || y > 9999) {
+    std::snprintf(Text, 16, "%02d/%02d/%04d", d, m, y);
+    return;
+  }
+  const char t[11] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '/',
+                      static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '/',
+                      static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                      static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '\0'};
+  std::memcpy(Text, t, sizeof t);
 }
 
 // The items table of the report's walk. The walk reads the items a block
@@ -525,6 +543,9 @@ class TItemWalk {
         std::clamp<std::size_t>(kBlockBytes / RecordSize, 1, static_cast<std::size_t>(kBlockRecords)));
     Block.resize(static_cast<std::size_t>(BlockRecords) * RecordSize);
   }
+  ~TItemWalk() { T.ReadFrom(nullptr); }
+  TItemWalk(const TItemWalk&) = delete;
+  TItemWalk& operator=(const TItemWalk&) = delete;
 
   // Moves to the first item, then to the next one; false past the last.
   bool Next() {
@@ -562,26 +583,28 @@ class TItemWalk {
   bool Started = false, End = false;
 };
 
-// The code of the item the walk is on: its field's bytes where they are
-// plain ASCII (the same text), else its text as the field reads it.
-class TCodeReader {
+// The text of a string field of the item the walk is on: the field's
+// bytes where they are plain ASCII (the same text), else its text as the
+// field reads it. The text stays until the next call.
+class TTextReader {
  public:
-  explicit TCodeReader(const data::TField* Field) : F(Field), Bytes(static_cast<std::size_t>(std::max(Field->DataSize(), 1))) {}
-  std::string_view Code() {
+  explicit TTextReader(const data::TField* Field)
+      : F(Field), Bytes(static_cast<std::size_t>(std::max(Field->DataSize(), 1))) {}
+  std::string_view Text() {
     std::fill(Bytes.begin(), Bytes.end(), 0);
     if (!F->GetData(Bytes.data())) return {};
     Bytes.back() = 0;  // the text ends at the first zero
     const std::string_view bytes(reinterpret_cast<const char*>(Bytes.data()));
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; }))
       return bytes;
-    Text = F->AsString();
-    return Text;
+    Converted = F->AsString();
+    return Converted;
   }
 
  private:
   const data::TField* F;
   std::vector<std::uint8_t> Bytes;
-  std::string Text;
+  std::string Converted;
 };
 
 // The rows of the report from its lines, by item in the chosen order (the
@@ -599,7 +622,7 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
     std::unique_ptr<reports::libraries::TReadHold> Hold;
     std::unique_ptr<TItemFields> Fields;
     std::unique_ptr<TItemWalk> Items;
-    std::unique_ptr<TCodeReader> Codes;
+    std::unique_ptr<TTextReader> Codes, Descriptions;
     std::string Group;
     const TLine *Next = nullptr, *End = nullptr;  // the current item's lines to come
     double Stock = 0;
@@ -609,7 +632,8 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
                                              b.DirectorioBase + b.DirectorioDatos, nullptr, true);
   w->T.SetIndexName(IndexOf(c.Orden));
   w->Fields = std::make_unique<TItemFields>(w->T);
-  w->Codes = std::make_unique<TCodeReader>(w->Fields->Codigo);
+  w->Codes = std::make_unique<TTextReader>(w->Fields->Codigo);
+  w->Descriptions = std::make_unique<TTextReader>(w->Fields->Descripcion);
   w->Hold = std::make_unique<reports::libraries::TReadHold>(std::initializer_list<TTarvelTable*>{&w->T});
   w->Items = std::make_unique<TItemWalk>(w->T);
   const bool withoutMovement = Digit(c.Opciones, 0), detailed = Digit(c.Opciones, 6), reference = Digit(c.Opciones, 7);
@@ -624,12 +648,14 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
       w->Hold->LetWritersThrough();
       // An item with no line of the report shows only when items without
       // movement are asked for: the others are not looked at further.
-      const auto [first, end] = lines->Of(w->Codes->Code());
+      const std::string_view codeText = w->Codes->Text();
+      const auto [first, end] = lines->Of(codeText);
       const bool moved = first != end;
       if (!moved && !withoutMovement) continue;
-      const std::string code = fields.Codigo->AsString();
-      if (!ItemPasses(fields, c, *bought)) continue;
-      std::string group = code + " " + fields.Descripcion->AsString();
+      const std::string code(codeText);
+      if (!ItemPasses(fields, code, c, *bought)) continue;
+      std::string group = code + " ";
+      group += w->Descriptions->Text();
       if (reference && !Text(fields.Referencia).empty()) group += " Ref.: " + Text(fields.Referencia);
       if (detailed && !Text(fields.Detallada).empty()) group += " - " + Text(fields.Detallada);
       if (!moved) {
@@ -649,7 +675,7 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
     int y = 0, m = 0, d = 0;
     DecodeDate(line.Date, y, m, d);
     char date[16];
-    std::snprintf(date, sizeof date, "%02d/%02d/%04d", d, m, y);
+    DateText(d, m, y, date);
     row.Group = w->Group;
     row.Text = {std::string(lines->DocumentOf(line)), date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
     const bool noEffect = in == 0 && out == 0;
