@@ -1,5 +1,6 @@
 #include "bench/company_scale/CompanyMaker.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -178,8 +179,15 @@ void CopyDocuments(const std::string& Data, const TCompanySize& Size, int Kind, 
          *lDate = F(*lines, "FDI_FECHAOPERACION"), *lParty = F(*lines, "FDI_CLIENTEPROVEEDOR"),
          *lQuantity = F(*lines, "FDI_CANTIDAD"), *lCost = F(*lines, "FDI_COSTOOPERACION"),
          *lVisible = F(*lines, "FDI_VISIBLE"), *lLine = F(*lines, "FDI_LINEA");
+  // A month's lines fall on a window of as many items as the tenth's
+  // company holds, moved on each month, so that one month of the large
+  // company and ten months of the tenth name as many items: their
+  // reports hold the same data. Over the two years every item is sold.
+  const int window = std::min(Size.Items, TenthCompany().Items);
   for (int n = 0; n < Count; ++n) {
     const TDateTime date = start + static_cast<double>(static_cast<long long>(days * n / Count));
+    const int month = static_cast<int>(static_cast<long long>(n) * 12 * Years() / Count);
+    const int firstItem = static_cast<int>(static_cast<long long>(month) * window % Size.Items);
     const std::string document = Numbered(DocumentFormat, n + 1);
     const std::string party = Party(n);
     headers->Append();
@@ -197,7 +205,7 @@ void CopyDocuments(const std::string& Data, const TCompanySize& Size, int Kind, 
     headers.Posted();
     const int number = hNumber->AsInteger();
     for (int k = 0; k < LinesEach; ++k) {
-      const int item = 1 + random.Below(Size.Items);
+      const int item = 1 + (firstItem + random.Below(window)) % Size.Items;
       lines->Append();
       if (!lineRows.empty()) WriteRow(*lines, lineRows[static_cast<std::size_t>(n * LinesEach + k) % lineRows.size()]);
       lOperation->SetAsInteger(number);

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +50,7 @@
 #include "app/reports/libraries/LibrarySupport.h"
 #include "app/shell/data/SistemaFiles.h"
 #include "engine/components/TarvelTable.h"
+#include "engine/cursor/DataCursor.h"
 #include "platform/os/DateTimeCore.h"
 #include "platform/suite/LibraryCalls.h"
 #include "platform/suite/RegDllData.h"
@@ -223,9 +225,9 @@ struct TReportLines {
   };
   std::vector<TItem> Items;  // by code
   // The lines of the item Code (empty when none).
-  std::pair<const TLine*, const TLine*> Of(const std::string& Code) const {
+  std::pair<const TLine*, const TLine*> Of(std::string_view Code) const {
     const auto at = std::lower_bound(Items.begin(), Items.end(), Code,
-                                     [](const TItem& i, const std::string& c) { return i.Code < c; });
+                                     [](const TItem& i, std::string_view c) { return i.Code < c; });
     if (at == Items.end() || at->Code != Code) return {nullptr, nullptr};
     return {All.data() + at->Begin, All.data() + at->End};
   }
@@ -445,17 +447,20 @@ struct TItemFields {
 
 std::string Text(const data::TField* f) { return f ? f->AsString() : std::string(); }
 
-bool ItemPasses(const TItemFields& f, const TChoices& c, const std::map<std::string, std::set<std::string>>& bought) {
-  const std::string code = f.Codigo->AsString();
-  std::string key;
-  switch (c.Orden) {
-    case 1: key = f.Descripcion->AsString(); break;
-    case 3: key = Text(f.Referencia); break;
-    default: key = code;
+// Whether the item Code, whose fields F reads, passes the choices.
+bool ItemPasses(const TItemFields& f, const std::string& code, const TChoices& c,
+                const std::map<std::string, std::set<std::string>>& bought) {
+  if (!c.Desde.empty() || !c.Hasta.empty()) {
+    std::string key;
+    switch (c.Orden) {
+      case 1: key = f.Descripcion->AsString(); break;
+      case 3: key = Text(f.Referencia); break;
+      default: key = code;
+    }
+    key = Lower(key);
+    if (!c.Desde.empty() && key < c.Desde) return false;
+    if (!c.Hasta.empty() && key > c.Hasta) return false;
   }
-  key = Lower(key);
-  if (!c.Desde.empty() && key < c.Desde) return false;
-  if (!c.Hasta.empty() && key > c.Hasta) return false;
   const int kind = f.Clasificacion->AsInteger();
   if (kind < 0 || kind > 3 || !Digit(c.Tipos, static_cast<std::size_t>(kind))) return false;
   if (!Digit(c.Activos, 2)) {
@@ -486,21 +491,138 @@ std::string IndexOf(int Orden) {
   }
 }
 
+// "dd/mm/yyyy" into Text (16 bytes), digits written straight for the
+// dates of four-digit years (a line's date is written for every line).
+void DateText(int d, int m, int y, char* Text) {
+  if (d < 0 || d > 99 || m < 0 || m > 99 || y < 0 || y > 9999) {
+    std::snprintf(Text, 16, "%02d/%02d/%04d", d, m, y);
+    return;
+  }
+  const char t[11] = {static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10), '/',
+                      static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '/',
+                      static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                      static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '\0'};
+  std::memcpy(Text, t, sizeof t);
+}
+
+// The items table of the report's walk. The walk reads the items a block
+// at a time through the table's cursor (ReadNextRecords: the records the
+// cursor does not hold in its cache are read in runs, and the table's
+// current record is not moved for each of them); while a record of the
+// block is chosen (ReadFrom), the table's fields read that record's bytes
+// as they read the current record's.
+class TItemsTable : public TTarvelTable {
+ public:
+  TItemsTable() : TTarvelTable(nullptr) {}
+  void ReadFrom(const std::uint8_t* Record) { FRecord = Record; }
+  bool GetFieldData(const data::TField* Field, void* Buffer) override {
+    if (FRecord == nullptr || Field->FieldNo() <= 0 || Handle() == nullptr)
+      return TTarvelTable::GetFieldData(Field, Buffer);
+    bool blank = true;
+    Handle()->GetField(static_cast<std::uint16_t>(Field->FieldNo()), FRecord, Buffer, blank);
+    return !blank;
+  }
+
+ private:
+  const std::uint8_t* FRecord = nullptr;
+};
+
+// The items of the walk in the table's order, a block of records at a
+// time from a local table, else one record at a time through the table.
+class TItemWalk {
+ public:
+  static constexpr std::size_t kBlockBytes = 256 * 1024;
+  static constexpr std::int32_t kBlockRecords = 128;
+
+  explicit TItemWalk(TItemsTable& T) : T(T) {
+    TDataCursor* cursor = T.Handle();
+    if (cursor == nullptr || cursor->IsRemote() || cursor->RecordSize() == 0) return;
+    Cursor = cursor;
+    RecordSize = cursor->RecordSize();
+    BlockRecords = static_cast<std::int32_t>(
+        std::clamp<std::size_t>(kBlockBytes / RecordSize, 1, static_cast<std::size_t>(kBlockRecords)));
+    Block.resize(static_cast<std::size_t>(BlockRecords) * RecordSize);
+  }
+  ~TItemWalk() { T.ReadFrom(nullptr); }
+  TItemWalk(const TItemWalk&) = delete;
+  TItemWalk& operator=(const TItemWalk&) = delete;
+
+  // Moves to the first item, then to the next one; false past the last.
+  bool Next() {
+    if (Cursor == nullptr) {
+      if (Started) T.Next(); else T.First();
+      Started = true;
+      return !T.Eof();
+    }
+    if (++At < Filled) {
+      T.ReadFrom(Block.data() + static_cast<std::size_t>(At) * RecordSize);
+      return true;
+    }
+    T.ReadFrom(nullptr);
+    if (End) return false;
+    if (!Started) Cursor->SetToBegin();
+    Started = true;
+    Filled = BlockRecords;
+    End = Cursor->ReadNextRecords(Filled, Block.data()) != 0;
+    At = 0;
+    if (Filled <= 0) {
+      End = true;
+      return false;
+    }
+    T.ReadFrom(Block.data());
+    return true;
+  }
+
+ private:
+  TItemsTable& T;
+  TDataCursor* Cursor = nullptr;  // null: one record at a time
+  std::size_t RecordSize = 0;
+  std::int32_t BlockRecords = 0;
+  std::vector<std::uint8_t> Block;
+  std::int32_t Filled = 0, At = 0;
+  bool Started = false, End = false;
+};
+
+// The text of a string field of the item the walk is on: the field's
+// bytes where they are plain ASCII (the same text), else its text as the
+// field reads it. The text stays until the next call.
+class TTextReader {
+ public:
+  explicit TTextReader(const data::TField* Field)
+      : F(Field), Bytes(static_cast<std::size_t>(std::max(Field->DataSize(), 1))) {}
+  std::string_view Text() {
+    std::fill(Bytes.begin(), Bytes.end(), 0);
+    if (!F->GetData(Bytes.data())) return {};
+    Bytes.back() = 0;  // the text ends at the first zero
+    const std::string_view bytes(reinterpret_cast<const char*>(Bytes.data()));
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; }))
+      return bytes;
+    Converted = F->AsString();
+    return Converted;
+  }
+
+ private:
+  const data::TField* F;
+  std::vector<std::uint8_t> Bytes;
+  std::string Converted;
+};
+
 // The rows of the report from its lines, by item in the chosen order (the
 // items table open while they are read).
 suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines,
                                        std::shared_ptr<const std::map<std::string, std::set<std::string>>> bought,
                                        const TChoices& c, const suite::TReportBlock& b) {
   struct TWalk {
-    TWalk() : T(nullptr) {}
     ~TWalk() {
       Hold.reset();
+      Items.reset();
       T.Close();
     }
-    TTarvelTable T;
+    TItemsTable T;
     std::unique_ptr<reports::libraries::TReadHold> Hold;
     std::unique_ptr<TItemFields> Fields;
-    bool Started = false;
+    std::unique_ptr<TItemWalk> Items;
+    std::unique_ptr<TTextReader> Codes, Descriptions;
     std::string Group;
     const TLine *Next = nullptr, *End = nullptr;  // the current item's lines to come
     double Stock = 0;
@@ -510,26 +632,30 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
                                              b.DirectorioBase + b.DirectorioDatos, nullptr, true);
   w->T.SetIndexName(IndexOf(c.Orden));
   w->Fields = std::make_unique<TItemFields>(w->T);
+  w->Codes = std::make_unique<TTextReader>(w->Fields->Codigo);
+  w->Descriptions = std::make_unique<TTextReader>(w->Fields->Descripcion);
   w->Hold = std::make_unique<reports::libraries::TReadHold>(std::initializer_list<TTarvelTable*>{&w->T});
+  w->Items = std::make_unique<TItemWalk>(w->T);
   const bool withoutMovement = Digit(c.Opciones, 0), detailed = Digit(c.Opciones, 6), reference = Digit(c.Opciones, 7);
   return [w, lines, bought, c, withoutMovement, detailed, reference](suite::TListingRow& row) {
     const TItemFields& fields = *w->Fields;
     while (w->Next == w->End) {
       // The next item that passes the filters and shows.
-      if (w->Started) w->T.Next(); else w->T.First(), w->Started = true;
-      if (w->T.Eof()) {
+      if (!w->Items->Next()) {
         w->Hold.reset();
         return false;
       }
       w->Hold->LetWritersThrough();
       // An item with no line of the report shows only when items without
       // movement are asked for: the others are not looked at further.
-      const std::string code = fields.Codigo->AsString();
-      const auto [first, end] = lines->Of(code);
+      const std::string_view codeText = w->Codes->Text();
+      const auto [first, end] = lines->Of(codeText);
       const bool moved = first != end;
       if (!moved && !withoutMovement) continue;
-      if (!ItemPasses(fields, c, *bought)) continue;
-      std::string group = code + " " + fields.Descripcion->AsString();
+      const std::string code(codeText);
+      if (!ItemPasses(fields, code, c, *bought)) continue;
+      std::string group = code + " ";
+      group += w->Descriptions->Text();
       if (reference && !Text(fields.Referencia).empty()) group += " Ref.: " + Text(fields.Referencia);
       if (detailed && !Text(fields.Detallada).empty()) group += " - " + Text(fields.Detallada);
       if (!moved) {
@@ -549,7 +675,7 @@ suite::TListingRowReader OperationRows(std::shared_ptr<const TReportLines> lines
     int y = 0, m = 0, d = 0;
     DecodeDate(line.Date, y, m, d);
     char date[16];
-    std::snprintf(date, sizeof date, "%02d/%02d/%04d", d, m, y);
+    DateText(d, m, y, date);
     row.Group = w->Group;
     row.Text = {std::string(lines->DocumentOf(line)), date, reports::TipoOperacionLabel(line.Kind), "", "", "", "", ""};
     const bool noEffect = in == 0 && out == 0;

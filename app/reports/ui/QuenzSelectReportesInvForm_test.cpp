@@ -628,5 +628,97 @@ TEST_F(InventoryReportTest, EachItemShowsItsOwnLinesWhateverOrderTheyAreRead) {
   }
 }
 
+// An items table of several blocks of the items walk (300 items and one
+// whose code has a letter outside ASCII), the descriptions in the other
+// order from the codes, every seventh item moved: each moved item shows
+// once under its own code and description, in the order chosen, and no
+// other; asked for, the items without movement show as well.
+TEST_F(InventoryReportTest, EveryMovedItemOfAWholeTableShowsOnceInTheChosenOrder) {
+  if (!ui::testing::HavePdfToText()) GTEST_SKIP() << ui::testing::kNoPdfToText;
+  constexpr int kItems = 300;
+  auto code = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "BLK%03d", i);
+    return std::string(text);
+  };
+  auto description = [](int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "Desc %03d", kItems - 1 - i);
+    return std::string(text);
+  };
+  {
+    TTarvelTable t(nullptr);
+    shell::OpenDataTable(&t, "Sinventario");
+    auto add = [&](const std::string& Code, const std::string& Description) {
+      t.Append();
+      t.FieldByName("FI_CODIGO")->SetAsString(Code);
+      t.FieldByName("FI_DESCRIPCION")->SetAsString(Description);
+      t.FieldByName("FI_CLASIFICACION")->SetAsInteger(0);
+      t.FieldByName("FI_STATUS")->SetAsBoolean(true);
+      t.Post();
+    };
+    for (int i = 0; i < kItems; ++i) add(code(i), description(i));
+    add("BLKÑ", "Ñandú");
+    t.Close();
+  }
+  std::vector<int> moved;
+  for (int i = 3; i < kItems; i += 7) {
+    moved.push_back(i);
+    AddLine("SDetalleVenta", 11, 1, "FB-" + std::to_string(i), code(i), 1, 5);
+  }
+  AddLine("SDetalleVenta", 11, 1, "FB-N", "BLKÑ", 2, 6);
+  // The headings of the items of this test, in the printed order.
+  auto headings = [](const QString& Text) {
+    std::vector<std::string> out;
+    const QRegularExpression heading("Item : (BLK\\S*) (\\S+ ?\\S*)");
+    for (auto it = heading.globalMatch(Text); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      out.push_back(m.captured(1).toStdString() + " " + m.captured(2).trimmed().toStdString());
+    }
+    return out;
+  };
+  auto print = [&](const char* Order, bool WithoutMovement) {
+    auto form = Make();
+    ui::testing::ClickControl(*form, Order);
+    ui::testing::Find<QCheckBox>(*form, "CheckSinMovimiento")->setChecked(WithoutMovement);
+    ui::testing::ClickControl(*form, "B_Impresora004");
+    const std::optional<QString> text = ui::testing::PdfText(ui::TPrinters::LastPdfFile(), true);
+    EXPECT_TRUE(text);
+    return text ? *text : QString();
+  };
+  auto without = [](std::vector<std::string> List, const std::string& Heading) {
+    const auto at = std::find(List.begin(), List.end(), Heading);
+    EXPECT_NE(at, List.end()) << Heading;
+    if (at != List.end()) List.erase(at);
+    return List;
+  };
+  const std::string accented = "BLKÑ Ñandú";
+  {
+    SCOPED_TRACE("by code");
+    const QString t = print("Orden_Codigo", false);
+    std::vector<std::string> expected;
+    for (int i : moved) expected.push_back(code(i) + " " + description(i));
+    EXPECT_EQ(without(headings(t), accented), expected) << t.toStdString();
+    for (int i : moved)
+      EXPECT_TRUE(t.contains(QRegularExpression(QString("FB-%1\\s+05/03/2026").arg(i)))) << i;
+    EXPECT_TRUE(t.contains(QRegularExpression("FB-N\\s+06/03/2026")));
+  }
+  {
+    SCOPED_TRACE("by description");
+    const QString t = print("Orden_Nombre", false);
+    std::vector<std::string> expected;
+    for (auto i = moved.rbegin(); i != moved.rend(); ++i) expected.push_back(code(*i) + " " + description(*i));
+    EXPECT_EQ(without(headings(t), accented), expected) << t.toStdString();
+  }
+  {
+    SCOPED_TRACE("with the items without movement");
+    const QString t = print("Orden_Codigo", true);
+    std::vector<std::string> expected;
+    for (int i = 0; i < kItems; ++i) expected.push_back(code(i) + " " + description(i));
+    EXPECT_EQ(without(headings(t), accented), expected);
+    EXPECT_GE(t.count("Sin movimiento"), kItems - static_cast<qsizetype>(moved.size()));
+  }
+}
+
 }  // namespace
 }  // namespace tarvel::reports
