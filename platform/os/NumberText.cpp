@@ -1,5 +1,6 @@
 #include "platform/os/NumberText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -310,35 +311,92 @@ bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparato
 
 namespace {
 
-// Places the unsigned amount text Number and the currency string by the
-// user's positive or negative currency format.
-std::string PlaceCurrency(const std::string& Number, bool Negative, const TFormatSettings& S) {
-  const std::string& c = S.CurrencyString;
-  if (!Negative) {
-    switch (S.CurrencyFormat) {
-      case 1: return Number + c;
-      case 2: return c + " " + Number;
-      case 3: return Number + " " + c;
-      default: return c + Number;
+// Where the parts of an amount text go: 'c' stands for the currency
+// string, 'n' for the number; other characters stand for themselves.
+// Fixed is the count of the latter.
+struct TAmountLayout {
+  const char* Parts;
+  std::size_t Fixed;
+};
+
+constexpr TAmountLayout kPositiveLayouts[4] = {{"cn", 0}, {"nc", 0}, {"c n", 1}, {"n c", 1}};
+constexpr TAmountLayout kNegativeLayouts[16] = {
+    {"(cn)", 2}, {"-cn", 1},  {"c-n", 1},   {"cn-", 1},   {"(nc)", 2},  {"-nc", 1},
+    {"n-c", 1},  {"nc-", 1},  {"-n c", 2},  {"-c n", 2},  {"n c-", 2},  {"c n-", 2},
+    {"c -n", 2}, {"n- c", 2}, {"(c n)", 3}, {"(n c)", 3}};
+
+const TAmountLayout& AmountLayout(bool Negative, const TFormatSettings& S) {
+  if (!Negative) return kPositiveLayouts[S.CurrencyFormat >= 0 && S.CurrencyFormat < 4 ? S.CurrencyFormat : 0];
+  return kNegativeLayouts[S.NegCurrFormat >= 0 && S.NegCurrFormat < 16 ? S.NegCurrFormat : 0];
+}
+
+// Writes Layout from Out with NumberLength characters left for the number;
+// returns where the number goes. Out has room for the whole text.
+char* PutAmountLayout(const TAmountLayout& Layout, const std::string& CurrencyString, std::size_t NumberLength,
+                      char* Out) {
+  char* number = Out;
+  for (const char* p = Layout.Parts; *p != '\0'; ++p) {
+    if (*p == 'c') {
+      Out = std::copy(CurrencyString.begin(), CurrencyString.end(), Out);
+    } else if (*p == 'n') {
+      number = Out;
+      Out += NumberLength;
+    } else {
+      *Out++ = *p;
     }
   }
-  switch (S.NegCurrFormat) {
-    case 1: return "-" + c + Number;
-    case 2: return c + "-" + Number;
-    case 3: return c + Number + "-";
-    case 4: return "(" + Number + c + ")";
-    case 5: return "-" + Number + c;
-    case 6: return Number + "-" + c;
-    case 7: return Number + c + "-";
-    case 8: return "-" + Number + " " + c;
-    case 9: return "-" + c + " " + Number;
-    case 10: return Number + " " + c + "-";
-    case 11: return c + " " + Number + "-";
-    case 12: return c + " -" + Number;
-    case 13: return Number + "- " + c;
-    case 14: return "(" + c + " " + Number + ")";
-    case 15: return "(" + Number + " " + c + ")";
-    default: return "(" + c + Number + ")";
+  return number;
+}
+
+// A currency amount rounded to the decimals shown, and the length of its
+// text: the whole digits (at least one) grouped by threes, then the
+// decimal separator and the decimals.
+struct TAmountNumber {
+  std::uint64_t Magnitude;  // in units of the last decimal shown
+  int Decimals;
+  int Whole;  // count of whole digits
+  bool Negative;
+  std::size_t NumberLength;
+  const TAmountLayout* Layout;
+  std::size_t Length;  // of the whole text
+};
+
+TAmountNumber AmountNumber(Currency Value, int Digits, const TFormatSettings& S) {
+  TAmountNumber a;
+  a.Decimals = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
+  // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
+  a.Magnitude =
+      Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+  std::uint64_t unit = 1;
+  for (int i = a.Decimals; i < 4; ++i) unit *= 10;
+  a.Magnitude = (a.Magnitude + unit / 2) / unit;  // half away from zero
+  a.Negative = Value < 0 && a.Magnitude != 0;
+  // Digits of the magnitude (below 10^19), then those before the decimals.
+  int n = 1;
+  for (std::uint64_t p = 10; n < 19 && a.Magnitude >= p; p *= 10) ++n;
+  a.Whole = n > a.Decimals ? n - a.Decimals : 1;
+  a.NumberLength = static_cast<std::size_t>(a.Whole + (a.Whole - 1) / 3 + (a.Decimals > 0 ? a.Decimals + 1 : 0));
+  a.Layout = &AmountLayout(a.Negative, S);
+  a.Length = a.Layout->Fixed + S.CurrencyString.size() + a.NumberLength;
+  return a;
+}
+
+// Writes the text of A (A.Length characters) from Out.
+void PutAmountNumber(const TAmountNumber& A, const TFormatSettings& S, char* Out) {
+  char* const end = PutAmountLayout(*A.Layout, S.CurrencyString, A.NumberLength, Out) + A.NumberLength;
+  // Written from the last character: the decimals, their separator, then
+  // the whole digits with a separator before each three.
+  char* at = end;
+  std::uint64_t magnitude = A.Magnitude;
+  for (int i = 0; i < A.Decimals; ++i) {
+    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  }
+  if (A.Decimals > 0) *--at = S.DecimalSeparator;
+  for (int whole = 0; whole < A.Whole; ++whole) {
+    if (whole > 0 && whole % 3 == 0) *--at = S.ThousandSeparator;
+    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
   }
 }
 
@@ -356,27 +414,19 @@ std::string GroupedNumber(const std::string& Whole, const std::string& Decimals,
 
 }  // namespace
 
+std::to_chars_result FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings, char* First,
+                                        char* Last) {
+  const TAmountNumber a = AmountNumber(Value, Digits, Settings);
+  if (a.Length > static_cast<std::size_t>(Last - First)) return {Last, std::errc::value_too_large};
+  PutAmountNumber(a, Settings, First);
+  return {First + a.Length, std::errc()};
+}
+
 std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings) {
-  Digits = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
-  // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
-  std::uint64_t magnitude =
-      Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
-  std::uint64_t unit = 1;
-  for (int i = Digits; i < 4; ++i) unit *= 10;
-  magnitude = (magnitude + unit / 2) / unit;  // half away from zero
-  const bool negative = Value < 0 && magnitude != 0;
-  // The digits, written from the last, at least one before the decimals.
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* at = end;
-  do {
-    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (end - at <= Digits) *--at = '0';
-  const std::size_t n = static_cast<std::size_t>(end - at), decimals = static_cast<std::size_t>(Digits);
-  return PlaceCurrency(GroupedNumber(std::string(at, n - decimals), std::string(at + n - decimals, decimals), Settings),
-                       negative, Settings);
+  const TAmountNumber a = AmountNumber(Value, Digits, Settings);
+  std::string text(a.Length, '\0');
+  PutAmountNumber(a, Settings, text.data());
+  return text;
 }
 
 std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& Settings) {
@@ -391,7 +441,11 @@ std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& 
   const std::string whole = text.substr(0, dot);
   const std::string decimals = dot == std::string::npos ? std::string() : text.substr(dot + 1);
   const bool negative = Value < 0 && text.find_first_not_of("0.") != std::string::npos;
-  return PlaceCurrency(GroupedNumber(whole, decimals, Settings), negative, Settings);
+  const std::string number = GroupedNumber(whole, decimals, Settings);
+  const TAmountLayout& layout = AmountLayout(negative, Settings);
+  std::string out(layout.Fixed + Settings.CurrencyString.size() + number.size(), '\0');
+  std::copy(number.begin(), number.end(), PutAmountLayout(layout, Settings.CurrencyString, number.size(), out.data()));
+  return out;
 }
 
 }  // namespace tarvel
