@@ -1,12 +1,15 @@
 #include "platform/os/NumberText.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tarvel {
@@ -313,91 +316,105 @@ namespace {
 
 // Where the parts of an amount text go: 'c' stands for the currency
 // string, 'n' for the number; other characters stand for themselves.
-// Fixed is the count of the latter.
 struct TAmountLayout {
   const char* Parts;
-  std::size_t Fixed;
+  std::size_t Fixed;         // count of the characters that stand for themselves
+  std::size_t FixedBefore;   // those of them before the number
+  bool CurrencyBefore;       // the currency string before the number
 };
 
-constexpr TAmountLayout kPositiveLayouts[4] = {{"cn", 0}, {"nc", 0}, {"c n", 1}, {"n c", 1}};
+constexpr TAmountLayout MakeLayout(const char* Parts) {
+  TAmountLayout l{Parts, 0, 0, false};
+  bool before = true;
+  for (const char* p = Parts; *p != '\0'; ++p) {
+    if (*p == 'n') {
+      before = false;
+    } else if (*p == 'c') {
+      l.CurrencyBefore = before;
+    } else {
+      ++l.Fixed;
+      if (before) ++l.FixedBefore;
+    }
+  }
+  return l;
+}
+
+constexpr TAmountLayout kPositiveLayouts[4] = {MakeLayout("cn"), MakeLayout("nc"), MakeLayout("c n"),
+                                               MakeLayout("n c")};
 constexpr TAmountLayout kNegativeLayouts[16] = {
-    {"(cn)", 2}, {"-cn", 1},  {"c-n", 1},   {"cn-", 1},   {"(nc)", 2},  {"-nc", 1},
-    {"n-c", 1},  {"nc-", 1},  {"-n c", 2},  {"-c n", 2},  {"n c-", 2},  {"c n-", 2},
-    {"c -n", 2}, {"n- c", 2}, {"(c n)", 3}, {"(n c)", 3}};
+    MakeLayout("(cn)"),  MakeLayout("-cn"),  MakeLayout("c-n"),  MakeLayout("cn-"),
+    MakeLayout("(nc)"),  MakeLayout("-nc"),  MakeLayout("n-c"),  MakeLayout("nc-"),
+    MakeLayout("-n c"),  MakeLayout("-c n"), MakeLayout("n c-"), MakeLayout("c n-"),
+    MakeLayout("c -n"),  MakeLayout("n- c"), MakeLayout("(c n)"), MakeLayout("(n c)")};
 
 const TAmountLayout& AmountLayout(bool Negative, const TFormatSettings& S) {
   if (!Negative) return kPositiveLayouts[S.CurrencyFormat >= 0 && S.CurrencyFormat < 4 ? S.CurrencyFormat : 0];
   return kNegativeLayouts[S.NegCurrFormat >= 0 && S.NegCurrFormat < 16 ? S.NegCurrFormat : 0];
 }
 
-// Writes Layout from Out with NumberLength characters left for the number;
-// returns where the number goes. Out has room for the whole text.
-char* PutAmountLayout(const TAmountLayout& Layout, const std::string& CurrencyString, std::size_t NumberLength,
-                      char* Out) {
-  char* number = Out;
+// Where the number of Layout begins in its text.
+std::size_t NumberOffset(const TAmountLayout& Layout, const std::string& CurrencyString) {
+  return Layout.FixedBefore + (Layout.CurrencyBefore ? CurrencyString.size() : 0);
+}
+
+// Writes Layout from Out but for the number, whose NumberLength
+// characters are stepped over. Out has room for the whole text.
+void PutAmountLayout(const TAmountLayout& Layout, const std::string& CurrencyString, std::size_t NumberLength,
+                     char* Out) {
   for (const char* p = Layout.Parts; *p != '\0'; ++p) {
-    if (*p == 'c') {
+    if (*p == 'c')
       Out = std::copy(CurrencyString.begin(), CurrencyString.end(), Out);
-    } else if (*p == 'n') {
-      number = Out;
+    else if (*p == 'n')
       Out += NumberLength;
-    } else {
+    else
       *Out++ = *p;
-    }
   }
-  return number;
 }
 
-// A currency amount rounded to the decimals shown, and the length of its
-// text: the whole digits (at least one) grouped by threes, then the
-// decimal separator and the decimals.
-struct TAmountNumber {
-  std::uint64_t Magnitude;  // in units of the last decimal shown
-  int Decimals;
-  int Whole;  // count of whole digits
-  bool Negative;
-  std::size_t NumberLength;
-  const TAmountLayout* Layout;
-  std::size_t Length;  // of the whole text
-};
+constexpr std::uint64_t kPowersOfTen[20] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
 
-TAmountNumber AmountNumber(Currency Value, int Digits, const TFormatSettings& S) {
-  TAmountNumber a;
-  a.Decimals = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
-  // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
-  a.Magnitude =
-      Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
-  std::uint64_t unit = 1;
-  for (int i = a.Decimals; i < 4; ++i) unit *= 10;
-  a.Magnitude = (a.Magnitude + unit / 2) / unit;  // half away from zero
-  a.Negative = Value < 0 && a.Magnitude != 0;
-  // Digits of the magnitude (below 10^19), then those before the decimals.
-  int n = 1;
-  for (std::uint64_t p = 10; n < 19 && a.Magnitude >= p; p *= 10) ++n;
-  a.Whole = n > a.Decimals ? n - a.Decimals : 1;
-  a.NumberLength = static_cast<std::size_t>(a.Whole + (a.Whole - 1) / 3 + (a.Decimals > 0 ? a.Decimals + 1 : 0));
-  a.Layout = &AmountLayout(a.Negative, S);
-  a.Length = a.Layout->Fixed + S.CurrencyString.size() + a.NumberLength;
-  return a;
+// Count of decimal digits of Value (one for zero).
+int DecimalDigits(std::uint64_t Value) {
+  // bit_width x log10(2) (1233 / 4096) is the digit count or one less.
+  const int guess = static_cast<int>((static_cast<unsigned>(std::bit_width(Value)) * 1233u) >> 12);
+  const int digits = guess + (Value >= kPowersOfTen[guess] ? 1 : 0);
+  return digits > 0 ? digits : 1;
 }
 
-// Writes the text of A (A.Length characters) from Out.
-void PutAmountNumber(const TAmountNumber& A, const TFormatSettings& S, char* Out) {
-  char* const end = PutAmountLayout(*A.Layout, S.CurrencyString, A.NumberLength, Out) + A.NumberLength;
-  // Written from the last character: the decimals, their separator, then
-  // the whole digits with a separator before each three.
-  char* at = end;
-  std::uint64_t magnitude = A.Magnitude;
-  for (int i = 0; i < A.Decimals; ++i) {
-    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
+// "000" to "999": digits are written a group of three at a time.
+constexpr auto kThreeDigits = [] {
+  std::array<char, 3000> t{};
+  for (int i = 0; i < 1000; ++i) {
+    t[3 * i] = static_cast<char>('0' + i / 100);
+    t[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    t[3 * i + 2] = static_cast<char>('0' + i % 10);
   }
-  if (A.Decimals > 0) *--at = S.DecimalSeparator;
-  for (int whole = 0; whole < A.Whole; ++whole) {
-    if (whole > 0 && whole % 3 == 0) *--at = S.ThousandSeparator;
-    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  }
+  return t;
+}();
+
+// Writes the last Count (1 to 3) digits of Value (below 1,000) from Out.
+void PutDigits(std::uint64_t Value, int Count, char* Out) {
+  const char* const digits = &kThreeDigits[3 * Value + static_cast<std::uint64_t>(3 - Count)];
+  for (int i = 0; i < Count; ++i) Out[i] = digits[i];
 }
 
 // Whole digits grouped by threes, then the decimals.
@@ -416,16 +433,61 @@ std::string GroupedNumber(const std::string& Whole, const std::string& Decimals,
 
 std::to_chars_result FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings, char* First,
                                         char* Last) {
-  const TAmountNumber a = AmountNumber(Value, Digits, Settings);
-  if (a.Length > static_cast<std::size_t>(Last - First)) return {Last, std::errc::value_too_large};
-  PutAmountNumber(a, Settings, First);
-  return {First + a.Length, std::errc()};
+  const int decimals = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
+  // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
+  std::uint64_t magnitude =
+      Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
+  const std::uint64_t unit = kPowersOfTen[4 - decimals];
+  magnitude = (magnitude + unit / 2) / unit;  // half away from zero, in units of the last decimal shown
+  // The number: the whole digits (at least one) grouped by threes, then
+  // the decimal separator and the decimals.
+  const int digits = DecimalDigits(magnitude);
+  int whole = digits > decimals ? digits - decimals : 1;
+  const std::size_t numberLength =
+      static_cast<std::size_t>(whole + (whole - 1) / 3 + (decimals > 0 ? decimals + 1 : 0));
+  const TAmountLayout& layout = AmountLayout(Value < 0 && magnitude != 0, Settings);
+  const std::size_t length = layout.Fixed + Settings.CurrencyString.size() + numberLength;
+  if (length > static_cast<std::size_t>(Last - First)) return {Last, std::errc::value_too_large};
+  char* at = First + NumberOffset(layout, Settings.CurrencyString) + numberLength;
+  // Written from the last character: the decimals, their separator, then
+  // the whole digits by groups of three with a separator before each.
+  if (decimals > 0) {
+    const std::uint64_t rest = magnitude / kPowersOfTen[decimals];
+    std::uint64_t fraction = magnitude - rest * kPowersOfTen[decimals];
+    magnitude = rest;
+    if (decimals == 4) {
+      *--at = static_cast<char>('0' + static_cast<int>(fraction % 10));
+      fraction /= 10;
+    }
+    // Three digits end where the decimals end; those before the decimals
+    // (one or two when fewer are shown) are written over by the separator
+    // and the whole digits that follow.
+    std::memcpy(at - 3, &kThreeDigits[3 * fraction], 3);
+    at -= decimals < 4 ? decimals : 3;
+    *--at = Settings.DecimalSeparator;
+  }
+  for (; whole > 3; whole -= 3) {
+    const std::uint64_t rest = magnitude / 1000;
+    at -= 3;
+    std::memcpy(at, &kThreeDigits[3 * (magnitude - rest * 1000)], 3);
+    *--at = Settings.ThousandSeparator;
+    magnitude = rest;
+  }
+  PutDigits(magnitude, whole, at - whole);
+  PutAmountLayout(layout, Settings.CurrencyString, numberLength, First);
+  return {First + length, std::errc()};
 }
 
 std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings) {
-  const TAmountNumber a = AmountNumber(Value, Digits, Settings);
-  std::string text(a.Length, '\0');
-  PutAmountNumber(a, Settings, text.data());
+  const std::size_t room = kCurrencyTextRoom + Settings.CurrencyString.size();
+  char buffer[64];
+  if (room <= sizeof buffer) {
+    const auto written = FormatCurrencyText(Value, Digits, Settings, buffer, buffer + sizeof buffer);
+    return std::string(buffer, written.ptr);
+  }
+  std::string text(room, '\0');
+  const auto written = FormatCurrencyText(Value, Digits, Settings, text.data(), text.data() + room);
+  text.resize(static_cast<std::size_t>(written.ptr - text.data()));
   return text;
 }
 
@@ -444,7 +506,8 @@ std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& 
   const std::string number = GroupedNumber(whole, decimals, Settings);
   const TAmountLayout& layout = AmountLayout(negative, Settings);
   std::string out(layout.Fixed + Settings.CurrencyString.size() + number.size(), '\0');
-  std::copy(number.begin(), number.end(), PutAmountLayout(layout, Settings.CurrencyString, number.size(), out.data()));
+  PutAmountLayout(layout, Settings.CurrencyString, number.size(), out.data());
+  std::copy(number.begin(), number.end(), out.begin() + static_cast<std::ptrdiff_t>(NumberOffset(layout, Settings.CurrencyString)));
   return out;
 }
 

@@ -174,6 +174,10 @@ TEST(CurrencyText, BufferFormWritesOnlyWhereTheTextFits) {
   // The room the header promises is that of the widest text.
   s.NegCurrFormat = 14;
   EXPECT_EQ(FormatCurrencyText(kMin, 4, s).size(), kCurrencyTextRoom + s.CurrencyString.size());
+  // A currency string longer than the string form's own buffer.
+  s.CurrencyString = std::string(60, 'x');
+  s.NegCurrFormat = 15;
+  EXPECT_EQ(FormatCurrencyText(kMin, 4, s), "(922.337.203.685.477,5808 " + s.CurrencyString + ")");
 }
 
 }  // namespace
