@@ -83,14 +83,18 @@ TEST(SpanishFormats, DayNamesKeepTheirAccentedLetters) {
   EXPECT_EQ(s.LongDayNames[3], std::string("mi") + char(0xE9) + "rcoles");
 }
 
+// An amount, its decimals, the positive and negative currency formats,
+// and its text.
+struct TCurrencyCase {
+  Currency Value;
+  int Digits, Format, NegFormat;
+  const char* Text;
+};
+
 TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
   TFormatSettings s = SpanishFormatSettings();
   s.CurrencyString = "EUR";
-  struct Case {
-    Currency Value;
-    int Digits, Format, NegFormat;
-    const char* Text;
-  } cases[] = {
+  const TCurrencyCase cases[] = {
       {12345000, 2, 3, 8, "1.234,50 EUR"},
       {-12345000, 2, 3, 8, "-1.234,50 EUR"},
       {12345000, 2, 0, 0, "EUR1.234,50"},
@@ -114,7 +118,7 @@ TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
       // Decimals below none are none.
       {12345, -3, 1, 5, "1EUR"},
   };
-  for (const Case& c : cases) {
+  for (const TCurrencyCase& c : cases) {
     s.CurrencyFormat = c.Format;
     s.NegCurrFormat = c.NegFormat;
     EXPECT_EQ(FormatCurrencyText(c.Value, c.Digits, s), c.Text);
@@ -130,11 +134,7 @@ TEST(CurrencyText, BufferFormWritesOnlyWhereTheTextFits) {
   TFormatSettings s = SpanishFormatSettings();
   s.CurrencyString = "EUR";
   constexpr Currency kMin = std::numeric_limits<Currency>::min();
-  struct Case {
-    Currency Value;
-    int Digits, Format, NegFormat;
-    const char* Text;
-  } cases[] = {
+  const TCurrencyCase cases[] = {
       // The widest text: the lowest value, every decimal, the layout with
       // the most characters of its own.
       {kMin, 4, 0, 14, "(EUR 922.337.203.685.477,5808)"},
@@ -149,7 +149,7 @@ TEST(CurrencyText, BufferFormWritesOnlyWhereTheTextFits) {
       {999990000, 0, 0, 0, "EUR99.999"},
       {1000000, 4, 2, 0, "EUR 100,0000"},
   };
-  for (const Case& c : cases) {
+  for (const TCurrencyCase& c : cases) {
     SCOPED_TRACE(c.Text);
     s.CurrencyFormat = c.Format;
     s.NegCurrFormat = c.NegFormat;
