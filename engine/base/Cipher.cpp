@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -31,12 +32,7 @@ TKeptSchedules::~TKeptSchedules() {
   for (TEntry& entry : FEntries) Wipe(entry);
 }
 
-void TKeptSchedules::Wipe(TEntry& Entry) {
-  std::memset(static_cast<void*>(&Entry), 0, sizeof(Entry));
-  // The entry is not read again before it is freed or overwritten: without
-  // this the compiler may drop the zeroing as a dead store.
-  __asm__ __volatile__("" : : "r"(&Entry) : "memory");
-}
+void TKeptSchedules::Wipe(TEntry& Entry) { WipeBytes(&Entry, sizeof(Entry)); }
 
 void TKeptSchedules::Schedule(TBlowfishState& State, const void* Key, std::int32_t KeyLen) {
   const auto* key = static_cast<const std::uint8_t*>(Key);
@@ -59,10 +55,41 @@ void TKeptSchedules::Schedule(TBlowfishState& State, const void* Key, std::int32
   entry.Made = true;
 }
 
+namespace {
+
+// Before each state: its size, in a header that keeps the state aligned as
+// the allocation is.
+constexpr std::size_t kCryptoHeader = alignof(std::max_align_t);
+static_assert(kCryptoHeader >= sizeof(std::size_t));
+
+std::byte* BlockOf(const void* Data) {
+  return const_cast<std::byte*>(static_cast<const std::byte*>(Data)) - kCryptoHeader;
+}
+
+}  // namespace
+
+void* NewCryptoData(std::size_t Size) {
+  auto* block = static_cast<std::byte*>(::operator new(kCryptoHeader + Size));
+  std::memcpy(block, &Size, sizeof Size);
+  std::memset(block + kCryptoHeader, 0, Size);
+  return block + kCryptoHeader;
+}
+
+std::size_t CryptoDataSize(const void* Data) {
+  std::size_t size = 0;
+  std::memcpy(&size, BlockOf(Data), sizeof size);
+  return size;
+}
+
 void FreeCryptoData(void*& Data) {
-  delete[] static_cast<std::uint8_t*>(Data);
+  if (Data == nullptr) return;
+  std::byte* const block = BlockOf(Data);
+  WipeBytes(block, kCryptoHeader + CryptoDataSize(Data));
+  ::operator delete(block);
   Data = nullptr;
 }
+
+void WipeBytes(void* Bytes, std::size_t Size) { explicit_bzero(Bytes, Size); }
 
 void TDataEngine::SetCryptoInitCallback(TClientData ClientData, pCryptoInitCallback Callback) {
   FCryptoInit = {ClientData, Callback};
@@ -88,7 +115,7 @@ void TDataEngine::CryptoInit(const void* Key, std::int32_t KeyLen, void*& OutDat
     FCryptoInit.Callback_(FCryptoInit.ClientData, Key, KeyLen, OutData, OutDataBytes);
     return;
   }
-  auto* block = new std::uint8_t[sizeof(TBlowfishState)];
+  void* const block = NewCryptoData(sizeof(TBlowfishState));
   auto* state = new (block) TBlowfishState{};
   tKeptSchedules.Schedule(*state, Key, KeyLen);
   OutData = block;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -137,7 +138,7 @@ bool CountReset(TClientData d, void*) {
   return true;
 }
 bool FakeInit(TClientData, const void*, std::int32_t KeyLen, void*& out, std::int32_t& bytes) {
-  out = new std::uint8_t[3]{};
+  out = NewCryptoData(3);
   bytes = 3 + KeyLen;
   return true;
 }
@@ -153,6 +154,8 @@ TEST_F(CipherFixture, CallbacksReplaceTheCipherAndResetRunsAfterARaise) {
   std::int32_t bytes = 0;
   Engine.CryptoInit("k", 1, data, bytes);
   EXPECT_EQ(bytes, 4);
+  // What is wiped at the end is what the callback made, not what it says.
+  EXPECT_EQ(CryptoDataSize(data), 3u);
 
   auto buf = Bytes(20);
   Engine.Encrypt(data, buf.data(), 20);
@@ -177,6 +180,42 @@ TEST_F(CipherFixture, CallbacksReplaceTheCipherAndResetRunsAfterARaise) {
   EXPECT_EQ(log.Resets, 5);
   FreeCryptoData(data);
   EXPECT_EQ(data, nullptr);
+}
+
+// A state records the size it was made with, so that freeing it wipes all
+// of it: the built-in cipher's whole schedule, and any size a callback asks
+// for. Every byte is the caller's to use (the sanitized build checks the
+// writes below).
+TEST_F(CipherFixture, StatesRecordTheSizeTheyWereMadeWith) {
+  EXPECT_EQ(CryptoDataSize(State), sizeof(TBlowfishState));
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{17},
+                                 sizeof(TBlowfishState), std::size_t{100000}}) {
+    SCOPED_TRACE(size);
+    void* data = NewCryptoData(size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(CryptoDataSize(data), size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % alignof(std::max_align_t), 0u);
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    EXPECT_TRUE(std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; }));
+    std::memset(data, 0x5A, size);
+    EXPECT_EQ(CryptoDataSize(data), size);
+    FreeCryptoData(data);
+    EXPECT_EQ(data, nullptr);
+  }
+  void* none = nullptr;
+  FreeCryptoData(none);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST(CipherWipe, ZeroesTheRangeAndNothingElse) {
+  std::uint8_t buffer[64];
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{40}}) {
+    SCOPED_TRACE(size);
+    std::memset(buffer, 0xAA, sizeof buffer);
+    WipeBytes(buffer + 8, size);
+    for (std::size_t i = 0; i < sizeof buffer; ++i)
+      ASSERT_EQ(buffer[i], i >= 8 && i < 8 + size ? 0 : 0xAA) << i;
+  }
 }
 
 // Each thread keeps the schedules of its last keys: a kept one must serve

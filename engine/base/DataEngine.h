@@ -302,8 +302,8 @@ class TDataEngine {
   void SetEncryptBlockCallback(TClientData ClientData, pEncryptBlockCallback Callback);
   void SetDecryptBlockCallback(TClientData ClientData, pDecryptBlockCallback Callback);
   void SetCryptoResetCallback(TClientData ClientData, pCryptoResetCallback Callback);
-  // OutData is a heap block (allocated with operator new[] of bytes) that the
-  // caller frees with FreeCryptoData.
+  // OutData is a heap block made by NewCryptoData that the caller frees with
+  // FreeCryptoData (Cipher.h).
   void CryptoInit(const void* Key, std::int32_t KeyLen, void*& OutData,
                   std::int32_t& OutDataBytes);
   void EncryptBlock(void* Data, void* BlockBuffer);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/Cipher.h"
 #include "engine/base/Compression.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
@@ -439,7 +440,7 @@ struct TToyCipher {
     I.SetOnCryptoInit([this](Instance*, const void* Key, std::int32_t KeyLen, void*& Out,
                              std::int32_t& Bytes) {
       ++Inits;
-      auto* state = new std::uint8_t[8]{};
+      auto* state = static_cast<std::uint8_t*>(NewCryptoData(8));
       std::memcpy(state, Key, static_cast<std::size_t>(std::min(KeyLen, 8)));
       Out = state;
       Bytes = 8;

@@ -54,6 +54,8 @@ using TEngineNotifyEvent = std::function<void(TTarvelEngineInstance* Sender)>;
 // The events of the engine's callbacks (ciphers, compression, full-text
 // filters, custom functions, triggers, record errors, server events); what
 // each bridge hands over and takes back is in TarvelCallbackBridges.cpp.
+// A crypto-init handler makes the state it sets OutData to with
+// NewCryptoData (engine/base/Cipher.h): its owner wipes and frees it.
 using TCryptoInitEvent =
     std::function<void(TTarvelEngineInstance*, const void* Key, std::int32_t KeyLen, void*& OutData,
                        std::int32_t& OutDataBytes)>;

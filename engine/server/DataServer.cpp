@@ -154,8 +154,9 @@ void TDataServer::SetDeadSessionTimerInterval(std::uint32_t Milliseconds) {
 
 void* TDataServer::CopyCipher() const {
   if (FEncryptionData == nullptr) return nullptr;
-  auto* copy = new std::uint8_t[static_cast<std::size_t>(FEncryptionDataSize)];
-  std::memcpy(copy, FEncryptionData, static_cast<std::size_t>(FEncryptionDataSize));
+  const std::size_t size = CryptoDataSize(FEncryptionData);
+  void* const copy = NewCryptoData(size);
+  std::memcpy(copy, FEncryptionData, size);
   return copy;
 }
 

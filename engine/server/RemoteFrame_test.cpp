@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/base/Compression.h"
+#include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
@@ -78,7 +79,7 @@ struct TCipher {
     MD5String(Password, digest);
     GetDataEngine().CryptoInit(&digest, 16, Data, Size);
   }
-  ~TCipher() { delete[] static_cast<std::uint8_t*>(Data); }
+  ~TCipher() { FreeCryptoData(Data); }
 };
 
 TEST(RemoteFrameTest, FramesAreBuiltByteForByte) {

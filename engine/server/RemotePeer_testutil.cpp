@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/MD5.h"
 
@@ -49,7 +50,7 @@ std::string Dbl(double Value) { return std::string(reinterpret_cast<char*>(&Valu
 
 TPeerLink::~TPeerLink() {
   Close();
-  delete[] static_cast<std::uint8_t*>(FCipher);
+  FreeCryptoData(FCipher);
 }
 
 void TPeerLink::Encipher(const std::string& Password) {

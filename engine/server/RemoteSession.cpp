@@ -8,6 +8,7 @@
 #include <random>
 #include <utility>
 
+#include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/base/MD5.h"
@@ -121,10 +122,7 @@ TRemoteDataSession::~TRemoteDataSession() {
   FPingTimer.reset();
   FIdleTimer.reset();
   if (IsRemote()) Disconnect();
-  if (FEncryptData != nullptr) {
-    delete[] static_cast<std::uint8_t*>(FEncryptData);
-    FEncryptData = nullptr;
-  }
+  FreeCryptoData(FEncryptData);
 }
 
 void* TRemoteDataSession::TransportCipher() const {
@@ -164,8 +162,7 @@ void TRemoteDataSession::OpenSocket(TTraceEventType EventType) {
     SetConnected(true);
     if (FTracing) DoTrace(EventType, TicksElapsed(start, GetTicks()));
     if (EventType == teConnect) {
-      if (FEncryptData != nullptr) delete[] static_cast<std::uint8_t*>(FEncryptData);
-      FEncryptData = nullptr;
+      FreeCryptoData(FEncryptData);
       FEncryptDataSize = 0;
       TMD5Digest digest;
       MD5String(EncryptPassword(), digest);

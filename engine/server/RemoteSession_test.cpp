@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/Cipher.h"
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
@@ -146,7 +147,7 @@ TEST_F(RemoteSessionTest, ConnectsLogsInAndOut) {
   std::int32_t size = 0;
   GetDataEngine().CryptoInit(&digest, 16, cipher, size);
   GetDataEngine().Decrypt(cipher, block.data(), 16);
-  delete[] static_cast<std::uint8_t*>(cipher);
+  FreeCryptoData(cipher);
   EXPECT_EQ(block, std::string("\x03" "Ana" "\x07" "secreta", 12) + std::string(4, '\0'));
 
   EXPECT_EQ(requests[2].Code, 30);

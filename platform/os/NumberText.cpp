@@ -1,11 +1,15 @@
 #include "platform/os/NumberText.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tarvel {
@@ -310,36 +314,107 @@ bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparato
 
 namespace {
 
-// Places the unsigned amount text Number and the currency string by the
-// user's positive or negative currency format.
-std::string PlaceCurrency(const std::string& Number, bool Negative, const TFormatSettings& S) {
-  const std::string& c = S.CurrencyString;
-  if (!Negative) {
-    switch (S.CurrencyFormat) {
-      case 1: return Number + c;
-      case 2: return c + " " + Number;
-      case 3: return Number + " " + c;
-      default: return c + Number;
+// Where the parts of an amount text go: 'c' stands for the currency
+// string, 'n' for the number; other characters stand for themselves.
+struct TAmountLayout {
+  const char* Parts;
+  std::size_t Fixed;         // count of the characters that stand for themselves
+  std::size_t FixedBefore;   // those of them before the number
+  bool CurrencyBefore;       // the currency string before the number
+};
+
+constexpr TAmountLayout MakeLayout(const char* Parts) {
+  TAmountLayout l{Parts, 0, 0, false};
+  bool before = true;
+  for (const char* p = Parts; *p != '\0'; ++p) {
+    if (*p == 'n') {
+      before = false;
+    } else if (*p == 'c') {
+      l.CurrencyBefore = before;
+    } else {
+      ++l.Fixed;
+      if (before) ++l.FixedBefore;
     }
   }
-  switch (S.NegCurrFormat) {
-    case 1: return "-" + c + Number;
-    case 2: return c + "-" + Number;
-    case 3: return c + Number + "-";
-    case 4: return "(" + Number + c + ")";
-    case 5: return "-" + Number + c;
-    case 6: return Number + "-" + c;
-    case 7: return Number + c + "-";
-    case 8: return "-" + Number + " " + c;
-    case 9: return "-" + c + " " + Number;
-    case 10: return Number + " " + c + "-";
-    case 11: return c + " " + Number + "-";
-    case 12: return c + " -" + Number;
-    case 13: return Number + "- " + c;
-    case 14: return "(" + c + " " + Number + ")";
-    case 15: return "(" + Number + " " + c + ")";
-    default: return "(" + c + Number + ")";
+  return l;
+}
+
+constexpr TAmountLayout kPositiveLayouts[4] = {MakeLayout("cn"), MakeLayout("nc"), MakeLayout("c n"),
+                                               MakeLayout("n c")};
+constexpr TAmountLayout kNegativeLayouts[16] = {
+    MakeLayout("(cn)"),  MakeLayout("-cn"),  MakeLayout("c-n"),  MakeLayout("cn-"),
+    MakeLayout("(nc)"),  MakeLayout("-nc"),  MakeLayout("n-c"),  MakeLayout("nc-"),
+    MakeLayout("-n c"),  MakeLayout("-c n"), MakeLayout("n c-"), MakeLayout("c n-"),
+    MakeLayout("c -n"),  MakeLayout("n- c"), MakeLayout("(c n)"), MakeLayout("(n c)")};
+
+const TAmountLayout& AmountLayout(bool Negative, const TFormatSettings& S) {
+  if (!Negative) return kPositiveLayouts[S.CurrencyFormat >= 0 && S.CurrencyFormat < 4 ? S.CurrencyFormat : 0];
+  return kNegativeLayouts[S.NegCurrFormat >= 0 && S.NegCurrFormat < 16 ? S.NegCurrFormat : 0];
+}
+
+// Where the number of Layout begins in its text.
+std::size_t NumberOffset(const TAmountLayout& Layout, const std::string& CurrencyString) {
+  return Layout.FixedBefore + (Layout.CurrencyBefore ? CurrencyString.size() : 0);
+}
+
+// Writes Layout from Out but for the number, whose NumberLength
+// characters are stepped over. Out has room for the whole text.
+void PutAmountLayout(const TAmountLayout& Layout, const std::string& CurrencyString, std::size_t NumberLength,
+                     char* Out) {
+  for (const char* p = Layout.Parts; *p != '\0'; ++p) {
+    if (*p == 'c')
+      Out = std::copy(CurrencyString.begin(), CurrencyString.end(), Out);
+    else if (*p == 'n')
+      Out += NumberLength;
+    else
+      *Out++ = *p;
   }
+}
+
+constexpr std::uint64_t kPowersOfTen[20] = {1ull,
+                                            10ull,
+                                            100ull,
+                                            1000ull,
+                                            10000ull,
+                                            100000ull,
+                                            1000000ull,
+                                            10000000ull,
+                                            100000000ull,
+                                            1000000000ull,
+                                            10000000000ull,
+                                            100000000000ull,
+                                            1000000000000ull,
+                                            10000000000000ull,
+                                            100000000000000ull,
+                                            1000000000000000ull,
+                                            10000000000000000ull,
+                                            100000000000000000ull,
+                                            1000000000000000000ull,
+                                            10000000000000000000ull};
+
+// Count of decimal digits of Value (one for zero).
+int DecimalDigits(std::uint64_t Value) {
+  // bit_width x log10(2) (1233 / 4096) is the digit count or one less.
+  const int guess = static_cast<int>((static_cast<unsigned>(std::bit_width(Value)) * 1233u) >> 12);
+  const int digits = guess + (Value >= kPowersOfTen[guess] ? 1 : 0);
+  return digits > 0 ? digits : 1;
+}
+
+// "000" to "999": digits are written a group of three at a time.
+constexpr auto kThreeDigits = [] {
+  std::array<char, 3000> t{};
+  for (int i = 0; i < 1000; ++i) {
+    t[3 * i] = static_cast<char>('0' + i / 100);
+    t[3 * i + 1] = static_cast<char>('0' + i / 10 % 10);
+    t[3 * i + 2] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// Writes the last Count (1 to 3) digits of Value (below 1,000) from Out.
+void PutDigits(std::uint64_t Value, int Count, char* Out) {
+  const char* const digits = &kThreeDigits[3 * Value + static_cast<std::uint64_t>(3 - Count)];
+  for (int i = 0; i < Count; ++i) Out[i] = digits[i];
 }
 
 // Whole digits grouped by threes, then the decimals.
@@ -356,27 +431,64 @@ std::string GroupedNumber(const std::string& Whole, const std::string& Decimals,
 
 }  // namespace
 
-std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings) {
-  Digits = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
+std::to_chars_result FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings, char* First,
+                                        char* Last) {
+  const int decimals = Digits < 0 ? 0 : Digits > 4 ? 4 : Digits;
   // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
   std::uint64_t magnitude =
       Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
-  std::uint64_t unit = 1;
-  for (int i = Digits; i < 4; ++i) unit *= 10;
-  magnitude = (magnitude + unit / 2) / unit;  // half away from zero
-  const bool negative = Value < 0 && magnitude != 0;
-  // The digits, written from the last, at least one before the decimals.
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* at = end;
-  do {
-    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (end - at <= Digits) *--at = '0';
-  const std::size_t n = static_cast<std::size_t>(end - at), decimals = static_cast<std::size_t>(Digits);
-  return PlaceCurrency(GroupedNumber(std::string(at, n - decimals), std::string(at + n - decimals, decimals), Settings),
-                       negative, Settings);
+  const std::uint64_t unit = kPowersOfTen[4 - decimals];
+  magnitude = (magnitude + unit / 2) / unit;  // half away from zero, in units of the last decimal shown
+  // The number: the whole digits (at least one) grouped by threes, then
+  // the decimal separator and the decimals.
+  const int digits = DecimalDigits(magnitude);
+  int whole = digits > decimals ? digits - decimals : 1;
+  const std::size_t numberLength =
+      static_cast<std::size_t>(whole + (whole - 1) / 3 + (decimals > 0 ? decimals + 1 : 0));
+  const TAmountLayout& layout = AmountLayout(Value < 0 && magnitude != 0, Settings);
+  const std::size_t length = layout.Fixed + Settings.CurrencyString.size() + numberLength;
+  if (length > static_cast<std::size_t>(Last - First)) return {Last, std::errc::value_too_large};
+  char* at = First + NumberOffset(layout, Settings.CurrencyString) + numberLength;
+  // Written from the last character: the decimals, their separator, then
+  // the whole digits by groups of three with a separator before each.
+  if (decimals > 0) {
+    const std::uint64_t rest = magnitude / kPowersOfTen[decimals];
+    std::uint64_t fraction = magnitude - rest * kPowersOfTen[decimals];
+    magnitude = rest;
+    if (decimals == 4) {
+      *--at = static_cast<char>('0' + static_cast<int>(fraction % 10));
+      fraction /= 10;
+    }
+    // Three digits end where the decimals end; those before the decimals
+    // (one or two when fewer are shown) are written over by the separator
+    // and the whole digits that follow.
+    std::memcpy(at - 3, &kThreeDigits[3 * fraction], 3);
+    at -= decimals < 4 ? decimals : 3;
+    *--at = Settings.DecimalSeparator;
+  }
+  for (; whole > 3; whole -= 3) {
+    const std::uint64_t rest = magnitude / 1000;
+    at -= 3;
+    std::memcpy(at, &kThreeDigits[3 * (magnitude - rest * 1000)], 3);
+    *--at = Settings.ThousandSeparator;
+    magnitude = rest;
+  }
+  PutDigits(magnitude, whole, at - whole);
+  PutAmountLayout(layout, Settings.CurrencyString, numberLength, First);
+  return {First + length, std::errc()};
+}
+
+std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings) {
+  const std::size_t room = kCurrencyTextRoom + Settings.CurrencyString.size();
+  char buffer[64];
+  if (room <= sizeof buffer) {
+    const auto written = FormatCurrencyText(Value, Digits, Settings, buffer, buffer + sizeof buffer);
+    return std::string(buffer, written.ptr);
+  }
+  std::string text(room, '\0');
+  const auto written = FormatCurrencyText(Value, Digits, Settings, text.data(), text.data() + room);
+  text.resize(static_cast<std::size_t>(written.ptr - text.data()));
+  return text;
 }
 
 std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& Settings) {
@@ -391,7 +503,12 @@ std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& 
   const std::string whole = text.substr(0, dot);
   const std::string decimals = dot == std::string::npos ? std::string() : text.substr(dot + 1);
   const bool negative = Value < 0 && text.find_first_not_of("0.") != std::string::npos;
-  return PlaceCurrency(GroupedNumber(whole, decimals, Settings), negative, Settings);
+  const std::string number = GroupedNumber(whole, decimals, Settings);
+  const TAmountLayout& layout = AmountLayout(negative, Settings);
+  std::string out(layout.Fixed + Settings.CurrencyString.size() + number.size(), '\0');
+  PutAmountLayout(layout, Settings.CurrencyString, number.size(), out.data());
+  std::copy(number.begin(), number.end(), out.begin() + static_cast<std::ptrdiff_t>(NumberOffset(layout, Settings.CurrencyString)));
+  return out;
 }
 
 }  // namespace tarvel

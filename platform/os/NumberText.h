@@ -8,6 +8,8 @@
 // No thousands separators are written or accepted, except by the
 // currency format at the end. All routines are pure.
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,5 +59,15 @@ bool TryStrToCurr(const std::string& Text, Currency& Value, char DecimalSeparato
 // Texts in the record's code page (Windows-1252).
 std::string FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings);
 std::string FormatCurrencyText(double Value, int Digits, const TFormatSettings& Settings);
+
+// The same text of a Currency value written into [First, Last), for
+// callers that keep their own buffer: on success ptr is the end of the
+// text (no terminating zero); when the text does not fit, ec is
+// value_too_large, ptr is Last and nothing is written.
+// kCurrencyTextRoom characters plus the currency string's length hold any
+// Currency value in any format.
+inline constexpr std::size_t kCurrencyTextRoom = 27;
+std::to_chars_result FormatCurrencyText(Currency Value, int Digits, const TFormatSettings& Settings, char* First,
+                                        char* Last);
 
 }  // namespace tarvel

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include <cstdint>
 
@@ -80,14 +83,18 @@ TEST(SpanishFormats, DayNamesKeepTheirAccentedLetters) {
   EXPECT_EQ(s.LongDayNames[3], std::string("mi") + char(0xE9) + "rcoles");
 }
 
+// An amount, its decimals, the positive and negative currency formats,
+// and its text.
+struct TCurrencyCase {
+  Currency Value;
+  int Digits, Format, NegFormat;
+  const char* Text;
+};
+
 TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
   TFormatSettings s = SpanishFormatSettings();
   s.CurrencyString = "EUR";
-  struct Case {
-    Currency Value;
-    int Digits, Format, NegFormat;
-    const char* Text;
-  } cases[] = {
+  const TCurrencyCase cases[] = {
       {12345000, 2, 3, 8, "1.234,50 EUR"},
       {-12345000, 2, 3, 8, "-1.234,50 EUR"},
       {12345000, 2, 0, 0, "EUR1.234,50"},
@@ -111,7 +118,7 @@ TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
       // Decimals below none are none.
       {12345, -3, 1, 5, "1EUR"},
   };
-  for (const Case& c : cases) {
+  for (const TCurrencyCase& c : cases) {
     s.CurrencyFormat = c.Format;
     s.NegCurrFormat = c.NegFormat;
     EXPECT_EQ(FormatCurrencyText(c.Value, c.Digits, s), c.Text);
@@ -119,6 +126,58 @@ TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
       EXPECT_EQ(FormatCurrencyText(static_cast<double>(c.Value) / 10000.0, c.Digits, s), c.Text);
     }
   }
+}
+
+// The buffer form writes the string form's text when the buffer holds it,
+// even exactly, and nothing at all when it is one character short.
+TEST(CurrencyText, BufferFormWritesOnlyWhereTheTextFits) {
+  TFormatSettings s = SpanishFormatSettings();
+  s.CurrencyString = "EUR";
+  constexpr Currency kMin = std::numeric_limits<Currency>::min();
+  const TCurrencyCase cases[] = {
+      // The widest text: the lowest value, every decimal, the layout with
+      // the most characters of its own.
+      {kMin, 4, 0, 14, "(EUR 922.337.203.685.477,5808)"},
+      {kMin, 4, 0, 15, "(922.337.203.685.477,5808 EUR)"},
+      {kMin, 4, 0, 8, "-922.337.203.685.477,5808 EUR"},
+      {9223372036854775807, 4, 3, 0, "922.337.203.685.477,5807 EUR"},
+      {-12345000, 2, 0, 1, "-EUR1.234,50"},
+      {-12345000, 2, 0, 13, "1.234,50- EUR"},
+      {-50, 2, 0, 3, "EUR0,01-"},
+      {-40, 2, 0, 3, "EUR0,00"},  // rounds to zero: no sign
+      {0, 0, 1, 0, "0EUR"},
+      {999990000, 0, 0, 0, "EUR99.999"},
+      {1000000, 4, 2, 0, "EUR 100,0000"},
+  };
+  for (const TCurrencyCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    s.CurrencyFormat = c.Format;
+    s.NegCurrFormat = c.NegFormat;
+    const std::string text = c.Text;
+    ASSERT_EQ(FormatCurrencyText(c.Value, c.Digits, s), text);
+    char buffer[64];
+    for (const std::size_t room : {text.size(), text.size() - 1}) {
+      std::fill(std::begin(buffer), std::end(buffer), '#');
+      const auto written = FormatCurrencyText(c.Value, c.Digits, s, buffer, buffer + room);
+      if (room == text.size()) {
+        ASSERT_EQ(written.ec, std::errc());
+        EXPECT_EQ(std::string(buffer, written.ptr), text);
+      } else {
+        EXPECT_EQ(written.ec, std::errc::value_too_large);
+        EXPECT_EQ(written.ptr, buffer + room);
+      }
+      // Nothing past the text; nothing at all when it did not fit.
+      const std::size_t used = written.ec == std::errc() ? room : 0;
+      EXPECT_EQ(std::string(buffer + used, std::end(buffer)), std::string(sizeof buffer - used, '#'));
+    }
+  }
+  // The room the header promises is that of the widest text.
+  s.NegCurrFormat = 14;
+  EXPECT_EQ(FormatCurrencyText(kMin, 4, s).size(), kCurrencyTextRoom + s.CurrencyString.size());
+  // A currency string longer than the string form's own buffer.
+  s.CurrencyString = std::string(60, 'x');
+  s.NegCurrFormat = 15;
+  EXPECT_EQ(FormatCurrencyText(kMin, 4, s), "(922.337.203.685.477,5808 " + s.CurrencyString + ")");
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <memory_resource>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/CodePage.h"
@@ -255,19 +259,24 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
   // Where a path exists as written, each of its components is its own exact
   // spelling on disk, which the matching below prefers: one look-up answers
   // for all of them. Likewise for the folder of a file about to be created.
-  // The path as written is made straight from the text; the components are
-  // split out only when it is not there (nearly every look-up finds it).
+  // One pass over the text makes the path as written and notes its
+  // components (views of the text, kept on the stack for the usual depths)
+  // for the matching, needed only when it is not there (nearly every
+  // look-up finds it).
   std::string whole = root;
-  std::size_t componentCount = 0;
+  std::array<std::byte, 32 * sizeof(std::string_view)> componentRoom;
+  std::pmr::monotonic_buffer_resource componentArena(componentRoom.data(), componentRoom.size());
+  std::pmr::vector<std::string_view> components(&componentArena);
   for (std::size_t i = 0; i < pathText.size();) {
     while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;
     std::size_t j = i;
     while (j < pathText.size() && !IsDelimiter(pathText[j])) ++j;
     if (j == i) break;
-    append(whole, pathText.substr(i, j - i));
-    ++componentCount;
+    components.push_back(pathText.substr(i, j - i));
+    append(whole, components.back());
     i = j;
   }
+  const std::size_t componentCount = components.size();
   bool wholeExists = false;
   int wholeError = 0;
   if (componentCount != 0) {
@@ -289,16 +298,6 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
     return result;
   };
   if (wholeExists) return finish(whole);
-  std::vector<std::string> components;
-  components.reserve(componentCount);
-  for (std::size_t i = 0; i < pathText.size();) {
-    while (i < pathText.size() && IsDelimiter(pathText[i])) ++i;
-    std::size_t j = i;
-    while (j < pathText.size() && !IsDelimiter(pathText[j])) ++j;
-    if (j == i) break;
-    components.emplace_back(pathText.substr(i, j - i));
-    i = j;
-  }
   // The first `count` components as written.
   auto asWritten = [&](std::size_t count) {
     std::string path = root;
@@ -319,7 +318,7 @@ std::string LookUpNative(std::string_view pathText, struct stat* Whole, int* Who
   bool existing = true;  // every component so far exists on disk
   std::string joined;
   for (std::size_t k = matched; k < components.size(); ++k) {
-    std::string component = components[k];
+    std::string component(components[k]);
     if (existing && component != "." && component != "..") {
       const std::string_view name = component;
       TNameOnDisk onDisk;

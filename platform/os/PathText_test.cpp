@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,21 @@ TEST(NativePath, MatchesExistingComponentsWithoutRegardToCase) {
       {root + "\\Empre001\\.\\Data\\..\\Data/", dir / "Empre001/./Data/../Data/"},
   };
   for (const auto& c : cases) EXPECT_EQ(NativePath(c.PathText), c.Native) << c.PathText;
+}
+
+// A path deeper than the look-up keeps its components for on the stack
+// is matched component by component all the same.
+TEST(NativePath, MatchesTheComponentsOfADeepPath) {
+  TTestFolder dir;
+  std::string native = dir.Path(), asked = Text(dir.Path());
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    native += "/" + name;
+    ASSERT_EQ(::mkdir(native.c_str(), 0777), 0) << native;
+    asked += "\\D" + std::to_string(i);
+  }
+  EXPECT_EQ(NativePath(asked + "\\NEW.DAT"), native + "/NEW.DAT");
+  EXPECT_EQ(NativePath(asked + "\\"), native + "/");
 }
 
 // The look-up reports its stat of the path as written when that path is

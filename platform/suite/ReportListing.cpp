@@ -5,7 +5,6 @@
 #include "platform/os/CodePage.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace tarvel::suite {
 
@@ -22,37 +21,16 @@ std::shared_ptr<const TFormatSettings> AmountSettings() {
 
 // Value into Text (whose room is used again) as FormatCurrencyText writes
 // it with amount settings (no currency string, the sign before the
-// number): the digits grouped by threes and the decimals, written at once
-// instead of a string for each part. Digits, signs and separators in
-// plain ASCII are the same in UTF-8; a separator beyond it is converted.
+// number), through a buffer of its own instead of a string made for each
+// amount. Digits, signs and separators in plain ASCII are the same in
+// UTF-8; a separator beyond it is converted.
 void PutAmountText(Currency Value, int Decimals, const TFormatSettings& Settings, std::string& text) {
-  const int digits = Decimals < 0 ? 0 : Decimals > 4 ? 4 : Decimals;
-  // The magnitude with half a unit added fits in 64 bits (at most 2^63 + 5,000).
-  std::uint64_t magnitude =
-      Value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(Value) : static_cast<std::uint64_t>(Value);
-  std::uint64_t unit = 1;
-  for (int i = digits; i < 4; ++i) unit *= 10;
-  magnitude = (magnitude + unit / 2) / unit;  // half away from zero
-  const bool negative = Value < 0 && magnitude != 0;
-  // Written from the last character: the decimals, their separator, then
-  // the whole digits (at least one) with a separator before each three.
-  char buffer[48];
-  char* const end = buffer + sizeof buffer;
-  char* at = end;
-  for (int i = 0; i < digits; ++i) {
-    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  }
-  if (digits > 0) *--at = Settings.DecimalSeparator;
-  int whole = 0;
-  do {
-    if (whole > 0 && whole % 3 == 0) *--at = Settings.ThousandSeparator;
-    *--at = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-    ++whole;
-  } while (magnitude != 0);
-  if (negative) *--at = '-';
-  text.assign(at, static_cast<std::size_t>(end - at));
+  char buffer[kCurrencyTextRoom];
+  const auto written = FormatCurrencyText(Value, Decimals, Settings, buffer, buffer + sizeof buffer);
+  if (written.ec == std::errc())
+    text.assign(buffer, written.ptr);
+  else  // settings with a currency string
+    text = FormatCurrencyText(Value, Decimals, Settings);
   if (static_cast<unsigned char>(Settings.DecimalSeparator) >= 0x80 ||
       static_cast<unsigned char>(Settings.ThousandSeparator) >= 0x80)
     text = os::Cp1252ToUtf8(text);
