@@ -115,8 +115,17 @@ bool OSFileExists(const std::string& Name) {
 }
 
 bool OSFileFound(const std::string& Name, std::string& Native) {
+  bool readOnly = false;
+  return OSFileFound(Name, Native, readOnly);
+}
+
+bool OSFileFound(const std::string& Name, std::string& Native, bool& ReadOnly) {
   os::TFileAttributes attributes;
-  if (NativeAttributes(Name, Native, attributes) && !attributes.IsFolder) return true;
+  ReadOnly = false;
+  if (NativeAttributes(Name, Native, attributes) && !attributes.IsFolder) {
+    ReadOnly = attributes.ReadOnly;
+    return true;
+  }
   Native.clear();
   return false;
 }
