@@ -176,13 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const int chosen = FileOf(t, kExtensions[Data[0] & 3]);
   std::error_code ignored;
   // The table's files stay in the folder and are written over in place
-  // below; only what else the folder holds goes (a file with one unlink, a
-  // folder, none expected, emptied first; the entry's type comes from the
-  // listing itself), and the lock file while no directory holds it. The
-  // folder's entries then stay as they are from input to input, as a
-  // database folder's do, and the engine's look-ups in it (its journal
-  // names) answer from what they listed before, instead of listing the
-  // folder again at every open because its entries had just changed.
+  // below (no unlink and new entry for each of them per input); only what
+  // else the folder holds goes (a file with one unlink, a folder, none
+  // expected, emptied first; the entry's type comes from the listing
+  // itself), and the lock file while no directory holds it. The folder's
+  // entries change only where an input's open changed them (an index made
+  // again, a journal), as a database folder's do.
   for (auto it = std::filesystem::directory_iterator(t.Folder, ignored); it != std::filesystem::directory_iterator();
        it.increment(ignored)) {
     const std::string name = it->path().filename().string();
