@@ -40,30 +40,6 @@ std::string NameWithoutFolder(const std::string& Path) {
   return delimiter == std::string::npos ? Path : Path.substr(delimiter + 1);
 }
 
-// OpenAt's work for a disk file not in the list: a new file object, opened
-// with the request's modes (TPhysicalFile::OpenFound takes FoundNative and
-// FoundMark), goes into the list at position.
-template <typename TList>
-std::int32_t OpenUnlistedDiskFile(TDataEngine* Engine, TList& List, std::int32_t Position,
-                                  const std::string& Value, bool IsExclusive, bool IsTemporary, bool IsHidden,
-                                  const std::string& FoundNative, std::int32_t FoundMark, TBaseFile*& NewFile,
-                                  bool& IsMarkedReadOnly, bool& IsReadOnly) {
-  auto* physical = new TPhysicalFile(Engine);
-  TEngineOwned<TBaseFile> file{physical, DeleteBaseFile};
-  file->SetFileName(Value);
-  file->SetExclusive(IsExclusive);
-  file->SetTemporary(IsTemporary);
-  file->SetHidden(IsHidden);
-  file->SetReadOnly(IsReadOnly);
-  const std::int32_t result = physical->OpenFound(FoundNative, FoundMark);
-  if (result <= 0) return result;
-  NewFile = file.get();
-  List.insert(List.begin() + Position, std::move(file));
-  IsMarkedReadOnly = NewFile->MarkedReadOnly();
-  IsReadOnly = NewFile->ReadOnly();
-  return result;
-}
-
 }  // namespace
 
 bool TDataEngine::FindFile(const std::string& Value, bool IsMemory, std::int32_t& IndexPos) {
@@ -147,25 +123,20 @@ std::int32_t TDataEngine::OpenExistingFile(const std::string& Value, bool IsMemo
                                                   : FPhysicalFileListSection);
   std::int32_t position = 0;
   const bool listed = FindFile(Value, IsMemory, position);
-  if (listed) {
-    errno = 0;
-    return OpenAt(Value, IsMemory, listed, position, NewFile, IsMarkedReadOnly, IsReadOnly, IsExclusive,
-                  IsTemporary, IsHidden, std::string());
-  }
   std::string found;
   bool foundReadOnly = false;
-  if (IsMemory || !OSFileFound(Value, found, foundReadOnly)) return kFileNotFound;
+  if (!listed && (IsMemory || !OSFileFound(Value, found, foundReadOnly))) return kFileNotFound;
   errno = 0;
   // The stat that found the file gave its mark: the open takes it from
   // there instead of a stat of its own.
-  return OpenUnlistedDiskFile(this, FPhysicalFileList, position, Value, IsExclusive, IsTemporary, IsHidden,
-                              found, foundReadOnly ? 1 : 0, NewFile, IsMarkedReadOnly, IsReadOnly);
+  return OpenAt(Value, IsMemory, listed, position, NewFile, IsMarkedReadOnly, IsReadOnly, IsExclusive,
+                IsTemporary, IsHidden, found, found.empty() ? -1 : (foundReadOnly ? 1 : 0));
 }
 
 std::int32_t TDataEngine::OpenAt(const std::string& Value, bool IsMemory, bool Listed,
                                  std::int32_t position, TBaseFile*& NewFile, bool& IsMarkedReadOnly,
                                  bool& IsReadOnly, bool IsExclusive, bool IsTemporary, bool IsHidden,
-                                 const std::string& FoundNative) {
+                                 const std::string& FoundNative, std::int32_t FoundMark) {
   auto& list = IsMemory ? FMemoryFileList : FPhysicalFileList;
   std::int32_t result = 0;
   // The first open of a file takes the request's modes.
@@ -197,8 +168,14 @@ std::int32_t TDataEngine::OpenAt(const std::string& Value, bool IsMemory, bool L
     NewFile = file;
   } else {
     if (IsMemory) return kFileNotFound;
-    return OpenUnlistedDiskFile(this, list, position, Value, IsExclusive, IsTemporary, IsHidden, FoundNative,
-                                -1, NewFile, IsMarkedReadOnly, IsReadOnly);
+    auto* physical = new TPhysicalFile(this);
+    TEngineOwned<TBaseFile> file{physical, DeleteBaseFile};
+    file->SetFileName(Value);
+    takeRequestedModes(*file);
+    result = physical->OpenFound(FoundNative, FoundMark);
+    if (result <= 0) return result;
+    NewFile = file.get();
+    list.insert(list.begin() + position, std::move(file));
   }
   IsMarkedReadOnly = NewFile->MarkedReadOnly();
   IsReadOnly = NewFile->ReadOnly();
