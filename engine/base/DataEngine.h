@@ -665,12 +665,10 @@ class TDataEngine {
   std::vector<std::unique_ptr<TDataLocale>> FLocaleList;
 
   // OpenFile's work once the list was searched: Listed and position are
-  // FindFile's answer; FoundMark as TPhysicalFile::OpenFound takes it.
-  // REQUIRES the list's lock.
+  // FindFile's answer. REQUIRES the list's lock.
   std::int32_t OpenAt(const std::string& Value, bool IsMemory, bool Listed, std::int32_t position,
                       TBaseFile*& NewFile, bool& IsMarkedReadOnly, bool& IsReadOnly, bool IsExclusive,
-                      bool IsTemporary, bool IsHidden, const std::string& FoundNative,
-                      std::int32_t FoundMark = -1);
+                      bool IsTemporary, bool IsHidden, const std::string& FoundNative);
 
   // File registry: owned base files, each list sorted by CompareFileNames.
   std::vector<TEngineOwned<TBaseFile>> FPhysicalFileList;

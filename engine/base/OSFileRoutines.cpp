@@ -115,17 +115,8 @@ bool OSFileExists(const std::string& Name) {
 }
 
 bool OSFileFound(const std::string& Name, std::string& Native) {
-  bool readOnly = false;
-  return OSFileFound(Name, Native, readOnly);
-}
-
-bool OSFileFound(const std::string& Name, std::string& Native, bool& ReadOnly) {
   os::TFileAttributes attributes;
-  ReadOnly = false;
-  if (NativeAttributes(Name, Native, attributes) && !attributes.IsFolder) {
-    ReadOnly = attributes.ReadOnly;
-    return true;
-  }
+  if (NativeAttributes(Name, Native, attributes) && !attributes.IsFolder) return true;
   Native.clear();
   return false;
 }

@@ -50,9 +50,6 @@ bool OSFileExists(const std::string& Name);
 // OSFileExists that also gives the native path of the file it found (as
 // OSNativeFileName looks the name up); Native is empty when it is false.
 bool OSFileFound(const std::string& Name, std::string& Native);
-// OSFileFound that also gives the read-only mark of the file found (as
-// OSFileReadOnly), from the same stat.
-bool OSFileFound(const std::string& Name, std::string& Native, bool& ReadOnly);
 // The native path to open Name by after an existence check found it at
 // Found (OSFileFound), and the read-only mark there (as OSFileReadOnly),
 // both from one stat: Found while that stat shows it still names a file,

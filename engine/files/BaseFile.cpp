@@ -495,55 +495,37 @@ bool TPhysicalFile::NamedWithoutLink(const std::string& Native) const {
 
 std::int32_t TPhysicalFile::Open() { return OpenFound(std::string()); }
 
-bool TPhysicalFile::OpenNative(const std::string& Native, bool Marked) {
-  FMarkedReadOnly = false;
-  if (Marked) FReadOnly = FMarkedReadOnly = true;
-  if (FPhysicalHandle != kInvalidOSFileHandle) {
-    CloseOSFile(FPhysicalHandle);
-    FPhysicalHandle = kInvalidOSFileHandle;
-  }
-  FPhysicalHandle = OpenOSFileAt(Native, FReadOnly, FExclusive, FHidden, FTemporary);
-  // A writable file that cannot be opened for writing (read-only media,
-  // no permission) is opened read-only. A refused share mode (EAGAIN) is
-  // not retried: a read-only descriptor takes only a read lock on the share
-  // byte, so the retry would let an exclusive open in beside a shared one.
-  if (FPhysicalHandle == kInvalidOSFileHandle && !FReadOnly && errno != EAGAIN && errno != ENOENT) {
-    FPhysicalHandle = OpenOSFileAt(Native, true, FExclusive, FHidden, FTemporary);
-    if (FPhysicalHandle != kInvalidOSFileHandle) FReadOnly = true;
-  }
-  if (FPhysicalHandle == kInvalidOSFileHandle) return false;
-  if (!NamedWithoutLink(Native)) {
-    CloseOSFile(FPhysicalHandle);
-    FPhysicalHandle = kInvalidOSFileHandle;
-    errno = ELOOP;
-    return false;
-  }
-  return true;
-}
-
-std::int32_t TPhysicalFile::OpenFound(const std::string& FoundNative, std::int32_t FoundMark) {
+std::int32_t TPhysicalFile::OpenFound(const std::string& FoundNative) {
   std::lock_guard guard(FFileSection);
   if (FUseCount == 0) {
-    bool opened = false, tried = false;
-    if (!FoundNative.empty() && FoundMark >= 0) {
-      // Found by a stat of the same step, which gave its mark too: opened
-      // at once. Gone since (renamed to another spelling, or removed), the
-      // name is looked up again below, with the modes asked for.
-      const bool readOnly = FReadOnly;
-      opened = OpenNative(FoundNative, FoundMark == 1);
-      tried = opened || errno != ENOENT;
-      if (!tried) FReadOnly = readOnly;
+    FMarkedReadOnly = false;
+    // The name is converted once for the attribute check and the opens; one
+    // stat tells both that the file found is still there and its mark.
+    std::string native;
+    const std::int32_t marked = OSFileReadOnlyFound(FFileName, FoundNative, native);
+    if (marked < 0) return -PendingOSError(FDataEngine);
+    if (marked == 1) FReadOnly = FMarkedReadOnly = true;
+    if (FPhysicalHandle != kInvalidOSFileHandle) {
+      CloseOSFile(FPhysicalHandle);
+      FPhysicalHandle = kInvalidOSFileHandle;
     }
-    if (!tried) {
-      // The name is converted once for the attribute check and the opens;
-      // one stat tells both that the file found is still there and its mark.
-      std::string native;
-      const std::int32_t marked =
-          OSFileReadOnlyFound(FFileName, FoundMark >= 0 ? std::string() : FoundNative, native);
-      if (marked < 0) return -PendingOSError(FDataEngine);
-      opened = OpenNative(native, marked == 1);
+    FPhysicalHandle = OpenOSFileAt(native, FReadOnly, FExclusive, FHidden, FTemporary);
+    // A writable file that cannot be opened for writing (read-only media,
+    // no permission) is opened read-only. A refused share mode (EAGAIN) is
+    // not retried: a read-only descriptor takes only a read lock on the share
+    // byte, so the retry would let an exclusive open in beside a shared one.
+    if (FPhysicalHandle == kInvalidOSFileHandle && !FReadOnly && errno != EAGAIN &&
+        errno != ENOENT) {
+      FPhysicalHandle = OpenOSFileAt(native, true, FExclusive, FHidden, FTemporary);
+      if (FPhysicalHandle != kInvalidOSFileHandle) FReadOnly = true;
     }
-    if (!opened) return -PendingOSError(FDataEngine);
+    if (FPhysicalHandle == kInvalidOSFileHandle) return -PendingOSError(FDataEngine);
+    if (!NamedWithoutLink(native)) {
+      CloseOSFile(FPhysicalHandle);
+      FPhysicalHandle = kInvalidOSFileHandle;
+      errno = ELOOP;
+      return -PendingOSError(FDataEngine);
+    }
   }
   const std::int32_t handle = TBaseFile::Open();
   if (handle < 0 && FUseCount == 0) {

@@ -249,11 +249,8 @@ class TPhysicalFile : public TBaseFile {
   // Open of a file an existence check just found at the native path
   // FoundNative: the first open opens that path while a stat shows it still
   // names a file, else looks the name up again (the file may have been
-  // renamed or removed since). An empty FoundNative: Open. FoundMark 0
-  // or 1: the read-only mark the stat that found FoundNative read (and -1
-  // when there was none); the file is then opened there without another
-  // stat, and looked up again only when the open finds it gone.
-  std::int32_t OpenFound(const std::string& FoundNative, std::int32_t FoundMark = -1);
+  // renamed or removed since). An empty FoundNative: Open.
+  std::int32_t OpenFound(const std::string& FoundNative);
   void Close(std::int32_t FileHandle) override;
   // Rename and Delete of a file that this object does not hold open first
   // open it exclusively, as an exclusive open would, and move or remove it
@@ -325,9 +322,6 @@ class TPhysicalFile : public TBaseFile {
   // The open file is the one Native names, its last part not followed (a
   // server's rule; always true otherwise).
   bool NamedWithoutLink(const std::string& Native) const;
-  // The first open's work at a native path, with the read-only mark read
-  // there: false (errno set, no handle held) when the file cannot be opened.
-  bool OpenNative(const std::string& Native, bool Marked);
 
   TOSFileHandle FPhysicalHandle = kInvalidOSFileHandle;
   // Guarded by FFileSection.

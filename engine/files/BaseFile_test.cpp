@@ -484,59 +484,6 @@ TEST_F(PhysicalFileTest, ReadOnlyAttributeOpensReadOnlyAndMarked) {
   EXPECT_EQ(f->Write(1, "x", 1), -1);
 }
 
-// A file an existence check found, with the read-only mark its stat read,
-// is opened at the path found without a stat of its own; a path that names
-// nothing any more by then (the file renamed to another spelling, or
-// removed) is looked up again by the name.
-TEST_F(PhysicalFileTest, AFileFoundWithItsMarkIsOpenedThereOrLookedUpAgain) {
-  struct TCountingFs : os::TFileSystem {
-    int Stats = 0;
-    int Stat(const char* p, struct stat* st) override {
-      ++Stats;
-      return os::DefaultFileSystem().Stat(p, st);
-    }
-  };
-  const std::string found = folder + "/t.dat";
-  struct TCase {
-    const char* Between;  // what happens between the check and the open
-    std::int32_t Mark;    // the mark the check read
-    std::int32_t Result;  // > 0: a handle
-    bool Marked;
-    int Stats;  // of paths, by the open
-  };
-  const TCase cases[] = {
-      {"nothing", 0, 1, false, 0},
-      {"nothing", 1, 1, true, 0},          // the check's mark is the one taken
-      // Looked up again: the path as written, its folder, T.DAT found by
-      // the folder's listing.
-      {"renamed", 0, 1, false, 3},
-      {"renamed and marked", 0, 1, true, 3},
-      {"removed", 0, -TARVEL_OSENOENT, false, 2},  // the path as written, then its folder
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Between) + " mark " + std::to_string(c.Mark));
-    std::error_code ignored;
-    std::filesystem::remove(found, ignored);
-    std::filesystem::remove(folder + "/T.DAT", ignored);
-    Put("t.dat", "0123456789");
-    const std::string between = c.Between;
-    if (between.rfind("renamed", 0) == 0) std::filesystem::rename(found, folder + "/T.DAT");
-    if (between == "removed") std::filesystem::remove(found);
-    if (between.find("marked") != std::string::npos)
-      ASSERT_EQ(::chmod((folder + "/T.DAT").c_str(), 0444), 0);
-    auto f = Make("t.dat");
-    TCountingFs fs;
-    os::TFileSystem* previous = os::SetFileSystem(&fs);
-    const std::int32_t result = f->OpenFound(found, c.Mark);
-    os::SetFileSystem(previous);
-    EXPECT_EQ(result, c.Result);
-    EXPECT_EQ(f->MarkedReadOnly(), c.Marked);
-    EXPECT_EQ(f->ReadOnly(), c.Marked);
-    EXPECT_EQ(fs.Stats, c.Stats);
-    if (result > 0) f->Close(result);
-  }
-}
-
 TEST_F(PhysicalFileTest, UnwritableMediaOpensReadOnlyWithoutMark) {
   struct TReadOnlyMedia : os::TFileSystem {
     int Open(const char* p, int flags, mode_t mode) override {

@@ -124,19 +124,16 @@ std::int32_t TDataEngine::OpenExistingFile(const std::string& Value, bool IsMemo
   std::int32_t position = 0;
   const bool listed = FindFile(Value, IsMemory, position);
   std::string found;
-  bool foundReadOnly = false;
-  if (!listed && (IsMemory || !OSFileFound(Value, found, foundReadOnly))) return kFileNotFound;
+  if (!listed && (IsMemory || !OSFileFound(Value, found))) return kFileNotFound;
   errno = 0;
-  // The stat that found the file gave its mark: the open takes it from
-  // there instead of a stat of its own.
   return OpenAt(Value, IsMemory, listed, position, NewFile, IsMarkedReadOnly, IsReadOnly, IsExclusive,
-                IsTemporary, IsHidden, found, found.empty() ? -1 : (foundReadOnly ? 1 : 0));
+                IsTemporary, IsHidden, found);
 }
 
 std::int32_t TDataEngine::OpenAt(const std::string& Value, bool IsMemory, bool Listed,
                                  std::int32_t position, TBaseFile*& NewFile, bool& IsMarkedReadOnly,
                                  bool& IsReadOnly, bool IsExclusive, bool IsTemporary, bool IsHidden,
-                                 const std::string& FoundNative, std::int32_t FoundMark) {
+                                 const std::string& FoundNative) {
   auto& list = IsMemory ? FMemoryFileList : FPhysicalFileList;
   std::int32_t result = 0;
   // The first open of a file takes the request's modes.
@@ -172,7 +169,7 @@ std::int32_t TDataEngine::OpenAt(const std::string& Value, bool IsMemory, bool L
     TEngineOwned<TBaseFile> file{physical, DeleteBaseFile};
     file->SetFileName(Value);
     takeRequestedModes(*file);
-    result = physical->OpenFound(FoundNative, FoundMark);
+    result = physical->OpenFound(FoundNative);
     if (result <= 0) return result;
     NewFile = file.get();
     list.insert(list.begin() + position, std::move(file));
