@@ -138,6 +138,13 @@ bool IsLockFile(const std::string& Name) {
   return true;
 }
 
+// One of the table's files as made (the name as the template spells it).
+bool IsTableFile(const TTemplate& T, const std::string& Name) {
+  for (const auto& file : T.Files)
+    if (file.first == Name) return !IsLockFile(Name);
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
@@ -168,11 +175,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   static const char* const kExtensions[] = {".dat", ".idx", ".blb", ".dat"};
   const int chosen = FileOf(t, kExtensions[Data[0] & 3]);
   std::error_code ignored;
-  // A file goes with one unlink; only a folder (none is expected) is
-  // emptied first. The entry's type comes from the listing itself.
+  // The table's files stay in the folder and are written over in place
+  // below (no unlink and new entry for each of them per input); only what
+  // else the folder holds goes (a file with one unlink, a folder, none
+  // expected, emptied first; the entry's type comes from the listing
+  // itself), and the lock file while no directory holds it. The folder's
+  // entries change only where an input's open changed them (an index made
+  // again, a journal), as a database folder's do.
   for (auto it = std::filesystem::directory_iterator(t.Folder, ignored); it != std::filesystem::directory_iterator();
        it.increment(ignored)) {
-    if (directory != nullptr && IsLockFile(it->path().filename().string())) continue;
+    const std::string name = it->path().filename().string();
+    if (IsLockFile(name) ? directory != nullptr : IsTableFile(t, name) && it->is_regular_file(ignored)) continue;
     if (it->is_directory(ignored) && !it->is_symlink(ignored))
       std::filesystem::remove_all(it->path(), ignored);
     else
