@@ -407,5 +407,91 @@ TEST(CannedGroupedRows, RowsOfAGroupFoldIntoTheRowItsFirstRowStored) {
                                     {"xyz", "2", "66", "64"}}));
 }
 
+// Groups are made in memory and written when the reading ends, as long as
+// memory holds every one; past that, those held are written first, in the
+// order they were made, and the rest are found in the table. Either way a
+// group's row gets the record number of the order the groups were made in
+// and counts each of its rows once.
+TEST(CannedGroupedRows, GroupsPastTheHeldOnesKeepTheOrderTheyWereMadeIn) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  // 300 groups made in the order (7 i) mod 300, each met again after all
+  // of them were made.
+  constexpr int kGroups = 300;
+  std::string script = "CREATE TABLE G (K INTEGER, V INTEGER);\n";
+  std::vector<int> madeAt(kGroups), sums(kGroups);
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kGroups; ++i) {
+      const int k = i * 7 % kGroups;
+      const int v = round * 1000 + i;
+      if (round == 0) madeAt[k] = i + 1;
+      sums[k] += v;
+      script += "INSERT INTO G VALUES (" + std::to_string(k) + ", " + std::to_string(v) + ");\n";
+    }
+  for (const auto& step : db.RunScript(script)) ASSERT_EQ(step.Error, "") << step.Statement;
+  TSelectOutcome outcome = RunSelect(db, "SELECT K, COUNT(*), SUM(V) FROM G GROUP BY K");
+  ASSERT_NE(outcome.Result, nullptr);
+  TDataCursor& result = *outcome.Result;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(result.RecordSize()) + 1);
+  result.SetToBegin();
+  int expectedKey = 0;
+  while (result.GetNextRecord(row.data()) == 0) {
+    std::int32_t key = -1, count = -1;
+    std::int64_t sum = -1;
+    bool blank = false;
+    result.GetField(1, row.data(), &key, blank);
+    result.GetField(2, row.data(), &count, blank);
+    result.GetField(3, row.data(), &sum, blank);
+    ASSERT_EQ(key, expectedKey);
+    EXPECT_EQ(TDataCursor::GetRecordNo(row.data()), madeAt[key]) << key;
+    EXPECT_EQ(count, 2) << key;
+    EXPECT_EQ(sum, sums[key]) << key;
+    ++expectedKey;
+  }
+  EXPECT_EQ(expectedKey, kGroups);
+}
+
+// Rows of groups made in memory carry the digest of their finished data,
+// which a UNION matches rows by: a grouped result united with itself keeps
+// each group once, and groups that differ stay apart.
+TEST(CannedGroupedRows, UnionMatchesGroupsByTheirFinishedRows) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  std::string script = "CREATE TABLE G (K INTEGER);\n";
+  for (const int k : {1, 2, 2, 3, 3, 4, 4, 4})
+    script += "INSERT INTO G VALUES (" + std::to_string(k) + ");\n";
+  for (const auto& step : db.RunScript(script)) ASSERT_EQ(step.Error, "") << step.Statement;
+  const auto results = db.RunScript(
+      "SELECT K, COUNT(*) FROM G GROUP BY K UNION SELECT K, COUNT(*) FROM G GROUP BY K");
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].Error, "");
+  TRows rows = results[0].Rows;
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (TRows{{"1", "1"}, {"2", "2"}, {"3", "2"}, {"4", "3"}}));
+}
+
+// Under a locale, texts that differ in their bytes may compare equal
+// (accents do not count in modern Spanish): they are one group, whose row
+// keeps the text of its first row.
+TEST(CannedGroupedRows, TextsEqualUnderTheLocaleAreOneGroup) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  const auto setup = db.RunScript(
+      "CREATE TABLE Words (W VARCHAR(10), V INTEGER);\n"
+      "INSERT INTO Words VALUES ('canci\xF3n', 1);\n"
+      "INSERT INTO Words VALUES ('cancion', 2);\n"
+      "INSERT INTO Words VALUES ('barco', 4);\n"
+      "INSERT INTO Words VALUES ('cancion', 8);\n");
+  for (const auto& step : setup) ASSERT_EQ(step.Error, "") << step.Statement;
+  const auto results =
+      db.RunScript("SELECT W, COUNT(*), SUM(V) FROM Words GROUP BY W LOCALE CODE 3082");
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].Error, "");
+  EXPECT_EQ(results[0].Rows, (TRows{{"barco", "1", "4"}, {"canci\xF3n", "3", "11"}}));
+}
+
 }  // namespace
 }  // namespace tarvel::testing

@@ -377,9 +377,13 @@ bool ReadsInAnyOrder(const TDataQuery& Query) {
   return true;
 }
 
+// The number of a cached group that is not in the table yet.
+constexpr std::int32_t kHeldGroup = -1;
+
 // A group row being folded in memory.
 struct TCachedGroup {
-  std::int32_t Number = 0;  // record number; 0: free
+  // Record number; 0: free; kHeldGroup: a new group not written yet.
+  std::int32_t Number = 0;
   std::uint64_t Used = 0;
   // Folded into since it was stored: only such a row is written back.
   bool Changed = false;
@@ -467,6 +471,15 @@ class TResultGenerator {
   // into, and frees its place in the cache.
   void FlushGroup(TCachedGroup& Group);
   void FlushGroups();
+  // Whether the group index's keys compare as their bytes (no descending
+  // field, no text under a locale): equal keys are then equal bytes.
+  bool GroupKeysCompareAsBytes();
+  // Keeps the candidate row as a new group, unwritten (FHoldingGroups).
+  void HoldNewGroup(const std::string& Key);
+  // Writes every held group, in the order the groups were made (adding
+  // to FGroupsAppended); the holding goes on while every group stays
+  // cached.
+  void WriteHeldGroups(bool SetRecordHash);
   // Deletes rows from the end of the primary order down to TOP.
   void TrimToTop();
   void SetIndex(const char* Name);
@@ -544,6 +557,18 @@ class TResultGenerator {
   std::unordered_map<std::string, std::size_t> FGroupsByKey;
   std::int32_t FGroupKeyLength = 0;
   std::uint64_t FGroupClock = 0;
+  // While true every group made so far is held in the cache and none is
+  // in the table: a candidate whose key bytes match no cached group
+  // starts a new group, known without a search of the table, and a new
+  // group is written once, when the reading ends (or when the cache is
+  // full, all of them in the order they were made, so that the rows get
+  // the record numbers that writing each at once would give).
+  bool FHoldingGroups = false;
+  // Group rows written unfinished: they are finished (and their digests
+  // made) once all rows are folded in.
+  bool FGroupsFinishedLater = false;
+  // The group rows written into the table so far.
+  std::int64_t FGroupsAppended = 0;
   std::vector<std::uint8_t> FLoaded;
   // The driver may be read in physical order (ReadsInAnyOrder).
   bool FReadsInAnyOrder = false;
@@ -1008,6 +1033,9 @@ void TResultGenerator::ProgressAt(bool Final, std::int32_t Record) {
   } else if (FLastPercent == 100) {
     return;
   }
+  // What the callback sees of the result holds every group made so far.
+  if (FHoldingGroups && FQuery.FQueryStatement->HasAbortProgress())
+    WriteHeldGroups(!FGroupsFinishedLater);
   bool abort = false;
   FQuery.FQueryStatement->DoAbortProgress(static_cast<std::uint16_t>(std::min(percent, 100)), abort);
   FLastPercent = percent;
@@ -1434,8 +1462,59 @@ void TResultGenerator::CacheAppendedGroup(const std::string& Key) {
   FGroupsByKey[Key] = FGroupCache.size() - 1;
 }
 
+bool TResultGenerator::GroupKeysCompareAsBytes() {
+  const TIndexDefinition& index = FCursor.GetIndexDefinition(FCursor.IndexPos());
+  for (std::uint8_t i = 0; i < index.KeyFieldCount; ++i) {
+    if (index.KeyDescendingFields[i] != 0) return false;
+    const TFieldDefinition* field = FCursor.GetFieldDefinition(index.KeyFields[i]);
+    if (field == nullptr || (field->DataType == dtString && FCursor.LocaleIDValue() != 0))
+      return false;
+  }
+  return true;
+}
+
+void TResultGenerator::HoldNewGroup(const std::string& Key) {
+  StartAggregates(FRow.data());
+  TCachedGroup& group = FGroupCache.emplace_back();
+  group.Row.assign(FRow.begin(), FRow.begin() + static_cast<std::ptrdiff_t>(FRecordSize));
+  group.Number = kHeldGroup;
+  group.Used = ++FGroupClock;
+  group.Changed = true;
+  group.Key = Key;
+  FGroupsByKey[Key] = FGroupCache.size() - 1;
+}
+
+void TResultGenerator::WriteHeldGroups(bool SetRecordHash) {
+  // Held groups are never given way to, so the cache holds them in the
+  // order they were made.
+  for (TCachedGroup& group : FGroupCache) {
+    if (group.Number != kHeldGroup) continue;
+    Append(group.Row.data(), SetRecordHash);
+    ++FGroupsAppended;
+    // The append gives the row its record number; the cursor's current
+    // record is then the row as stored, which the group folds into from
+    // here on (as CacheAppendedGroup keeps it).
+    const std::int32_t number = TDataCursor::GetRecordNo(group.Row.data());
+    const std::uint8_t* stored = FCursor.CurrentRecordBuffer();
+    group.Changed = false;
+    if (number == 0 || TDataCursor::GetRecordNo(stored) != number) {
+      // Not known as stored: found through the table from here on, and
+      // so are new groups.
+      FHoldingGroups = false;
+      FGroupsByKey.erase(group.Key);
+      group.Key.clear();
+      group.Number = 0;
+      continue;
+    }
+    group.Number = number;
+    group.Row.assign(stored, stored + FRecordSize);
+  }
+}
+
 void TResultGenerator::FlushGroup(TCachedGroup& Group) {
   if (Group.Number == 0) return;
+  if (Group.Number == kHeldGroup)
+    FQuery.ExecuteError("Internal error: a group row of the result was not written");
   if (!Group.Key.empty()) {
     FGroupsByKey.erase(Group.Key);
     Group.Key.clear();
@@ -1476,7 +1555,10 @@ bool TResultGenerator::GenerateGroupedResult() {
       FHasBlobs ? 0 : FCursor.KeyLengthOfFields(FCursor.GetIndexDefinition(FCursor.IndexPos()).KeyFieldCount);
   std::array<std::uint8_t, kMaxKeyBufferSize> keyBytes;
   std::string key;
-  std::int64_t appended = 0;
+  FGroupsFinishedLater = finish;
+  FGroupsAppended = 0;
+  FHoldingGroups = FGroupKeyLength > 0 && !FCursor.IsRemote() && !FCursor.HasExpressionFields() &&
+                   FCursor.TotalRecordCount() == 0 && GroupKeysCompareAsBytes();
   RowLoop([&] {
     if (RowLimitReached(candidates)) return false;
     ++candidates;
@@ -1493,6 +1575,16 @@ bool TResultGenerator::GenerateGroupedResult() {
         MergeGroupRow(group->Row.data());
         return true;
       }
+      if (FHoldingGroups) {
+        if (FGroupCache.size() < kCachedGroups) {
+          HoldNewGroup(key);
+          return true;
+        }
+        // No room for another: the held groups go into the table, and
+        // groups are found there from now on.
+        WriteHeldGroups(!finish);
+        FHoldingGroups = false;
+      }
     }
     if (FCursor.ExactFind(FRow.data(), nullptr)) {
       FoldIntoFoundGroup(key);
@@ -1501,7 +1593,7 @@ bool TResultGenerator::GenerateGroupedResult() {
       StartAggregates(FRow.data());
       // A row the finishing pass writes again gets its digest there.
       Append(FRow.data(), !finish);
-      ++appended;
+      ++FGroupsAppended;
       CacheAppendedGroup(key);
     }
     return true;
@@ -1513,7 +1605,9 @@ bool TResultGenerator::GenerateGroupedResult() {
   if (finish && !FAborted && !q.FHasRunSums) {
     const auto cached = std::count_if(FGroupCache.begin(), FGroupCache.end(),
                                       [](const TCachedGroup& Group) { return Group.Number != 0; });
-    if (cached == appended && appended == FCursor.TotalRecordCount()) {
+    const auto held = std::count_if(FGroupCache.begin(), FGroupCache.end(),
+                                    [](const TCachedGroup& Group) { return Group.Number == kHeldGroup; });
+    if (cached == FGroupsAppended + held && FGroupsAppended == FCursor.TotalRecordCount()) {
       for (TCachedGroup& group : FGroupCache) {
         if (group.Number == 0) continue;
         FinishAggregates(group.Row.data());
@@ -1523,6 +1617,11 @@ bool TResultGenerator::GenerateGroupedResult() {
       finishedInMemory = true;
     }
   }
+  // Held groups are written finished when they were finished here; a row
+  // written unfinished gets its digest when it is finished (or, after an
+  // abort, below).
+  if (FHoldingGroups) WriteHeldGroups(finishedInMemory || !finish);
+  FHoldingGroups = false;
   FlushGroups();
   if (FAborted) {
     // The groups stay unfinished; each row still gets the digest of its

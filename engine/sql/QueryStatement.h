@@ -138,6 +138,9 @@ class TQueryStatement : public TSafeObject,
   // ---- callback relays (cursor-level callbacks reach the statement's) ----------------
   void DoProgress(std::uint16_t PercentDone);
   void DoAbortProgress(std::uint16_t PercentDone, bool& Abort);
+  // Whether DoAbortProgress reaches a callback (which may look at the
+  // result being made).
+  bool HasAbortProgress() const { return static_cast<bool>(FAbortProgress); }
   void DoSteppedProgress(const std::string& Step, std::uint16_t PercentDone);
   void DoDataLost(TDataLossCause Cause, const std::string& ContextInfo, bool& Continue,
                   bool& StopAsking);
