@@ -114,7 +114,14 @@ TEST_P(ImplicitTransactionOfManyRows, FailingRowRollsBackSinceTheLastCommit) {
   EXPECT_EQ(results[0].ErrorCode, TARVEL_KEYVIOL);
   EXPECT_FALSE(db.Directory().InTransaction());
   EXPECT_EQ(db.TableRows("n").size(), GetParam().RowsKept);
-  EXPECT_EQ(RowsSeenByAnotherProcess(db), static_cast<int>(GetParam().RowsKept));
+  // An exit status holds no more than 255: the child compares the count.
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'a') return 200;
+    TSqlTestDatabase other(db);
+    return other.TableRows("n").size() == GetParam().RowsKept ? 1 : 0;
+  });
+  child.Send('a');
+  EXPECT_EQ(child.Wait(), 1) << "another process sees other rows than " << GetParam().RowsKept;
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, ImplicitTransactionOfManyRows,
@@ -176,6 +183,10 @@ TEST(CallersTransaction, AppendedRecordsAreLockedUntilTheCommit) {
   std::string script = "CREATE TABLE s (k INTEGER); CREATE TABLE m (a INTEGER);";
   for (int k = 1; k <= 400; ++k) script += "INSERT INTO s VALUES (" + std::to_string(k) + ");";
   for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  // Keeps the table open past the commit, with whatever locks it holds.
+  TDataCursor kept(&db.Directory(), false);
+  kept.SetTableName("m");
+  kept.OpenCursor(false, false);
   {
     const TRowsPerReadLock rows(1);
     for (const auto& r : db.RunScript("START TRANSACTION; INSERT INTO m SELECT k FROM s"))
