@@ -883,6 +883,24 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   void AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, bool SetRecordHash,
                     bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo,
                     const TMD5Digest* RecordHash = nullptr);
+  // Whether AppendRecords may append a run of records with the steps
+  // that each append of the run repeats done once: a local cursor in a
+  // transaction, without cached updates or BLOB fields, whose appends run
+  // no trigger and hand no error to the engine's error callback.
+  bool AppendsInRuns() const;
+  // Appends Records[0 .. Count - 1] in order, each copied into RecordBuffer
+  // first, as AppendRecord (RecordBuffer, false, true, false, false,
+  // false, the record's entry of Hashes when given) each; Appended counts
+  // the records appended, also when one of them raises. Where
+  // AppendsInRuns holds, nothing else of the session runs between them,
+  // so that the run's first append looks for others' changes for all of
+  // them; each record's lock, taken and released inside the transaction,
+  // goes straight into the transaction's locks; and the headers' stamps
+  // are raised once, after the run (also when a record raises), instead
+  // of after every record. Inside a transaction nothing reaches the files
+  // before its commit either way.
+  void AppendRecords(std::uint8_t* RecordBuffer, const std::uint8_t* const* Records,
+                     std::size_t Count, const TMD5Digest* Hashes, std::size_t& Appended);
   void ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter,
                     bool SkipKeyChecks);
   void DeleteRecord(std::uint8_t* RecordBuffer, bool RefreshFilter);
@@ -1652,6 +1670,8 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FAlteringStructure = false;
   bool FSuppressRecordIDs = false;
   bool FSuppressTriggers = false;
+  // AppendRecords under way: 0 none, 1 its first record, 2 a later one.
+  std::uint8_t FAppendRun = 0;
   std::unique_ptr<TRecord> FCurrentRecord;
   std::unique_ptr<TRecord> FLastRecord;
   std::unique_ptr<TRecord> FScratchRecord;

@@ -492,8 +492,14 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         GetDataEngine().Trigger(0, DataSession(), FDataDirectory, this, -1, RecordBuffer,
                                 FLastRecord->Buffer());
       const bool inTransaction = InTransaction();
-      if (inTransaction) RefreshIfChanged();
-      else WriteLockTable();
+      // A later append of a run: the run's first looked for changes, and
+      // nothing has run since.
+      const bool inRun = FAppendRun != 0;
+      if (inTransaction) {
+        if (FAppendRun != 2) RefreshIfChanged();
+      } else {
+        WriteLockTable();
+      }
       const std::uint8_t savedIndexPos = FIndexPos;
       TKeyPlace primaryPlace(*this);
       std::int32_t number = 0;
@@ -511,8 +517,16 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
       try {
         number = FDataTable->GetNextFreeRecordNumber();
         PutRecordNo(number, FLastRecord->Buffer());
-        LockRecord(number);
-        locked = true;
+        bool kept = false;
+        if (inRun && inTransaction && !TakesNoLocks()) {
+          bool changed = false;
+          kept = FDataTable->KeepAppendedRecordLock(number, changed);
+          if (kept && changed) RefreshAfterChange();
+        }
+        if (!kept) {
+          LockRecord(number);
+          locked = true;
+        }
         std::uint8_t* scratch = FScratchRecord->Buffer();
         std::memcpy(scratch, RecordBuffer, FRecordSize);
         PutRecordNo(CopyRecordNo ? GetRecordNo(RecordBuffer) : 0, scratch);
@@ -585,7 +599,8 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           throw;
         }
         PutRecord(slot);
-        FlushBuffers(false, false, true, true, blobWritten);
+        // A run raises the stamps once, after its last record.
+        if (!inRun) FlushBuffers(false, false, true, true, blobWritten);
       } catch (...) {
         primaryPlace.Release();
         CleanupQuietly(finish);
@@ -606,6 +621,41 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
       if (answer == TErrorAnswer::Drop) return;
     }
   }
+}
+
+bool TDataCursor::AppendsInRuns() const {
+  const TDataEngine& engine = GetDataEngine();
+  return !IsRemote() && !FCachedUpdates && BlobFieldCount() == 0 && InTransaction() &&
+         (FSuppressTriggers || (!engine.FTrigger && !engine.FError));
+}
+
+void TDataCursor::AppendRecords(std::uint8_t* RecordBuffer, const std::uint8_t* const* Records,
+                                std::size_t Count, const TMD5Digest* Hashes,
+                                std::size_t& Appended) {
+  Appended = 0;
+  const bool run = Count > 1 && AppendsInRuns();
+  auto append = [&] {
+    std::memcpy(RecordBuffer, Records[Appended], FRecordSize);
+    AppendRecord(RecordBuffer, false, true, false, false, false,
+                 Hashes != nullptr ? &Hashes[Appended] : nullptr);
+  };
+  if (!run) {
+    for (; Appended < Count; ++Appended) append();
+    return;
+  }
+  FAppendRun = 1;
+  try {
+    for (; Appended < Count; ++Appended) {
+      append();
+      FAppendRun = 2;
+    }
+  } catch (...) {
+    FAppendRun = 0;
+    if (Appended > 0) CleanupQuietly([&] { FlushBuffers(false, false, true, true, false); });
+    throw;
+  }
+  FAppendRun = 0;
+  FlushBuffers(false, false, true, true, false);
 }
 
 void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter,

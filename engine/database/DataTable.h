@@ -494,6 +494,15 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // Raises 10242 for a record this object does not hold or a failed
   // release. In a transaction the physical lock is kept until it ends.
   void UnlockRecord(std::int32_t RecordToUnlock);
+  // What LockRecord(RecordToLock) followed by UnlockRecord(RecordToLock)
+  // leave behind in a transaction, done at once for a record appended
+  // right after the run of appended records whose locks wait for
+  // LockAppendedRecords (or while the table lock is held): the record
+  // joins the run and the transaction's locks. True when done (a change
+  // that the table read lock found sets ChangesFound); false, with nothing
+  // done, wherever the pair would take a lock from the operating system or
+  // raise: the caller then takes that way.
+  bool KeepAppendedRecordLock(std::int32_t RecordToLock, bool& ChangesFound);
   // Raises 10241 while this object holds the table lock or any record
   // lock, or when the lock is not obtained after the retries.
   bool LockTable();

@@ -116,6 +116,28 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock) {
   return result;
 }
 
+bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& ChangesFound) {
+  ChangesFound = false;
+  // The table lock covers the record: neither call does anything.
+  if (FTableLock || FTransactionTableLock) return true;
+  if (!FInTransaction || IsRemote()) return false;
+  if (RecordToLock < 1 || RecordToLock > GetDataEngine().RecordLockRange ||
+      CheckForRecordLock(RecordToLock)) {
+    return false;
+  }
+  // Locked and released earlier in this transaction: the pair leaves the
+  // bits as they are.
+  if (CheckForTransactionRecordLock(RecordToLock)) return true;
+  if (!DefersAppendedLock(RecordToLock)) return false;
+  const TDataSession* session = DataSession();
+  if (session == nullptr || !session->StrictChangeDetection()) ChangesFound = ReadLockTable();
+  if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
+  FAppendedLast = RecordToLock;
+  GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
+  FTransactionRecordLocks.SetBit(RecordToLock);
+  return true;
+}
+
 void TDataTable::NoteTransactionRecordLock() {
   const std::int32_t threshold = GetDataEngine().RecordLockEscalation;
   if (threshold <= 0 || ++FLocksTowardEscalation < threshold || FReadOnly) return;

@@ -87,6 +87,15 @@ class TImplicitTransaction {
     }
   }
 
+  // The rows that can change before the next intermediate commit, the
+  // row that makes it included (the largest count when none comes).
+  std::size_t RowsBeforeCommit() const {
+    const bool intervalApplies = FImplicit || FQuery.FCommitIntervalSet;
+    if (!intervalApplies || FQuery.FCommitInterval <= 0)
+      return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(FQuery.FCommitInterval - FChanged % FQuery.FCommitInterval);
+  }
+
   // The end of the loop: committed with release, or rolled back on abort.
   void Finish(bool Aborted) {
     if (!FImplicit) {
@@ -819,11 +828,29 @@ bool TDataQuery::ExecuteInsertSelect() {
         records[count++] = record;
       }
       if (count > 0) cursor.CalcRecordHashes(records.data(), count, hashes.data());
-      for (std::size_t k = 0; k < count; ++k) {
-        std::memcpy(buffer, records[k], size);
-        cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false, &hashes[k]);
-        appended = true;
-        transaction.RowChanged();
+      if (refreshEachRow) {
+        for (std::size_t k = 0; k < count; ++k) {
+          std::memcpy(buffer, records[k], size);
+          cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false, &hashes[k]);
+          appended = true;
+          transaction.RowChanged();
+        }
+      } else {
+        // In runs that end where an intermediate commit comes, so that
+        // each commit follows the row it follows one row at a time.
+        for (std::size_t k = 0; k < count;) {
+          const std::size_t run = std::min(count - k, transaction.RowsBeforeCommit());
+          std::size_t done = 0;
+          try {
+            cursor.AppendRecords(buffer, records.data() + k, run, hashes.data() + k, done);
+          } catch (...) {
+            for (std::size_t i = 0; i < done; ++i) transaction.RowChanged();
+            throw;
+          }
+          for (std::size_t i = 0; i < done; ++i) transaction.RowChanged();
+          appended = appended || done > 0;
+          k += run;
+        }
       }
       if (failure) {
         std::memcpy(buffer, built.data() + count * size, size);

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
+#include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/DataCursor.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/sql/SqlScript_testutil.h"
 
@@ -50,15 +53,35 @@ struct TIntervalCase {
 
 class ImplicitTransaction : public ::testing::TestWithParam<TIntervalCase> {};
 
+// The statement reads its source a block of rows at a time (and appends
+// them in runs) when each table read lock may cover that many rows.
+class TRowsPerReadLock {
+ public:
+  explicit TRowsPerReadLock(std::uint16_t Count) : FSaved(GetDataEngine().MaxReadLockCount) {
+    GetDataEngine().MaxReadLockCount = Count;
+  }
+  ~TRowsPerReadLock() { GetDataEngine().MaxReadLockCount = FSaved; }
+  TRowsPerReadLock(const TRowsPerReadLock&) = delete;
+  TRowsPerReadLock& operator=(const TRowsPerReadLock&) = delete;
+
+ private:
+  std::uint16_t FSaved;
+};
+
 TEST_P(ImplicitTransaction, FailingRowRollsBackSinceTheLastCommit) {
-  TSqlTestDatabase db(true);
-  FillSource(db);
-  const auto results =
-      db.RunScript(std::string("INSERT INTO n SELECT t FROM s ") + GetParam().Clause);
-  EXPECT_EQ(results[0].ErrorCode, TARVEL_KEYVIOL);
-  EXPECT_FALSE(db.Directory().InTransaction());
-  EXPECT_EQ(db.TableRows("n").size(), GetParam().RowsKept);
-  EXPECT_EQ(RowsSeenByAnotherProcess(db), static_cast<int>(GetParam().RowsKept));
+  // Rows one at a time, then the whole source read at once.
+  for (const std::uint16_t perLock : {GetDataEngine().MaxReadLockCount, std::uint16_t{1}}) {
+    SCOPED_TRACE(perLock);
+    TRowsPerReadLock rows(perLock);
+    TSqlTestDatabase db(true);
+    FillSource(db);
+    const auto results =
+        db.RunScript(std::string("INSERT INTO n SELECT t FROM s ") + GetParam().Clause);
+    EXPECT_EQ(results[0].ErrorCode, TARVEL_KEYVIOL);
+    EXPECT_FALSE(db.Directory().InTransaction());
+    EXPECT_EQ(db.TableRows("n").size(), GetParam().RowsKept);
+    EXPECT_EQ(RowsSeenByAnotherProcess(db), static_cast<int>(GetParam().RowsKept));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Intervals, ImplicitTransaction,
@@ -66,6 +89,47 @@ INSTANTIATE_TEST_SUITE_P(Intervals, ImplicitTransaction,
                                            TIntervalCase{"COMMIT INTERVAL 3", 6},
                                            TIntervalCase{"COMMIT INTERVAL 7", 7},
                                            TIntervalCase{"COMMIT INTERVAL 8", 0}));
+
+// Many rows read a block at a time and appended in runs: each
+// intermediate commit still comes right after its row. The 300th of 400
+// source rows repeats the third's value.
+struct TLongIntervalCase {
+  const char* Clause;
+  std::size_t RowsKept;
+};
+
+class ImplicitTransactionOfManyRows : public ::testing::TestWithParam<TLongIntervalCase> {};
+
+TEST_P(ImplicitTransactionOfManyRows, FailingRowRollsBackSinceTheLastCommit) {
+  TSqlTestDatabase db(true);
+  std::string script =
+      "CREATE TABLE s (k INTEGER, t INTEGER); CREATE TABLE n (i INTEGER, PRIMARY KEY (i));";
+  for (int k = 1; k <= 400; ++k)
+    script += "INSERT INTO s VALUES (" + std::to_string(k) + ", " +
+              std::to_string(k == 300 ? 3 : k) + ");";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  const TRowsPerReadLock rows(1);
+  const auto results =
+      db.RunScript(std::string("INSERT INTO n SELECT t FROM s ") + GetParam().Clause);
+  EXPECT_EQ(results[0].ErrorCode, TARVEL_KEYVIOL);
+  EXPECT_FALSE(db.Directory().InTransaction());
+  EXPECT_EQ(db.TableRows("n").size(), GetParam().RowsKept);
+  // An exit status holds no more than 255: the child compares the count.
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'a') return 200;
+    TSqlTestDatabase other(db);
+    return other.TableRows("n").size() == GetParam().RowsKept ? 1 : 0;
+  });
+  child.Send('a');
+  EXPECT_EQ(child.Wait(), 1) << "another process sees other rows than " << GetParam().RowsKept;
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, ImplicitTransactionOfManyRows,
+                         ::testing::Values(TLongIntervalCase{"", 0},
+                                           TLongIntervalCase{"COMMIT INTERVAL 7", 294},
+                                           TLongIntervalCase{"COMMIT INTERVAL 10", 290},
+                                           TLongIntervalCase{"COMMIT INTERVAL 13", 299},
+                                           TLongIntervalCase{"COMMIT INTERVAL 300", 0}));
 
 TEST(CallersTransaction, RowsStayUntilTheCallerDecides) {
   TSqlTestDatabase db(true);
@@ -87,6 +151,61 @@ TEST(CallersTransaction, RowsStayUntilTheCallerDecides) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(rows[4], (std::vector<std::string>{"5", "5"}));
+}
+
+// Whether another process can lock table Table whole (no record of it
+// locked by anyone else): 1 when it can, 0 when refused.
+int TableLockableByAnotherProcess(TSqlTestDatabase& Db, const std::string& Table) {
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'a') return 200;
+    TSqlTestDatabase other(Db);
+    other.Session().SetLockRetries(0);
+    TDataCursor cursor(&other.Directory(), false);
+    cursor.SetTableName(Table);
+    cursor.OpenCursor(false, false);
+    try {
+      cursor.LockTable();
+    } catch (const ETarvelEngineError& e) {
+      return e.ErrorCode == TARVEL_LOCKED ? 0 : 201;
+    }
+    cursor.UnlockTable();
+    return 1;
+  });
+  child.Send('a');
+  return child.Wait();
+}
+
+// The rows an INSERT ... SELECT appends in runs in a caller's transaction
+// stay unseen by another process, and the table locked for it, until the
+// commit; then it sees them all and can lock the table.
+TEST(CallersTransaction, AppendedRecordsAreLockedUntilTheCommit) {
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE s (k INTEGER); CREATE TABLE m (a INTEGER);";
+  for (int k = 1; k <= 400; ++k) script += "INSERT INTO s VALUES (" + std::to_string(k) + ");";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  // Keeps the table open past the commit, with whatever locks it holds.
+  TDataCursor kept(&db.Directory(), false);
+  kept.SetTableName("m");
+  kept.OpenCursor(false, false);
+  {
+    const TRowsPerReadLock rows(1);
+    for (const auto& r : db.RunScript("START TRANSACTION; INSERT INTO m SELECT k FROM s"))
+      ASSERT_EQ(r.Error, "") << r.Statement;
+  }
+  EXPECT_EQ(TableLockableByAnotherProcess(db, "m"), 0);
+  {
+    TChild child([&](TChild& Self) {
+      if (Self.Receive() != 'a') return 200;
+      TSqlTestDatabase other(db);
+      return static_cast<int>(other.TableRows("m").size());
+    });
+    child.Send('a');
+    EXPECT_EQ(child.Wait(), 0);
+  }
+  for (const auto& r : db.RunScript("COMMIT")) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(TableLockableByAnotherProcess(db, "m"), 1);
+  TSqlTestDatabase other(db);
+  EXPECT_EQ(other.TableRows("m").size(), 400u);
 }
 
 // Statements of one transaction on table t (a INTEGER), and the rows it
