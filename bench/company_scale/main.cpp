@@ -19,6 +19,7 @@
 //   clientes      the clients list: opening, ten pages down and End
 //   items         the items list, the same steps
 //   buscar        the word search "*JUAN,,PEREZ" over the clients
+//   estadistica   the monthly statistics of one item, as its window reads them
 //   exportar      the price export of every item
 //   respaldo      a copy of the company's data folder and its restore
 //   anular        the voiding of one sale of the second year, on a copy of
@@ -51,6 +52,7 @@
 #include "app/maintenance/core/DocumentVoiding.h"
 #include "app/maintenance/core/PriceExchange.h"
 #include "app/maintenance/ui/QuenzImportarPreciosForm.h"
+#include "app/records/core/RecordServiceRules.h"
 #include "app/records/core/SearchRules.h"
 #include "app/reports/core/InventoryReportBlock.h"
 #include "app/reports/core/MovementHistory.h"
@@ -80,8 +82,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<std::string>& AllOps() {
   static const std::vector<std::string> ops = {"inv-mes", "ventas-mes", "historia", "inv-2anos", "ventas-2anos",
-                                               "reparar", "clientes", "items",     "buscar",    "exportar",
-                                               "respaldo",  "anular"};
+                                               "reparar", "clientes", "items",     "buscar",    "estadistica",
+                                               "exportar", "respaldo",  "anular"};
   return ops;
 }
 
@@ -362,6 +364,23 @@ void WordSearch(TChild& C, double& Seconds) {
   t.Close();
 }
 
+// The monthly statistics of one item as its information window reads them:
+// its row of the fixed values table found by kind and code, its block
+// read and decoded (the demo's item with statistics, at both sizes).
+void ItemStatistics(TChild& C, double& Seconds) {
+  StartProgram(C);
+  TTarvelTable* fixed = shell::SistemaFiles()->FX_FIXED;
+  if (!fixed->Active()) C.Sistema->SistemaOpenFiles();
+  const auto start = Clock::now();
+  fixed->Refresh();
+  std::vector<double> values;
+  if (fixed->FindKey({data::TVariant("B"), data::TVariant(std::string("ITEM002"))}))
+    if (auto* blob = dynamic_cast<data::TBlobField*>(fixed->FindField("FX_ESTADISTICA")))
+      values = records::ReadStatisticsBlob(blob->AsBytes());
+  Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  C.Detail = std::to_string(values.size()) + " values of ITEM002";
+}
+
 void PriceExport(TChild& C, double& Seconds) {
   StartProgram(C);
   auto* form = ui::TForm::Create<maintenance::TQuenzImportarPreciosForm>(nullptr);
@@ -447,6 +466,7 @@ int RunOperation(const std::string& Op, const std::string& SizeName) {
   else if (Op == "clientes") ListPaging(c, "Sclientes.DAT", seconds);
   else if (Op == "items") ListPaging(c, "Sinventario.DAT", seconds);
   else if (Op == "buscar") WordSearch(c, seconds);
+  else if (Op == "estadistica") ItemStatistics(c, seconds);
   else if (Op == "exportar") PriceExport(c, seconds);
   else if (Op == "respaldo") BackupRestore(c, seconds);
   else if (Op == "anular") VoidSale(c, seconds);
