@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/server/ServerRequest_testutil.h"
 
@@ -56,11 +58,24 @@ struct TRefusalCase {
   std::uint16_t Code;
   std::function<std::vector<TBytes>(const THandles&)> Body;
   const char* Reply;
+  // The error lines logged for it (ErrorsLogged), "" for none.
+  std::string Logged;
 };
 
 std::vector<TBytes> Values(const TValues& V) { return V.Items(); }
 
 constexpr std::uint32_t kUnknownHandle = 0x7ffffff0;
+
+// The error lines of the refusals (the user is the administrator).
+constexpr const char* kInvalidLogged =
+    "Admin Engine error [TARVEL Engine Error # 11308 An invalid or unknown request was made to "
+    "the database server at '']";
+constexpr const char* kDamagedLogged =
+    "Admin Engine error [TARVEL Engine Error # 15002 Error uncompressing data]";
+
+constexpr const char* kNoRightLogged =
+    "Lector Engine error [TARVEL Engine Error # 11288 The user 'Lector' is not authorized to "
+    "perform this operation with the database 'Ventas' on the database server at '']";
 
 // An error reply with an empty context: eight empty texts, line and column 0.
 #define EMPTY_ERROR(code) #code " - - - - - - - - 00000000 00000000"
@@ -69,74 +84,77 @@ const std::vector<TRefusalCase>& Cases() {
   static const std::vector<TRefusalCase> cases = {
       // No client version yet: no line and column.
       {"no session", TStart::None, REQUEST_GETDBNAMES,
-       [](const THandles&) { return Values(TValues()); }, "11308 - - - - - - - -"},
+       [](const THandles&) { return Values(TValues()); }, "11308 - - - - - - - -",
+       ""},
       {"not logged in", TStart::Connected, REQUEST_GETDBNAMES,
-       [](const THandles&) { return Values(TValues()); }, EMPTY_ERROR(11308)},
+       [](const THandles&) { return Values(TValues()); }, EMPTY_ERROR(11308), ""},
       {"unknown request code", TStart::Admin, 9999,
-       [](const THandles&) { return Values(TValues()); }, EMPTY_ERROR(11308)},
+       [](const THandles&) { return Values(TValues()); }, EMPTY_ERROR(11308), ""},
       {"block read, empty body", TStart::Admin, REQUEST_READNEXTRECORDBLOCK,
-       [](const THandles&) { return Values(TValues()); }, EMPTY_ERROR(15002)},
+       [](const THandles&) { return Values(TValues()); }, EMPTY_ERROR(15002), kDamagedLogged},
       {"block read, handle of 2 bytes", TStart::Admin, REQUEST_READNEXTRECORDBLOCK,
-       [](const THandles&) { return Values(TValues().U16(1).I32(1)); }, EMPTY_ERROR(15002)},
+       [](const THandles&) { return Values(TValues().U16(1).I32(1)); }, EMPTY_ERROR(15002), kDamagedLogged},
       {"block read, unknown handle", TStart::Admin, REQUEST_READNEXTRECORDBLOCK,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle).I32(1)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"block read, handle 0", TStart::Admin, REQUEST_READFIRSTRECORDBLOCK,
-       [](const THandles&) { return Values(TValues().U32(0).I32(1)); }, EMPTY_ERROR(11308)},
+       [](const THandles&) { return Values(TValues().U32(0).I32(1)); }, EMPTY_ERROR(11308), kInvalidLogged},
       {"block read, database handle", TStart::Admin, REQUEST_READLASTRECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.Database).I32(1)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"block read, closed cursor", TStart::Admin, REQUEST_READPRIORRECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.ClosedCursor).I32(1)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"block read, negative count", TStart::Admin, REQUEST_READNEXTRECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.OpenCursor).I32(-1)); },
-       EMPTY_ERROR(15002)},
+       EMPTY_ERROR(15002), kDamagedLogged},
       {"block read, count missing", TStart::Admin, REQUEST_READNEXTRECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.OpenCursor)); },
-       EMPTY_ERROR(15002)},
+       EMPTY_ERROR(15002), kDamagedLogged},
       {"absolute block read, unknown handle", TStart::Admin, REQUEST_READABSOLUTERECORDBLOCK,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle).I32(1).I32(1)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"block refresh, unknown handle", TStart::Admin, REQUEST_REFRESHRECORDBLOCK,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle).I32(0)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"block add, closed cursor", TStart::Admin, REQUEST_ADDRECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.ClosedCursor)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"set to begin, unknown handle", TStart::Admin, REQUEST_SETTOBEGIN,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"current record, closed cursor", TStart::Admin, REQUEST_GETCURRECORD,
        [](const THandles& H) { return Values(TValues().U32(H.ClosedCursor)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"table size, database handle", TStart::Admin, REQUEST_TABLESIZE,
-       [](const THandles& H) { return Values(TValues().U32(H.Database)); }, EMPTY_ERROR(11308)},
+       [](const THandles& H) { return Values(TValues().U32(H.Database)); }, EMPTY_ERROR(11308), kInvalidLogged},
       {"open cursor, unknown handle", TStart::Admin, REQUEST_OPENCURSOR,
        [](const THandles&) {
          return Values(TValues().U32(kUnknownHandle).Str("Clientes").Bool(false).Bool(false));
        },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"create cursor, cursor handle", TStart::Admin, REQUEST_CREATECURSOR,
-       [](const THandles& H) { return Values(TValues().U32(H.OpenCursor)); }, EMPTY_ERROR(11308)},
+       [](const THandles& H) { return Values(TValues().U32(H.OpenCursor)); }, EMPTY_ERROR(11308), kInvalidLogged},
       {"close database, unknown handle", TStart::Admin, REQUEST_CLOSEDATADIR,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"open BLOB, unknown handle", TStart::Admin, REQUEST_OPENBLOB,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"free statement, unknown handle", TStart::Admin, REQUEST_FREESTMT,
        [](const THandles&) { return Values(TValues().U32(kUnknownHandle)); },
-       EMPTY_ERROR(11308)},
+       EMPTY_ERROR(11308), kInvalidLogged},
       {"unknown database", TStart::Admin, REQUEST_OPENDATADIR,
        [](const THandles&) { return Values(TValues().Str("Compras").Bool(false)); },
-       "11294 - 436f6d70726173 - - - - - - 00000000 00000000"},
+       "11294 - 436f6d70726173 - - - - - - 00000000 00000000",
+       "Admin Engine error [TARVEL Engine Error # 11294 The database 'Compras' does not exist on "
+       "the database server at '']"},
       {"block add without the insert right", TStart::Reader, REQUEST_ADDRECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.OpenCursor)); },
-       "11288 4c6563746f72 56656e746173 - - - - - - 00000000 00000000"},
+       "11288 4c6563746f72 56656e746173 - - - - - - 00000000 00000000", kNoRightLogged},
       {"block update without the update right", TStart::Reader, REQUEST_UPDATERECORDBLOCK,
        [](const THandles& H) { return Values(TValues().U32(H.OpenCursor)); },
-       "11288 4c6563746f72 56656e746173 - - - - - - 00000000 00000000"},
+       "11288 4c6563746f72 56656e746173 - - - - - - 00000000 00000000", kNoRightLogged},
   };
   return cases;
 }
@@ -148,7 +166,37 @@ class ServerRefusalsTest : public ::testing::Test {
     testutil::TSessionOnFolder local(server->Folder());
     local.Close(local.Create("Clientes", ClientesParams()));
     server->AddUser("Lector", "Leer1", testing::kRightRead);
+    GetDataEngine().SetServerLogEventCallback(this, &Note);
   }
+  void TearDown() override {
+    GetDataEngine().SetServerLogEventCallback(nullptr, nullptr);
+    server.reset();
+  }
+  // A log record's text: its length byte, then its characters.
+  static std::string ShortText(const std::uint8_t* Text) {
+    return std::string(reinterpret_cast<const char*>(Text + 1), Text[0]);
+  }
+  // The error lines the server logged since the last call: each as its
+  // user and text.
+  std::string ErrorsLogged() {
+    std::lock_guard<std::mutex> lock(logSection);
+    std::string texts;
+    for (const TDataLogRecord& record : log) {
+      if (record.Category != lcError) continue;
+      if (!texts.empty()) texts += '|';
+      texts += ShortText(record.ClientUser) + " " + ShortText(record.Text);
+    }
+    log.clear();
+    return texts;
+  }
+  static bool Note(void* Self, const TDataLogRecord& Record) {
+    auto* test = static_cast<ServerRefusalsTest*>(Self);
+    std::lock_guard<std::mutex> lock(test->logSection);
+    test->log.push_back(Record);
+    return true;
+  }
+  std::mutex logSection;
+  std::vector<TDataLogRecord> log;
   std::unique_ptr<TTestDataServer> server;
 };
 
@@ -165,14 +213,18 @@ TEST_F(ServerRefusalsTest, RefusedRequestsGetTheirErrorReplies) {
       handles.ClosedCursor = client.CreateCursor(handles.Database);
       handles.OpenCursor = client.OpenTable(handles.Database, "Clientes");
     }
+    ErrorsLogged();
     const int result = client.CallRaw(test.Code, test.Body(handles));
     EXPECT_EQ(RenderReply(result, client), test.Reply);
+    EXPECT_EQ(ErrorsLogged(), test.Logged);
     if (test.Start != TStart::Admin) continue;
     // The same refusal right after an error that carried a context (a
     // database's name) keeps nothing of that context.
     ASSERT_EQ(client.Call(REQUEST_OPENDATADIR, TValues().Str("Compras").Bool(false)), 11294);
+    ErrorsLogged();
     const int again = client.CallRaw(test.Code, test.Body(handles));
     EXPECT_EQ(RenderReply(again, client), test.Reply) << "after an error with a context";
+    EXPECT_EQ(ErrorsLogged(), test.Logged) << "after an error with a context";
     // The connection still serves its next request.
     if (test.Start == TStart::Admin || test.Start == TStart::Reader)
       EXPECT_EQ(client.Call(REQUEST_GETSERVERNAME, TValues()), 0);
