@@ -237,8 +237,7 @@ class TLoopback {
 
   // Adds one frame to the requests unless they already fill the socket's
   // room. They go out together when Serve starts: the same bytes as a
-  // send per frame, in one system call (a send per frame was a tenth of
-  // an input's time).
+  // send per frame, in one system call instead of one per request.
   bool Send(std::span<const std::uint8_t> Frame) {
     if (FRequests.size() + Frame.size() > kMostRequestBytes) {
       FFull = true;
