@@ -235,17 +235,25 @@ class TLoopback {
     FClientHandle = pair[1];
   }
 
-  // Sends one frame unless the requests already fill the socket's room.
+  // Adds one frame to the requests unless they already fill the socket's
+  // room. They go out together when Serve starts: the same bytes as a
+  // send per frame, in one system call instead of one per request.
   bool Send(std::span<const std::uint8_t> Frame) {
-    FSent += Frame.size();
-    if (FSent > kMostRequestBytes) return false;
-    return SendFrame(*Client, Frame);
+    if (FRequests.size() + Frame.size() > kMostRequestBytes) {
+      FFull = true;
+      return false;
+    }
+    if (FFull) return false;
+    FRequests.insert(FRequests.end(), Frame.begin(), Frame.end());
+    return true;
   }
 
   // Serves what was sent, then reads every reply (each must be a frame the
   // receive checks accept).
   template <class THandler>
   std::vector<std::vector<std::uint8_t>> Serve(TDataServer& Server_) {
+    if (!FRequests.empty() && !SendFrame(*Client, FRequests)) Finding("the requests cannot be sent");
+    FRequests.clear();
     ::shutdown(FClientHandle, SHUT_WR);
     try {
       (void)Server_;
@@ -282,7 +290,9 @@ class TLoopback {
 
  private:
   static constexpr std::size_t kMostRequestBytes = 1 << 20;
-  std::size_t FSent = 0;
+  // The request frames not sent yet (kept between inputs for its room).
+  static inline std::vector<std::uint8_t> FRequests;
+  bool FFull = false;
   int FClientHandle = -1;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/base/EngineError.h"
 
 #include "engine/base/DataEngine.h"
+#include "engine/base/ErrorTable.h"
 
 namespace tarvel {
 
@@ -34,6 +35,10 @@ ETarvelEngineError::ETarvelEngineError(TEngineErrorCode errorCode, const TDataEn
       SocketErrorCode(engine.FLastSocketErrorNumber),
       NativeOSErrorCode(engine.FLastNativeOSErrorNumber),
       EngineMessage(engine.GetErrorString(errorCode)) {}
+
+std::string EmptyContextErrorText(TEngineErrorCode code) {
+  return ComposeText(code, EmptyContextErrorString(code));
+}
 
 void RaiseEngineError(TEngineErrorCode errorCode) { GetDataEngine().RaiseError(errorCode); }
 

@@ -76,6 +76,44 @@ void TDataEngine::ClearLastError() {
   FLastErrorColumn = 0;
 }
 
+namespace {
+
+// The message of entry with each placeholder filled by appendItem(text,
+// item).
+template <typename TAppendItem>
+std::string FormatErrorMessage(const TErrorTableEntry* entry, const TAppendItem& appendItem) {
+  // Each %s or %u takes the next context item of the entry; "%%" is a
+  // literal percent sign. A placeholder without an item stays empty. The
+  // text between placeholders goes in whole runs (every failed request of
+  // a server client builds its message here).
+  std::string result;
+  result.reserve(kMaxErrorStringLength + 1);
+  std::size_t next = 0;
+  const char* run = entry->message;
+  const char* p = entry->message;
+  for (; *p != '\0'; ++p) {
+    if (p[0] != '%') continue;
+    if (p[1] == 's' || p[1] == 'u') {
+      result.append(run, p);
+      if (next < entry->fillCount && next < std::size(entry->fills))
+        appendItem(result, entry->fills[next]);
+      ++next;
+      run = p + 2;
+      ++p;
+    } else if (p[1] == '%') {
+      // The first percent sign stays in the run; the second is skipped.
+      result.append(run, p + 1);
+      run = p + 2;
+      ++p;
+    }
+  }
+  result.append(run, p);
+  if (result.size() > kMaxErrorStringLength) result.resize(kMaxErrorStringLength);
+  return result;
+}
+
+}  // namespace
+
 std::string TDataEngine::GetErrorString(TEngineErrorCode ErrorCode) const {
   const TErrorTableEntry* entry = FindErrorTableEntry(ErrorCode);
   if (entry == nullptr || entry->message[0] == '\0') return kUnknownErrorText;
@@ -106,35 +144,18 @@ std::string TDataEngine::GetErrorString(TEngineErrorCode ErrorCode) const {
         return;
     }
   };
+  return FormatErrorMessage(entry, appendItem);
+}
 
-  // Each %s or %u takes the next context item of the entry; "%%" is a
-  // literal percent sign. A placeholder without an item stays empty. The
-  // text between placeholders goes in whole runs (every failed request of
-  // a server client builds its message here).
-  std::string result;
-  result.reserve(kMaxErrorStringLength + 1);
-  std::size_t next = 0;
-  const char* run = entry->message;
-  const char* p = entry->message;
-  for (; *p != '\0'; ++p) {
-    if (p[0] != '%') continue;
-    if (p[1] == 's' || p[1] == 'u') {
-      result.append(run, p);
-      if (next < entry->fillCount && next < std::size(entry->fills))
-        appendItem(result, entry->fills[next]);
-      ++next;
-      run = p + 2;
-      ++p;
-    } else if (p[1] == '%') {
-      // The first percent sign stays in the run; the second is skipped.
-      result.append(run, p + 1);
-      run = p + 2;
-      ++p;
-    }
-  }
-  result.append(run, p);
-  if (result.size() > kMaxErrorStringLength) result.resize(kMaxErrorStringLength);
-  return result;
+std::string EmptyContextErrorString(TEngineErrorCode ErrorCode) {
+  const TErrorTableEntry* entry = FindErrorTableEntry(ErrorCode);
+  if (entry == nullptr || entry->message[0] == '\0') return kUnknownErrorText;
+  return FormatErrorMessage(entry, [](std::string& Out, ErrorContextItem Item) {
+    // Numbers print as 0, texts stay empty.
+    if (Item == ErrorContextItem::ctxLine || Item == ErrorContextItem::ctxColumn ||
+        Item == ErrorContextItem::ctxOSError)
+      Out += '0';
+  });
 }
 
 void TDataEngine::GetErrorString(TEngineErrorCode ErrorCode, char* Msg) const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "engine/base/ErrorCodes.h"
 
@@ -26,6 +27,13 @@ struct TErrorTableEntry {
 // The entry of a code, or nullptr for a code without a message.
 const TErrorTableEntry* FindErrorTableEntry(TEngineErrorCode code);
 std::span<const TErrorTableEntry> ErrorTableEntries();
+// The message of a code as an error raised with an empty context shows it
+// (its texts empty, its numbers 0), and the whole text of such an error
+// (ETarvelEngineError::what()). Unlike GetErrorString they read none of
+// the engine's last-error context: the server builds the replies of the
+// requests it refuses with them, without raising.
+std::string EmptyContextErrorString(TEngineErrorCode code);
+std::string EmptyContextErrorText(TEngineErrorCode code);
 // The name of a request code ("REQUEST_PING"), or nullptr.
 const char* FindRequestName(std::uint16_t code);
 

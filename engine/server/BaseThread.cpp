@@ -15,6 +15,7 @@
 #include "engine/base/DataEngine.h"
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/ErrorTable.h"
 #include "engine/base/MD5.h"
 #include "engine/base/OSRoutines.h"
 #include "engine/base/TextRoutines.h"
@@ -145,6 +146,33 @@ void TBaseThread::ReturnFreeMemoryIfMuch() {
 std::uint64_t TBaseThread::ResidentReads() { return gResidentReads.load(); }
 
 namespace {
+
+// Engine errors that the server log leaves out.
+bool LogsEngineError(TEngineErrorCode Code) {
+  switch (Code) {
+    case 8708:
+    case 8709:
+    case 8710:
+    case 9729:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The log line of an engine error of Code raised with an empty context, as
+// LogException writes it. The texts of the two refusals of nearly every
+// invalid request are made once.
+const std::string& RefusalLogText(TEngineErrorCode Code) {
+  auto text = [](TEngineErrorCode C) { return "Engine error [" + EmptyContextErrorText(C) + "]"; };
+  static const std::string invalid = text(TARVEL_REMOTEINVREQUEST);
+  static const std::string damaged = text(TARVEL_UNCOMPRESS);
+  if (Code == TARVEL_REMOTEINVREQUEST) return invalid;
+  if (Code == TARVEL_UNCOMPRESS) return damaged;
+  thread_local std::string other;
+  other = text(Code);
+  return other;
+}
 
 // Reference numbers of internal errors: the reply and the log line carry
 // the same one.
@@ -563,15 +591,7 @@ std::uint32_t TBaseThread::LogException(const std::exception* E, const std::stri
   std::uint32_t reference = 0;
   std::string text;
   if (engineError != nullptr) {
-    switch (engineError->ErrorCode) {
-      case 8708:
-      case 8709:
-      case 8710:
-      case 9729:
-        return 0;
-      default:
-        break;
-    }
+    if (!LogsEngineError(engineError->ErrorCode)) return 0;
     // Built in place: every failed request of a client logs one.
     const char* what = E->what();
     text.reserve(16 + std::strlen(what));
@@ -610,6 +630,21 @@ void TBaseThread::ReplyCurrentException() {
     const std::runtime_error unknown("unknown exception");
     ReplyException(&unknown);
   }
+}
+
+void TBaseThread::ReplyRefusal(TEngineErrorCode Code) {
+  // What LogException and PackException make of that error: its text
+  // logged, and in the reply eight empty texts (user, database, table,
+  // field, index, message, procedure, event) and line and column 0.
+  if (LogsEngineError(Code)) Log(lcError, leNone, RefusalLogText(Code));
+  SetResultCode(Code);
+  BeginPack();
+  for (int i = 0; i < 8; ++i) PackString({});
+  if (FClientVersion >= kVersionErrorPosition) {
+    PackFixed<std::int32_t>(0);
+    PackFixed<std::int32_t>(0);
+  }
+  EndPack();
 }
 
 void TBaseThread::ReplyUnknownRequest() {

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "engine/base/EngineTypes.h"
+#include "engine/base/ErrorCodes.h"
 #include "engine/base/ServerTypes.h"
 #include "engine/server/RemoteFrame.h"
 #include "engine/server/ServerSocket.h"
@@ -119,6 +120,14 @@ class TBaseThread : public TConnectionHandler {
     return value;
   }
   bool UnpackBool() { return UnpackFixed<std::uint8_t>() != 0; }
+  // As UnpackFixed, without raising: false when the value is refused, its
+  // error reply made (ReplyRefusal).
+  template <typename T>
+  bool TakeFixed(T& Value) {
+    if (FReader.TryUnpackExact(&Value, sizeof Value)) return true;
+    ReplyRefusal(TARVEL_UNCOMPRESS);
+    return false;
+  }
   std::string UnpackString();
   // Bytes of the request not read yet (a bound for the counts it carries).
   std::int32_t RemainingRequestSize() const { return FReader.RemainingSize(); }
@@ -175,6 +184,9 @@ class TBaseThread : public TConnectionHandler {
                       const TTextMask& Mask = nullptr);
   // The current exception as ReplyException.
   void ReplyCurrentException();
+  // The reply and log line of ReplyException for an engine error of Code
+  // raised with an empty context (RaiseError(Code)), without raising it.
+  void ReplyRefusal(TEngineErrorCode Code);
   bool CheckSession();
   bool CheckLoggedIn();
   void ReplyUnknownRequest();

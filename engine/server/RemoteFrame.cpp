@@ -408,6 +408,15 @@ std::int32_t TFrameReader::Unpack(void* Buffer, std::int32_t BufferSize) {
   return n;
 }
 
+bool TFrameReader::TryUnpackExact(void* Buffer, std::int32_t Size) {
+  if (std::int64_t{FUnpackPos} + 4 > FHeader.TotalSize) return false;
+  const std::int32_t n = GetInt32(FBuffer.data() + FUnpackPos);
+  if (n != Size || std::int64_t{FUnpackPos} + 4 + n > FHeader.TotalSize) return false;
+  if (n > 0) std::memcpy(Buffer, FBuffer.data() + FUnpackPos + 4, static_cast<std::size_t>(n));
+  FUnpackPos += 4 + n;
+  return true;
+}
+
 void TFrameReader::UnpackString(std::string& Text) {
   const std::int32_t n = NextLength();
   Text.assign(reinterpret_cast<const char*>(FBuffer.data() + FUnpackPos + 4),

@@ -207,6 +207,9 @@ class TFrameReader {
   void ReleaseInflated();
   // Copies the next value into Buffer and answers its byte count.
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize);
+  // The next value when it is exactly Size bytes, without raising: false
+  // (nothing read) where Unpack would raise 15002 or answer another size.
+  bool TryUnpackExact(void* Buffer, std::int32_t Size);
   void UnpackString(std::string& Text);
   // Steps over the next value and answers its byte count.
   std::int32_t SkipUnpack();

@@ -92,7 +92,8 @@ void TServerThread::AddCursorRequests(std::unordered_map<std::uint16_t, THandler
 // ---- cursor life and position ----------------------------------------------------------
 
 void TServerThread::HandleCreateCursor() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   // The directory registers the cursor and frees it with itself.
   auto cursor = std::make_unique<TDataCursor>(directory, true);
   const std::uint32_t handle = ServerSession()->Handles().Add(THandleKind::Cursor, cursor.get());
@@ -109,7 +110,8 @@ void TServerThread::HandleCreateCursor() {
 }
 
 void TServerThread::HandleOpenCursor() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckReadRight(SessionUserName(), cursor->DataDirectory());
   const std::string name = CheckedTableName(cursor->DataDirectory(), UnpackString());
   const bool exclusive = UnpackBool();
@@ -127,7 +129,8 @@ void TServerThread::HandleOpenCursor() {
 }
 
 void TServerThread::HandleCloseCursor() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckCursorNotBusy(cursor);
   cursor->CloseCursor(true);
   ServerSession()->Handles().RemoveOwned(cursor);
@@ -137,8 +140,8 @@ void TServerThread::HandleCloseCursor() {
 // Only cursors of CREATECURSOR are freed here: a statement's result and
 // source cursors belong to their statement, which frees them itself.
 void TServerThread::HandleFreeCursor() {
-  const auto handle = UnpackFixed<std::uint32_t>();
-  TDataCursor* cursor = CursorOf(handle);
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   if (cursor->ResultSet() || cursor->SourceTable()) GetDataEngine().RaiseError(TARVEL_REMOTEINVREQUEST);
   CheckCursorNotBusy(cursor);
   ServerSession()->Handles().RemoveObject(cursor);
@@ -148,6 +151,7 @@ void TServerThread::HandleFreeCursor() {
 
 void TServerThread::HandleSetIndexName() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   cursor->SetIndexName(UnpackString());
   SetResultCode(0);
   BeginPack();
@@ -156,7 +160,8 @@ void TServerThread::HandleSetIndexName() {
 }
 
 void TServerThread::HandleSetToBegin() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   cursor->SetToBegin();
   SetResultCode(0);
   BeginPack();
@@ -165,7 +170,8 @@ void TServerThread::HandleSetToBegin() {
 }
 
 void TServerThread::HandleSetToEnd() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   cursor->SetToEnd();
   SetResultCode(0);
   BeginPack();
@@ -174,7 +180,8 @@ void TServerThread::HandleSetToEnd() {
 }
 
 void TServerThread::HandleSetToRecordNumber() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   cursor->SetToRecordNumber(UnpackFixed<std::int32_t>());
   SetResultCode(0);
   BeginPack();
@@ -184,7 +191,8 @@ void TServerThread::HandleSetToRecordNumber() {
 
 // Both handles are checked before either position is applied.
 void TServerThread::HandleSetToCursor() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   auto readPosition = [this](TDataCursor* Cursor, TPosition& Position) {
     UnpackExact(Position.Bookmark.data(), Cursor->BookmarkSize());
     Position.WasBOF = UnpackBool();
@@ -205,6 +213,7 @@ void TServerThread::HandleSetToCursor() {
 
 void TServerThread::HandleRefresh() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   cursor->Refresh();
   SetResultCode(0);
   BeginPack();
@@ -214,7 +223,8 @@ void TServerThread::HandleRefresh() {
 
 // No position block: the bookmark itself places the cursor.
 void TServerThread::HandleSetToBookmark() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
   UnpackExact(bookmark.data(), cursor->BookmarkSize());
   const bool nearSet = UnpackBool();
@@ -229,6 +239,7 @@ void TServerThread::HandleSetToBookmark() {
 
 void TServerThread::HandleFind() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   std::array<std::uint8_t, kMaxKeyBufferSize> key{};
   UnpackExact(key.data(), cursor->KeySize());
   const auto searchFieldCount = UnpackFixed<std::int32_t>();
@@ -248,6 +259,7 @@ void TServerThread::HandleFind() {
 
 void TServerThread::HandleLocate() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   const auto numberOfFields = UnpackFixed<std::uint16_t>();
   std::array<std::uint16_t, kMaxKeyFields> fields{};
   UnpackExact(fields.data(), sizeof fields);
@@ -270,6 +282,7 @@ void TServerThread::HandleLocate() {
 
 void TServerThread::HandleSetRange() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   std::array<std::uint8_t, kMaxKeyBufferSize> beginKey{}, endKey{};
   UnpackExact(beginKey.data(), cursor->KeySize());
   const auto beginFieldCount = UnpackFixed<std::int32_t>();
@@ -284,6 +297,7 @@ void TServerThread::HandleSetRange() {
 
 void TServerThread::HandleResetRange() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   cursor->ResetRange();
   SetResultCode(0);
   BeginPack();
@@ -295,6 +309,7 @@ void TServerThread::HandleResetRange() {
 
 void TServerThread::HandleGetCurrentRecord() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   TBytes record(cursor->RecordSize());
   UnpackExact(record.data(), cursor->RecordSize());
   const bool lockIt = UnpackBool();
@@ -309,6 +324,7 @@ void TServerThread::HandleGetCurrentRecord() {
 
 void TServerThread::HandleCloneCurrentRecord() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   TBytes record(cursor->RecordSize());
   const std::uint16_t result = cursor->CloneCurrentRecord(record.data());
   SetResultCode(0);
@@ -332,6 +348,7 @@ void TServerThread::HandleGetPriorRecord() { ReadRecords(false); }
 // the next position block puts it back.
 void TServerThread::ReadRecords(bool Forward) {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   const auto recordsToRead = UnpackFixed<std::int32_t>();
   if (recordsToRead > 1) cursor->SetServerSynched(false);
   TBytes record(cursor->RecordSize());
@@ -373,7 +390,8 @@ void TServerThread::ApplyBlobBufferList(TDataCursor* Cursor, std::uint8_t* Recor
 }
 
 void TServerThread::HandleAppendRecord() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
@@ -388,7 +406,8 @@ void TServerThread::HandleAppendRecord() {
 }
 
 void TServerThread::HandleModifyRecord() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckUpdateRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
@@ -404,7 +423,8 @@ void TServerThread::HandleModifyRecord() {
 }
 
 void TServerThread::HandleDeleteRecord() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   TBytes record(cursor->RecordSize());
@@ -418,14 +438,17 @@ void TServerThread::HandleDeleteRecord() {
 }
 
 void TServerThread::HandleCancelRecord() {
-  OpenCursorOf(UnpackFixed<std::uint32_t>())->CancelRecord();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
+  cursor->CancelRecord();
   ReplyNothing();
 }
 
 // ---- locks, buffers and table facts -------------------------------------------------------
 
 void TServerThread::HandleFlushBuffers() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const bool forceFlush = UnpackBool();
   const bool adjustBuffers = UnpackBool();
   const bool forceDataHeader = UnpackBool();
@@ -437,12 +460,15 @@ void TServerThread::HandleFlushBuffers() {
 }
 
 void TServerThread::HandleFlushOSBuffers() {
-  OpenCursorOf(UnpackFixed<std::uint32_t>())->FlushOSBuffers();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
+  cursor->FlushOSBuffers();
   ReplyNothing();
 }
 
 void TServerThread::HandleLockTable() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   cursor->LockTable();
   SetResultCode(0);
   BeginPack();
@@ -451,18 +477,22 @@ void TServerThread::HandleLockTable() {
 }
 
 void TServerThread::HandleUnlockTable() {
-  OpenCursorOf(UnpackFixed<std::uint32_t>())->UnlockTable();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
+  cursor->UnlockTable();
   ReplyNothing();
 }
 
 void TServerThread::HandleUnlockRecord() {
   TDataCursor* cursor = PositionedCursor();
+  if (cursor == nullptr) return;
   cursor->UnlockRecord(UnpackFixed<std::int32_t>(), false);
   ReplyNothing();
 }
 
 void TServerThread::HandleLockSemaphore() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const bool result = cursor->LockSemaphore(UnpackFixed<std::int32_t>());
   SetResultCode(0);
   BeginPack();
@@ -471,7 +501,8 @@ void TServerThread::HandleLockSemaphore() {
 }
 
 void TServerThread::HandleUnlockSemaphore() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const bool result = cursor->UnlockSemaphore(UnpackFixed<std::int32_t>());
   SetResultCode(0);
   BeginPack();
@@ -481,7 +512,8 @@ void TServerThread::HandleUnlockSemaphore() {
 
 // The password travels only back to the session that gave it.
 void TServerThread::HandleGetDataHeader() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   const std::string name = CheckedTableName(cursor->DataDirectory(), UnpackString());
   // An open cursor keeps its name (renaming it would raise 10031): the
   // client sends the name of the table it has open.
@@ -497,7 +529,8 @@ void TServerThread::HandleGetDataHeader() {
 }
 
 void TServerThread::HandleTableSize() {
-  TDataCursor* cursor = CursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   const std::int64_t size = cursor->TableSize();
   SetResultCode(0);
   BeginPack();
@@ -522,7 +555,8 @@ bool BlockFits(std::int32_t NumRecords, const TDataCursor* Cursor, std::int32_t 
 }  // namespace
 
 void TServerThread::HandleReadRecordBlock() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const std::uint16_t code = RequestCode();
   std::int32_t readOffset = 0;
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
@@ -585,7 +619,8 @@ void TServerThread::HandleReadRecordBlock() {
 }
 
 void TServerThread::HandleRefreshRecordBlock() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto numRecords = UnpackFixed<std::int32_t>();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();
   if (!BlockFits(numRecords, cursor, bookmarkSize, MaxFrameSize())) RaiseDamaged();
@@ -610,7 +645,8 @@ void TServerThread::HandleUpdateRecordBlock() { WriteRecordBlock(false); }
 // field order, then the bytes of each BLOB value; a BLOB slot's bytes 5 to
 // 8 hold the offset of its bytes in that record (never an address).
 void TServerThread::WriteRecordBlock(bool Add) {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   // A block writes as the single-record requests do: under their rights.
   if (Add) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   else CheckUpdateRight(SessionUserName(), cursor->DataDirectory());
@@ -671,7 +707,8 @@ void TServerThread::WriteRecordBlock(bool Add) {
 }
 
 void TServerThread::HandleDeleteRecordBlock() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
   const auto numRecords = UnpackFixed<std::int32_t>();
   const std::int32_t bookmarkSize = cursor->BookmarkSize();

@@ -68,6 +68,46 @@ TDataCursor* TServerThread::OpenCursorOf(std::uint32_t Handle) {
   return cursor;
 }
 
+TDataCursor* TServerThread::TakeCursor(std::uint32_t* Handle) {
+  std::uint32_t handle = 0;
+  if (!TakeFixed(handle)) return nullptr;
+  if (Handle != nullptr) *Handle = handle;
+  auto* cursor =
+      static_cast<TDataCursor*>(ServerSession()->Handles().Find(handle, THandleKind::Cursor));
+  if (cursor == nullptr) {
+    ReplyRefusal(TARVEL_REMOTEINVREQUEST);
+    return nullptr;
+  }
+  NoteRequestObject(THandleKind::Cursor, cursor);
+  // As CursorOf: a busy cursor is left alone.
+  if (IsBusy(THandleKind::Cursor, cursor) && !LeavesCursorAlone(RequestCode())) {
+    ReplyRefusal(TARVEL_REMOTEINVREQUEST);
+    return nullptr;
+  }
+  return cursor;
+}
+
+TDataCursor* TServerThread::TakeOpenCursor() {
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr || cursor->IsOpen()) return cursor;
+  ReplyRefusal(TARVEL_REMOTEINVREQUEST);
+  return nullptr;
+}
+
+TDataDirectory* TServerThread::TakeDirectory(std::uint32_t* Handle) {
+  std::uint32_t handle = 0;
+  if (!TakeFixed(handle)) return nullptr;
+  if (Handle != nullptr) *Handle = handle;
+  auto* directory = static_cast<TDataDirectory*>(
+      ServerSession()->Handles().Find(handle, THandleKind::Directory));
+  if (directory == nullptr) {
+    ReplyRefusal(TARVEL_REMOTEINVREQUEST);
+    return nullptr;
+  }
+  NoteRequestObject(THandleKind::Directory, directory);
+  return directory;
+}
+
 void TServerThread::UnpackPositionBlock(TDataCursor* Cursor) {
   std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark{};
   UnpackExact(bookmark.data(), Cursor->BookmarkSize());
@@ -77,7 +117,8 @@ void TServerThread::UnpackPositionBlock(TDataCursor* Cursor) {
 }
 
 TDataCursor* TServerThread::PositionedCursor() {
-  TDataCursor* cursor = OpenCursorOf(UnpackFixed<std::uint32_t>());
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return nullptr;
   UnpackPositionBlock(cursor);
   return cursor;
 }

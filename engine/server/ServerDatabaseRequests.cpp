@@ -22,7 +22,8 @@ void TServerThread::AddDatabaseRequests(std::unordered_map<std::uint16_t, THandl
 }
 
 void TServerThread::HandleGetTableNames() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   std::vector<std::string> names;
   directory->ListTableNames(names, false);
   SetResultCode(0);
@@ -34,7 +35,8 @@ void TServerThread::HandleGetTableNames() {
 // Older clients send no list: the transaction covers every table, as it
 // does for a count of 0.
 void TServerThread::HandleStartTransaction() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   std::vector<std::string> names;
   if (FClientVersion >= kVersionTransactionTables) names = UnpackList();
   for (const std::string& name : names) CheckedTableName(directory, name);
@@ -45,7 +47,8 @@ void TServerThread::HandleStartTransaction() {
 // The transaction always ends: the client's ReleaseLocks is read and not
 // used (a checkpoint is no remote operation).
 void TServerThread::HandleCommitTransaction() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   UnpackBool();
   const bool forceFlush = UnpackBool();
   directory->CommitTransaction(forceFlush, true, false);
@@ -53,13 +56,15 @@ void TServerThread::HandleCommitTransaction() {
 }
 
 void TServerThread::HandleRollbackTransaction() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   directory->RollbackTransaction(false);
   ReplyNothing();
 }
 
 void TServerThread::HandleTableExists() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   const std::string name = CheckedTableName(directory, UnpackString());
   const bool exists = directory->DataTableExists(name, false, false);
   SetResultCode(0);

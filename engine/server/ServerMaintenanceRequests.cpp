@@ -90,12 +90,6 @@ struct TRequestTextParams {
 
 // ---- shared pieces -----------------------------------------------------------------------------
 
-TDataCursor* TServerThread::RequestCursor() { return CursorOf(UnpackFixed<std::uint32_t>()); }
-
-TDataCursor* TServerThread::RequestOpenCursor() {
-  return OpenCursorOf(UnpackFixed<std::uint32_t>());
-}
-
 std::vector<std::uint8_t> TServerThread::UnpackRecord(TDataCursor* Cursor) {
   std::vector<std::uint8_t> record(Cursor->RecordSize(), 0);
   if (Unpack(record.data(), static_cast<std::int32_t>(record.size())) !=
@@ -262,7 +256,8 @@ void ByName(TDataCursor* Cursor, const std::string& TableName) {
 }  // namespace
 
 void TServerThread::HandleCreateTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckCreateRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const bool temporary = UnpackBool();
@@ -292,7 +287,8 @@ void TServerThread::HandleCreateTable() {
 }
 
 void TServerThread::HandleAlterTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckAlterRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const auto localeID = UnpackFixed<std::int32_t>();
@@ -324,7 +320,8 @@ void TServerThread::HandleAlterTable() {
 }
 
 void TServerThread::HandleRepairTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckMaintainRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const bool verifyOnly = UnpackBool();
@@ -345,7 +342,8 @@ void TServerThread::HandleRepairTable() {
 }
 
 void TServerThread::HandleUpgradeTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckMaintainRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const bool sendProgress = UnpackBool();
@@ -359,7 +357,8 @@ void TServerThread::HandleUpgradeTable() {
 }
 
 void TServerThread::HandleEmptyTable() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckDeleteRight(SessionUserName(), cursor->DataDirectory());
   cursor->EmptyTable();
   SetResultCode(0);
@@ -369,7 +368,8 @@ void TServerThread::HandleEmptyTable() {
 }
 
 void TServerThread::HandleDeleteTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
   ByName(cursor, CheckedTableName(cursor->DataDirectory(), UnpackString()));
   cursor->DeleteTable();
@@ -377,7 +377,8 @@ void TServerThread::HandleDeleteTable() {
 }
 
 void TServerThread::HandleRenameTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckRenameRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const std::string newTableName = UnpackString();
@@ -387,7 +388,8 @@ void TServerThread::HandleRenameTable() {
 }
 
 void TServerThread::HandleOptimizeTable() {
-  TDataCursor* cursor = RequestCursor();
+  TDataCursor* cursor = TakeCursor();
+  if (cursor == nullptr) return;
   CheckMaintainRight(SessionUserName(), cursor->DataDirectory());
   const std::string tableName = UnpackString();
   const std::string indexName = UnpackString();
@@ -400,7 +402,8 @@ void TServerThread::HandleOptimizeTable() {
 }
 
 void TServerThread::HandleCopyTable() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   TDataDirectory* source = cursor->DataDirectory();
   CheckCreateRight(SessionUserName(), source);
   const std::string databaseName = UnpackString();
@@ -419,7 +422,8 @@ void TServerThread::HandleCopyTable() {
 // ---- import, export, streams ---------------------------------------------------------------------
 
 void TServerThread::ImportExport(bool Import) {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   // An export writes a file: it needs the right to create one.
   if (Import) CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   else CheckCreateRight(SessionUserName(), cursor->DataDirectory());
@@ -467,7 +471,8 @@ void TServerThread::HandleImportTable() { ImportExport(true); }
 void TServerThread::HandleExportTable() { ImportExport(false); }
 
 void TServerThread::HandleLoadFromStream() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckInsertRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   const auto size = UnpackFixed<std::int32_t>();
@@ -498,7 +503,8 @@ void TServerThread::HandleLoadFromStream() {
 }
 
 void TServerThread::HandleSaveToStream() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   UnpackPositionBlock(cursor);
   std::uint8_t mode = 0;
   if (FClientVersion >= kVersionStreamModes) mode = UnpackFixed<std::uint8_t>();
@@ -517,7 +523,8 @@ void TServerThread::HandleSaveToStream() {
 // ---- indexes -------------------------------------------------------------------------------------
 
 void TServerThread::AddIndex(bool Primary) {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckCreateRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   auto definition = UnpackFixed<TIndexDefinition>();
@@ -542,7 +549,8 @@ void TServerThread::HandleAddPrimaryIndex() { AddIndex(true); }
 void TServerThread::HandleAddSecondaryIndex() { AddIndex(false); }
 
 void TServerThread::HandleDeleteIndex() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   cursor->DeleteIndex(UnpackString());
@@ -553,7 +561,8 @@ void TServerThread::HandleDeleteIndex() {
 }
 
 void TServerThread::HandleDeleteAllIndexes() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckDropRight(SessionUserName(), cursor->DataDirectory());
   UnpackPositionBlock(cursor);
   cursor->DeleteAllIndexes();
@@ -564,7 +573,8 @@ void TServerThread::HandleDeleteAllIndexes() {
 }
 
 void TServerThread::HandleTextIndexParams() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   cursor->GetTextIndexParams();
   const TLocaleStringList& words = cursor->TextStopWords();
   SetResultCode(0);
@@ -590,7 +600,8 @@ void CheckOwnBlob(TDataCursor* Cursor, std::uint16_t FieldNum, const std::uint8_
 }  // namespace
 
 void TServerThread::HandleOpenBlob() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto mode = UnpackFixed<std::uint8_t>();
@@ -616,7 +627,8 @@ void TServerThread::HandleOpenBlob() {
 }
 
 void TServerThread::HandleFreeBlob() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const bool usePhysical = UnpackBool();
@@ -626,13 +638,15 @@ void TServerThread::HandleFreeBlob() {
 }
 
 void TServerThread::HandleFreeAllBlobs() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   cursor->FreeAllBlobs(UnpackBool(), false);
   ReplyNothing();
 }
 
 void TServerThread::HandleGetBlob() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto offset = UnpackFixed<std::int32_t>();
@@ -656,7 +670,8 @@ void TServerThread::HandleGetBlob() {
 }
 
 void TServerThread::HandlePutBlob() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto offset = UnpackFixed<std::int32_t>();
@@ -674,7 +689,8 @@ void TServerThread::HandlePutBlob() {
 }
 
 void TServerThread::HandleTruncateBlob() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const auto newBytes = UnpackFixed<std::int32_t>();
@@ -688,7 +704,8 @@ void TServerThread::HandleTruncateBlob() {
 }
 
 void TServerThread::HandleGetBlobSize() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const auto fieldNum = UnpackFixed<std::uint16_t>();
   std::vector<std::uint8_t> record = UnpackRecord(cursor);
   const bool usePhysical = UnpackBool();
@@ -704,7 +721,8 @@ void TServerThread::HandleGetBlobSize() {
 // ---- filters -------------------------------------------------------------------------------------
 
 void TServerThread::HandleAddExpressionFilter() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   TExpToken* tokens = UnpackTokenBuffer();
   bool useExisting = false, calculateCosts = false;
   try {
@@ -742,7 +760,8 @@ void TServerThread::HandleAddExpressionFilter() {
 }
 
 void TServerThread::HandleAddCallbackFilter() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   const bool useExisting = UnpackBool();
   if (FClientVersion < kVersionNoSpareFilterByte) UnpackBool();
   const bool calculateCosts = UnpackBool();
@@ -765,7 +784,8 @@ void TServerThread::HandleAddCallbackFilter() {
 }
 
 void TServerThread::HandleDropFilter() {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   CheckCursorNotBusy(cursor);
   UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
@@ -778,7 +798,8 @@ void TServerThread::HandleDropFilter() {
 }
 
 void TServerThread::SwitchFilter(bool Active) {
-  TDataCursor* cursor = RequestOpenCursor();
+  TDataCursor* cursor = TakeOpenCursor();
+  if (cursor == nullptr) return;
   UnpackPositionBlock(cursor);
   TFilter* filter = RequestFilter(cursor);
   if (Active)
@@ -888,7 +909,8 @@ class TDirectoryCallbacksGuard {
 }  // namespace
 
 void TServerThread::HandleBackup() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   CheckRight(kRightBackup, SessionUserName(), directory);
   const std::string name = UnpackString();
   const std::string description = UnpackString();
@@ -915,7 +937,8 @@ void TServerThread::HandleBackup() {
 }
 
 void TServerThread::HandleBackupInfo() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   CheckRight(kRightRestore, SessionUserName(), directory);
   const std::string name = UnpackString();
   const std::string path = CheckBackupName(directory, name);
@@ -935,7 +958,8 @@ void TServerThread::HandleBackupInfo() {
 }
 
 void TServerThread::HandleRestore() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   CheckRight(kRightRestore, SessionUserName(), directory);
   const std::string name = UnpackString();
   const std::vector<std::string> tables = UnpackList();

@@ -258,9 +258,13 @@ void TServerThread::AddStatementHandlers(std::unordered_map<std::uint16_t, THand
 }
 
 TQueryStatement* TServerThread::RequestStatement(std::uint32_t& Handle) {
-  Handle = UnpackFixed<std::uint32_t>();
+  if (!TakeFixed(Handle)) return nullptr;
   auto* statement = static_cast<TQueryStatement*>(
-      ServerSession()->Handles().Get(Handle, THandleKind::Statement));
+      ServerSession()->Handles().Find(Handle, THandleKind::Statement));
+  if (statement == nullptr) {
+    ReplyRefusal(TARVEL_REMOTEINVREQUEST);
+    return nullptr;
+  }
   NoteRequestObject(THandleKind::Statement, statement);
   // A statement whose run waits on a callback is neither prepared, run,
   // saved nor freed under it.
@@ -269,7 +273,8 @@ TQueryStatement* TServerThread::RequestStatement(std::uint32_t& Handle) {
 }
 
 void TServerThread::HandleCreateStatement() {
-  TDataDirectory* directory = DirectoryOf(UnpackFixed<std::uint32_t>());
+  TDataDirectory* directory = TakeDirectory();
+  if (directory == nullptr) return;
   auto statement = std::make_unique<TQueryStatement>(directory);
   const std::uint32_t handle =
       ServerSession()->Handles().Add(THandleKind::Statement, statement.get());
@@ -321,6 +326,7 @@ void TServerThread::PackResultDescription(TQueryStatement* Statement) {
 void TServerThread::HandlePrepareStatement() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
+  if (statement == nullptr) return;
   const auto length = UnpackFixed<std::int32_t>();
   if (length < 0 || length > RemainingRequestSize()) StatementRaiseInvalid();
   std::string text(static_cast<std::size_t>(length), '\0');
@@ -401,6 +407,7 @@ void TServerThread::SetStatementCallbacks(TQueryStatement* Statement, bool WantP
 void TServerThread::HandleExecuteStatement() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
+  if (statement == nullptr) return;
   TRequestParameters parameters;
   UnpackParameterBlock(parameters);
   bool generatePlan = false;
@@ -441,6 +448,7 @@ void TServerThread::HandleExecuteStatement() {
 void TServerThread::HandleFreeStatement() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
+  if (statement == nullptr) return;
   CheckStatementNotBusy(statement);
   auto& texts = ServerSession()->StatementTexts();
   const auto kept = texts.find(handle);
@@ -464,6 +472,7 @@ void TServerThread::HandleFreeStatement() {
 void TServerThread::HandleSaveResult() {
   std::uint32_t handle = 0;
   TQueryStatement* statement = RequestStatement(handle);
+  if (statement == nullptr) return;
   CheckCreateRight(SessionUserName(), statement->DataDirectory());
   const std::string databaseName = UnpackString();
   const std::string newTableName = UnpackString();

@@ -150,8 +150,11 @@ void TServerThread::HandleReceive(std::uint16_t Code, bool Callback) {
   std::vector<TNamedObject> outerObjects;
   outerObjects.swap(FRequestObjects);
   const std::uint32_t unanswered = FUnansweredCallbacks;
+  // Caught by type (ReplyCurrentException would raise it once more).
   try {
     (this->*(it->second))();
+  } catch (const std::exception& e) {
+    ReplyException(&e);
   } catch (...) {
     ReplyCurrentException();
   }
@@ -561,8 +564,9 @@ void TServerThread::HandleOpenDataDirectory() {
 }
 
 void TServerThread::HandleCloseDataDirectory() {
-  const auto handle = UnpackFixed<std::uint32_t>();
-  TDataDirectory* directory = DirectoryOf(handle);
+  std::uint32_t handle = 0;
+  TDataDirectory* directory = TakeDirectory(&handle);
+  if (directory == nullptr) return;
   CheckDirectoryNotBusy(directory);
   TDataSession* session = DataSession();
   session->CloseDataDirectory(directory, false);

@@ -225,8 +225,9 @@ class TServerThread : public TBaseThread {
 
   // ---- statement and procedure requests (ServerStatementRequests.cpp) ------------------
   static void AddStatementHandlers(std::unordered_map<std::uint16_t, THandler>& Table);
-  // The statement named by the handle that starts the request (11308 when
-  // refused).
+  // The statement named by the handle that starts the request; null when
+  // the request is refused, its error reply made (as TakeCursor; a busy
+  // statement still raises).
   TQueryStatement* RequestStatement(std::uint32_t& Handle);
   // A parameter block (at most kMaxRequestParameters parameters and
   // kMaxRequestBlobs BLOB values, else 11308).
@@ -284,11 +285,16 @@ class TServerThread : public TBaseThread {
                                   std::vector<TDataDirectory*>* Holders = nullptr);
 
   // ---- pieces the maintenance requests share ----------------------------------------
-  // The cursor named by the handle that starts the request (11308 when
-  // refused).
-  TDataCursor* RequestCursor();
-  // The same for requests that work on the cursor's open table.
-  TDataCursor* RequestOpenCursor();
+  // The object named by the handle that starts the request, as CursorOf,
+  // OpenCursorOf and DirectoryOf find it; null when the request is refused
+  // (a handle value of another size than 4 bytes: 15002; a handle refused:
+  // 11308), its error reply then made as the error raised would have made
+  // it, and the handler returns. A refused handle is what most invalid
+  // requests come to: answered without raising, it costs no unwinding.
+  // Handle, when given, gets the handle read.
+  TDataCursor* TakeCursor(std::uint32_t* Handle = nullptr);
+  TDataCursor* TakeOpenCursor();
+  TDataDirectory* TakeDirectory(std::uint32_t* Handle = nullptr);
   // A record buffer of exactly the cursor's record size.
   std::vector<std::uint8_t> UnpackRecord(TDataCursor* Cursor);
   // The filter a request names, when it is one of Cursor's (else 11308).
@@ -321,7 +327,8 @@ class TServerThread : public TBaseThread {
   // (TDataCursor::VerifyBookmarkPosition).
   void UnpackPositionBlock(TDataCursor* Cursor);
   // The prologue of most cursor requests: the open cursor of the request's
-  // handle, placed where the client's position block says.
+  // handle (TakeOpenCursor: null when refused), placed where the client's
+  // position block says.
   TDataCursor* PositionedCursor();
   void PackCursorInfo(TDataCursor* Cursor);
   void PackStaticTableInfo(TDataCursor* Cursor);
