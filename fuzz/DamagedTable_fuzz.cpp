@@ -160,17 +160,22 @@ bool IsPlainFile(const std::string& Folder, const dirent& Entry) {
   return ::stat((Folder + "/" + Entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Makes or empties the file at Path and writes Bytes into it.
+// Makes the file at Path hold Bytes: written over from its start and cut
+// at their end (not emptied first: the file system then keeps the file's
+// pages instead of freeing them and taking new zeroed ones at each input).
 void WriteFile(const std::string& Path, const std::string& Bytes) {
-  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
   std::size_t done = 0;
   while (done < Bytes.size()) {
-    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+    const ssize_t n = ::pwrite(fd, Bytes.data() + done, Bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  // A failure leaves other bytes, as a failed write does: the input then
+  // tests those.
+  [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(done));
   ::close(fd);
 }
 
