@@ -145,11 +145,12 @@ bool IsLockFile(std::string_view Name) {
   return true;
 }
 
-// One of the table's files as made (the name as the template spells it).
-bool IsTableFile(const TTemplate& T, std::string_view Name) {
-  for (const auto& file : T.Files)
-    if (file.first == Name) return !IsLockFile(Name);
-  return false;
+// One of the table's files as made (the name as the template spells it):
+// Its index in T.Files, or -1.
+int TableFileOf(const TTemplate& T, std::string_view Name) {
+  for (std::size_t i = 0; i < T.Files.size(); ++i)
+    if (T.Files[i].first == Name) return IsLockFile(Name) ? -1 : static_cast<int>(i);
+  return -1;
 }
 
 // Whether a listed entry is a plain file (a link followed to its target).
@@ -160,23 +161,44 @@ bool IsPlainFile(const std::string& Folder, const dirent& Entry) {
   return ::stat((Folder + "/" + Entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The harness's own descriptors of the table's files, kept from input to
+// input (an open and a close of each file less per input), each with the
+// file it was opened on; one whose name the folder's listing shows on
+// another file (an index made again under the name) is opened again.
+struct TKeptFile {
+  int Descriptor = -1;
+  ino_t Inode = 0;
+};
+
 // Makes the file at Path hold Bytes: written over from its start and cut
 // at their end (not emptied first: the file system then keeps the file's
 // pages instead of freeing them and taking new zeroed ones at each input).
-void WriteFile(const std::string& Path, const std::string& Bytes) {
-  const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;
+// Listed: the inode the folder's listing showed under the name (0: none).
+void WriteFile(TKeptFile& File, const std::string& Path, ino_t Listed, const std::string& Bytes) {
+  if (File.Descriptor >= 0 && (Listed == 0 || Listed != File.Inode)) {
+    ::close(File.Descriptor);
+    File.Descriptor = -1;
+  }
+  if (File.Descriptor < 0) {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return;
+    }
+    File = {fd, st.st_ino};
+  }
   std::size_t done = 0;
   while (done < Bytes.size()) {
-    const ssize_t n = ::pwrite(fd, Bytes.data() + done, Bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t n = ::pwrite(File.Descriptor, Bytes.data() + done, Bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   // A failure leaves other bytes, as a failed write does: the input then
   // tests those.
-  [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(done));
-  ::close(fd);
+  [[maybe_unused]] const int cut = ::ftruncate(File.Descriptor, static_cast<off_t>(done));
 }
 
 }  // namespace
@@ -219,13 +241,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // folder is read with readdir (the standard library's iterator built
   // path objects, about forty allocations an input) and the files are
   // written with plain system calls (a file stream allocated its buffer).
+  static std::vector<TKeptFile> kept(t.Files.size());
+  std::vector<ino_t> listed(t.Files.size(), 0);
   if (DIR* folder = ::opendir(t.Folder.c_str())) {
     std::vector<std::string> others;
     while (const dirent* entry = ::readdir(folder)) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      const bool lock = IsLockFile(name);
-      if (lock ? directory != nullptr : IsTableFile(t, name) && IsPlainFile(t.Folder, *entry)) continue;
+      if (IsLockFile(name)) {
+        if (directory == nullptr) others.emplace_back(name);
+        continue;
+      }
+      const int file = TableFileOf(t, name);
+      if (file >= 0 && IsPlainFile(t.Folder, *entry)) {
+        listed[static_cast<std::size_t>(file)] = entry->d_ino;
+        continue;
+      }
       others.emplace_back(name);
     }
     ::closedir(folder);
@@ -259,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         pos += length;
       }
     }
-    WriteFile(t.Folder + "/" + t.Files[i].first, bytes);
+    WriteFile(kept[i], t.Folder + "/" + t.Files[i].first, listed[i], bytes);
     if (static_cast<int>(i) == FileOf(t, ".dat")) dataBytes = static_cast<std::int64_t>(bytes.size());
   }
 
