@@ -15,14 +15,21 @@
 // (bits 3-4) and the statement (bits 5-7); then changes of a
 // 2-byte offset (modulo the file's size), a 1-byte length and the bytes
 // written there.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/DataEngine.h"
@@ -129,7 +136,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 namespace {
 
 // The name of the folder's lock file, which the open directory holds.
-bool IsLockFile(const std::string& Name) {
+bool IsLockFile(std::string_view Name) {
   const std::string& lock = GetDataEngine().LockFileName;
   if (Name.size() != lock.size()) return false;
   for (std::size_t i = 0; i < Name.size(); ++i)
@@ -138,11 +145,60 @@ bool IsLockFile(const std::string& Name) {
   return true;
 }
 
-// One of the table's files as made (the name as the template spells it).
-bool IsTableFile(const TTemplate& T, const std::string& Name) {
-  for (const auto& file : T.Files)
-    if (file.first == Name) return !IsLockFile(Name);
-  return false;
+// One of the table's files as made (the name as the template spells it):
+// Its index in T.Files, or -1.
+int TableFileOf(const TTemplate& T, std::string_view Name) {
+  for (std::size_t i = 0; i < T.Files.size(); ++i)
+    if (T.Files[i].first == Name) return IsLockFile(Name) ? -1 : static_cast<int>(i);
+  return -1;
+}
+
+// Whether a listed entry is a plain file (a link followed to its target).
+bool IsPlainFile(const std::string& Folder, const dirent& Entry) {
+  if (Entry.d_type == DT_REG) return true;
+  if (Entry.d_type != DT_LNK && Entry.d_type != DT_UNKNOWN) return false;
+  struct stat st {};
+  return ::stat((Folder + "/" + Entry.d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The harness's own descriptors of the table's files, kept from input to
+// input (an open and a close of each file less per input), each with the
+// file it was opened on; one whose name the folder's listing shows on
+// another file (an index made again under the name) is opened again.
+struct TKeptFile {
+  int Descriptor = -1;
+  ino_t Inode = 0;
+};
+
+// Makes the file at Path hold Bytes: written over from its start and cut
+// at their end (not emptied first: the file system then keeps the file's
+// pages instead of freeing them and taking new zeroed ones at each input).
+// Listed: the inode the folder's listing showed under the name (0: none).
+void WriteFile(TKeptFile& File, const std::string& Path, ino_t Listed, const std::string& Bytes) {
+  if (File.Descriptor >= 0 && (Listed == 0 || Listed != File.Inode)) {
+    ::close(File.Descriptor);
+    File.Descriptor = -1;
+  }
+  if (File.Descriptor < 0) {
+    const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return;
+    }
+    File = {fd, st.st_ino};
+  }
+  std::size_t done = 0;
+  while (done < Bytes.size()) {
+    const ssize_t n = ::pwrite(File.Descriptor, Bytes.data() + done, Bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  // A failure leaves other bytes, as a failed write does: the input then
+  // tests those.
+  [[maybe_unused]] const int cut = ::ftruncate(File.Descriptor, static_cast<off_t>(done));
 }
 
 }  // namespace
@@ -178,18 +234,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   // The table's files stay in the folder and are written over in place
   // below (no unlink and new entry for each of them per input); only what
   // else the folder holds goes (a file with one unlink, a folder, none
-  // expected, emptied first; the entry's type comes from the listing
-  // itself), and the lock file while no directory holds it. The folder's
-  // entries change only where an input's open changed them (an index made
-  // again, a journal), as a database folder's do.
-  for (auto it = std::filesystem::directory_iterator(t.Folder, ignored); it != std::filesystem::directory_iterator();
-       it.increment(ignored)) {
-    const std::string name = it->path().filename().string();
-    if (IsLockFile(name) ? directory != nullptr : IsTableFile(t, name) && it->is_regular_file(ignored)) continue;
-    if (it->is_directory(ignored) && !it->is_symlink(ignored))
-      std::filesystem::remove_all(it->path(), ignored);
-    else
-      std::filesystem::remove(it->path(), ignored);
+  // expected, emptied after its unlink failed; the entry's type comes from
+  // the listing itself), and the lock file while no directory holds it.
+  // The folder's entries change only where an input's open changed them
+  // (an index made again, a journal), as a database folder's do. The
+  // folder is read with readdir (the standard library's iterator built
+  // path objects, about forty allocations an input) and the files are
+  // written with plain system calls (a file stream allocated its buffer).
+  static std::vector<TKeptFile> kept(t.Files.size());
+  std::vector<ino_t> listed(t.Files.size(), 0);
+  if (DIR* folder = ::opendir(t.Folder.c_str())) {
+    std::vector<std::string> others;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      if (IsLockFile(name)) {
+        if (directory == nullptr) others.emplace_back(name);
+        continue;
+      }
+      const int file = TableFileOf(t, name);
+      if (file >= 0 && IsPlainFile(t.Folder, *entry)) {
+        listed[static_cast<std::size_t>(file)] = entry->d_ino;
+        continue;
+      }
+      others.emplace_back(name);
+    }
+    ::closedir(folder);
+    for (const std::string& name : others) {
+      const std::string path = t.Folder + "/" + name;
+      if (::unlink(path.c_str()) != 0 && (errno == EISDIR || errno == EPERM))
+        std::filesystem::remove_all(path, ignored);
+    }
   }
   std::int64_t dataBytes = 0;
   // Only the chosen file is copied to be changed (into a buffer kept from
@@ -215,8 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         pos += length;
       }
     }
-    std::ofstream(t.Folder + "/" + t.Files[i].first, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteFile(kept[i], t.Folder + "/" + t.Files[i].first, listed[i], bytes);
     if (static_cast<int>(i) == FileOf(t, ".dat")) dataBytes = static_cast<std::int64_t>(bytes.size());
   }
 

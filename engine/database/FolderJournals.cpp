@@ -1,6 +1,8 @@
 #include "engine/database/FolderJournals.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,20 +36,33 @@ bool HasJournalExtension(std::string_view LowerName) {
 // The folder's entries that end in a journal extension in any letter case,
 // ASCII letters in lower case. A folder holds every file of its tables and
 // this runs at each table's open while the folder's stamp is not settled,
-// so only the few journal names are kept. False with errno set when the
-// folder cannot be read.
+// so only the few journal names are kept. The entries are read with
+// getdents64 into a buffer on the stack: opendir would take a status of
+// the folder and allocate its 32 KB buffer at every listing. False with
+// errno set when the folder cannot be read.
 bool ListJournalNames(const std::string& Native, std::vector<std::string>& Names) {
-  DIR* folder = ::opendir(Native.c_str());
-  if (folder == nullptr) return false;
-  errno = 0;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string_view name = entry->d_name;
-    constexpr std::size_t kLength = 4;  // of each extension
-    if (name.size() >= kLength && HasJournalExtension(AsciiLower(name.substr(name.size() - kLength))))
-      Names.push_back(AsciiLower(name));
+  const int folder = ::open(Native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  alignas(dirent64) char buffer[8192];
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::getdents64(folder, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      constexpr std::size_t kLength = 4;  // of each extension
+      if (name.size() >= kLength && HasJournalExtension(AsciiLower(name.substr(name.size() - kLength))))
+        Names.push_back(AsciiLower(name));
+    }
   }
-  const int error = errno;
-  ::closedir(folder);
+  ::close(folder);
   errno = error;
   return error == 0;
 }

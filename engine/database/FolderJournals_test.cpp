@@ -77,6 +77,20 @@ TEST_F(FolderJournalsTest, NameBeyondAsciiMatchesAnyJournalOfItsKind) {
   EXPECT_FALSE(journals.MayHold("ca\xF1" "a.swj"));
 }
 
+// A folder whose entries take many reads of the listing: journals found
+// among them wherever they lie (in whatever order the file system lists
+// its entries), and only those.
+TEST_F(FolderJournalsTest, JournalsAmongManyEntriesAreFound) {
+  const std::string filler(60, 'f');
+  for (int i = 0; i < 800; ++i) {
+    Touch(filler + std::to_string(i) + ".dat");
+    if (i % 100 == 50) Touch("Orders" + std::to_string(i) + ".Swj");
+  }
+  for (int i = 0; i < 800; ++i)
+    EXPECT_EQ(journals.MayHold("orders" + std::to_string(i) + ".swj"), i % 100 == 50) << i;
+  EXPECT_FALSE(journals.MayHold(filler + "0.swj"));
+}
+
 TEST_F(FolderJournalsTest, UnreadableFolderMayHoldAnything) {
   TFolderJournals missing{folder.PathText() + "\\missing\\"};
   EXPECT_TRUE(missing.MayHold("orders.jnl"));
