@@ -622,6 +622,7 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
 
   // Distribute so that the requested block comes last: forward from the last
   // block read down to BufferNum, backward from the first one up to it.
+  const bool keep = KeepsMissedBlocks();
   TBuffer* result = nullptr;
   for (std::int32_t step = 0; step < Count; ++step) {
     const std::int32_t k = backward ? step : Count - 1 - step;
@@ -632,15 +633,24 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
     if (IsSpilled(number)) continue;  // the file's copy is older
     const std::uint8_t* bytes = FReadBuffer.data() + offset;
     TBuffer* buffer = FindBuffer(number);
+    // The buffer takes the file's bytes (a kept copy may too, see
+    // KeepsMissedBlocks) unless its own copy wins: in use, changed, or
+    // written while this read was in flight.
+    bool current = false;
     if (buffer != nullptr) {
       // A cached copy in use or dirty wins over the file's bytes.
-      if (buffer->UseCount() == 0 && !buffer->IsDirty()) buffer->Read(bytes);
+      if (buffer->UseCount() == 0 && !buffer->IsDirty()) {
+        current = !buffer->ReadFlag();
+        buffer->Read(bytes);
+      }
     } else {
       std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, number);
       buffer = fresh.get();
       InsertSorted(std::move(fresh));
+      current = !buffer->ReadFlag();
       buffer->Read(bytes);
     }
+    if (keep && current && covered) KeepReadBlock(number, bytes);
     if (number == BufferNum) result = buffer;
   }
   return result;
@@ -1071,6 +1081,22 @@ TBuffer* TBufferedFile::CacheCopy(std::uint8_t DefinitionPos, std::int32_t Numbe
 void TBufferedFile::KeepBlock(std::int32_t Number, const std::uint8_t* Bytes) {
   const auto s = static_cast<std::size_t>(std::max(IOBlockSize(), 0));
   if (s == 0 || Number < 1 || Number > IOBlocksUsed() || FindBuffer(Number) != nullptr) return;
+  if (const auto kept = FKept.find(Number); kept != FKept.end()) {
+    std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
+    return;
+  }
+  if (FKeptBytes.size() + s > kKeptBlockBytes) return;
+  FKept.emplace(Number, FKeptBytes.size());
+  FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
+}
+
+bool TBufferedFile::KeepsMissedBlocks() const {
+  return FDataTable != nullptr && !Exclusive() && !FBufferAll && !FDataTable->KeepsChangesCached();
+}
+
+void TBufferedFile::KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes) {
+  const auto s = static_cast<std::size_t>(std::max(IOBlockSize(), 0));
+  if (s == 0 || Number < 1 || Number > IOBlocksUsed() || IsSpilled(Number)) return;
   if (const auto kept = FKept.find(Number); kept != FKept.end()) {
     std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
     return;

@@ -375,6 +375,15 @@ class TBufferedFile : public TEngineFile {
   // is not the file's (past IOBlocksUsed).
   void KeepBlock(std::int32_t Number, const std::uint8_t* Bytes);
   void ForgetKeptBlocks();
+  // A shared file outside a transaction also keeps the blocks its misses
+  // read (KeepReadBlock), so that a block the small cache let go since
+  // (the records a join reads again and again in the table's scattered
+  // order) comes back from the copy, in this statement and the next ones,
+  // until change detection or a write forgets the copies. In a
+  // transaction, an exclusive file and a file that buffers everything
+  // keep none: their changes may leave the cache for the spill, which a
+  // miss asks after the kept copies.
+  bool KeepsMissedBlocks() const;
   std::int32_t KeptBlockCount() const { return static_cast<std::int32_t>(FKept.size()); }
   // For a scan that walks the file in block order: reads blocks First ..
   // First + Count - 1 in one read into the start of Bytes (IOBlockSize
@@ -627,6 +636,9 @@ class TBufferedFile : public TEngineFile {
   std::int64_t FCountedHeld = 0;
   bool FCountedCameBack = false;
 
+  // KeepBlock for the file's bytes of a block that a miss read into its
+  // (now cached) buffer.
+  void KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes);
   // The blocks kept from runs (see KeepBlock): where each one's bytes lie
   // in FKeptBytes, by number.
   std::unordered_map<std::int32_t, std::size_t> FKept;
