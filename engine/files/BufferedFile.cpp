@@ -508,8 +508,8 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   if (!FKept.empty()) {
     if (const auto kept = FKept.find(BufferNum); kept != FKept.end()) {
       const std::uint8_t* bytes = FKeptBytes.data() + kept->second;
-      TBuffer* back = CacheCopy(DefinitionPos, BufferNum,
-                                std::vector<std::uint8_t>(bytes, bytes + IOBlockSize()));
+      FKeptCopy.assign(bytes, bytes + IOBlockSize());
+      TBuffer* back = CacheCopy(DefinitionPos, BufferNum, FKeptCopy);
       ++FCacheHits;
       back->IncUseCount();
       BufferToGet = back;
@@ -1064,11 +1064,11 @@ TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number)
   // A clean copy: the spill keeps the block until a change queues the
   // buffer (PutBuffer), so that a block that is only read is neither
   // written to the spill again nor pushes another block out to it.
-  return CacheCopy(DefinitionPos, Number, std::move(bytes));
+  return CacheCopy(DefinitionPos, Number, bytes);
 }
 
 TBuffer* TBufferedFile::CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
-                                  std::vector<std::uint8_t> Bytes) {
+                                  const std::vector<std::uint8_t>& Bytes) {
   std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, Number);
   TBuffer* buffer = fresh.get();
   InsertSorted(std::move(fresh));
@@ -1101,7 +1101,7 @@ void TBufferedFile::KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes
     std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
     return;
   }
-  if (FKeptBytes.size() + s > kKeptBlockBytes) return;
+  if (FKeptBytes.size() + s > kMissedBlockBytes) return;
   FKept.emplace(Number, FKeptBytes.size());
   FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
 }

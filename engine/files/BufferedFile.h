@@ -450,6 +450,9 @@ class TBufferedFile : public TEngineFile {
   static constexpr std::int64_t kSpillPageBytes = 4096;
   // The most bytes of blocks kept from runs (see KeepBlock).
   static constexpr std::size_t kKeptBlockBytes = std::size_t{4} << 20;
+  // The most bytes of kept blocks up to which a miss keeps the blocks it
+  // read (see KeepsMissedBlocks): every table a session opens may keep them.
+  static constexpr std::size_t kMissedBlockBytes = std::size_t{1} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
 
   // The most bytes ReadFileBlocks takes from the file's shared view
@@ -555,10 +558,11 @@ class TBufferedFile : public TEngineFile {
   // Brings spilled block Number back into a clean buffer; the block stays
   // spilled until the buffer is changed and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
-  // A clean buffer of block Number made from its file form Bytes (a copy:
-  // making room may change where they came from), cached.
+  // A clean buffer of block Number made from its file form Bytes (a copy,
+  // not the kept or spilled bytes themselves: making room may change where
+  // they came from), cached.
   TBuffer* CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
-                     std::vector<std::uint8_t> Bytes);
+                     const std::vector<std::uint8_t>& Bytes);
   // Reads the file form of spilled block Number into Bytes (IOBlockSize).
   void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);
   // Reads spilled blocks First .. Last into Bytes (IOBlockSize each), one
@@ -643,6 +647,8 @@ class TBufferedFile : public TEngineFile {
   // in FKeptBytes, by number.
   std::unordered_map<std::int32_t, std::size_t> FKept;
   std::vector<std::uint8_t> FKeptBytes;
+  // The copy of a kept block that a hit turns into a buffer (see CacheCopy).
+  std::vector<std::uint8_t> FKeptCopy;
   // The blocks the last ReadBlocksAhead read that no GetBuffer has asked
   // for since. The first hit on one does what the miss it saved would
   // have done: when the stamp in the file moved, the read lock with its
