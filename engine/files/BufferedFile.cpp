@@ -622,7 +622,9 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
 
   // Distribute so that the requested block comes last: forward from the last
   // block read down to BufferNum, backward from the first one up to it.
-  const bool keep = KeepsMissedBlocks();
+  // A miss of one block keeps it (a run read ahead costs one read for all
+  // its blocks when it is read again).
+  const bool keep = Count == 1 && KeepsMissedBlocks();
   TBuffer* result = nullptr;
   for (std::int32_t step = 0; step < Count; ++step) {
     const std::int32_t k = backward ? step : Count - 1 - step;

@@ -375,11 +375,12 @@ class TBufferedFile : public TEngineFile {
   // is not the file's (past IOBlocksUsed).
   void KeepBlock(std::int32_t Number, const std::uint8_t* Bytes);
   void ForgetKeptBlocks();
-  // A shared file outside a transaction also keeps the blocks its misses
-  // read (KeepReadBlock), so that a block the small cache let go since
-  // (the records a join reads again and again in the table's scattered
-  // order) comes back from the copy, in this statement and the next ones,
-  // until change detection or a write forgets the copies. In a
+  // A shared file outside a transaction also keeps the block that a miss
+  // of one block read (KeepReadBlock, up to kMissedBlockBytes), so that a
+  // block the small cache let go since (the records a join reads again and
+  // again in the table's scattered order) comes back from the copy, in
+  // this statement and the next ones, until change detection or a write
+  // forgets the copies. In a
   // transaction, an exclusive file and a file that buffers everything
   // keep none: their changes may leave the cache for the spill, which a
   // miss asks after the kept copies.

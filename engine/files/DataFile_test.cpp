@@ -632,14 +632,17 @@ TEST_F(DataFileTest, MissedRecordsComeBackWithoutReadsUntilAWrite) {
   for (std::int32_t n = 1; n <= kRecords; ++n) EXPECT_EQ(idOf(n), n);
   EXPECT_EQ(Data().Reads(), reads) << "every record came back from its kept copy";
 
-  // A read ahead over a record changed in the cache keeps the others only.
+  // A changed record's copy goes; a run read ahead keeps nothing (read
+  // again, it is one read).
   Data().FreeBuffers();
+  EXPECT_EQ(idOf(5), 5);
+  EXPECT_EQ(Data().KeptBlockCount(), 1);
   change(5);
   EXPECT_EQ(Data().KeptBlockCount(), 0);
   Owner.RecordsReadAhead = 8;
   EXPECT_EQ(idOf(1, true), 1);
   Owner.RecordsReadAhead = 1;
-  EXPECT_EQ(Data().KeptBlockCount(), 7);
+  EXPECT_EQ(Data().KeptBlockCount(), 0);
   EXPECT_EQ(idOf(5), -5);
   Data().FlushBuffers();
   EXPECT_EQ(Data().KeptBlockCount(), 0) << "a write forgets the kept copies";
