@@ -508,8 +508,8 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
   if (!FKept.empty()) {
     if (const auto kept = FKept.find(BufferNum); kept != FKept.end()) {
       const std::uint8_t* bytes = FKeptBytes.data() + kept->second;
-      TBuffer* back = CacheCopy(DefinitionPos, BufferNum,
-                                std::vector<std::uint8_t>(bytes, bytes + IOBlockSize()));
+      FKeptCopy.assign(bytes, bytes + IOBlockSize());
+      TBuffer* back = CacheCopy(DefinitionPos, BufferNum, FKeptCopy);
       ++FCacheHits;
       back->IncUseCount();
       BufferToGet = back;
@@ -622,6 +622,9 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
 
   // Distribute so that the requested block comes last: forward from the last
   // block read down to BufferNum, backward from the first one up to it.
+  // A miss of one block keeps it (a run read ahead costs one read for all
+  // its blocks when it is read again).
+  const bool keep = Count == 1 && KeepsMissedBlocks();
   TBuffer* result = nullptr;
   for (std::int32_t step = 0; step < Count; ++step) {
     const std::int32_t k = backward ? step : Count - 1 - step;
@@ -632,15 +635,24 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
     if (IsSpilled(number)) continue;  // the file's copy is older
     const std::uint8_t* bytes = FReadBuffer.data() + offset;
     TBuffer* buffer = FindBuffer(number);
+    // The buffer takes the file's bytes (a kept copy may too, see
+    // KeepsMissedBlocks) unless its own copy wins: in use, changed, or
+    // written while this read was in flight.
+    bool current = false;
     if (buffer != nullptr) {
       // A cached copy in use or dirty wins over the file's bytes.
-      if (buffer->UseCount() == 0 && !buffer->IsDirty()) buffer->Read(bytes);
+      if (buffer->UseCount() == 0 && !buffer->IsDirty()) {
+        current = !buffer->ReadFlag();
+        buffer->Read(bytes);
+      }
     } else {
       std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, number);
       buffer = fresh.get();
       InsertSorted(std::move(fresh));
+      current = !buffer->ReadFlag();
       buffer->Read(bytes);
     }
+    if (keep && current && covered) KeepReadBlock(number, bytes);
     if (number == BufferNum) result = buffer;
   }
   return result;
@@ -1054,11 +1066,11 @@ TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number)
   // A clean copy: the spill keeps the block until a change queues the
   // buffer (PutBuffer), so that a block that is only read is neither
   // written to the spill again nor pushes another block out to it.
-  return CacheCopy(DefinitionPos, Number, std::move(bytes));
+  return CacheCopy(DefinitionPos, Number, bytes);
 }
 
 TBuffer* TBufferedFile::CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
-                                  std::vector<std::uint8_t> Bytes) {
+                                  const std::vector<std::uint8_t>& Bytes) {
   std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, Number);
   TBuffer* buffer = fresh.get();
   InsertSorted(std::move(fresh));
@@ -1076,6 +1088,22 @@ void TBufferedFile::KeepBlock(std::int32_t Number, const std::uint8_t* Bytes) {
     return;
   }
   if (FKeptBytes.size() + s > kKeptBlockBytes) return;
+  FKept.emplace(Number, FKeptBytes.size());
+  FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
+}
+
+bool TBufferedFile::KeepsMissedBlocks() const {
+  return FDataTable != nullptr && !Exclusive() && !FBufferAll && !FDataTable->KeepsChangesCached();
+}
+
+void TBufferedFile::KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes) {
+  const auto s = static_cast<std::size_t>(std::max(IOBlockSize(), 0));
+  if (s == 0 || Number < 1 || Number > IOBlocksUsed() || IsSpilled(Number)) return;
+  if (const auto kept = FKept.find(Number); kept != FKept.end()) {
+    std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
+    return;
+  }
+  if (FKeptBytes.size() + s > kMissedBlockBytes) return;
   FKept.emplace(Number, FKeptBytes.size());
   FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
 }

@@ -375,6 +375,16 @@ class TBufferedFile : public TEngineFile {
   // is not the file's (past IOBlocksUsed).
   void KeepBlock(std::int32_t Number, const std::uint8_t* Bytes);
   void ForgetKeptBlocks();
+  // A shared file outside a transaction also keeps the block that a miss
+  // of one block read (KeepReadBlock, up to kMissedBlockBytes), so that a
+  // block the small cache let go since (the records a join reads again and
+  // again in the table's scattered order) comes back from the copy, in
+  // this statement and the next ones, until change detection or a write
+  // forgets the copies. In a
+  // transaction, an exclusive file and a file that buffers everything
+  // keep none: their changes may leave the cache for the spill, which a
+  // miss asks after the kept copies.
+  bool KeepsMissedBlocks() const;
   std::int32_t KeptBlockCount() const { return static_cast<std::int32_t>(FKept.size()); }
   // For a scan that walks the file in block order: reads blocks First ..
   // First + Count - 1 in one read into the start of Bytes (IOBlockSize
@@ -441,6 +451,9 @@ class TBufferedFile : public TEngineFile {
   static constexpr std::int64_t kSpillPageBytes = 4096;
   // The most bytes of blocks kept from runs (see KeepBlock).
   static constexpr std::size_t kKeptBlockBytes = std::size_t{4} << 20;
+  // The most bytes of kept blocks up to which a miss keeps the blocks it
+  // read (see KeepsMissedBlocks): every table a session opens may keep them.
+  static constexpr std::size_t kMissedBlockBytes = std::size_t{1} << 20;
   virtual std::int64_t SpillBudgetBytes() const { return FSpillBudget; }
 
   // The most bytes ReadFileBlocks takes from the file's shared view
@@ -546,10 +559,11 @@ class TBufferedFile : public TEngineFile {
   // Brings spilled block Number back into a clean buffer; the block stays
   // spilled until the buffer is changed and queued.
   TBuffer* Unspill(std::uint8_t DefinitionPos, std::int32_t Number);
-  // A clean buffer of block Number made from its file form Bytes (a copy:
-  // making room may change where they came from), cached.
+  // A clean buffer of block Number made from its file form Bytes (a copy,
+  // not the kept or spilled bytes themselves: making room may change where
+  // they came from), cached.
   TBuffer* CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
-                     std::vector<std::uint8_t> Bytes);
+                     const std::vector<std::uint8_t>& Bytes);
   // Reads the file form of spilled block Number into Bytes (IOBlockSize).
   void ReadSpilled(std::int32_t Number, std::uint8_t* Bytes);
   // Reads spilled blocks First .. Last into Bytes (IOBlockSize each), one
@@ -627,10 +641,15 @@ class TBufferedFile : public TEngineFile {
   std::int64_t FCountedHeld = 0;
   bool FCountedCameBack = false;
 
+  // KeepBlock for the file's bytes of a block that a miss read into its
+  // (now cached) buffer.
+  void KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes);
   // The blocks kept from runs (see KeepBlock): where each one's bytes lie
   // in FKeptBytes, by number.
   std::unordered_map<std::int32_t, std::size_t> FKept;
   std::vector<std::uint8_t> FKeptBytes;
+  // The copy of a kept block that a hit turns into a buffer (see CacheCopy).
+  std::vector<std::uint8_t> FKeptCopy;
   // The blocks the last ReadBlocksAhead read that no GetBuffer has asked
   // for since. The first hit on one does what the miss it saved would
   // have done: when the stamp in the file moved, the read lock with its

@@ -575,8 +575,11 @@ TEST_F(DataFileTest, KeptRecordsComeBackWithoutReadsAndNeverOlderThanTheirBlock)
         Owner.KeepChanges = false;
       }
     } spill(Owner);
+    // Record 11's miss kept it too (a shared file keeps what its misses
+    // read); record 20's change drops its copy.
+    const std::int32_t kept = Data().KeptBlockCount();
     change(20);
-    EXPECT_EQ(Data().KeptBlockCount(), kRecords / 10 - 1);
+    EXPECT_EQ(Data().KeptBlockCount(), kept - 1);
     for (std::int32_t n = 21; n <= 700; ++n) change(n);
     ASSERT_TRUE(Data().IsSpilled(20));
     ASSERT_EQ(Data().FindBuffer(20), nullptr);
@@ -595,6 +598,64 @@ TEST_F(DataFileTest, KeptRecordsComeBackWithoutReadsAndNeverOlderThanTheirBlock)
   reads = Data().Reads();
   EXPECT_EQ(idOf(20), 20);
   EXPECT_EQ(Data().Reads(), reads + 1);
+}
+
+// A shared file keeps the records its misses read: once the small cache
+// has let them go, they come back from the copies without a read. A copy
+// is never older than its record: a record changed in the cache is not
+// kept by a read that covers it, a write forgets every copy, and a table
+// whose changes stay cached (a transaction) keeps none.
+TEST_F(DataFileTest, MissedRecordsComeBackWithoutReadsUntilAWrite) {
+  CreateTable(CustomerFields());
+  constexpr std::int32_t kRecords = 1500;
+  for (std::int32_t id = 1; id <= kRecords; ++id) AppendRecord(id, static_cast<std::uint8_t>(id % 251));
+  FlushAndClose();
+  Data().OpenFile();
+  auto idOf = [&](std::int32_t Number, bool ReadAhead = false) {
+    TBuffer* buffer = nullptr;
+    EXPECT_TRUE(Data().GetBuffer(nullptr, 0, Number, ReadAhead,
+                                 ReadAhead ? TBufferedFile::kDirectionForward : 0, buffer));
+    const std::int32_t id = static_cast<TRecord*>(buffer)->ID();
+    Data().PutBuffer(buffer);
+    return id;
+  };
+  auto change = [&](std::int32_t Number) {
+    TBuffer* buffer = nullptr;
+    ASSERT_TRUE(Data().GetBuffer(nullptr, 0, Number, false, 0, buffer));
+    static_cast<TRecord*>(buffer)->SetID(-Number);
+    Data().PutBuffer(buffer);
+  };
+  for (std::int32_t n = 1; n <= kRecords; ++n) ASSERT_EQ(idOf(n), n);
+  ASSERT_EQ(Data().FindBuffer(1), nullptr) << "the cache holds fewer records than the file";
+  EXPECT_EQ(Data().KeptBlockCount(), kRecords);
+  std::int32_t reads = Data().Reads();
+  for (std::int32_t n = 1; n <= kRecords; ++n) EXPECT_EQ(idOf(n), n);
+  EXPECT_EQ(Data().Reads(), reads) << "every record came back from its kept copy";
+
+  // A changed record's copy goes; a run read ahead keeps nothing (read
+  // again, it is one read).
+  Data().FreeBuffers();
+  EXPECT_EQ(idOf(5), 5);
+  EXPECT_EQ(Data().KeptBlockCount(), 1);
+  change(5);
+  EXPECT_EQ(Data().KeptBlockCount(), 0);
+  Owner.RecordsReadAhead = 8;
+  EXPECT_EQ(idOf(1, true), 1);
+  Owner.RecordsReadAhead = 1;
+  EXPECT_EQ(Data().KeptBlockCount(), 0);
+  EXPECT_EQ(idOf(5), -5);
+  Data().FlushBuffers();
+  EXPECT_EQ(Data().KeptBlockCount(), 0) << "a write forgets the kept copies";
+  for (std::int32_t n = 1; n <= kRecords; ++n) ASSERT_EQ(idOf(n), n == 5 ? -5 : n);
+  reads = Data().Reads();
+  EXPECT_EQ(idOf(100), 100);
+  EXPECT_EQ(Data().Reads(), reads) << "kept again after the write";
+
+  Data().FreeBuffers();
+  Owner.KeepChanges = true;
+  for (std::int32_t n = 1; n <= 200; ++n) ASSERT_EQ(idOf(n), n == 5 ? -5 : n);
+  EXPECT_EQ(Data().KeptBlockCount(), 0) << "changes stay cached: nothing kept";
+  Owner.KeepChanges = false;
 }
 
 TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {

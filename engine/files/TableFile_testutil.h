@@ -68,7 +68,9 @@ class TTestTableOwner : public TTableFileOwner {
   void DecryptParts(void* Buffer, std::int32_t BufferSize,
                     std::span<const TCipherPart> Parts) override;
   void VerifyDigest(const std::uint8_t (&Digest)[16]) override;
-  std::int32_t RecordReadAhead(TDataCursor*, std::uint8_t, std::int32_t) override { return 1; }
+  std::int32_t RecordReadAhead(TDataCursor*, std::uint8_t, std::int32_t) override {
+    return RecordsReadAhead;
+  }
   std::int32_t BlobReadAheadBlocks(TDataCursor*) override { return 1; }
   void DoLog(TDataCursor*, const std::string& Text) override { Log.push_back(Text); }
   std::int32_t Unpack(void* Buffer, std::int32_t BufferSize) override;
@@ -81,6 +83,8 @@ class TTestTableOwner : public TTableFileOwner {
   bool FWrittenTo = false;
   // Changes stay cached (and spill past the budget) as in a transaction.
   bool KeepChanges = false;
+  // The records a miss reads in one go when its reader reads ahead.
+  std::int32_t RecordsReadAhead = 1;
   std::vector<std::string> Log;
   // Reply parameters, taken in order by Unpack / UnpackString, and those of
   // the cursor's own copy (LocalUnpack).

@@ -1042,5 +1042,53 @@ TEST(JoinKeptRows, AChangeBetweenTwoExecutionsShowsInTheSecond) {
   }
 }
 
+// The records of a joined table read in one statement are kept beyond
+// the table's small cache for the next statements (the table stays open
+// between them): another session's change of those records shows in the
+// next statement all the same, and so does the session's own.
+TEST(JoinedRecordsKept, AChangeBetweenStatementsShowsInTheNext) {
+  testing::TSqlTestDatabase db(true);
+  // 1000 records of some 220 bytes: many times what the cache holds.
+  std::string script =
+      "CREATE TABLE units (u INTEGER); "
+      "CREATE TABLE big (Id INTEGER, d INTEGER, b INTEGER, pad VARCHAR(200)); "
+      "CREATE INDEX ByD ON big (d); START TRANSACTION;";
+  for (int u = 0; u < 10; ++u) script += " INSERT INTO units VALUES (" + std::to_string(u) + ");";
+  for (int id = 1; id <= 1000; ++id)
+    script += " INSERT INTO big VALUES (" + std::to_string(id) + ", " + std::to_string(id % 10) +
+              ", " + std::to_string(id) + ", 'record " + std::to_string(id) + "');";
+  script += " COMMIT";
+  testing::RunAll(db, script);
+  const std::string select =
+      "SELECT units.u, COUNT(big.Id), SUM(big.b) FROM units LEFT OUTER JOIN big "
+      "ON units.u = big.d GROUP BY units.u";
+  // Per unit: the sum of its ids plus Added for each record of Id > Above.
+  auto expected = [](int Above, int Added) {
+    Rows rows;
+    for (int u = 0; u < 10; ++u) {
+      long long sum = 0;
+      for (int id = 1; id <= 1000; ++id)
+        if (id % 10 == u) sum += id + (id > Above ? Added : 0);
+      rows.push_back({std::to_string(u), "100", std::to_string(sum)});
+    }
+    return rows;
+  };
+  ASSERT_EQ(testing::Sorted(RunSelect(db, select).Rows), expected(1000, 0));
+  ASSERT_EQ(testing::Sorted(RunSelect(db, select).Rows), expected(1000, 0));
+  {
+    testing::TSqlTestDatabase other(db);
+    testing::RunAll(other, "UPDATE big SET b = b + 1000 WHERE Id > 10");
+  }
+  EXPECT_EQ(testing::Sorted(RunSelect(db, select).Rows), expected(10, 1000))
+      << "another session's change";
+  testing::RunAll(db, "UPDATE big SET b = b + 1 WHERE Id > 500");
+  Rows own = expected(10, 1000);
+  const Rows more = expected(500, 1);
+  for (std::size_t r = 0; r < own.size(); ++r)
+    own[r][2] = std::to_string(std::stoll(own[r][2]) + std::stoll(more[r][2]) -
+                               std::stoll(expected(1000, 0)[r][2]));
+  EXPECT_EQ(testing::Sorted(RunSelect(db, select).Rows), own) << "the session's own change";
+}
+
 }  // namespace
 }  // namespace tarvel
