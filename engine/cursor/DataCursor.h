@@ -1670,8 +1670,39 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   bool FAlteringStructure = false;
   bool FSuppressRecordIDs = false;
   bool FSuppressTriggers = false;
-  // AppendRecords under way: 0 none, 1 its first record, 2 a later one.
-  std::uint8_t FAppendRun = 0;
+  // Where AppendRecord stands in a run of AppendRecords.
+  enum class TAppendRun : std::uint8_t {
+    None,   // an append of its own
+    First,  // the first append of a run
+    Later,  // a later append of a run: nothing else ran since the one before
+  };
+  // The steps of an append that depend on its place in a run, worked out
+  // in one place (AppendStepsOf).
+  struct TAppendSteps {
+    // Looks for others' changes inside the transaction before appending
+    // (outside one the table's write lock stands for it).
+    bool LookForChanges;
+    // The new record's lock goes straight into the transaction's locks
+    // instead of being taken and released around the append.
+    bool KeepLock;
+    // The headers' stamps are raised after the append (a run raises them
+    // once, after its last record).
+    bool RaiseStamps;
+  };
+  TAppendSteps AppendStepsOf(bool InTransaction) const {
+    switch (FAppendRun) {
+      case TAppendRun::First:
+        return {true, InTransaction && !TakesNoLocks(), false};
+      case TAppendRun::Later:
+        // The run's first append looked for changes, and nothing of the
+        // session has run since.
+        return {false, InTransaction && !TakesNoLocks(), false};
+      case TAppendRun::None:
+        break;
+    }
+    return {InTransaction, false, true};
+  }
+  TAppendRun FAppendRun = TAppendRun::None;
   std::unique_ptr<TRecord> FCurrentRecord;
   std::unique_ptr<TRecord> FLastRecord;
   std::unique_ptr<TRecord> FScratchRecord;

@@ -311,7 +311,7 @@ void TDataCursor::SplitPage(TPage* Old, TPage* New) {
   const std::uint8_t type = Old->IsInner() ? ptInternal : ptExternal;
   New->SetPageType(type);
   New->SetNumberOfKeys(0);
-  for (std::int32_t i = keep + 1; i <= n; ++i) MoveEntryToEnd(Old, i, New);
+  New->AppendEntriesOf(*Old, keep + 1);
   Old->SetNumberOfKeys(static_cast<std::uint16_t>(keep));
   Old->SetPageType(type);
 

@@ -19,6 +19,7 @@
 #include "engine/base/LocaleCompare.h"
 #include "engine/cursor/DataCursor.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/Maintenance_testutil.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/files/IndexFormat.h"
 #include "engine/files/Page.h"
@@ -239,6 +240,66 @@ TEST(DataCursorKeys, UniquePrimaryKeysTakeTheirPlaceInAnyOrder) {
     }
     EXPECT_EQ(walked, stored);
     cursor.CloseCursor(true);
+  }
+}
+
+// Names that only ascend and then only descend, each name several times,
+// on every compression of the name index at the smallest page size: the
+// splits at the right edge of the tree, then at its left edge, leave an
+// index that walks in order and verifies clean.
+TEST(DataCursorKeys, AscendingThenDescendingRunsOfEqualKeysVerifyClean) {
+  constexpr std::int32_t kEach = 900;
+  auto name = [](std::int32_t I) {
+    const std::string digits = std::to_string(I);
+    return "k" + std::string(6 - digits.size(), '0') + digits;
+  };
+  for (const std::uint8_t compression : {icNone, icDuplicateByte, icTrailingByte, icFull}) {
+    SCOPED_TRACE(static_cast<int>(compression));
+    TTableFolder folder;
+    TSessionOnFolder session(folder);
+    TKeyTableShape keyTable;
+    keyTable.Compression = compression;
+    session.Close(session.Create("Keys", testutil::KeyTableParams(keyTable)));
+    std::vector<std::pair<std::string, std::int32_t>> expected;
+    {
+      TDataCursor cursor(&session.Directory(), false);
+      cursor.SetTableName("Keys");
+      cursor.SetExclusive(true);
+      cursor.OpenCursor(false, false);
+      std::int32_t value = 1;
+      // Three of each name ascending, then four of each descending.
+      for (std::int32_t i = 0; i < kEach; ++i) {
+        expected.emplace_back(name(i / 3), value);
+        testutil::AppendNameValue(cursor, name(i / 3), value++);
+      }
+      for (std::int32_t i = kEach; i-- > 0;) {
+        expected.emplace_back(name(i / 4), value);
+        testutil::AppendNameValue(cursor, name(i / 4), value++);
+      }
+      for (const std::uint8_t index : {std::uint8_t{0}, std::uint8_t{1}}) {
+        testutil::UseIndex(cursor, index);
+        EXPECT_EQ(cursor.CheckIndexTree(), 2 * kEach);
+      }
+      testutil::UseIndex(cursor, 1);
+      // Equal names in the order of their record IDs (the order appended).
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const auto& A, const auto& B) { return A.first < B.first; });
+      std::vector<std::pair<std::string, std::int32_t>> walked;
+      std::vector<std::uint8_t> buffer(cursor.RecordSize());
+      cursor.SetToBegin();
+      while (cursor.GetNextRecord(buffer.data()) == 0)
+        walked.emplace_back(testutil::NameOf(cursor, buffer.data()),
+                            testutil::ValueOf(cursor, buffer.data()));
+      EXPECT_EQ(walked, expected);
+      cursor.CloseCursor(true);
+    }
+    TDataCursor verify(&session.Directory(), false);
+    verify.SetTableName("Keys");
+    verify.SetExclusive(true);
+    testutil::TMaintenanceRecorder recorder;
+    recorder.Attach(verify);
+    EXPECT_TRUE(verify.RepairTable(true, false, false, false, false, false));
+    EXPECT_EQ(recorder.Findings(), std::vector<std::string>{});
   }
 }
 

@@ -492,14 +492,9 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         GetDataEngine().Trigger(0, DataSession(), FDataDirectory, this, -1, RecordBuffer,
                                 FLastRecord->Buffer());
       const bool inTransaction = InTransaction();
-      // A later append of a run: the run's first looked for changes, and
-      // nothing has run since.
-      const bool inRun = FAppendRun != 0;
-      if (inTransaction) {
-        if (FAppendRun != 2) RefreshIfChanged();
-      } else {
-        WriteLockTable();
-      }
+      const TAppendSteps steps = AppendStepsOf(inTransaction);
+      if (!inTransaction) WriteLockTable();
+      else if (steps.LookForChanges) RefreshIfChanged();
       const std::uint8_t savedIndexPos = FIndexPos;
       TKeyPlace primaryPlace(*this);
       std::int32_t number = 0;
@@ -518,7 +513,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         number = FDataTable->GetNextFreeRecordNumber();
         PutRecordNo(number, FLastRecord->Buffer());
         bool kept = false;
-        if (inRun && inTransaction && !TakesNoLocks()) {
+        if (steps.KeepLock) {
           bool changed = false;
           kept = FDataTable->KeepAppendedRecordLock(number, changed);
           if (kept && changed) RefreshAfterChange();
@@ -599,8 +594,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           throw;
         }
         PutRecord(slot);
-        // A run raises the stamps once, after its last record.
-        if (!inRun) FlushBuffers(false, false, true, true, blobWritten);
+        if (steps.RaiseStamps) FlushBuffers(false, false, true, true, blobWritten);
       } catch (...) {
         primaryPlace.Release();
         CleanupQuietly(finish);
@@ -643,18 +637,18 @@ void TDataCursor::AppendRecords(std::uint8_t* RecordBuffer, const std::uint8_t* 
     for (; Appended < Count; ++Appended) append();
     return;
   }
-  FAppendRun = 1;
+  FAppendRun = TAppendRun::First;
   try {
     for (; Appended < Count; ++Appended) {
       append();
-      FAppendRun = 2;
+      FAppendRun = TAppendRun::Later;
     }
   } catch (...) {
-    FAppendRun = 0;
+    FAppendRun = TAppendRun::None;
     if (Appended > 0) CleanupQuietly([&] { FlushBuffers(false, false, true, true, false); });
     throw;
   }
-  FAppendRun = 0;
+  FAppendRun = TAppendRun::None;
   FlushBuffers(false, false, true, true, false);
 }
 

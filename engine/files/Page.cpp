@@ -119,6 +119,41 @@ void TPage::InsertKey(const void* NewBuffer, std::int32_t& KeyCounter) {
   SetIsDirty(true);
 }
 
+void TPage::AppendEntriesOf(const TPage& From, std::int32_t First) {
+  const std::int32_t last = From.FHeader.NumberOfKeys;
+  const std::int32_t count = FHeader.NumberOfKeys;
+  if (&From == this || From.FKeySize != FKeySize || First < 1 || First > last + 1 ||
+      !From.AllEntriesHaveSlots() || !AllEntriesHaveSlots())
+    RaiseCorrupt();
+  const std::int32_t moved = last - First + 1;
+  if (count + moved > UINT16_MAX) RaiseCorrupt();
+  if (moved == 0) return;
+  // The new slots come zeroed: what InsertKey leaves of a slot.
+  SetNumberOfKeys(static_cast<std::uint16_t>(count + moved));
+  const std::int32_t slotSize = SlotSize();
+  const std::size_t keyAndNumber = static_cast<std::size_t>(FKeySize) + 4;
+  const bool lowerCounts = IsInner() && !FNoKeyStatistics;
+  const bool fromInner = From.IsInner();
+  const std::uint8_t* from = From.Slot(First);
+  std::uint8_t* to = Slot(count + 1);
+  for (std::int32_t i = 0; i < moved; ++i, from += slotSize, to += slotSize) {
+    std::memcpy(to, from, keyAndNumber);
+    // GetLowerKeyCount of From's entry: 1 on a leaf.
+    if (lowerCounts) StoreInt32(to + FKeySize + 4, fromInner ? LoadInt32(from + FKeySize + 4) : 1);
+  }
+  if (IsCompressedLeaf()) {
+    // Each entry's counts against its new predecessor, in order.
+    for (std::int32_t pos = count + 1; pos <= count + moved; ++pos) {
+      std::uint8_t* slot = Slot(pos);
+      slot[FKeySize + 8] = ComputeDuplicateCount(pos);
+      slot[FKeySize + 9] = ComputeTrailingCount(pos, slot[FKeySize + 8]);
+    }
+  } else {
+    FCompressedSize = 0;
+  }
+  SetIsDirty(true);
+}
+
 void TPage::UpdateKey(const void* NewBuffer, std::int32_t KeyCounter) {
   CheckCounter(KeyCounter);
   if (FKeySize > 0) std::memcpy(Slot(KeyCounter), NewBuffer, FKeySize);

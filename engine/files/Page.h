@@ -125,6 +125,14 @@ class TPage : public TBuffer {
   // of the slot are zero for the caller to fill. A page already holding
   // 65,535 entries raises the corruption error.
   void InsertKey(const void* NewBuffer, std::int32_t& KeyCounter);
+  // Entries First .. NumberOfKeys of From (a page of the same index) after
+  // this page's entries, in their order, each as InsertKey at the end,
+  // SetRecordNumber and SetLowerKeyCount with From's values and
+  // UpdateKeyCompression(its position, true, true) would put it, in one
+  // pass over the slots. From is not changed. Raises the corruption error
+  // for a First outside 1 .. From's NumberOfKeys + 1, a different key size
+  // or more than 65,535 entries.
+  void AppendEntriesOf(const TPage& From, std::int32_t First);
   // Overwrites the key bytes of entry KeyCounter.
   void UpdateKey(const void* NewBuffer, std::int32_t KeyCounter);
   // Removes entry KeyCounter, moving later entries down; NumberOfKeys - 1;

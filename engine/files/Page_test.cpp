@@ -166,6 +166,89 @@ const TPackCase kPackCases[] = {
 INSTANTIATE_TEST_SUITE_P(Compressions, PagePackTest, ::testing::ValuesIn(kPackCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Moving the upper entries of a full page to another page in one pass
+// leaves both pages as moving them one at a time does, into an empty page
+// (a split) and after entries already there (whose last key is the first
+// moved entry's predecessor): the same slots, counts, sizes and images.
+TEST_P(PagePackTest, AppendingEntriesOfAPageIsMovingThemOneByOne) {
+  const TPackCase& c = GetParam();
+  std::mt19937 random(c.KeySize * 17 + c.Compression);
+  const TIndexDefinition definition =
+      MakeIndex("ByKey", c.KeySize, c.Unique, c.Compression, {1}, c.NoKeyStatistics);
+  auto from = PageFor(1, definition, c.PageType);
+  const std::vector<TKey> keys = MakeKeys(c.KeySize, c.Unique, random, 4000);
+  // A full page, as a split finds it.
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    Append(*from, keys[i], static_cast<std::int32_t>(i) * 5 + 3);
+    if (from->PageDataOverflowed()) {
+      std::int32_t last = from->NumberOfKeys();
+      from->UpdateKeyCompression(last, false, false);
+      from->DeleteKey(last);
+      break;
+    }
+    if (from->IsInner()) from->SetLowerKeyCount(from->NumberOfKeys(), 2000 + static_cast<int>(i));
+  }
+  const std::int32_t n = from->NumberOfKeys();
+  ASSERT_GT(n, 4);
+  const TImage fromImage = Write(*from);
+  const std::uint8_t targetType = from->IsInner() ? ptInternal : ptExternal;
+  for (const std::int32_t already : {0, 3}) {
+    for (const std::int32_t first : {1, 2, n - n / 2 + 1, n, n + 1}) {
+      auto byOne = NewPage(*Owner.File, 1);
+      auto byBlock = NewPage(*Owner.File, 1);
+      for (TPage* page : {byOne.get(), byBlock.get()}) {
+        page->SetPageType(targetType);
+        for (std::int32_t i = 0; i < already; ++i) Append(*page, keys[i], 900 + i);
+        page->CalculateCompressedSize();
+        page->SetIsDirty(false);
+      }
+      for (std::int32_t i = first; i <= from->NumberOfKeys(); ++i) {
+        std::int32_t pos = byOne->NumberOfKeys();
+        byOne->InsertKey(from->GetKey(i), pos);
+        byOne->SetRecordNumber(pos, from->GetRecordNumber(i));
+        byOne->SetLowerKeyCount(pos, from->GetLowerKeyCount(i));
+        byOne->UpdateKeyCompression(pos, true, true);
+      }
+      byBlock->AppendEntriesOf(*from, first);
+      SCOPED_TRACE(::testing::Message() << "already " << already << ", first " << first);
+      ASSERT_EQ(byBlock->NumberOfKeys(), byOne->NumberOfKeys());
+      EXPECT_EQ(byBlock->IsDirty(), byOne->IsDirty());
+      EXPECT_EQ(byBlock->CompressedSize(), byOne->CompressedSize());
+      for (std::int32_t k = 1; k <= byOne->NumberOfKeys(); ++k) {
+        ASSERT_EQ(KeyOf(*byBlock, k), KeyOf(*byOne, k)) << "entry " << k;
+        EXPECT_EQ(byBlock->GetRecordNumber(k), byOne->GetRecordNumber(k)) << "entry " << k;
+        EXPECT_EQ(byBlock->GetLowerKeyCount(k), byOne->GetLowerKeyCount(k)) << "entry " << k;
+        EXPECT_EQ(byBlock->GetDuplicateCount(k), byOne->GetDuplicateCount(k)) << "entry " << k;
+        EXPECT_EQ(byBlock->GetTrailingCount(k), byOne->GetTrailingCount(k)) << "entry " << k;
+      }
+      byOne->CalculateCompressedSize();
+      byBlock->CalculateCompressedSize();
+      EXPECT_EQ(byBlock->CompressedSize(), byOne->CompressedSize());
+      if (!byOne->PageDataOverflowed()) EXPECT_EQ(Write(*byBlock), Write(*byOne));
+    }
+  }
+  // The source is left as it was.
+  EXPECT_EQ(Write(*from), fromImage);
+}
+
+TEST_F(PageTest, AppendingEntriesOutsideTheSourceIsRefused) {
+  auto from = PageFor(1, MakeIndex("Plain", 8, true, icNone), ptExternal);
+  auto other = PageFor(2, MakeIndex("Wider", 12, true, icNone), ptExternal);
+  for (std::uint8_t i = 1; i <= 3; ++i) Append(*from, TKey(8, i), i);
+  auto to = NewPage(*Owner.File, 1);
+  to->SetPageType(ptExternal);
+  to->SetIsDirty(false);
+  for (const std::int32_t first : {0, 5, -1})
+    EXPECT_EQ(ErrorOf([&] { to->AppendEntriesOf(*from, first); }), TARVEL_INDEXCORRUPT)
+        << "first " << first;
+  EXPECT_EQ(ErrorOf([&] { other->AppendEntriesOf(*from, 1); }), TARVEL_INDEXCORRUPT);
+  EXPECT_EQ(ErrorOf([&] { from->AppendEntriesOf(*from, 1); }), TARVEL_INDEXCORRUPT);
+  EXPECT_EQ(to->NumberOfKeys(), 0);
+  to->AppendEntriesOf(*from, 4);
+  EXPECT_EQ(to->NumberOfKeys(), 0);
+  EXPECT_FALSE(to->IsDirty());
+}
+
 TEST_F(PageTest, CountsReachTheCapOf254AndComeBack) {
   for (const bool unique : {true, false}) {
     const std::uint16_t keySize = 300;
