@@ -187,6 +187,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   const std::string& ErrorTableName() const { return FErrorTableName; }
   void SetErrorTableName(const std::string& Value);
   std::string ProperTableName() const;
+  // A temporary result created without a name (CreateTable) takes that of
+  // the kept result it reuses, else a free temporary name of its
+  // directory, tested only then; its error name becomes Label + " (" +
+  // that name + ")" when a label is set.
+  void SetUnnamedResultLabel(const std::string& Label) { FUnnamedResultLabel = Label; }
 
   TDataDirectory* DataDirectory() const { return FDataDirectory; }
   TDataTable* DataTable() const { return FDataTable; }
@@ -1638,6 +1643,7 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::int32_t LocalNextLength() const;
   std::string FTableName;
   std::string FErrorTableName;
+  std::string FUnnamedResultLabel;
   std::int32_t FLastDataUpdateStamp = 0;
   std::int32_t FLastIndexUpdateStamp = 0;
   std::int32_t FLastBlobUpdateStamp = 0;

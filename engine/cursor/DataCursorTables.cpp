@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/DataEngine.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/base/PathRoutines.h"
 #include "engine/base/TextIndex.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
@@ -167,6 +169,13 @@ void TDataCursor::CreateTable(std::int32_t NewLocaleID, std::uint16_t NewUserMaj
         NewIndexDefinitions[kTextIndexPos] = layout.IndexDefinitions[kTextIndexPos];
       }
     }
+  }
+  // An unnamed temporary result that reuses no kept table is named now.
+  if (table == nullptr && FTableName.empty() && FResultSet && FTemporary) {
+    FTableName = ExtractTableName(FDataDirectory->GetTempDataTableName(),
+                                  GetDataEngine().DataExtension);
+    if (!FUnnamedResultLabel.empty())
+      SetErrorTableName(FUnnamedResultLabel + " (" + FTableName + ")");
   }
   if (table == nullptr) {
     VerifyTableStructure(NewLocaleID, NewEncrypted, NewPassword, NewIndexPageSize,

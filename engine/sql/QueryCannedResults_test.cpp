@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/base/DataTypes.h"
 #include "engine/base/EngineError.h"
+#include "engine/base/OSRoutines.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/database/DataDirectory.h"
 #include "engine/sql/DataQuery.h"
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/QueryCases_testutil.h"
@@ -170,6 +174,42 @@ TEST_F(CannedResults, EachResultOfALayoutHoldsOnlyItsOwnRows) {
     EXPECT_EQ(sorted(Rows(c.Sql)), c.Expected);
   }
   EXPECT_GT(Db.Directory().SpareResultTableCount(), 0u);
+}
+
+// A temporary result is named only when it makes a table: results alive
+// together never share a table, and a new result skips a name that a
+// table of another session or process already has in the folder.
+TEST_F(CannedResults, TemporaryResultNamesNeverCollide) {
+  const std::string byName = "SELECT Name FROM Scores WHERE Id <= 3";
+  std::string keptName;
+  {
+    TSelectOutcome first = RunSelect(Db.Directory(), byName);
+    keptName = first.Result->TableName();
+  }
+  TSelectOutcome reused = RunSelect(Db.Directory(), byName);
+  EXPECT_EQ(reused.Result->TableName(), keptName);
+  // The kept table is in use: the same layout needs a table of its own.
+  TSelectOutcome fresh = RunSelect(Db.Directory(), byName);
+  EXPECT_NE(fresh.Result->TableName(), keptName);
+  EXPECT_EQ(fresh.Rows.size(), 3u);
+  EXPECT_EQ(reused.Rows.size(), 3u);
+
+  // The next free number, peeked, and a table under the number after it.
+  TDataDirectory& results = *fresh.Result->DataDirectory();
+  const std::string prefix =
+      std::to_string(std::llabs(static_cast<std::int64_t>(static_cast<std::int32_t>(GetThreadID()))))
+          .substr(0, 5);
+  const std::string peeked = results.GetTempDataTableName();
+  ASSERT_EQ(peeked.rfind(prefix, 0), 0u);
+  const int number = std::stoi(peeked.substr(prefix.size()));
+  const std::string other = prefix + std::to_string(number + 1);
+  CreateTestTable(results, other, {{"Marker", dtInteger}}, 0, {});
+  InsertTestRows(results, other, {{"7"}});
+
+  TSelectOutcome next = RunSelect(Db.Directory(), "SELECT Id, Name FROM Scores WHERE Id <= 2");
+  EXPECT_EQ(next.Rows.size(), 2u);
+  EXPECT_NE(next.Result->TableName(), other);
+  EXPECT_EQ(RunSelect(results, "SELECT Marker FROM \"" + other + "\"").Rows, (TRows{{"7"}}));
 }
 
 TEST_F(CannedResults, TopKeepsTheFirstRowsOfTheOrderAsRowsArrive) {

@@ -1211,7 +1211,7 @@ bool OptimizeJoins(TDataQuery& Query) {
 
 void TDataQuery::PrepareSelect() {
   if (FIdentityOnly) {
-    LocateResultTable(*this);
+    LocateResultTable(*this, true);
     CreateResultTable(*this);
     return;
   }
@@ -1303,7 +1303,7 @@ void TDataQuery::PrepareSelect() {
   }
   if (FGroupedResult && FDistinctResult) CheckDistinct(*this);
   SettleJoins(*this);
-  LocateResultTable(*this);
+  LocateResultTable(*this, true);
   CreateResultTable(*this);
 }
 

@@ -18,8 +18,10 @@ class TQueryPlan;
 std::string MakeResultName(const TDataQuery& Query, const TResultField& Field,
                            std::size_t Position);
 // The directory and (closed) cursor of the result: a temporary table in
-// the session's private directory, or the INTO table.
-void LocateResultTable(TDataQuery& Query);
+// the session's private directory, or the INTO table. NameWhenMade: a
+// temporary result is left unnamed for CreateResultTable, which takes a
+// kept result's name or tests for a free one only when it makes a table.
+void LocateResultTable(TDataQuery& Query, bool NameWhenMade = false);
 // The temporary indexes of a canned result: the groups' keys, the rows'
 // digests for DISTINCT, and the digests a set operation matches rows by.
 inline constexpr const char* kGroupByIndexName = "GroupBy";

@@ -144,7 +144,7 @@ bool TDataQuery::ReadSourceField(TClientData, std::uint8_t*, TExpToken* FieldTok
 
 // ---- result table ----------------------------------------------------------------------------------
 
-void LocateResultTable(TDataQuery& Query) {
+void LocateResultTable(TDataQuery& Query, bool NameWhenMade) {
   TDataSession* session = Query.DataSession();
   TDataDirectory* own = Query.DataDirectory();
   const std::string name = ForwardToBackSlashes(Query.FResultTableName);
@@ -161,7 +161,8 @@ void LocateResultTable(TDataQuery& Query) {
       Query.FResultDataDirectory =
           session->OpenDataDirectory({}, privateDirectory, false, false, false);
     }
-    tableName = ExtractTableName(Query.FResultDataDirectory->GetTempDataTableName(), extension);
+    if (!NameWhenMade)
+      tableName = ExtractTableName(Query.FResultDataDirectory->GetTempDataTableName(), extension);
   } else if (IsPathName(name)) {
     const std::string path = DirectoryPart(name);
     if (session->IsServer()) {
@@ -198,8 +199,11 @@ void LocateResultTable(TDataQuery& Query) {
       session->DoCheckRights(Query.FResultDataDirectory, drDelete);
   }
   Query.FResultTable = new TDataCursor(Query.FResultDataDirectory, false);
-  Query.FResultTable->SetTableName(tableName);
-  if (name.empty()) Query.FResultTable->SetErrorTableName("query (" + tableName + ")");
+  if (!tableName.empty()) Query.FResultTable->SetTableName(tableName);
+  if (name.empty() && !tableName.empty())
+    Query.FResultTable->SetErrorTableName("query (" + tableName + ")");
+  else if (name.empty())
+    Query.FResultTable->SetUnnamedResultLabel("query");
 }
 
 void TDataQuery::CloseResultTable() {
