@@ -230,7 +230,7 @@ class TFolderSnapshot {
       TFile file;
       file.Name = name;
       file.Bytes = ReadFile(Path(name));
-      if (!Stat(name, file.State)) fuzz::Finding("a database file went while it was kept: " + name);
+      if (!Exists(name)) fuzz::Finding("a database file went while it was kept: " + name);
       FFiles.push_back(std::move(file));
     }
   }
@@ -254,7 +254,7 @@ class TFolderSnapshot {
       if (fd < 0 || ::write(fd, file.Bytes.data(), file.Bytes.size()) != static_cast<ssize_t>(file.Bytes.size()))
         fuzz::Finding("a database file cannot be put back: " + file.Name);
       ::close(fd);
-      if (!Stat(file.Name, file.State)) fuzz::Finding("a database file put back is gone: " + file.Name);
+      if (!Exists(file.Name)) fuzz::Finding("a database file put back is gone: " + file.Name);
     }
     for (const std::string& name : extra) {
       std::error_code error;
@@ -267,12 +267,15 @@ class TFolderSnapshot {
   struct TFile {
     std::string Name;
     std::string Bytes;
-    struct stat State {};
   };
 
   std::string Path(const std::string& Name) const { return FFolder + "/" + Name; }
   bool Stat(const std::string& Name, struct stat& State) const {
     return ::lstat(Path(Name).c_str(), &State) == 0;
+  }
+  bool Exists(const std::string& Name) const {
+    struct stat state {};
+    return Stat(Name, state);
   }
   // The folder's entries (the folder is made again when missing).
   std::vector<std::string> Names() const {

@@ -16,7 +16,12 @@
 // its ratio to local (remote / local). Each workload also sums what it read
 // or wrote; a remote sum unlike the local one is marked "DIFFERS".
 // Last, the median round trip of a request that does no work (the server's
-// name) over 2,000 requests, for each remote setting.
+// name) over 2,000 requests, for each remote setting, and beside it the
+// median round trip of a 32-byte message echoed over a plain TCP
+// connection on 127.0.0.1 between two threads of this program, with the
+// sockets set up as the client's and the server's are (TCP_NODELAY, sends
+// with MSG_NOSIGNAL, blocking receives): the part of a request's round
+// trip that is the kernel's, not ours.
 //
 // Environment:
 //   TARVEL_BENCH_RECORDS          records of the scanned table (1,000,000)
@@ -30,14 +35,19 @@
 //   TARVEL_SERVER_PROGRAM         the server program (default: the one built
 //                                 beside this program)
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +302,83 @@ double MedianRoundTrip(TRemoteDataSession& Session) {
   return times[times.size() / 2];
 }
 
+// Sends or receives exactly Size bytes; false when the connection ends
+// or fails first.
+bool SendAll(int Handle, const char* Bytes, std::size_t Size) {
+  while (Size > 0) {
+    const ssize_t n = ::send(Handle, Bytes, Size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    Bytes += n;
+    Size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ReceiveAll(int Handle, char* Bytes, std::size_t Size) {
+  while (Size > 0) {
+    const ssize_t n = ::recv(Handle, Bytes, Size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    Bytes += n;
+    Size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Median round trip of a 32-byte message over a TCP connection on
+// 127.0.0.1 that a second thread echoes, in microseconds, timed as
+// MedianRoundTrip times a request.
+double MedianLoopbackRoundTrip() {
+  constexpr std::size_t kMessage = 32;
+  const int one = 1;
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) throw std::runtime_error("loopback reference: no socket");
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(listener);
+    throw std::runtime_error("loopback reference: no listener");
+  }
+  std::thread echo([listener, one] {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char message[kMessage];
+    while (ReceiveAll(fd, message, kMessage) && SendAll(fd, message, kMessage)) {
+    }
+    ::close(fd);
+  });
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool connected =
+      client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  std::vector<double> times;
+  if (connected) {
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    char message[kMessage] = {};
+    for (int i = 0; i < 2000; ++i) {
+      message[0] = static_cast<char>(i);
+      const auto start = Clock::now();
+      if (!SendAll(client, message, kMessage) || !ReceiveAll(client, message, kMessage)) break;
+      times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+  }
+  if (client >= 0) {
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+  }
+  if (!connected) ::shutdown(listener, SHUT_RDWR);  // ends the echo thread's wait
+  echo.join();
+  ::close(listener);
+  if (times.size() != 2000) throw std::runtime_error("loopback reference: the connection failed");
+  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+  return times[times.size() / 2];
+}
+
 struct TSetting {
   const char* Name;
   std::uint8_t Compression;
@@ -412,6 +499,12 @@ int Main() {
   for (std::size_t r = 0; r < remotes.size(); ++r)
     std::printf(" %s %.1f", settings[r].Name, MedianRoundTrip(*remotes[r]));
   std::printf("\n");
+  try {
+    std::printf("median round trip of 32 bytes over plain TCP on 127.0.0.1, two threads (microseconds): %.1f\n",
+                MedianLoopbackRoundTrip());
+  } catch (const std::exception& e) {
+    std::printf("plain TCP round trip: %s\n", e.what());
+  }
 
   for (std::size_t r = 0; r < remotes.size(); ++r) {
     remotes[r]->CloseDataDirectory(remoteDirectories[r], false);

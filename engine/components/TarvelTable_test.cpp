@@ -278,7 +278,9 @@ TEST_P(TableTest, ARecordBoundFilterHandlerIsAskedOncePerRecordUntilTheTableChan
   // Over the server: the 299 records in batches of 256 (2 round trips),
   // then one for each record the reads land on (about 45 a read); one
   // record a round trip would take 299 for the pass alone.
-  if (remote != nullptr) EXPECT_LT(responses, kRecords / 2);
+  if (remote != nullptr) {
+    EXPECT_LT(responses, kRecords / 2);
+  }
 
   // Another user changes a record: the next read asks about every record again.
   {
@@ -529,8 +531,8 @@ TEST(TableServerRestartTest, AnEditTheRestartedServerNoLongerHasIsDroppedLocally
   testing::TTestServerHost host;
   std::vector<std::unique_ptr<testing::TKindComponents>> kinds;
   std::vector<std::unique_ptr<TTarvelTable>> tables;
-  for (const Case& c : cases) {
-    const std::string name = "S" + std::to_string(kinds.size());
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "S" + std::to_string(i);
     kinds.push_back(std::make_unique<testing::TKindComponents>(testing::TSessionKind::Remote, name,
                                                                name + "Datos", &host));
     CreateTodo(*kinds.back()->Database().Handle());

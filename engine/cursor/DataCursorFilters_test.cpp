@@ -774,8 +774,9 @@ TEST(DataCursorScans, TextDateTimeAndBooleanFieldsOnTheRecordBytesAnswerAsThePro
       TRecord* record = nullptr;
       ASSERT_TRUE(cursor.GetRecord(n, false, 1, record, true));
       if (program.Passes(record->Buffer(), &cursor, &TDataCursor::GetFilterFieldValue,
-                         cursor.LocaleIDValue()))
+                         cursor.LocaleIDValue())) {
         EXPECT_TRUE(leading->Passes(record->Buffer())) << "record " << n;
+      }
       cursor.PutRecord(record);
     }
     FreeExpTokens(tree);

@@ -111,7 +111,7 @@ TItemsTable::TItemsTable(const std::vector<TItem>& Items, std::int32_t IndexPage
     PutItem(*FCursor, buffer.data(), item);
     FCursor->AppendRecord(buffer.data(), true, true, false, false, false);
   }
-  FCursor->InternalSetIndexPos(WithIndexes ? ixByName : kPrimaryIndexPos);
+  FCursor->InternalSetIndexPos(WithIndexes ? std::uint8_t{ixByName} : kPrimaryIndexPos);
   FCursor->UpdateRangeSequenceNumbers();
   FCursor->SetToBegin();
 }

@@ -128,7 +128,9 @@ class TPendingKeysPair {
       std::vector<std::uint8_t> record(c.RecordSize());
       ASSERT_TRUE(c.SetToRecordNumber(Position));
       ASSERT_EQ(c.GetCurrentRecord(record.data(), false), 0);
-      if (!Delete) ASSERT_EQ(c.GetCurrentRecord(record.data(), true), 0);
+      if (!Delete) {
+        ASSERT_EQ(c.GetCurrentRecord(record.data(), true), 0);
+      }
       try {
         if (Delete) {
           c.DeleteRecord(record.data(), false);

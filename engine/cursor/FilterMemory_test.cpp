@@ -183,7 +183,9 @@ TEST(FileMemory, AFileMadeOrOpenedOutOfMemoryLeavesNoHandleRecord) {
         ++outOfMemory;
       }
       const long failures = testutil::StopFailingAllocations();
-      if (handle != kInvalidOSFileHandle) EXPECT_TRUE(CloseOSFile(handle));
+      if (handle != kInvalidOSFileHandle) {
+        EXPECT_TRUE(CloseOSFile(handle));
+      }
       if (failures == 0) {
         EXPECT_NE(handle, kInvalidOSFileHandle);
         break;  // the whole step ran before the failure point

@@ -389,7 +389,9 @@ TEST_F(BackupTest, ANameCountIsHeldAgainstTheBytesLeft) {
     std::vector<std::string> listed{"stale"};
     EXPECT_EQ(target->BackupInfo(backupName, description, when, listed), c.read);
     EXPECT_EQ(listed, std::vector<std::string>(c.read ? c.names : 0));
-    if (!c.read) EXPECT_EQ(restoreError(writer.Bytes), cutError);
+    if (!c.read) {
+      EXPECT_EQ(restoreError(writer.Bytes), cutError);
+    }
   }
 }
 

@@ -239,8 +239,11 @@ TEST(RecordCountKilled, AfterEveryKillEachTablesStoredCountIsItsRows) {
     children[victim]->Kill();
     EXPECT_EQ(children[victim]->Wait(), 100);
     { std::ofstream(folder.File("stop")) << "s"; }
-    for (int process = 0; process < kWriters + kReaders; ++process)
-      if (process != victim) EXPECT_EQ(children[process]->Wait(), 0) << "process " << process;
+    for (int process = 0; process < kWriters + kReaders; ++process) {
+      if (process != victim) {
+        EXPECT_EQ(children[process]->Wait(), 0) << "process " << process;
+      }
+    }
     children.clear();
     TSessionOnFolder checker(folder);
     for (const char* table : kTables) {

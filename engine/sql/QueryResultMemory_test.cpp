@@ -24,6 +24,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "engine/sql/QueryStatement.h"
 #include "engine/sql/SqlScript_testutil.h"
 
+namespace tarvel::testing {
 namespace {
 
 std::int64_t HeapBytesInUse() {
@@ -34,11 +35,6 @@ std::int64_t HeapBytesInUse() {
   return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
 #endif
 }
-
-}  // namespace
-
-namespace tarvel::testing {
-namespace {
 
 // The most heap in use above what was in use before, while a SELECT of
 // every row of a table of Rows rows runs: rows with 4,000-byte memos, or

@@ -321,10 +321,15 @@ struct TAmountLayout {
   std::size_t Fixed;         // count of the characters that stand for themselves
   std::size_t FixedBefore;   // those of them before the number
   bool CurrencyBefore;       // the currency string before the number
+  // The characters that stand for themselves before and after the number,
+  // in order: the whole text but the number when the currency string is
+  // empty (as in listings).
+  char Before[2];
+  char After[2];
 };
 
 constexpr TAmountLayout MakeLayout(const char* Parts) {
-  TAmountLayout l{Parts, 0, 0, false};
+  TAmountLayout l{Parts, 0, 0, false, {}, {}};
   bool before = true;
   for (const char* p = Parts; *p != '\0'; ++p) {
     if (*p == 'n') {
@@ -332,8 +337,11 @@ constexpr TAmountLayout MakeLayout(const char* Parts) {
     } else if (*p == 'c') {
       l.CurrencyBefore = before;
     } else {
+      if (before)
+        l.Before[l.FixedBefore++] = *p;
+      else
+        l.After[l.Fixed - l.FixedBefore] = *p;
       ++l.Fixed;
-      if (before) ++l.FixedBefore;
     }
   }
   return l;
@@ -474,7 +482,13 @@ std::to_chars_result FormatCurrencyText(Currency Value, int Digits, const TForma
     magnitude = rest;
   }
   PutDigits(magnitude, whole, at - whole);
-  PutAmountLayout(layout, Settings.CurrencyString, numberLength, First);
+  if (Settings.CurrencyString.empty()) {  // as listings show amounts: a walk of the layout's parts costs more
+    for (std::size_t i = 0; i < layout.FixedBefore; ++i) First[i] = layout.Before[i];
+    char* const after = First + layout.FixedBefore + numberLength;
+    for (std::size_t i = 0; i < layout.Fixed - layout.FixedBefore; ++i) after[i] = layout.After[i];
+  } else {
+    PutAmountLayout(layout, Settings.CurrencyString, numberLength, First);
+  }
   return {First + length, std::errc()};
 }
 

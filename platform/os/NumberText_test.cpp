@@ -128,6 +128,37 @@ TEST(CurrencyText, FollowsTheUserCurrencyFormat) {
   }
 }
 
+// With no currency string (as listings show amounts) every format gives
+// the text it gives with one, less the currency string: its own
+// characters, before and after the number, stay where they were.
+TEST(CurrencyText, WithoutACurrencyStringOnlyTheCurrencyGoes) {
+  TFormatSettings withCurrency = SpanishFormatSettings();
+  withCurrency.CurrencyString = "EUR";
+  TFormatSettings without = withCurrency;
+  without.CurrencyString.clear();
+  const Currency values[] = {0, 5000, -5000, -40, 12345000, -12345000, -9999999999999, 9223372036854775807,
+                             std::numeric_limits<Currency>::min()};
+  for (int format = 0; format < 4; ++format) {
+    for (int negFormat = 0; negFormat < 16; ++negFormat) {
+      withCurrency.CurrencyFormat = without.CurrencyFormat = format;
+      withCurrency.NegCurrFormat = without.NegCurrFormat = negFormat;
+      for (const Currency v : values) {
+        for (int digits = 0; digits <= 4; digits += 2) {
+          std::string expected = FormatCurrencyText(v, digits, withCurrency);
+          expected.erase(expected.find("EUR"), 3);
+          SCOPED_TRACE(expected);
+          EXPECT_EQ(FormatCurrencyText(v, digits, without), expected);
+          // In a buffer of just its size too.
+          char buffer[kCurrencyTextRoom];
+          const auto written = FormatCurrencyText(v, digits, without, buffer, buffer + expected.size());
+          ASSERT_EQ(written.ec, std::errc());
+          EXPECT_EQ(std::string(buffer, written.ptr), expected);
+        }
+      }
+    }
+  }
+}
+
 // The buffer form writes the string form's text when the buffer holds it,
 // even exactly, and nothing at all when it is one character short.
 TEST(CurrencyText, BufferFormWritesOnlyWhereTheTextFits) {

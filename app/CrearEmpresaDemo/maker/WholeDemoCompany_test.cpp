@@ -476,7 +476,9 @@ TEST_F(WholeDemoCompanyTest, TheStatisticsHoldTheThreeYearsOfDocuments) {
     for (int row : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 16})
       for (int column : {2, 3, 4, 5}) {
         EXPECT_EQ(bank.At(y, row, column), (expected[{y, row * 100 + column}])) << y << "/" << row << "/" << column;
-        if (y == 2 && row == 0) EXPECT_NE(bank.At(y, row, column), 0) << column;
+        if (y == 2 && row == 0) {
+          EXPECT_NE(bank.At(y, row, column), 0) << column;
+        }
       }
 }
 

@@ -48,7 +48,9 @@ class VoidingWindowsTest : public maintenance::testing::VoidingFixture,
  protected:
   void SetUp() override {
     VoidingFixture::SetUp();
-    if (GetParam() == tarvel::testing::TSessionKind::Remote) ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) {
+      ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+    }
     ui::testing::EnsureApplication();
     shell::InstallShellMessageDialogs();
     ui::testing::ClearModalAnswers();

@@ -224,8 +224,9 @@ TEST_P(CommissionWindowsTest, RangeTablesShowTheFirstTableReadOnly) {
       } else {
         EXPECT_EQ(Find<QTabWidget>(w, "TabControl1")->tabText(0), "Ventas");
       }
-      if (!c.Presentation.ResultHint.empty())
+      if (!c.Presentation.ResultHint.empty()) {
         EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayResult")->toolTip(), "Indique % de retención");
+      }
       // A typed key changes nothing.
       QTest::keyClick(Find<ui::TOvcArrayEditor>(w, "ArrayHasta"), Qt::Key_5);
       EXPECT_EQ(Find<ui::TOvcArrayEditor>(w, "ArrayHasta")->Value(0), c.Hasta.empty() ? 0 : c.Hasta[0]);
@@ -440,7 +441,9 @@ TEST_P(CommissionWindowsTest, ProfitWindowShrinksForUnconfiguredLevels) {
       Picture(w, c.Name);
       QTest::mouseClick(Find<QPushButton>(w, "B_Aceptar001"), Qt::LeftButton);
     });
-    if (c.Levels == 2) EXPECT_EQ(f.FRemovedHeight, 4 * f.Utilidad[0]->height() + 20);
+    if (c.Levels == 2) {
+      EXPECT_EQ(f.FRemovedHeight, 4 * f.Utilidad[0]->height() + 20);
+    }
   }
   EXPECT_EQ(Files(), filesAtStart);
 }

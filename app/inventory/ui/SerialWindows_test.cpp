@@ -415,7 +415,9 @@ TEST_P(SerialWindowsTest, NoLotsOrAShortAxisEndTheLoadWithMessageNineAndGenerate
     });
     ASSERT_GE(ui::testing::ShownMessages().size(), 1u);
     EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
-    if (!c.raises) EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
+    if (!c.raises) {
+      EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
+    }
     ExpectPlain(*inventario->FL_INVLOTES);
     ExpectPlain(categories);
   }

@@ -632,7 +632,9 @@ class DocumentVoidingKindTest : public DocumentVoidingTest,
  protected:
   void SetUp() override {
     DocumentVoidingTest::SetUp();
-    if (GetParam() == tarvel::testing::TSessionKind::Remote) ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) {
+      ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+    }
   }
 };
 

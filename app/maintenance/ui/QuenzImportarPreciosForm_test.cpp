@@ -302,11 +302,12 @@ TEST_F(PriceExchangeWindow, PriceLevelNamesComeFromTheSystemTable) {
       EXPECT_EQ(ui::testing::Find<QCheckBox>(*form, "CheckPrecio" + QString::number(n + 1))->isVisibleTo(form.get()),
                 c.Shown[n] != nullptr)
           << n + 1;
-      if (c.Shown[n])
+      if (c.Shown[n]) {
         EXPECT_EQ(
             ui::testing::Find<QCheckBox>(*form, "CheckPrecio" + QString::number(n + 1))->text().trimmed().toStdString(),
             c.Shown[n])
             << n + 1;
+      }
     }
     EXPECT_EQ(sistema->F_CONFIGINIT->Active(), c.ModuleOpen);
     form.reset();

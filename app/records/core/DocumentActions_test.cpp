@@ -242,7 +242,9 @@ class DocumentActionsKindTest : public DocumentActionsTest,
  protected:
   void SetUp() override {
     DocumentActionsTest::SetUp();
-    if (GetParam() == tarvel::testing::TSessionKind::Remote) ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+    if (GetParam() == tarvel::testing::TSessionKind::Remote) {
+      ASSERT_NO_FATAL_FAILURE(ConnectRemote());
+    }
   }
 };
 

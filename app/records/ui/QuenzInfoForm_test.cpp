@@ -475,7 +475,9 @@ TEST_P(InfoFormKindTest, WordFilterScansEveryFieldWithProgressAndAKeyEndsIt) {
     // trips). Judged again at each read, they took tens of thousands.
     EXPECT_GE(f.WordFilterCalls, 1000);
     EXPECT_LT(f.WordFilterCalls, 1100);
-    if (remote != nullptr) EXPECT_LT(responses, 100);
+    if (remote != nullptr) {
+      EXPECT_LT(responses, 100);
+    }
     for (const std::string& name : ShownColumn(1)) EXPECT_NE(name.find("JUAN"), std::string::npos);
     Search("*juan,,perez");
     EXPECT_EQ(f.ShownCount(), count([](int n) {

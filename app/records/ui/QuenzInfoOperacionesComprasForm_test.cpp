@@ -268,7 +268,9 @@ TEST_F(PurchasesInquiryTest, TransitAndVoidedEnableTheirKinds) {
       for (auto [a, code] : w.KindItems()) enabled.push_back(a->isEnabled());
       EXPECT_EQ(enabled, c.Enabled);
       // in transit purchases and returns are unchecked too
-      if (!c.Voided) EXPECT_FALSE(w.findChild<QAction*>("Title_Cargo")->isChecked());
+      if (!c.Voided) {
+        EXPECT_FALSE(w.findChild<QAction*>("Title_Cargo")->isChecked());
+      }
     });
   }
   // "Transito" shows for orders, purchases, delivery notes and service

@@ -263,8 +263,9 @@ TEST_P(AccountSummaryTest, TheClientsWindowShowsTheSummaryOrMessage9) {
     ui::testing::AnswerNextModal(ui::mrOk);
     testing::RunDetail(*clients, 19);
     EXPECT_EQ(ui::testing::ShownMessages().size(), 1u);
-    if (!ui::testing::ShownMessages().empty())
+    if (!ui::testing::ShownMessages().empty()) {
       EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Archivo sin información.");
+    }
     EXPECT_TRUE(testing::SelectRow(*clients, "CL0001"));
     ui::testing::AnswerNextModal([&](QWidget& w) {
       shown = qobject_cast<Tk7ResumenClientesForm*>(&w) != nullptr;

@@ -512,7 +512,9 @@ TEST_F(ClientReportTest, StatementAgingAndPaymentsListTheRowsOfADirectScan) {
   const QString paid = PrintedText(*payments);
   for (const auto& [document, kind] : LedgerOf("CL0003")) {
     const bool credit = kind == 4 || kind == 5 || kind == 6;
-    if (credit) EXPECT_TRUE(paid.contains(ToQ(document))) << document;
+    if (credit) {
+      EXPECT_TRUE(paid.contains(ToQ(document))) << document;
+    }
   }
   for (const char* charge : {"CX000001", "CX000003", "ND000001", "CH000001"})
     EXPECT_FALSE(paid.contains(charge)) << charge;

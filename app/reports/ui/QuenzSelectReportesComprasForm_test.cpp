@@ -424,7 +424,9 @@ TEST_F(PurchaseReportTest, QueryProgressMovesTheMeterAndWaitingInputAsksToCancel
     EXPECT_FALSE(ui::testing::Find<QProgressBar>(*form, "k7Meter")->isHidden());
     EXPECT_EQ(abort, c.WantAbort);
     ASSERT_EQ(ui::testing::ShownMessages().size(), c.WantAsked ? 1u : 0u);
-    if (c.WantAsked) EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
+    if (c.WantAsked) {
+      EXPECT_EQ(ui::testing::ShownMessages()[0].Text, "Cancelar operación. Confirme su selección ?");
+    }
     EXPECT_EQ(ui::testing::Find<QLineEdit>(*form, "FechaDesde")->text(), "01/06/2010") << "the waiting key is taken, not typed";
   }
   EXPECT_EQ(ui::testing::PendingModalAnswers(), 0u);

@@ -450,9 +450,10 @@ TEST_F(OperationsFilterTest, DestinationUserAndCostCentreRows) {
       for (const char* boxName : {"CheckClasificacion", "CheckImpuestos", "CheckDestino", "CheckMonedas"}) {
         QWidget* row = Find<QWidget>(*form, rowName);
         QWidget* box = Find<QWidget>(*form, boxName);
-        if (row->isVisible() && box->isVisible())
+        if (row->isVisible() && box->isVisible()) {
           EXPECT_FALSE(row->geometry().intersects(box->geometry()))
               << c.Name << ": " << rowName << " under " << boxName;
+        }
       }
     if (c.DestinoShown) {
       EXPECT_TRUE(destination->isEnabled());
@@ -623,7 +624,9 @@ TEST_F(InventoryReportTest, EachItemShowsItsOwnLinesWhateverOrderTheyAreRead) {
     const qsizetype found = t.indexOf(QRegularExpression(line), at);
     ASSERT_GE(found, 0) << r.Item << " " << r.Document << " " << r.Date << "\n" << t.toStdString();
     const qsizetype next = t.indexOf("Item : ", at + 1);
-    if (next >= 0) EXPECT_LT(found, next) << r.Item << " " << r.Document << " " << r.Date;
+    if (next >= 0) {
+      EXPECT_LT(found, next) << r.Item << " " << r.Document << " " << r.Date;
+    }
     at = found;
   }
 }
@@ -642,7 +645,7 @@ TEST_F(InventoryReportTest, EveryMovedItemOfAWholeTableShowsOnceInTheChosenOrder
     return std::string(text);
   };
   auto description = [](int i) {
-    char text[16];
+    char text[24];  // room for any int
     std::snprintf(text, sizeof text, "Desc %03d", kItems - 1 - i);
     return std::string(text);
   };
