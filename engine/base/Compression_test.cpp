@@ -48,6 +48,34 @@ TEST(ZlibBuffers, StreamIsStockZlib) {
   EXPECT_EQ(out, in);
 }
 
+TEST(ZlibBuffers, EachBufferIsTheStreamOfAFreshCompressor) {
+  // One thread's compressor is kept between buffers: every buffer must come
+  // out as compress2 makes it alone, whatever came before at any level.
+  struct TCase {
+    std::size_t Size;
+    int Level;
+    bool Compressible;
+  };
+  const TCase cases[] = {{100000, 6, true}, {40, 1, true},    {0, 6, true},      {300000, 9, false},
+                         {70000, 6, true},  {17, 1, false},   {65536, 0, true},  {5000, 6, false},
+                         {100000, 6, true}, {1024, 1, true},  {200000, 1, true}, {3, 9, true}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.Size << " bytes, level " << c.Level << ", pass " << pass);
+      const auto in = Sample(c.Size, static_cast<unsigned>(c.Size * 3 + c.Level), c.Compressible);
+      std::vector<std::uint8_t> packed;
+      ASSERT_TRUE(ZlibCompress(in.data(), static_cast<std::int32_t>(in.size()), c.Level, packed));
+      std::vector<std::uint8_t> alone(compressBound(in.size()));
+      uLongf aloneSize = alone.size();
+      static const Bytef kNothing = 0;
+      ASSERT_EQ(Z_OK, compress2(alone.data(), &aloneSize, in.empty() ? &kNothing : in.data(),
+                                in.size(), c.Level));
+      alone.resize(aloneSize);
+      EXPECT_EQ(packed, alone);
+    }
+  }
+}
+
 TEST(ZlibBuffers, RefusesBadArguments) {
   std::vector<std::uint8_t> out;
   const std::uint8_t b[1] = {1};
