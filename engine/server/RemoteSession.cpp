@@ -3,6 +3,7 @@
 
 #include "engine/server/RemoteSession.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -935,6 +936,12 @@ void TRemoteDataSession::UnpackParameters(TProcedureParameters& Parameters) {
   Parameters = {};
   std::uint16_t count = 0;
   UnpackFixed(count);
+  // Every definition takes its whole size of the reply: a count the reply
+  // cannot hold is refused before room for it is made (65,535 of them are
+  // 50 MB).
+  if (std::size_t{count} * sizeof(TFieldDefinition) >
+      static_cast<std::size_t>(std::max(RemainingReplySize(), 0)))
+    RaiseDamaged();
   std::vector<TFieldDefinition> definitions(count);
   std::size_t recordSize = 0;
   for (TFieldDefinition& d : definitions) {
