@@ -31,6 +31,17 @@ using testutil::TKeyTableShape;
 using testutil::TSessionOnFolder;
 using testutil::TTableFolder;
 
+// Every record's name and value in the cursor's index order.
+std::vector<std::pair<std::string, std::int32_t>> WalkNamesAndValues(TDataCursor& Cursor) {
+  std::vector<std::pair<std::string, std::int32_t>> walked;
+  std::vector<std::uint8_t> buffer(Cursor.RecordSize());
+  Cursor.SetToBegin();
+  while (Cursor.GetNextRecord(buffer.data()) == 0)
+    walked.emplace_back(testutil::NameOf(Cursor, buffer.data()),
+                        testutil::ValueOf(Cursor, buffer.data()));
+  return walked;
+}
+
 struct TKeyCase {
   const char* Name;
   std::uint8_t Compression;
@@ -284,13 +295,7 @@ TEST(DataCursorKeys, AscendingThenDescendingRunsOfEqualKeysVerifyClean) {
       // Equal names in the order of their record IDs (the order appended).
       std::stable_sort(expected.begin(), expected.end(),
                        [](const auto& A, const auto& B) { return A.first < B.first; });
-      std::vector<std::pair<std::string, std::int32_t>> walked;
-      std::vector<std::uint8_t> buffer(cursor.RecordSize());
-      cursor.SetToBegin();
-      while (cursor.GetNextRecord(buffer.data()) == 0)
-        walked.emplace_back(testutil::NameOf(cursor, buffer.data()),
-                            testutil::ValueOf(cursor, buffer.data()));
-      EXPECT_EQ(walked, expected);
+      EXPECT_EQ(WalkNamesAndValues(cursor), expected);
       cursor.CloseCursor(true);
     }
     TDataCursor verify(&session.Directory(), false);
@@ -428,15 +433,9 @@ TEST(DataCursorKeys, SecondFieldDescendingOrdersWithinEqualFirstFields) {
     testutil::AppendNameValue(cursor, name, value);
   testutil::UseIndex(cursor, 0);
   testutil::UseIndex(cursor, 1);
-  std::vector<std::pair<std::string, std::int32_t>> walked;
-  std::vector<std::uint8_t> buffer(cursor.RecordSize());
-  cursor.SetToBegin();
-  while (cursor.GetNextRecord(buffer.data()) == 0)
-    walked.emplace_back(testutil::NameOf(cursor, buffer.data()),
-                        testutil::ValueOf(cursor, buffer.data()));
   const std::vector<std::pair<std::string, std::int32_t>> expected = {
       {"a", 3}, {"a", 2}, {"a", 1}, {"b", 2}};
-  EXPECT_EQ(walked, expected);
+  EXPECT_EQ(WalkNamesAndValues(cursor), expected);
   cursor.CloseCursor(true);
 }
 

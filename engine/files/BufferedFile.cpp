@@ -1083,13 +1083,18 @@ TBuffer* TBufferedFile::CacheCopy(std::uint8_t DefinitionPos, std::int32_t Numbe
 void TBufferedFile::KeepBlock(std::int32_t Number, const std::uint8_t* Bytes) {
   const auto s = static_cast<std::size_t>(std::max(IOBlockSize(), 0));
   if (s == 0 || Number < 1 || Number > IOBlocksUsed() || FindBuffer(Number) != nullptr) return;
+  StoreKeptBlock(Number, Bytes, s, kKeptBlockBytes);
+}
+
+void TBufferedFile::StoreKeptBlock(std::int32_t Number, const std::uint8_t* Bytes,
+                                   std::size_t BlockSize, std::size_t MostBytes) {
   if (const auto kept = FKept.find(Number); kept != FKept.end()) {
-    std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
+    std::memcpy(FKeptBytes.data() + kept->second, Bytes, BlockSize);
     return;
   }
-  if (FKeptBytes.size() + s > kKeptBlockBytes) return;
+  if (FKeptBytes.size() + BlockSize > MostBytes) return;
   FKept.emplace(Number, FKeptBytes.size());
-  FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
+  FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + BlockSize);
 }
 
 bool TBufferedFile::KeepsMissedBlocks() const {
@@ -1099,13 +1104,7 @@ bool TBufferedFile::KeepsMissedBlocks() const {
 void TBufferedFile::KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes) {
   const auto s = static_cast<std::size_t>(std::max(IOBlockSize(), 0));
   if (s == 0 || Number < 1 || Number > IOBlocksUsed() || IsSpilled(Number)) return;
-  if (const auto kept = FKept.find(Number); kept != FKept.end()) {
-    std::memcpy(FKeptBytes.data() + kept->second, Bytes, s);
-    return;
-  }
-  if (FKeptBytes.size() + s > kMissedBlockBytes) return;
-  FKept.emplace(Number, FKeptBytes.size());
-  FKeptBytes.insert(FKeptBytes.end(), Bytes, Bytes + s);
+  StoreKeptBlock(Number, Bytes, s, kMissedBlockBytes);
 }
 
 void TBufferedFile::ForgetKeptBlocks() {

@@ -644,6 +644,10 @@ class TBufferedFile : public TEngineFile {
   // KeepBlock for the file's bytes of a block that a miss read into its
   // (now cached) buffer.
   void KeepReadBlock(std::int32_t Number, const std::uint8_t* Bytes);
+  // Keeps (or writes over) Number's copy of BlockSize bytes while the kept
+  // blocks stay within MostBytes.
+  void StoreKeptBlock(std::int32_t Number, const std::uint8_t* Bytes, std::size_t BlockSize,
+                      std::size_t MostBytes);
   // The blocks kept from runs (see KeepBlock): where each one's bytes lie
   // in FKeptBytes, by number.
   std::unordered_map<std::int32_t, std::size_t> FKept;
