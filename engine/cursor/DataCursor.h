@@ -1709,6 +1709,19 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
     return {InTransaction, false, true};
   }
   TAppendRun FAppendRun = TAppendRun::None;
+  // The primary index's rightmost leaf held through a run of AppendRecords
+  // whose keys each lie above every key of the index (as the record IDs of
+  // the automatic primary index do): such a key is checked against the
+  // leaf's last key and goes to the leaf's end without a descent. The
+  // tree is changed only through it until EndPrimaryAppendRun, which the
+  // run's end, its failure and anything that may look for others' changes
+  // call first.
+  TKeyAppendRun FPrimaryAppendRun;
+  // Whether Key (of the primary index, the current one) lies above every
+  // key of the index by the held leaf; a run whose leaf cannot tell is
+  // ended, so that the descent that follows meets the tree complete.
+  bool KeyAbovePrimaryAppendRun(const std::uint8_t* Key);
+  void EndPrimaryAppendRun();
   std::unique_ptr<TRecord> FCurrentRecord;
   std::unique_ptr<TRecord> FLastRecord;
   std::unique_ptr<TRecord> FScratchRecord;

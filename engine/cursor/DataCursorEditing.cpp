@@ -467,6 +467,34 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
       return true;
     }
 
+    // Where the way held for Key ends at the end of the rightmost leaf (Key
+    // lies above every key of the index), hands the leaf and the numbers of
+    // the pages above it to Run, which must hold nothing, and answers true;
+    // false (nothing done) otherwise.
+    bool TakeAsRun(const std::uint8_t* Key, TKeyAppendRun& Run) {
+      TDataCursor& c = FCursor;
+      if (FLevels == 0 || FKeySize != c.FKeySize ||
+          std::memcmp(FKey.data(), Key, static_cast<std::size_t>(FKeySize)) != 0) {
+        return false;
+      }
+      for (std::int32_t i = 0; i < FLevels; ++i) {
+        const TPage* page = FPages[static_cast<std::size_t>(i)];
+        if (FPositions[static_cast<std::size_t>(i)] != page->NumberOfKeys()) return false;
+      }
+      // The last entry of every page on the way: the rightmost leaf, and
+      // Key after its last key (Find found no equal key there, or the
+      // append would have stopped).
+      TPage* leaf = FPages[static_cast<std::size_t>(FLevels - 1)];
+      Run.Path.clear();
+      for (std::int32_t i = 0; i + 1 < FLevels; ++i)
+        Run.Path.push_back(FPages[static_cast<std::size_t>(i)]->Number());
+      Run.Pending = 0;
+      Run.Leaf = leaf;
+      FPages[static_cast<std::size_t>(FLevels - 1)] = nullptr;
+      Release();
+      return true;
+    }
+
     void Release() {
       for (std::int32_t i = 0; i < FLevels; ++i) {
         TPage*& page = FPages[static_cast<std::size_t>(i)];
@@ -513,12 +541,16 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         number = FDataTable->GetNextFreeRecordNumber();
         PutRecordNo(number, FLastRecord->Buffer());
         bool kept = false;
+        bool changed = false;
         if (steps.KeepLock) {
-          bool changed = false;
           kept = FDataTable->KeepAppendedRecordLock(number, changed);
-          if (kept && changed) RefreshAfterChange();
+        }
+        if (kept && changed) {
+          EndPrimaryAppendRun();
+          RefreshAfterChange();
         }
         if (!kept) {
+          EndPrimaryAppendRun();
           LockRecord(number);
           locked = true;
         }
@@ -550,8 +582,9 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
             if (!IsUniqueIndex(pos)) continue;
             InternalSetIndexPos(pos);
             GetKeyValues(scratch, key.data());
-            const bool exists = pos == kPrimaryIndexPos ? primaryPlace.Find(key.data())
-                                                        : KeyExists(key.data());
+            bool exists = false;
+            if (pos != kPrimaryIndexPos) exists = KeyExists(key.data());
+            else if (!KeyAbovePrimaryAppendRun(key.data())) exists = primaryPlace.Find(key.data());
             if (exists) RaiseKeyViolation();
           }
         }
@@ -573,7 +606,18 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
             InternalSetIndexPos(pos);
             GetKeyValues(slot->Buffer(), key.data());
-            if (pos == kPrimaryIndexPos && primaryPlace.Insert(key.data(), number)) continue;
+            if (pos == kPrimaryIndexPos) {
+              // Above every key: to the end of the run's leaf, held from
+              // the append before or taken over from the way the key check
+              // found.
+              if (KeyAbovePrimaryAppendRun(key.data()) ||
+                  (FAppendRun != TAppendRun::None &&
+                   primaryPlace.TakeAsRun(key.data(), FPrimaryAppendRun))) {
+                AppendKeyAboveAll(FPrimaryAppendRun, key.data(), number);
+                continue;
+              }
+              if (primaryPlace.Insert(key.data(), number)) continue;
+            }
             if (DefersKeysOf(pos)) DeferKey(key.data(), number);
             else InsertKey(key.data(), number);
           }
@@ -645,11 +689,47 @@ void TDataCursor::AppendRecords(std::uint8_t* RecordBuffer, const std::uint8_t* 
     }
   } catch (...) {
     FAppendRun = TAppendRun::None;
+    CleanupQuietly([&] { EndPrimaryAppendRun(); });
     if (Appended > 0) CleanupQuietly([&] { FlushBuffers(false, false, true, true, false); });
     throw;
   }
   FAppendRun = TAppendRun::None;
+  try {
+    EndPrimaryAppendRun();
+  } catch (...) {
+    CleanupQuietly([&] { FlushBuffers(false, false, true, true, false); });
+    throw;
+  }
   FlushBuffers(false, false, true, true, false);
+}
+
+bool TDataCursor::KeyAbovePrimaryAppendRun(const std::uint8_t* Key) {
+  const TPage* leaf = FPrimaryAppendRun.Leaf;
+  if (leaf == nullptr) return false;
+  // The run's leaf is the rightmost one, never empty.
+  if (CompareKeys(leaf->GetKey(leaf->NumberOfKeys()), Key, FKeySize) < 0) return true;
+  EndPrimaryAppendRun();
+  return false;
+}
+
+void TDataCursor::EndPrimaryAppendRun() {
+  TKeyAppendRun& run = FPrimaryAppendRun;
+  if (run.Leaf == nullptr && run.Pending == 0 && run.Path.empty()) return;
+  // The run's pages are the primary index's.
+  const std::uint8_t saved = FIndexPos;
+  const bool savedFiltersInEffect = FFiltersInEffect;
+  InternalSetIndexPos(kPrimaryIndexPos);
+  auto restore = [&] {
+    InternalSetIndexPos(saved);
+    FFiltersInEffect = savedFiltersInEffect;
+  };
+  try {
+    EndKeyAppendRun(run);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TDataCursor::ModifyRecord(std::uint8_t* RecordBuffer, bool UnlockIt, bool RefreshFilter,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Maintenance_testutil.h"
 #include "engine/database/DataTable_testutil.h"
+#include "engine/files/IndexFormat.h"
 #include "engine/sql/SqlScript_testutil.h"
 
 namespace tarvel {
@@ -207,6 +210,100 @@ TEST(CallersTransaction, AppendedRecordsAreLockedUntilTheCommit) {
   TSqlTestDatabase other(db);
   EXPECT_EQ(other.TableRows("m").size(), 400u);
 }
+
+// A target table, the statements filling it from source s and the value
+// the k-th source row gives the target's first column.
+struct TRunIndexCase {
+  const char* Name;
+  const char* Target;
+  const char* Statements;
+  std::function<int(int)> Key;
+};
+
+// Rows of s, then rows above every key after whatever the first left.
+constexpr const char* kTwoInserts =
+    "INSERT INTO n SELECT v, k FROM s; INSERT INTO n SELECT v + 100000, k FROM s WHERE k <= 300";
+
+class AppendsInRuns : public ::testing::TestWithParam<TRunIndexCase> {};
+
+// The B-tree pages INSERT ... SELECT leaves appending its rows in runs are
+// those it leaves appending them one at a time, byte for byte (the headers
+// differ only by their change stamps, raised once a run), and the table
+// verifies clean: keys above every key go to the end of the last leaf,
+// others and equal ones take the descent. Enough rows for leaves to split
+// under a root of their own.
+TEST_P(AppendsInRuns, BuildTheIndexOneAtATimeBuilds) {
+  const TRunIndexCase& c = GetParam();
+  constexpr int kRows = 1000;
+  std::string script = "CREATE TABLE s (k INTEGER, v INTEGER); " + std::string(c.Target) + ";";
+  for (int k = 1; k <= kRows; ++k)
+    script += "INSERT INTO s VALUES (" + std::to_string(k) + ", " + std::to_string(c.Key(k)) + ");";
+  const std::string insert = c.Statements;
+  TSqlTestDatabase single(true);
+  TSqlTestDatabase runs(true);
+  for (const auto& r : single.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  for (const auto& r : runs.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  const auto one = single.RunScript(insert);
+  std::vector<testing::TScriptResult> many;
+  {
+    const TRowsPerReadLock rows(1);
+    many = runs.RunScript(insert);
+  }
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(many[i].ErrorCode, one[i].ErrorCode) << one[i].Statement;
+    EXPECT_EQ(many[i].RowsAffected, one[i].RowsAffected) << one[i].Statement;
+  }
+  EXPECT_EQ(one.back().ErrorCode, 0);
+  EXPECT_EQ(runs.TableRows("n"), single.TableRows("n"));
+  const std::string before = testutil::FileBytes(single.NativeFile("n.idx"));
+  const std::string after = testutil::FileBytes(runs.NativeFile("n.idx"));
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_GT(after.size(), static_cast<std::size_t>(kIndexFileHeaderSize));
+  EXPECT_TRUE(after.compare(kIndexFileHeaderSize, std::string::npos, before,
+                            kIndexFileHeaderSize, std::string::npos) == 0);
+  const auto verify = RunAll(runs, "VERIFY TABLE n");
+  ASSERT_EQ(verify.size(), 1u);
+  for (const std::string& line : verify[0].Log)
+    EXPECT_TRUE(line.find(" started at ") != std::string::npos ||
+                line.find(" completed at ") != std::string::npos)
+        << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AppendsInRuns,
+    ::testing::Values(
+        TRunIndexCase{"RecordIDs", "CREATE TABLE n (v INTEGER, k INTEGER)", kTwoInserts,
+                      [](int K) { return K; }},
+        TRunIndexCase{"Ascending", "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v))",
+                      kTwoInserts, [](int K) { return 3 * K; }},
+        // Every tenth row below all before it.
+        TRunIndexCase{"SometimesLower", "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v))",
+                      kTwoInserts, [](int K) { return K % 10 == 0 ? -K : K; }},
+        TRunIndexCase{"Scattered", "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v))",
+                      kTwoInserts, [](int K) { return K * 7919 % 10007; }},
+        // The 701st row repeats the last key, the 903rd the one two rows
+        // before: the statement stops there, and its rows since the last
+        // commit go (in a caller's transaction they stay).
+        TRunIndexCase{"RepeatsTheLast", "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v))",
+                      kTwoInserts, [](int K) { return K == 701 ? 700 : K; }},
+        TRunIndexCase{"RepeatsAnEarlier", "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v))",
+                      "INSERT INTO n SELECT v, k FROM s COMMIT INTERVAL 250;"
+                      "INSERT INTO n SELECT v + 100000, k FROM s WHERE k <= 300",
+                      [](int K) { return K == 903 ? 901 : K; }},
+        TRunIndexCase{"RepeatsTheLastInATransaction",
+                      "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v))",
+                      "START TRANSACTION; INSERT INTO n SELECT v, k FROM s;"
+                      "INSERT INTO n SELECT v + 100000, k FROM s WHERE k <= 300; COMMIT",
+                      [](int K) { return K == 701 ? 700 : K; }},
+        // The repeat found by a unique secondary index, after the record ID
+        // checked above every key of the primary index.
+        TRunIndexCase{"RepeatsInAnotherIndexInATransaction",
+                      "CREATE TABLE n (v INTEGER, k INTEGER); CREATE UNIQUE INDEX ByV ON n (v)",
+                      "START TRANSACTION; INSERT INTO n SELECT v, k FROM s;"
+                      "INSERT INTO n SELECT v + 100000, k FROM s WHERE k <= 300; COMMIT",
+                      [](int K) { return K == 701 ? 700 : K; }}),
+    [](const ::testing::TestParamInfo<TRunIndexCase>& Info) { return Info.param.Name; });
 
 // Statements of one transaction on table t (a INTEGER), and the rows it
 // holds after COMMIT. An exclusive statement takes no record locks, so the
