@@ -28,6 +28,7 @@
 #include "engine/cursor/BTreeSearch.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/KeyBytes.h"
 #include "engine/database/EngineCallbacks.h"
 
 namespace tarvel {
@@ -576,15 +577,22 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           InsertAllPendingKeys();
         // Each use fills it first (GetKeyValues clears its KeySize bytes).
         TKeyBuffer key;
+        // The primary key the check found above every key by the run's
+        // leaf: it goes to the leaf's end as it is (in a run nothing
+        // changes the record's fields between the check and the insertion).
+        TKeyBuffer primaryKey;
+        bool primaryAboveRun = false;
         const std::uint8_t indexes = IndexCount();
         if (!SkipKeyChecks) {
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
             if (!IsUniqueIndex(pos)) continue;
             InternalSetIndexPos(pos);
-            GetKeyValues(scratch, key.data());
+            std::uint8_t* checked = pos == kPrimaryIndexPos ? primaryKey.data() : key.data();
+            GetKeyValues(scratch, checked);
             bool exists = false;
-            if (pos != kPrimaryIndexPos) exists = KeyExists(key.data());
-            else if (!KeyAbovePrimaryAppendRun(key.data())) exists = primaryPlace.Find(key.data());
+            if (pos != kPrimaryIndexPos) exists = KeyExists(checked);
+            else if (KeyAbovePrimaryAppendRun(checked)) primaryAboveRun = true;
+            else exists = primaryPlace.Find(checked);
             if (exists) RaiseKeyViolation();
           }
         }
@@ -605,14 +613,16 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
           SetRecordID(slot->Buffer(), true);
           for (std::uint8_t pos = 0; pos <= indexes; ++pos) {
             InternalSetIndexPos(pos);
+            // Above every key: to the end of the run's leaf, held from the
+            // append before or taken over from the way the key check found.
+            if (pos == kPrimaryIndexPos && primaryAboveRun) {
+              AppendKeyAboveAll(FPrimaryAppendRun, primaryKey.data(), number);
+              continue;
+            }
             GetKeyValues(slot->Buffer(), key.data());
             if (pos == kPrimaryIndexPos) {
-              // Above every key: to the end of the run's leaf, held from
-              // the append before or taken over from the way the key check
-              // found.
-              if (KeyAbovePrimaryAppendRun(key.data()) ||
-                  (FAppendRun != TAppendRun::None &&
-                   primaryPlace.TakeAsRun(key.data(), FPrimaryAppendRun))) {
+              if (FAppendRun != TAppendRun::None &&
+                  primaryPlace.TakeAsRun(key.data(), FPrimaryAppendRun)) {
                 AppendKeyAboveAll(FPrimaryAppendRun, key.data(), number);
                 continue;
               }
@@ -707,7 +717,10 @@ bool TDataCursor::KeyAbovePrimaryAppendRun(const std::uint8_t* Key) {
   const TPage* leaf = FPrimaryAppendRun.Leaf;
   if (leaf == nullptr) return false;
   // The run's leaf is the rightmost one, never empty.
-  if (CompareKeys(leaf->GetKey(leaf->NumberOfKeys()), Key, FKeySize) < 0) return true;
+  const std::uint8_t* last = leaf->GetKey(leaf->NumberOfKeys());
+  const std::int32_t order = FKeyBytewise ? CompareKeyBytes(last, Key, FKeySize)
+                                          : CompareKeys(last, Key, FKeySize);
+  if (order < 0) return true;
   EndPrimaryAppendRun();
   return false;
 }

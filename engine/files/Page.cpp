@@ -112,8 +112,12 @@ void TPage::InsertKey(const void* NewBuffer, std::int32_t& KeyCounter) {
   const std::int32_t slot = SlotSize();
   std::uint8_t* at = Buffer() + static_cast<std::size_t>(KeyCounter) * slot;
   const std::size_t after = static_cast<std::size_t>(count - KeyCounter) * slot;
-  if (after > 0) std::memmove(at + slot, at, after);
-  std::memset(at, 0, slot);
+  // A slot at the end comes zeroed from SetNumberOfKeys; one in the
+  // middle still holds the entry moved up from it.
+  if (after > 0) {
+    std::memmove(at + slot, at, after);
+    std::memset(at, 0, slot);
+  }
   if (FKeySize > 0) std::memcpy(at, NewBuffer, FKeySize);
   ++KeyCounter;
   SetIsDirty(true);

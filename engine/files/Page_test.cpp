@@ -451,6 +451,34 @@ TEST_F(PageTest, InsertAndDeleteMoveEntriesAndKeepCounters) {
   EXPECT_EQ(ErrorOf([&] { page->InsertKey(a, k); }), TARVEL_INDEXCORRUPT);
 }
 
+// A new entry's record number and lower-key count start at zero wherever
+// it goes, also into slots that held entries before (at the end, after a
+// removal; in the middle, where an entry moved up from).
+TEST_F(PageTest, InsertedEntriesStartWithZeroAttributes) {
+  auto page = PageFor(1, MakeIndex("Slots", 2, true, icNone), ptInternal);
+  const std::uint8_t keys[3][2] = {{'a', 0}, {'b', 0}, {'c', 0}};
+  for (const auto& key : keys) {
+    std::int32_t k = page->NumberOfKeys();
+    page->InsertKey(key, k);
+    page->SetRecordNumber(k, 100 + k);
+    page->SetLowerKeyCount(k, 7);
+  }
+  std::int32_t k = 3;
+  page->DeleteKey(k);
+  k = 2;
+  page->InsertKey(keys[2], k);
+  ASSERT_EQ(k, 3);
+  EXPECT_EQ(page->GetRecordNumber(3), 0);
+  EXPECT_EQ(page->GetLowerKeyCount(3), 0);
+  k = 1;
+  page->InsertKey(keys[0], k);
+  ASSERT_EQ(k, 2);
+  EXPECT_EQ(page->GetRecordNumber(2), 0);
+  EXPECT_EQ(page->GetLowerKeyCount(2), 0);
+  EXPECT_EQ(page->GetRecordNumber(3), 102) << "moved up";
+  EXPECT_EQ(page->GetLowerKeyCount(3), 7);
+}
+
 TEST_F(PageTest, InnerPagesSumLowerKeyCounts) {
   auto page = PageFor(1, MakeIndex("Inner", 4, true, icNone), ptInternal);
   const std::uint8_t key[4] = {};
