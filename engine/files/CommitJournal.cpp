@@ -526,6 +526,11 @@ bool TCommitJournal::WriteJournal(os::TOSFile& Journal, std::int64_t& Length) {
     total += 2 + static_cast<std::int64_t>(NativeBaseName(entry.FileNative).size()) + 1 + 8 + 4;
     for (const TRange& range : entry.BeforeImages) total += 8 + 4 + range.Length;
   }
+  // Room for the whole journal (or its first piece) at once, not grown a
+  // value at a time.
+  out.resize(static_cast<std::size_t>(
+      std::min<std::int64_t>(total, static_cast<std::int64_t>(kPiece) + 4096)));
+  out.clear();
   PutBytes(out, kMagic, sizeof(kMagic));
   PutValue(out, kVersion);
   PutValue(out, std::uint32_t{0});
