@@ -517,16 +517,26 @@ void StopAtStep(TCommitJournal::TMakeStep Step) {
 // Tables of six values (1-6) and a transaction over all of them that, in
 // each, appends 100, modifies 3 into 300 and deletes 5; its commit is made
 // in a child killed at a given step (TKillAtWrite, renames, links and
-// deletions counted).
+// deletions counted). SideBySide: the transaction appends 100 and modifies
+// 5 into 500, then 4 into 400 instead, so that the commit rewrites records
+// side by side that were put back one after the other, last first.
 class TKilledCommit {
  public:
-  TKilledCommit(const TTableFolder& Folder, std::vector<std::string> Tables)
-      : FFolder(Folder), FTables(std::move(Tables)) {
+  TKilledCommit(const TTableFolder& Folder, std::vector<std::string> Tables,
+                bool SideBySide = false)
+      : FFolder(Folder), FTables(std::move(Tables)), FSideBySide(SideBySide) {
     for (std::int32_t value = 1; value <= 6; ++value) FBefore.insert(value);
     FAfter = FBefore;
-    FAfter.erase(3);
-    FAfter.erase(5);
-    FAfter.insert(300);
+    if (FSideBySide) {
+      FAfter.erase(4);
+      FAfter.erase(5);
+      FAfter.insert(400);
+      FAfter.insert(500);
+    } else {
+      FAfter.erase(3);
+      FAfter.erase(5);
+      FAfter.insert(300);
+    }
     FAfter.insert(100);
     TSessionOnFolder maker(Folder);
     for (const std::string& name : FTables) {
@@ -558,10 +568,17 @@ class TKilledCommit {
       std::vector<std::uint8_t> record(cursors[0]->RecordSize());
       for (auto& cursor : cursors) try {
         AppendValue(*cursor, 100);
-        if (!ReadAt(*cursor, 3, record, true)) return 2;
-        ModifyTo(*cursor, record, 300);
-        if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
-        cursor->DeleteRecord(record.data(), false);
+        if (FSideBySide) {
+          if (!ReadAt(*cursor, 5, record, true)) return 2;
+          ModifyTo(*cursor, record, 500);
+          if (!ReadAt(*cursor, 4, record, true)) return 3;
+          ModifyTo(*cursor, record, 400);
+        } else {
+          if (!ReadAt(*cursor, 3, record, true)) return 2;
+          ModifyTo(*cursor, record, 300);
+          if (!ReadAt(*cursor, 4, record, false)) return 3;  // value 5 (3 moved past it)
+          cursor->DeleteRecord(record.data(), false);
+        }
       } catch (const ETarvelEngineError& e) {
         std::fprintf(stderr, "edit: %d %s\n", int(e.ErrorCode), e.what());
         return 5;
@@ -633,6 +650,7 @@ class TKilledCommit {
  private:
   const TTableFolder& FFolder;
   std::vector<std::string> FTables;
+  bool FSideBySide = false;
   std::set<std::int32_t> FBefore, FAfter;
   std::vector<std::string> FFiles;
   std::vector<std::vector<std::uint8_t>> FSaved;
@@ -674,6 +692,21 @@ TEST(CommitKilled, ACommitOverTwoTablesKilledAtAnyWriteLeavesBothOldOrBothNew) {
   EXPECT_GE(kills, 12);  // each table's three files, headers and the journal
   EXPECT_GT(commit.Gaps(), 0);
   std::printf("commit over two tables: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
+}
+
+// A commit whose rewrites lie side by side, each captured on its own (they
+// were put back last first) and written together in one write made of them
+// alone, killed at each of its writes, whole and half: the table shows its
+// old state or all its new one; a reader in every gap of the making of the
+// journal finds the old one.
+TEST(CommitKilled, RewritesSideBySideKilledAtAnyWriteLeaveTheTableOldOrNew) {
+  TTableFolder folder;
+  TKilledCommit commit(folder, {"Side"}, true);
+  const int kills =
+      commit.KillAtEachStep(true, [&] { ReadTheOldTablesInTheGap(folder, commit); });
+  EXPECT_GE(kills, 6);  // the three files, their headers and the journal
+  EXPECT_GT(commit.Gaps(), 0);
+  std::printf("rewrites side by side: %d kills, %d reads in the gaps\n", kills, commit.Gaps());
 }
 
 TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal) {

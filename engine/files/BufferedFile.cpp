@@ -184,7 +184,9 @@ void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* B
   // copies kept from runs.
   if (!FKept.empty() && Position + NumBytes > HeaderSize()) ForgetKeptBlocks();
   if (FJournal != nullptr) {
-    FJournal->CaptureWrite(this, Position, Buffer, NumBytes);
+    // A run FlushBuffers assembled goes to the journal as it stands, not
+    // copied (FlushBuffers assembles its next run in a new buffer).
+    FJournal->CaptureWrite(this, Position, Buffer, NumBytes, FRunToHandOver);
     return;
   }
   TEngineFileSection section(*this);
@@ -799,8 +801,11 @@ bool TBufferedFile::FlushBuffers() {
         queue[i]->Write(FWriteBuffer.data() + (i - next) * s);
       }
       try {
+        FRunToHandOver = &FWriteBuffer;
         WriteFileBlocks(runPos, FWriteBuffer.data(), runBytes);
+        FRunToHandOver = nullptr;
       } catch (...) {
+        FRunToHandOver = nullptr;
         // The run's bytes are not on disk: the buffers stay dirty.
         for (std::size_t i = next; i < end; ++i) {
           queue[i]->SetIsDirty(true);

@@ -587,6 +587,10 @@ class TBufferedFile : public TEngineFile {
   std::int32_t FReadSize = 0;             // bytes of the read in progress
   std::int64_t FReadFilePos = 0;          // its position (0 outside a read)
   TTransferBytes FWriteBuffer;  // a run assembled for one write
+  // FWriteBuffer while FlushBuffers writes a run of it: a journal that
+  // captures the write may keep its bytes instead of a copy (see
+  // TCommitJournal::CaptureWrite).
+  TTransferBytes* FRunToHandOver = nullptr;
   // ReadFileBlocks calls since the file was opened or created (counted up
   // to kReadsBeforeViews).
   std::int32_t FReadsThisOpen = 0;

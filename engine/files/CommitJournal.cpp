@@ -282,7 +282,8 @@ void TCommitJournal::Abandon() {
 }
 
 void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
-                                  const std::uint8_t* Buffer, std::int32_t NumBytes) {
+                                  const std::uint8_t* Buffer, std::int32_t NumBytes,
+                                  TTransferBytes* Run) {
   TFileEntry* entry = EntryOf(File);
   if (entry == nullptr || NumBytes <= 0) return;
   if (!entry->SizeKnown) {
@@ -320,15 +321,24 @@ void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
   }
   TOperation op;
   op.Position = Position;
-  Hold(File, op, Buffer, NumBytes);
+  Hold(File, op, Buffer, NumBytes, Run);
   entry->Operations.push_back(std::move(op));
 }
 
 void TCommitJournal::Hold(TBufferedFile* File, TOperation& Op, const std::uint8_t* Buffer,
-                          std::int32_t NumBytes) {
+                          std::int32_t NumBytes, TTransferBytes* Run) {
   Op.Length = NumBytes;
   if (FHeldBytes + NumBytes <= FMaxHeldBytes) {
-    Op.Bytes.assign(Buffer, Buffer + NumBytes);
+    if (Run != nullptr && Run->data() == Buffer &&
+        Run->size() == static_cast<std::size_t>(NumBytes)) {
+      // A run of blocks assembled for this write alone: its bytes are
+      // kept as they are.
+      Op.Bytes.swap(*Run);
+      Run->clear();
+    } else {
+      Op.Bytes.resize(static_cast<std::size_t>(NumBytes));
+      if (NumBytes > 0) std::memcpy(Op.Bytes.data(), Buffer, static_cast<std::size_t>(NumBytes));
+    }
     FHeldBytes += NumBytes;
     return;
   }
@@ -516,6 +526,11 @@ bool TCommitJournal::WriteJournal(os::TOSFile& Journal, std::int64_t& Length) {
     total += 2 + static_cast<std::int64_t>(NativeBaseName(entry.FileNative).size()) + 1 + 8 + 4;
     for (const TRange& range : entry.BeforeImages) total += 8 + 4 + range.Length;
   }
+  // Room for the whole journal (or its first piece) at once, not grown a
+  // value at a time.
+  out.resize(static_cast<std::size_t>(
+      std::min<std::int64_t>(total, static_cast<std::int64_t>(kPiece) + 4096)));
+  out.clear();
   PutBytes(out, kMagic, sizeof(kMagic));
   PutValue(out, kVersion);
   PutValue(out, std::uint32_t{0});
@@ -563,7 +578,8 @@ bool TCommitJournal::WriteJournal(os::TOSFile& Journal, std::int64_t& Length) {
 }
 
 void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
-                                     std::vector<std::uint8_t>& Scratch) {
+                                     std::vector<std::uint8_t>& Scratch,
+                                     const TOperation* Written) {
   auto bytesOf = [&](const TOperation& Op) {
     const std::uint8_t* bytes = BytesOf(Op, Scratch);
     if (bytes == nullptr) Entry.File->RaiseFileError(TARVEL_READERR);
@@ -615,10 +631,29 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
   // other would leave it). A piece no operation reaches is not written; an
   // operation that covers a piece whole hides its before-image and the
   // operations before it, and when it is the piece's last it is written as
-  // it stands.
-  // Written whole: by its before-image or by an operation that covers it.
+  // it stands (or not at all when it is Written, whose bytes the file
+  // holds already). Operations that cover a piece together (pages
+  // rewritten side by side) hide its before-image too: it is not read.
+  // Written whole: by its before-image or by the operations that cover it.
   TTransferBytes image;
   std::vector<std::pair<std::int64_t, std::size_t>> reach;  // (piece, operation)
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // parts of a piece covered
+  auto coveredTogether = [&](std::size_t At, std::size_t End, std::int64_t Start,
+                             std::int64_t Length) {
+    spans.clear();
+    for (std::size_t k = At; k < End; ++k) {
+      const TOperation& op = ops[order[reach[k].second].second];
+      spans.emplace_back(std::max(op.Position, Start),
+                         std::min(op.Position + op.Length, Start + Length));
+    }
+    std::sort(spans.begin(), spans.end());
+    std::int64_t reached = Start;
+    for (const auto& span : spans) {
+      if (span.first > reached) return false;
+      reached = std::max(reached, span.second);
+    }
+    return reached >= Start + Length;
+  };
   auto writeRange = [&](const TRange& Range, std::size_t From, std::size_t To) {
     const std::int64_t pieceBytes = FLongestJoinedWrite;
     reach.clear();
@@ -644,15 +679,17 @@ void TCommitJournal::WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
       }
       if (from + 1 == end) {
         const TOperation& op = ops[order[reach[from].second].second];
-        Entry.File->WriteFileBlocks(start, bytesOf(op) + (start - op.Position), length);
+        if (&op != Written)
+          Entry.File->WriteFileBlocks(start, bytesOf(op) + (start - op.Position), length);
         at = end;
         continue;
       }
       image.resize(static_cast<std::size_t>(length));
       if (from == end) {
         from = at;
-        if (Journal.Read(image.data(), length, Range.JournalOffset + (start - Range.Position)) !=
-            length)
+        if (!coveredTogether(at, end, start, length) &&
+            Journal.Read(image.data(), length, Range.JournalOffset + (start - Range.Position)) !=
+                length)
           Entry.File->RaiseFileError(TARVEL_READERR);
       }
       for (std::size_t k = from; k < end; ++k) {
@@ -838,16 +875,20 @@ void TCommitJournal::Commit(const std::string& ErrorName, TKeptJournal* Kept, bo
       if (bytes == nullptr) Entry.File->RaiseFileError(TARVEL_READERR);
       return bytes;
     };
-    for (TFileEntry& entry : FFiles) {
+    std::vector<const TOperation*> headers(FFiles.size(), nullptr);
+    for (std::size_t f = 0; f < FFiles.size(); ++f) {
+      TFileEntry& entry = FFiles[f];
       if (!entry.StampFirst) continue;
       const TOperation* header = nullptr;
       for (const TOperation& op : entry.Operations)
         if (!op.Truncate && op.Position == 0 && op.Length > 0) header = &op;
       if (header != nullptr)
         entry.File->WriteFileBlocks(header->Position, bytesOf(entry, *header), header->Length);
+      headers[f] = header;
     }
-    for (TFileEntry& entry : FFiles) {
-      WriteOperations(entry, journal, scratch);
+    for (std::size_t f = 0; f < FFiles.size(); ++f) {
+      TFileEntry& entry = FFiles[f];
+      WriteOperations(entry, journal, scratch, headers[f]);
       if (entry.FlushAsked) entry.File->Flush();
     }
   } catch (...) {

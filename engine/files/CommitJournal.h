@@ -94,6 +94,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/files/TransferBytes.h"
 #include "platform/os/OSFile.h"
 
 namespace tarvel {
@@ -189,8 +190,11 @@ class TCommitJournal {
   void Abandon();
 
   // ---- capture (called by the joined buffered files) -----------------------
+  // Run: the buffer that holds the bytes, or null. When the write is all
+  // of it and is held in memory, the journal keeps Run's bytes themselves
+  // instead of a copy, and Run is left empty.
   void CaptureWrite(TBufferedFile* File, std::int64_t Position, const std::uint8_t* Buffer,
-                    std::int32_t NumBytes);
+                    std::int32_t NumBytes, TTransferBytes* Run = nullptr);
   void CaptureTruncate(TBufferedFile* File, std::int64_t Position);
   void CaptureFlush(TBufferedFile* File);
   // Lays the captured writes of File over BytesRead bytes just read from the
@@ -237,7 +241,7 @@ class TCommitJournal {
   struct TOperation {
     std::int64_t Position = 0;
     std::int32_t Length = 0;        // bytes written (0 for a cut)
-    std::vector<std::uint8_t> Bytes;  // held in memory, or empty:
+    TTransferBytes Bytes;             // held in memory, or empty:
     std::int64_t StoreOffset = -1;    // held in the store from here
     bool Truncate = false;  // a cut of the file at Position
   };
@@ -278,16 +282,20 @@ class TCommitJournal {
   // each before-image range in one write (a long one in pieces), its copy
   // in Journal with the operations laid over it in their order; what lies
   // past the original size an operation at a time, as are all of an entry
-  // with a cut. Raises when a file cannot be read or written.
+  // with a cut. Written: an operation already written as it stands (the
+  // data header, which goes first), or null: a piece that ends as that
+  // operation alone is not written again. Raises when a file cannot be
+  // read or written.
   void WriteOperations(TFileEntry& Entry, os::TOSFile& Journal,
-                       std::vector<std::uint8_t>& Scratch);
+                       std::vector<std::uint8_t>& Scratch, const TOperation* Written);
   // Writes the before-images back from Journal through the files (after a
   // failed step 3).
   bool PutBack(os::TOSFile& Journal);
-  // Keeps the bytes of Op: in memory up to the bound of held bytes, past it
-  // in the store.
+  // Keeps the bytes of Op: in memory up to the bound of held bytes (Run's
+  // own bytes when they are all of them, see CaptureWrite), past it in the
+  // store.
   void Hold(TBufferedFile* File, TOperation& Op, const std::uint8_t* Buffer,
-            std::int32_t NumBytes);
+            std::int32_t NumBytes, TTransferBytes* Run = nullptr);
   // The bytes of Op (read from the store into Scratch when kept there).
   const std::uint8_t* BytesOf(const TOperation& Op, std::vector<std::uint8_t>& Scratch) const;
   // Writes to File past the journal, at once.

@@ -104,18 +104,24 @@ class CommitJournalTest : public ::testing::Test {
   }
 
   // One commit: record 2 rewritten in place, two records appended, the
-  // header written; through a journal. Raises what the commit raises.
+  // header written; through a journal. With SideBySide, record 1 is
+  // rewritten too, in a flush of its own before the others: the two
+  // rewrites cover their range together. Raises what the commit raises.
   void Commit() {
     Data().OpenFile();
     Data().InitializeBuffers();
     Data().ReadHeader();
-    Fill(2, 2, 0x22, false);
-    Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
-    Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
     TCommitJournal journal;
     journal.SetMaxHeldAppendBytes(MaxHeldAppendBytes);
     journal.SetMaxHeldBytes(MaxHeldBytes);
     journal.Join(&Data(), DataPath(), JournalPath(), true);
+    if (SideBySide) {
+      Fill(1, 1, 0x21, false);
+      Data().FlushBuffers();
+    }
+    Fill(2, 2, 0x22, false);
+    Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
+    Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
     try {
       Data().FlushBuffers();
       Data().WriteHeader(false);
@@ -160,20 +166,25 @@ class CommitJournalTest : public ::testing::Test {
   std::vector<std::uint8_t> Old;
   std::int64_t MaxHeldAppendBytes = TCommitJournal::kMaxHeldAppendBytes;
   std::int64_t MaxHeldBytes = TCommitJournal::kMaxHeldBytes;
+  bool SideBySide = false;
 };
 
 // The same with the bound on held appends at 0 (a commit that appends more
-// than the bound): appends are written at once, before the journal; and with
+// than the bound): appends are written at once, before the journal; with
 // the bound on bytes held in memory at 0 (a commit that changes more than
-// the bound): the captured writes wait in the temporary file.
-class CommitJournalFailure : public CommitJournalTest,
-                             public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+// the bound): the captured writes wait in the temporary file; and with two
+// rewrites side by side that make their range's write without its
+// before-image.
+class CommitJournalFailure
+    : public CommitJournalTest,
+      public ::testing::WithParamInterface<std::tuple<bool, bool, bool>> {
  protected:
   void SetUp() override {
     CommitJournalTest::SetUp();
     DirectAppends = std::get<0>(GetParam());
     if (DirectAppends) MaxHeldAppendBytes = 0;
     if (std::get<1>(GetParam())) MaxHeldBytes = 0;
+    SideBySide = std::get<2>(GetParam());
   }
   bool DirectAppends = false;
 };
@@ -241,7 +252,8 @@ TEST_P(CommitJournalFailure, AFailureAtAnyWriteLeavesTheFileOldOrNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldAndDirectAppends, CommitJournalFailure,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(),
+                                            ::testing::Bool()));
 
 // Records rewritten in place a few records apart reach the file in one
 // write, which carries the untouched record between them unchanged: a
@@ -288,6 +300,136 @@ TEST_F(CommitJournalTest, NearbyRewritesInPlaceGoToTheFileInOneWrite) {
   EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.begin() + kFirstRecord),
             std::vector<std::uint8_t>(Old.begin(), Old.begin() + kFirstRecord));
   EXPECT_FALSE(os::FileExists(JournalPath()));
+}
+
+// Counts the reads of every file but one (by its inode): in a commit, the
+// reads of its journal and of its temporary file.
+struct TReadsOfOtherFiles : os::TFileSystem {
+  ino_t Inode = 0;
+  int Reads = 0;
+  ssize_t PRead(int fd, void* buffer, std::size_t count, off_t offset) override {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_ino != Inode) ++Reads;
+    return os::DefaultFileSystem().PRead(fd, buffer, count, offset);
+  }
+};
+
+// Rewrites in place captured one flush after another share a range. Where
+// they cover it together (records side by side) the range's write is made
+// of them alone, without reading its before-image back from the journal;
+// where a record between them is untouched, the before-image supplies it.
+// Either way the range goes to the file in one write.
+TEST_F(CommitJournalTest, RewritesThatCoverTheirRangeTogetherNeedNoBeforeImageRead) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> Flushes;  // records rewritten, a flush each
+    int JournalReads;
+  };
+  const TCase cases[] = {
+      {"side by side", {1, 2}, 0},
+      {"side by side, the later first", {3, 2, 1}, 0},
+      {"one untouched between", {1, 3}, 1},
+  };
+  constexpr std::int64_t kFirstRecord = 1280;
+  const auto recordSize = static_cast<std::int64_t>((Old.size() - kFirstRecord) / 3);
+  std::uint8_t fill = 0x70;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ++fill;
+    PutOld();
+    struct stat st {};
+    ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
+    TReadsOfOtherFiles reads;
+    reads.Inode = st.st_ino;
+    TWritesToOneFile writes;
+    writes.Inode = st.st_ino;
+    Data().OpenFile();
+    Data().InitializeBuffers();
+    Data().ReadHeader();
+    TCommitJournal journal;
+    journal.Join(&Data(), DataPath(), JournalPath(), true);
+    for (const std::int32_t n : c.Flushes) {
+      Fill(n, n, fill, false);
+      Data().FlushBuffers();
+    }
+    struct TRestore {
+      ~TRestore() { os::SetFileSystem(nullptr); }
+    } restore;
+    os::SetFileSystem(&reads);
+    journal.Commit("customer");
+    os::SetFileSystem(nullptr);
+    Data().FreeBuffers();
+    Data().CloseFile();
+    EXPECT_EQ(reads.Reads, c.JournalReads);
+
+    // The same commit once more, its writes counted this time.
+    PutOld();
+    Data().OpenFile();
+    Data().InitializeBuffers();
+    Data().ReadHeader();
+    TCommitJournal again;
+    again.Join(&Data(), DataPath(), JournalPath(), true);
+    for (const std::int32_t n : c.Flushes) {
+      Fill(n, n, fill, false);
+      Data().FlushBuffers();
+    }
+    os::SetFileSystem(&writes);
+    again.Commit("customer");
+    os::SetFileSystem(nullptr);
+    Data().FreeBuffers();
+    Data().CloseFile();
+    ASSERT_EQ(writes.Writes.size(), 1u);
+
+    const std::vector<std::uint8_t> now = testutil::ReadFileBytes(DataPath());
+    ASSERT_EQ(now.size(), Old.size());
+    for (std::int32_t n = 1; n <= 3; ++n) {
+      SCOPED_TRACE("record " + std::to_string(n));
+      const bool rewritten = std::find(c.Flushes.begin(), c.Flushes.end(), n) != c.Flushes.end();
+      const std::int64_t at = kFirstRecord + (n - 1) * recordSize;
+      std::vector<std::uint8_t> expected(Old.begin() + at, Old.begin() + at + recordSize);
+      if (rewritten) std::fill(expected.begin() + kRecordHeaderSize, expected.end(), fill);
+      EXPECT_EQ(std::vector<std::uint8_t>(now.begin() + at, now.begin() + at + recordSize),
+                expected);
+    }
+    EXPECT_FALSE(os::FileExists(JournalPath()));
+  }
+}
+
+// The data header of a commit (with its new change stamp) goes to the file
+// before anything else, and only then: it is not written again in its place
+// among the others. The file ends with the new header.
+TEST_F(CommitJournalTest, TheDataHeaderGoesToTheFileFirstAndOnlyThen) {
+  struct stat st {};
+  ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
+  TWritesToOneFile writes;
+  writes.Inode = st.st_ino;
+  Data().OpenFile();
+  Data().InitializeBuffers();
+  Data().ReadHeader();
+  TCommitJournal journal;
+  journal.Join(&Data(), DataPath(), JournalPath(), true);
+  Fill(2, 2, 0x22, false);
+  Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
+  Data().FlushBuffers();
+  Data().WriteHeader(false);
+  struct TRestore {
+    ~TRestore() { os::SetFileSystem(nullptr); }
+  } restore;
+  os::SetFileSystem(&writes);
+  journal.Commit("customer");
+  os::SetFileSystem(nullptr);
+  Data().FreeBuffers();
+  Data().CloseFile();
+
+  ASSERT_FALSE(writes.Writes.empty());
+  EXPECT_EQ(writes.Writes[0], (std::pair<off_t, std::size_t>(0, kDataHeaderSize)));
+  EXPECT_EQ(std::count_if(writes.Writes.begin(), writes.Writes.end(),
+                          [](const auto& W) { return W.first < static_cast<off_t>(kDataHeaderSize); }),
+            1);
+  Data().OpenFile();
+  Data().ReadHeader();
+  EXPECT_EQ(Data().IOBlocksUsed(), 4);
+  Data().CloseFile();
 }
 
 // A joined range longer than the longest write goes to the file in pieces

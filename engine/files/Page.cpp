@@ -500,13 +500,18 @@ std::int32_t TPage::PackEntries(std::uint8_t* Image) {
   // Counts from the keys as they are now, then the size check, before any
   // byte of the image is touched.
   std::int64_t total = 0;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    if (compressed) {
-      std::uint8_t* slot = Slot(i);
-      slot[keySize + 8] = ComputeDuplicateCount(i);
-      slot[keySize + 9] = ComputeTrailingCount(i, slot[keySize + 8]);
+  if (!compressed && (IsInner() || FKeyCompressionType == icNone)) {
+    // Every entry packs to the same size, whatever its slot's counts.
+    total = static_cast<std::int64_t>(count) * PackedEntrySize(0, 0);
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) {
+      if (compressed) {
+        std::uint8_t* slot = Slot(i);
+        slot[keySize + 8] = ComputeDuplicateCount(i);
+        slot[keySize + 9] = ComputeTrailingCount(i, slot[keySize + 8]);
+      }
+      total += PackedSizeOf(i);
     }
-    total += PackedSizeOf(i);
   }
   if (total > room) RaiseCorrupt();
   FCompressedSize = compressed ? static_cast<std::int32_t>(total) : 0;

@@ -148,6 +148,29 @@ TEST_P(PagePackTest, EntriesComeBackAfterWriteAndRead) {
   EXPECT_EQ(Write(*back), image);
 }
 
+// A page holding one entry more than its room packs into is refused whole:
+// the index's corruption error, and not a byte of the image written.
+TEST_P(PagePackTest, AnEntryPastThePagesRoomIsRefusedBeforeAByteIsWritten) {
+  const TPackCase& c = GetParam();
+  std::mt19937 random(c.KeySize * 17 + c.Compression);
+  auto page = PageFor(1, MakeIndex("ByKey", c.KeySize, c.Unique, c.Compression, {1},
+                                   c.NoKeyStatistics),
+                      c.PageType);
+  bool overflowed = false;
+  for (const TKey& key : MakeKeys(c.KeySize, c.Unique, random, 4000)) {
+    Append(*page, key, page->NumberOfKeys() * 3 + 1);
+    if (page->IsInner()) page->SetLowerKeyCount(page->NumberOfKeys(), 7);
+    if (page->PageDataOverflowed()) {
+      overflowed = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(overflowed);
+  TImage image(Owner.PageSize(), 0xEE);
+  EXPECT_EQ(ErrorOf([&] { page->Write(image.data()); }), TARVEL_INDEXCORRUPT);
+  EXPECT_EQ(image, TImage(Owner.PageSize(), 0xEE));
+}
+
 const TPackCase kPackCases[] = {
     {"LeafNone", icNone, true, 12, ptExternal, false},
     {"LeafDuplicateUnique", icDuplicateByte, true, 20, ptExternal, false},
