@@ -216,7 +216,7 @@ void TBufferedFile::TruncateFileAt(std::int64_t Position) {
 
 // ---- chain and list ----------------------------------------------------------------
 
-void TBufferedFile::LinkAtHead(TBuffer* Buffer, bool Queued) {
+inline void TBufferedFile::LinkAtHead(TBuffer* Buffer, bool Queued) {
   TBuffer*& first = Queued ? FFirstQueued : FFirstBuffer;
   TBuffer*& last = Queued ? FLastQueued : FLastBuffer;
   Buffer->SetInQueuedChain(Queued);
@@ -227,7 +227,7 @@ void TBufferedFile::LinkAtHead(TBuffer* Buffer, bool Queued) {
   if (last == nullptr) last = Buffer;
 }
 
-void TBufferedFile::Unlink(TBuffer* Buffer) {
+inline void TBufferedFile::Unlink(TBuffer* Buffer) {
   TBuffer*& first = Buffer->InQueuedChain() ? FFirstQueued : FFirstBuffer;
   TBuffer*& last = Buffer->InQueuedChain() ? FLastQueued : FLastBuffer;
   TBuffer* prev = Buffer->PrevBuffer();
@@ -240,13 +240,13 @@ void TBufferedFile::Unlink(TBuffer* Buffer) {
   Buffer->SetNextBuffer(nullptr);
 }
 
-void TBufferedFile::MoveToHead(TBuffer* Buffer) {
+inline void TBufferedFile::MoveToHead(TBuffer* Buffer) {
   if (Buffer == (Buffer->InQueuedChain() ? FFirstQueued : FFirstBuffer)) return;
   Unlink(Buffer);
   LinkAtHead(Buffer, Buffer->InQueuedChain());
 }
 
-void TBufferedFile::Rechain(TBuffer* Buffer) {
+inline void TBufferedFile::Rechain(TBuffer* Buffer) {
   if (Buffer->InQueuedChain() == Buffer->WriteFlag()) return;
   Unlink(Buffer);
   LinkAtHead(Buffer, Buffer->WriteFlag());
@@ -327,11 +327,13 @@ TBuffer* TBufferedFile::FindVictim() const {
   return nullptr;
 }
 
-std::int64_t TBufferedFile::GrowthLimit() {
+std::int64_t TBufferedFile::GrowthLimit() { return GrowthLimitWith(CalculateBufferCount()); }
+
+std::int64_t TBufferedFile::GrowthLimitWith(std::int64_t BufferCount) {
   CountInShare();
   const std::int64_t budget =
       SpillRoom() / (std::max(BufferSize(), 0) + static_cast<std::int64_t>(sizeof(TBuffer)));
-  return std::max<std::int64_t>({CalculateBufferCount(), budget, 1});
+  return std::max<std::int64_t>({BufferCount, budget, 1});
 }
 
 std::int64_t TBufferedFile::HeldBytes() const {
@@ -360,9 +362,13 @@ void TBufferedFile::CountInShare() {
   FCountedCameBack = FSpillCameBack;
 }
 
-std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
-                                                     std::int32_t Number) {
-  std::unique_ptr<TBuffer> result;
+TBuffer* TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos, std::int32_t Number) {
+  if (Number < 1) Corrupt();
+  // Asked once: the answers hold for the whole call, and each costs a
+  // call into the owner or the engine's settings.
+  const bool keeps = KeepsChangesCached();
+  const std::int64_t bufferCount = CalculateBufferCount();
+  TBuffer* victim = nullptr;
   // Past its growth limit a BufferAll cache writes its dirty buffers and
   // reuses them as any exclusive cache does, so that the index of a large
   // query result is not held in memory whole. A cache that keeps changes
@@ -370,9 +376,7 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
   // may have shrunk below the size it grew to (see Spilling).
   const auto size = static_cast<std::int64_t>(FBuffers.Size());
   if (size >= FBufferCapacity ||
-      (!FBufferAll && size >= CalculateBufferCount() && KeepsChangesCached() &&
-       size >= GrowthLimit())) {
-    TBuffer* victim = nullptr;
+      (!FBufferAll && size >= bufferCount && keeps && size >= GrowthLimitWith(bufferCount))) {
     // While the table keeps its changes cached, its queued buffers do not
     // take the room of the others: the clean buffers keep the cache's own
     // size, so that the pages every operation passes (an index's root and
@@ -383,62 +387,78 @@ std::unique_ptr<TBuffer> TBufferedFile::ObtainBuffer(std::uint8_t DefinitionPos,
         FWriteBuffers.size() > FStaleQueued ? FWriteBuffers.size() - FStaleQueued : 0;
     const std::size_t clean = FBuffers.Size() - std::min(queued, FBuffers.Size());
     const bool cleanRoom =
-        KeepsChangesCached() &&
-        static_cast<std::int64_t>(clean) <
-            std::max<std::int64_t>(CalculateBufferCount(), FReadAheadBuffers + 1);
+        keeps && static_cast<std::int64_t>(clean) <
+                     std::max<std::int64_t>(bufferCount, FReadAheadBuffers + 1);
     if (cleanRoom) {
       // No victim: the cache grows, or spills a queued buffer past its
       // bound (below).
     } else if (Exclusive()) {
-      if (!FBufferAll || static_cast<std::int64_t>(FBuffers.Size()) >= GrowthLimit()) {
+      if (!FBufferAll || static_cast<std::int64_t>(FBuffers.Size()) >= GrowthLimitWith(bufferCount)) {
         victim = FindVictim();
-        if (victim == nullptr && !KeepsChangesCached() && FlushBuffers()) victim = FindVictim();
+        if (victim == nullptr && !keeps && FlushBuffers()) victim = FindVictim();
       }
     } else if (FBuffers.Size() > FWriteBuffers.size() + static_cast<std::size_t>(FReadAheadBuffers)) {
       victim = FindVictim();
     }
     // Changes that must not reach the table file yet go to the spill file
     // once the cache has reached its size.
-    if (victim == nullptr && !FBufferAll && KeepsChangesCached()) {
-      if (static_cast<std::int64_t>(FBuffers.Size()) >= GrowthLimit()) victim = SpillBatch();
+    if (victim == nullptr && !FBufferAll && keeps) {
+      if (static_cast<std::int64_t>(FBuffers.Size()) >= GrowthLimitWith(bufferCount))
+        victim = SpillBatch();
     }
     if (victim != nullptr) {
       // A victim is never queued (I4), so it is not in the write queue.
-      result = RemoveFromList(victim);
-      MoveToHead(victim);
-    } else {
-      const std::int64_t grown =
-          static_cast<std::int64_t>(FBufferCapacity) + std::max(BufferExpand(), 1);
-      if (grown > INT32_MAX) RaiseOutOfBuffers();
-      FBufferCapacity = static_cast<std::int32_t>(grown);
-    }
-  }
-  if (!result) {
-    // Room for the new buffer in the list first, so that inserting it
-    // cannot fail once it is linked into the chain.
-    try {
-      // Geometric growth: reserving one more at a time would copy the
-      // whole list at every new buffer.
-      FBuffers.Reserve(FBuffers.Size() + 1);
-      if (FWriteBuffers.capacity() < static_cast<std::size_t>(FBufferCapacity))
-        FWriteBuffers.reserve(
-            std::max(static_cast<std::size_t>(FBufferCapacity), FWriteBuffers.capacity() * 2));
-      if (!FSpareBuffers.empty()) {
-        result = std::move(FSpareBuffers.back());
-        FSpareBuffers.pop_back();
+      // It goes back into the table under its new number at once: the
+      // cache holds as many buffers as before, so what the owner's share
+      // counts of this file stands.
+      std::unique_ptr<TBuffer> owned = FBuffers.Extract(victim);
+      if (!owned) {
         CountInShare();
-      } else {
-        result = CreateBufferObject();
+        Corrupt();
       }
-    } catch (const std::bad_alloc&) {
-      RaiseOutOfBuffers();
+      MoveToHead(victim);
+      victim->Initialize(DefinitionPos);
+      victim->SetNumber(Number);
+      if (!FBuffers.Insert(owned)) {
+        Unlink(victim);
+        CountInShare();
+        Corrupt();
+      }
+      return victim;
     }
-    if (!result) Corrupt();
-    LinkAtHead(result.get(), false);
+    const std::int64_t grown =
+        static_cast<std::int64_t>(FBufferCapacity) + std::max(BufferExpand(), 1);
+    if (grown > INT32_MAX) RaiseOutOfBuffers();
+    FBufferCapacity = static_cast<std::int32_t>(grown);
   }
+  std::unique_ptr<TBuffer> result;
+  // Room for the new buffer in the list first, so that inserting it
+  // cannot fail once it is linked into the chain.
+  try {
+    // Geometric growth: reserving one more at a time would copy the
+    // whole list at every new buffer.
+    FBuffers.Reserve(FBuffers.Size() + 1);
+    if (FWriteBuffers.capacity() < static_cast<std::size_t>(FBufferCapacity))
+      FWriteBuffers.reserve(
+          std::max(static_cast<std::size_t>(FBufferCapacity), FWriteBuffers.capacity() * 2));
+    if (!FSpareBuffers.empty()) {
+      // Counted with the insertion below: a spare buffer counts as a
+      // cached one does.
+      result = std::move(FSpareBuffers.back());
+      FSpareBuffers.pop_back();
+    } else {
+      result = CreateBufferObject();
+    }
+  } catch (const std::bad_alloc&) {
+    RaiseOutOfBuffers();
+  }
+  if (!result) Corrupt();
+  LinkAtHead(result.get(), false);
   result->Initialize(DefinitionPos);
   result->SetNumber(Number);
-  return result;
+  TBuffer* buffer = result.get();
+  InsertSorted(std::move(result));
+  return buffer;
 }
 
 bool TBufferedFile::ReleaseOrphan(TBuffer* Buffer) {
@@ -478,9 +498,7 @@ bool TBufferedFile::GetBuffer(TDataCursor* DataCursor, std::uint8_t DefinitionPo
       MoveToHead(stale);
       BufferToGet = stale;
     } else {
-      std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, BufferNum);
-      BufferToGet = fresh.get();
-      InsertSorted(std::move(fresh));
+      BufferToGet = ObtainBuffer(DefinitionPos, BufferNum);
     }
     BufferToGet->IncUseCount();
     ++FCacheHits;
@@ -648,9 +666,7 @@ TBuffer* TBufferedFile::ReadBlocks(std::uint8_t DefinitionPos, std::int32_t Buff
         buffer->Read(bytes);
       }
     } else {
-      std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, number);
-      buffer = fresh.get();
-      InsertSorted(std::move(fresh));
+      buffer = ObtainBuffer(DefinitionPos, number);
       current = !buffer->ReadFlag();
       buffer->Read(bytes);
     }
@@ -714,7 +730,7 @@ std::int32_t TBufferedFile::ReadUncachedBlocks(TDataCursor* DataCursor, std::int
 void TBufferedFile::PutBuffer(TBuffer* BufferToRelease) {
   if (BufferToRelease == nullptr) return;
   BufferToRelease->DecUseCount();
-  if (ReleaseOrphan(BufferToRelease)) return;
+  if (!FOrphans.empty() && ReleaseOrphan(BufferToRelease)) return;
   if (BufferToRelease->IsDirty() && ReadOnly()) {
     // A change to a file opened read-only can never be written: it is
     // dropped with the buffer (once no one else holds it) and refused.
@@ -1076,9 +1092,7 @@ TBuffer* TBufferedFile::Unspill(std::uint8_t DefinitionPos, std::int32_t Number)
 
 TBuffer* TBufferedFile::CacheCopy(std::uint8_t DefinitionPos, std::int32_t Number,
                                   const std::vector<std::uint8_t>& Bytes) {
-  std::unique_ptr<TBuffer> fresh = ObtainBuffer(DefinitionPos, Number);
-  TBuffer* buffer = fresh.get();
-  InsertSorted(std::move(fresh));
+  TBuffer* buffer = ObtainBuffer(DefinitionPos, Number);
   buffer->Read(Bytes.data());
   return buffer;
 }

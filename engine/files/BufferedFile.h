@@ -520,8 +520,11 @@ class TBufferedFile : public TEngineFile {
   // nor marked by a read in progress (ReadFlag), or null.
   TBuffer* FindVictim() const;
   // Step 7 of GetBuffer: a buffer object for block Number, initialised,
-  // numbered and at the head of the chain, not yet in the list.
-  std::unique_ptr<TBuffer> ObtainBuffer(std::uint8_t DefinitionPos, std::int32_t Number);
+  // numbered, at the head of the chain and among the cached buffers.
+  // REQUIRES: no buffer of block Number is cached.
+  TBuffer* ObtainBuffer(std::uint8_t DefinitionPos, std::int32_t Number);
+  // GrowthLimit for the cache size BufferCount (CalculateBufferCount).
+  std::int64_t GrowthLimitWith(std::int64_t BufferCount);
   // The miss path: reads Count blocks around BufferNum and returns the
   // requested one.
   TBuffer* ReadBlocks(std::uint8_t DefinitionPos, std::int32_t BufferNum, std::int32_t Count,

@@ -892,6 +892,56 @@ void ExpectShareCountsItsFiles(TTestOwner& Owner, const std::string& When) {
   EXPECT_EQ(share.CameBackFiles(), cameBack) << When;
 }
 
+// A full cache takes its least recent clean buffer for a miss or an append
+// and puts it back under the new number at once, holding as many buffers as
+// before; it grows only while no buffer may be taken (a transaction's
+// changes). Throughout, the owner's share counts exactly what its files
+// hold, and the recycled buffers carry their new blocks' bytes.
+TEST_F(BufferedFileTest, RecycledVictimsKeepTheShareCountingTheFiles) {
+  MakeBlocks(40);
+  file.FBufferCount = 8;
+  file.FGrowthBudget = 64 * (TTestFile::kBlock + static_cast<std::int64_t>(sizeof(TBuffer)));
+  file.InitializeBuffers();
+  TTestFile other{&owner};
+  other.InitializeBuffers();
+  TBuffer* held = nullptr;
+  ASSERT_TRUE(other.GetBuffer(cursor(), 0, 1, false, TBufferedFile::kDirectionNone, held));
+  other.PutBuffer(held);
+  for (std::int32_t n = 1; n <= 40; ++n) {
+    TBuffer* buffer = Get(n);
+    EXPECT_EQ(Bytes(buffer), Filled(static_cast<std::uint8_t>(n))) << n;
+    file.PutBuffer(buffer);
+  }
+  EXPECT_EQ(file.BufferCount(), 8);
+  EXPECT_EQ(file.FindBuffer(32), nullptr) << "the least recent went first";
+  ASSERT_NE(file.FindBuffer(33), nullptr);
+  ExpectShareCountsItsFiles(owner, "misses in a full cache");
+
+  // Appends while changes stay cached: the changed buffers are never taken,
+  // the cache grows.
+  owner.FInTransaction = true;
+  for (std::int32_t n = 41; n <= 60; ++n) Change(n, static_cast<std::uint8_t>(n));
+  EXPECT_GT(file.BufferCount(), 20);
+  ExpectShareCountsItsFiles(owner, "appends kept cached");
+  const std::int32_t capacity = file.BufferCapacity();
+  owner.FInTransaction = false;
+  EXPECT_TRUE(file.FlushBuffers());
+
+  // Written, the appended buffers are clean: later appends, each written
+  // before the next as outside a transaction, fill the cache to its size
+  // and then take them.
+  for (std::int32_t n = 61; n <= 100; ++n) {
+    Change(n, static_cast<std::uint8_t>(n));
+    EXPECT_TRUE(file.FlushBuffers());
+  }
+  EXPECT_EQ(file.BufferCapacity(), capacity);
+  EXPECT_EQ(file.BufferCount(), capacity);
+  ExpectShareCountsItsFiles(owner, "appends taking written buffers");
+  for (std::int32_t n = 41; n <= 100; ++n)
+    EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(n))) << n;
+  EXPECT_TRUE(file.CheckInvariants());
+}
+
 // Two files of one owner share their spill budgets. One takes appended
 // blocks that never come back (a table's records); the other has blocks
 // changed in random order, brought back from the spill and changed again

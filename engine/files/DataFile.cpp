@@ -559,7 +559,14 @@ void TDataFile::RaiseCorruptError() { RaiseTableError(TARVEL_FILECORRUPT); }
 
 void TDataFile::CheckSizeLimit() {
   const TDataEngine& engine = GetDataEngine();
-  if (IOBlocksUsed() >= engine.MaximumNumRecords || FileSize() > engine.MaximumFileSize ||
+  // IOBlocksUsed and FileSize worked out from the header here, as their
+  // own bodies do: every append asks, and their calls cost more than the
+  // sums.
+  const std::int32_t used = FHeader.NextEndingRecord > 0 ? FHeader.NextEndingRecord - 1 : 0;
+  const std::int64_t fileSize = kDataHeaderSize +
+                                std::int64_t{kFieldDefinitionSize} * FHeader.FieldCount +
+                                std::int64_t{used} * FHeader.RecordLength;
+  if (used >= engine.MaximumNumRecords || fileSize > engine.MaximumFileSize ||
       FHeader.NextEndingRecord >= INT32_MAX)
     RaiseTableError(TARVEL_TABLEFULL);
 }

@@ -685,6 +685,65 @@ TEST_F(DataFileTest, DeletedOnlyRecordHeadsTheChainAndIsReusedByTheNextAppend) {
   EXPECT_EQ(AppendRecord(6, 0), 3);
 }
 
+// An append meets the engine's limits: the number of records, and the size
+// of the file before the new record (header, field definitions and every
+// record), which may reach the largest size but not pass it.
+TEST_F(DataFileTest, AppendsStopAtTheRecordAndFileSizeLimits) {
+  TDataEngine& engine = GetDataEngine();
+  const std::int32_t savedRecords = engine.MaximumNumRecords;
+  const std::int64_t savedSize = engine.MaximumFileSize;
+  struct TRestore {
+    TDataEngine& Engine;
+    std::int32_t Records;
+    std::int64_t Size;
+    ~TRestore() {
+      Engine.MaximumNumRecords = Records;
+      Engine.MaximumFileSize = Size;
+    }
+  } restore{engine, savedRecords, savedSize};
+  const std::vector<TFieldDefinition> fields = {MakeField(1, "A", dtInteger),
+                                                MakeField(2, "B", dtString, stNone, 40)};
+  const std::int64_t header = 512 + 768 * 2;
+  constexpr std::int64_t kLarge = std::int64_t{1} << 40;
+  struct TCase {
+    const char* Name;
+    std::int32_t MaxRecords;
+    std::int64_t MaxSizeLessHeader;  // in records of the table (-1: a byte less)
+    std::int64_t ExtraBytes;
+    std::int32_t Appended;  // appends that succeed before the limit
+  };
+  const TCase cases[] = {
+      {"three records", 3, kLarge, 0, 3},
+      {"one record", 1, kLarge, 0, 1},
+      {"no record", 0, kLarge, 0, 0},
+      {"size of three records reached", 100, 3, 0, 4},
+      {"a byte short of three records", 100, 3, -1, 3},
+      {"a byte past three records", 100, 3, 1, 4},
+      {"the header alone", 100, 0, 0, 1},
+      {"a byte short of the header", 100, 0, -1, 0},
+  };
+  for (const TCase& c : cases) {
+    CreateTable(fields);
+    const std::int64_t length = Data().RecordLength();
+    engine.MaximumNumRecords = c.MaxRecords;
+    engine.MaximumFileSize = c.MaxSizeLessHeader == kLarge
+                                 ? kLarge
+                                 : header + c.MaxSizeLessHeader * length + c.ExtraBytes;
+    std::int32_t appended = 0;
+    TEngineErrorCode error = 0;
+    while (appended < 10 && error == 0) {
+      error = ErrorOf([&] { AppendRecord(appended + 1, 0x5A); });
+      if (error == 0) ++appended;
+    }
+    EXPECT_EQ(error, TARVEL_TABLEFULL) << c.Name;
+    EXPECT_EQ(appended, c.Appended) << c.Name;
+    EXPECT_EQ(Data().IOBlocksUsed(), c.Appended) << c.Name;
+    EXPECT_EQ(Data().FileSize(), header + c.Appended * length) << c.Name;
+    Data().FreeBuffers();
+    Data().CloseFile();
+  }
+}
+
 TEST_F(DataFileTest, RecordPropertiesMarkDirtyExceptOriginalNumber) {
   CreateTable({MakeField(1, "A", dtInteger)});
   auto record = Data().CreateBufferObject();
