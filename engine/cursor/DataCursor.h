@@ -639,14 +639,14 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // ReadNextRecords; DataCursorRecordBlocks.cpp): for each slot from
   // StartSlot to NumRecords the cursor moves to the next record it shows
   // (MoveToFirst before the first, else MoveBy(1) unless Step(slot) made
-  // the step), Refresh(slot) reads its record, VerifyCurrentRecord(1)
-  // checks it, and Fill(slot, at end) takes it or, past the end, clears the
-  // slot and answers false: the block ends with TARVEL_EOF. A Refresh
-  // answering false ends the block after its slot. NumRecords becomes the
-  // last slot filled.
-  template <typename TStep, typename TRefresh, typename TFill>
+  // the step), Refresh(slot) reads its record, Verify() checks it as
+  // VerifyCurrentRecord(1) does, and Fill(slot, at end) takes it or, past
+  // the end, clears the slot and answers false: the block ends with
+  // TARVEL_EOF. A Refresh answering false ends the block after its slot.
+  // NumRecords becomes the last slot filled.
+  template <typename TStep, typename TRefresh, typename TVerify, typename TFill>
   std::uint16_t ReadSlotsForward(std::int32_t StartSlot, std::int32_t& NumRecords, TStep&& Step,
-                                 TRefresh&& Refresh, TFill&& Fill);
+                                 TRefresh&& Refresh, TVerify&& Verify, TFill&& Fill);
   // ReadNextRecords' steps (DataCursorRecordRuns.cpp). StepWithinLeaf: the
   // step MoveBy(1) makes when it only moves to the next key of the current
   // leaf, which the cursor shows (index order, no range, no filter key
@@ -655,8 +655,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // the cache does not hold taken from Runs, whose next run takes at most
   // MoreVisits further records; false when the run's read found the table
   // changed by another user (the record was then read through the cache).
+  // FromRun becomes the number of the record when its bytes came from a
+  // run with the position left as it was, 0 otherwise.
   bool StepWithinLeaf();
-  bool RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits);
+  bool RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits,
+                                   std::int32_t& FromRun);
   void CheckParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize);
   void PutParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize,
                       std::uint8_t* RecordBuffer);
@@ -849,7 +852,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // the record reached lies past Target or before it, remembers that the
   // position lies between Target's neighbours (FGapSide).
   void MarkGapFrom(const std::uint8_t* Target);
-  void VerifyCurrentRecord(std::uint8_t Direction);
+  // Moves on from the current record when the cursor does not show it.
+  // CurrentNotShown: the caller found the current record not shown, with
+  // the cursor past neither end (Direction 0 or 1): the first check,
+  // whose RecordPassesRangeAndFilters the caller made, is not made again.
+  void VerifyCurrentRecord(std::uint8_t Direction, bool CurrentNotShown = false);
   std::uint16_t GetCurrentRecord(std::uint8_t* RecordBuffer, bool LockIt);
   std::uint16_t GetNextRecord(std::uint8_t* RecordBuffer);
   std::uint16_t GetPriorRecord(std::uint8_t* RecordBuffer);

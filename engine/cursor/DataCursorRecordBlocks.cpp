@@ -139,16 +139,17 @@ bool FillSlot(TDataCursor& Cursor, std::int32_t Slot, bool AtEnd, std::uint8_t* 
 
 }  // namespace
 
-template <typename TStep, typename TRefresh, typename TFill>
+template <typename TStep, typename TRefresh, typename TVerify, typename TFill>
 std::uint16_t TDataCursor::ReadSlotsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
-                                            TStep&& Step, TRefresh&& Refresh, TFill&& Fill) {
+                                            TStep&& Step, TRefresh&& Refresh, TVerify&& Verify,
+                                            TFill&& Fill) {
   std::uint16_t result = 0;
   std::int32_t filled = StartSlot - 1;
   for (std::int32_t slot = StartSlot; slot <= NumRecords; ++slot) {
     if (FBOF) MoveToFirst();
     else if (!FEOF && !Step(slot)) MoveBy(1);
     const bool more = Refresh(slot);
-    VerifyCurrentRecord(1);
+    Verify();
     if (!Fill(slot, FEOF)) {
       result = TARVEL_EOF;
       break;
@@ -169,6 +170,7 @@ std::uint16_t TDataCursor::ReadRecordsForward(std::int32_t StartSlot, std::int32
         RefreshCurrentRecord(1);
         return true;
       },
+      [&] { VerifyCurrentRecord(1); },
       [&](std::int32_t Slot, bool AtEnd) {
         return FillSlot(*this, Slot, AtEnd, RecordsBuffer, BookmarksBuffer);
       });
@@ -263,11 +265,25 @@ std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_
     TRecordRunReader runs(*FDataTable->DataFile(), this);
     const std::size_t recordSize = static_cast<std::size_t>(FRecordSize);
     const std::int32_t asked = NumRecords;
+    // The number of the current record when its bytes came from a run.
+    std::int32_t fromRun = 0;
     return ReadSlotsForward(
         1, NumRecords,
         // The first step of a block goes through MoveBy.
         [&](std::int32_t Slot) { return Slot > 1 && StepWithinLeaf(); },
-        [&](std::int32_t Slot) { return RefreshCurrentRecordFromRun(runs, asked - Slot); },
+        [&](std::int32_t Slot) { return RefreshCurrentRecordFromRun(runs, asked - Slot, fromRun); },
+        // A record from a run stands where the step left the cursor, under
+        // the key of record fromRun: it is checked as VerifyCurrentRecord
+        // checks the record under the position, without finding its number
+        // again, and only one the cursor does not show goes through it.
+        [&] {
+          if (fromRun == 0 || FEOF) {
+            VerifyCurrentRecord(1);
+            return;
+          }
+          if (!RecordPassesRangeAndFilters(fromRun, FCurrentRecord->Buffer()))
+            VerifyCurrentRecord(1, true);
+        },
         [&](std::int32_t Slot, bool AtEnd) {
           std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(Slot - 1) * recordSize;
           if (AtEnd) std::memset(record, 0, recordSize);

@@ -4,7 +4,7 @@
 //
 // Each record is reached as ReadRecordsForward reaches it (MoveToFirst or
 // MoveBy, then the record verified against the range and filters) and
-// read as RefreshCurrentRecord reads it, with two shortcuts that change
+// read as RefreshCurrentRecord reads it, with three shortcuts that change
 // nothing the block holds:
 //   - a step to the next key of the same leaf that the cursor shows is
 //     made on the cursor's copy of the leaf (the first step of a block,
@@ -12,7 +12,10 @@
 //     fetches the page again);
 //   - a record the cache does not hold comes from a run of consecutive
 //     records read in one go under the table read lock (TRecordRunReader),
-//     instead of passing through the cache's few data buffers.
+//     instead of passing through the cache's few data buffers, its bytes
+//     copied from the run into the current record;
+//   - a record taken from a run is checked against the range and filters
+//     under the number its key gave, found once.
 // The run's bytes live only while the operation holds the read lock.
 
 #include <algorithm>
@@ -37,7 +40,9 @@ bool TDataCursor::StepWithinLeaf() {
   return true;
 }
 
-bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits) {
+bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits,
+                                              std::int32_t& FromRun) {
+  FromRun = 0;
   std::int32_t number = 0;
   const bool physical = IsPhysicalNavigation();
   if (!(FBOF && FEOF)) {
@@ -50,7 +55,8 @@ bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32
   }
   // No record under the position, or one outside the file: as
   // RefreshCurrentRecord answers them.
-  if (number < 1 || number > FDataTable->PhysicalRecordsUsed()) {
+  TDataFile& file = *FDataTable->DataFile();
+  if (number < 1 || number > file.IOBlocksUsed()) {
     RefreshCurrentRecord(1);
     return true;
   }
@@ -65,6 +71,29 @@ bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32
     Number = following;
     return true;
   };
+  std::uint8_t* target = FCurrentRecord->Buffer();
+  const std::int32_t size = std::min<std::int32_t>(FRecordSize, FCurrentRecord->BufferSize());
+  // Where the run's block holds every byte the record takes (the file not
+  // enciphered, the record no longer than a block or the file's records),
+  // they are copied straight from the run: a record taken through the
+  // scratch record (Take) would hold them, stamped the same way, and zeros
+  // only past them.
+  if (!file.Encrypted() && size <= file.IOBlockSize() && size <= file.BufferSize()) {
+    const std::uint8_t* bytes = Runs.TakeBytesForCursor(number, next, MoreVisits, !FCachedUpdates);
+    if (Runs.Changed()) {
+      Runs.Forget();
+      RefreshCurrentRecord(1);
+      return false;
+    }
+    if (bytes == nullptr) {
+      RefreshCurrentRecord(1);
+      return true;
+    }
+    if (size > 0) std::memcpy(target, bytes, static_cast<std::size_t>(size));
+    CalculateExpressionFields(target);
+    FromRun = number;
+    return true;
+  }
   // Handed over as GetRecord hands a record to RefreshCurrentRecord.
   TRecord* record = Runs.TakeForCursor(number, next, MoreVisits, !FCachedUpdates, FRecordSize);
   if (Runs.Changed()) {
@@ -76,10 +105,9 @@ bool TDataCursor::RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32
     RefreshCurrentRecord(1);
     return true;
   }
-  std::uint8_t* target = FCurrentRecord->Buffer();
-  TRecordRunReader::CopyRecord(*record, target,
-                               std::min<std::int32_t>(FRecordSize, FCurrentRecord->BufferSize()));
+  TRecordRunReader::CopyRecord(*record, target, size);
   CalculateExpressionFields(target);
+  FromRun = number;
   return true;
 }
 
