@@ -639,14 +639,14 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // ReadNextRecords; DataCursorRecordBlocks.cpp): for each slot from
   // StartSlot to NumRecords the cursor moves to the next record it shows
   // (MoveToFirst before the first, else MoveBy(1) unless Step(slot) made
-  // the step), Refresh(slot) reads its record, Verify() checks it as
-  // VerifyCurrentRecord(1) does, and Fill(slot, at end) takes it or, past
-  // the end, clears the slot and answers false: the block ends with
-  // TARVEL_EOF. A Refresh answering false ends the block after its slot.
-  // NumRecords becomes the last slot filled.
-  template <typename TStep, typename TRefresh, typename TVerify, typename TFill>
+  // the step), Refresh(slot) reads its record, VerifyCurrentRecord(1)
+  // checks it, and Fill(slot, at end) takes it or, past the end, clears the
+  // slot and answers false: the block ends with TARVEL_EOF. A Refresh
+  // answering false ends the block after its slot. NumRecords becomes the
+  // last slot filled.
+  template <typename TStep, typename TRefresh, typename TFill>
   std::uint16_t ReadSlotsForward(std::int32_t StartSlot, std::int32_t& NumRecords, TStep&& Step,
-                                 TRefresh&& Refresh, TVerify&& Verify, TFill&& Fill);
+                                 TRefresh&& Refresh, TFill&& Fill);
   // ReadNextRecords' steps (DataCursorRecordRuns.cpp). StepWithinLeaf: the
   // step MoveBy(1) makes when it only moves to the next key of the current
   // leaf, which the cursor shows (index order, no range, no filter key
@@ -656,10 +656,26 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // MoreVisits further records; false when the run's read found the table
   // changed by another user (the record was then read through the cache).
   // FromRun becomes the number of the record when its bytes came from a
-  // run with the position left as it was, 0 otherwise.
+  // run with the position left as it was, 0 otherwise. Into (null: none):
+  // where such a record's RecordSize bytes go instead of the current
+  // record. REQUIRES for Into: the cursor computes no field, and the
+  // current record's buffer holds RecordSize bytes. Pending (null: none):
+  // bytes the current record has not taken yet; they are copied into it
+  // (and Pending cleared) before anything else reads it.
   bool StepWithinLeaf();
+  // The key StepWithinLeaf would step to and its record's number; false
+  // when it would not step.
+  bool NextKeyWithinLeaf(std::int32_t& Key, std::int32_t& Number) const;
+  // StepWithinLeaf and the read of RefreshCurrentRecordFromRun in one, for
+  // a record the run read last holds and the cache does not: the step is
+  // made and the record's bytes in the run answered (Number: its number),
+  // as TRecordRunReader::TakeBytesForCursor hands them over. Null, with the
+  // cursor as it was, in every other case. REQUIRES: the file is not
+  // enciphered.
+  const std::uint8_t* StepWithinRun(TRecordRunReader& Runs, std::int32_t& Number);
   bool RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits,
-                                   std::int32_t& FromRun);
+                                   std::int32_t& FromRun, std::uint8_t* Into,
+                                   const std::uint8_t*& Pending);
   void CheckParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize);
   void PutParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize,
                       std::uint8_t* RecordBuffer);

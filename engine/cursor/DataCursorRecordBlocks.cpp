@@ -139,17 +139,16 @@ bool FillSlot(TDataCursor& Cursor, std::int32_t Slot, bool AtEnd, std::uint8_t* 
 
 }  // namespace
 
-template <typename TStep, typename TRefresh, typename TVerify, typename TFill>
+template <typename TStep, typename TRefresh, typename TFill>
 std::uint16_t TDataCursor::ReadSlotsForward(std::int32_t StartSlot, std::int32_t& NumRecords,
-                                            TStep&& Step, TRefresh&& Refresh, TVerify&& Verify,
-                                            TFill&& Fill) {
+                                            TStep&& Step, TRefresh&& Refresh, TFill&& Fill) {
   std::uint16_t result = 0;
   std::int32_t filled = StartSlot - 1;
   for (std::int32_t slot = StartSlot; slot <= NumRecords; ++slot) {
     if (FBOF) MoveToFirst();
     else if (!FEOF && !Step(slot)) MoveBy(1);
     const bool more = Refresh(slot);
-    Verify();
+    VerifyCurrentRecord(1);
     if (!Fill(slot, FEOF)) {
       result = TARVEL_EOF;
       break;
@@ -170,7 +169,6 @@ std::uint16_t TDataCursor::ReadRecordsForward(std::int32_t StartSlot, std::int32
         RefreshCurrentRecord(1);
         return true;
       },
-      [&] { VerifyCurrentRecord(1); },
       [&](std::int32_t Slot, bool AtEnd) {
         return FillSlot(*this, Slot, AtEnd, RecordsBuffer, BookmarksBuffer);
       });
@@ -265,31 +263,88 @@ std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_
     TRecordRunReader runs(*FDataTable->DataFile(), this);
     const std::size_t recordSize = static_cast<std::size_t>(FRecordSize);
     const std::int32_t asked = NumRecords;
-    // The number of the current record when its bytes came from a run.
-    std::int32_t fromRun = 0;
-    return ReadSlotsForward(
-        1, NumRecords,
+    // The loop of ReadSlotsForward, where a record a step within the leaf
+    // reaches and a run gives goes straight into its slot (nothing is
+    // worked out from its bytes, no computed field): the current record
+    // takes it only before anything else reads the current record
+    // (Pending: the slot that holds it until then) or when the cursor does
+    // not show it.
+    const bool intoSlots = !HasExpressionFields() && FCurrentRecord->BufferSize() >= FRecordSize;
+    // Whether a record the run read last holds is taken with its step in
+    // one (StepWithinRun): its bytes are all the run's, as
+    // RefreshCurrentRecordFromRun copies them.
+    const TDataFile& file = *FDataTable->DataFile();
+    const bool withinRuns = intoSlots && !file.Encrypted() && FRecordSize <= file.IOBlockSize() &&
+                            FRecordSize <= file.BufferSize();
+    const std::uint8_t* pending = nullptr;
+    const auto catchUp = [&] {
+      if (pending == nullptr) return;
+      std::memcpy(FCurrentRecord->Buffer(), pending, recordSize);
+      pending = nullptr;
+    };
+    std::uint16_t result = 0;
+    std::int32_t filled = 0;
+    try {
+      for (std::int32_t slot = 1; slot <= asked; ++slot) {
+        std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * recordSize;
+        std::int32_t fromRun = 0;
+        std::uint8_t* into = nullptr;
+        bool more = true;
         // The first step of a block goes through MoveBy.
-        [&](std::int32_t Slot) { return Slot > 1 && StepWithinLeaf(); },
-        [&](std::int32_t Slot) { return RefreshCurrentRecordFromRun(runs, asked - Slot, fromRun); },
+        const std::uint8_t* inRun = slot > 1 && withinRuns ? StepWithinRun(runs, fromRun) : nullptr;
+        if (inRun != nullptr) {
+          into = record;
+          std::memcpy(into, inRun, recordSize);
+        } else {
+          const bool withinLeaf = slot > 1 && StepWithinLeaf();
+          if (!withinLeaf) {
+            catchUp();
+            if (FBOF) MoveToFirst();
+            else if (!FEOF) MoveBy(1);
+          }
+          into = withinLeaf && intoSlots ? record : nullptr;
+          more = RefreshCurrentRecordFromRun(runs, asked - slot, fromRun, into, pending);
+        }
+        if (fromRun == 0) into = nullptr;
         // A record from a run stands where the step left the cursor, under
         // the key of record fromRun: it is checked as VerifyCurrentRecord
         // checks the record under the position, without finding its number
         // again, and only one the cursor does not show goes through it.
-        [&] {
-          if (fromRun == 0 || FEOF) {
-            VerifyCurrentRecord(1);
-            return;
-          }
-          if (!RecordPassesRangeAndFilters(fromRun, FCurrentRecord->Buffer()))
+        if (fromRun != 0 && !FEOF) {
+          if (RecordPassesRangeAndFilters(fromRun, into != nullptr ? into : FCurrentRecord->Buffer())) {
+            if (into != nullptr) pending = into;
+          } else {
+            if (into != nullptr) {
+              pending = into;
+              catchUp();
+            }
+            into = nullptr;
             VerifyCurrentRecord(1, true);
-        },
-        [&](std::int32_t Slot, bool AtEnd) {
-          std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(Slot - 1) * recordSize;
-          if (AtEnd) std::memset(record, 0, recordSize);
-          else std::memcpy(record, CurrentRecordBuffer(), recordSize);
-          return !AtEnd;
-        });
+          }
+        } else {
+          if (into != nullptr) {
+            pending = into;
+            catchUp();
+          }
+          into = nullptr;
+          VerifyCurrentRecord(1);
+        }
+        if (FEOF) {
+          std::memset(record, 0, recordSize);
+          result = TARVEL_EOF;
+          break;
+        }
+        if (into == nullptr) std::memcpy(record, FCurrentRecord->Buffer(), recordSize);
+        filled = slot;
+        if (!more) break;
+      }
+    } catch (...) {
+      catchUp();
+      throw;
+    }
+    catchUp();
+    NumRecords = filled;
+    return result;
   });
 }
 

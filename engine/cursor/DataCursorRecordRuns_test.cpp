@@ -47,6 +47,13 @@ TRecords InBlocks(TDataCursor& Cursor, std::int32_t Block) {
     const std::uint16_t result = Cursor.ReadNextRecords(count, block.data());
     EXPECT_TRUE(result == 0 ? count == Block : result == TARVEL_EOF && count < Block)
         << "result " << result << ", " << count << " of " << Block;
+    // A full block leaves the cursor on its last record, as the reads of
+    // one record at a time leave it.
+    if (result == 0 && count > 0) {
+      const std::uint8_t* last = block.data() + static_cast<std::size_t>(count - 1) * size;
+      EXPECT_EQ(std::memcmp(Cursor.CurrentRecordBuffer(), last, size), 0)
+          << "the current record after a block of " << Block;
+    }
     for (std::int32_t i = 0; i < count; ++i)
       records.emplace_back(block.begin() + static_cast<std::ptrdiff_t>(i * size),
                            block.begin() + static_cast<std::ptrdiff_t>((i + 1) * size));
@@ -127,7 +134,7 @@ TEST(DataCursorRecordRuns, BlocksHoldTheRecordsReadOneByOne) {
       }
       const TRecords expected = OneByOne(cursor);
       ASSERT_GT(expected.size(), 100u);
-      for (const std::int32_t block : {1, 7, 5000}) {
+      for (const std::int32_t block : {1, 2, 3, 7, 5000}) {
         SCOPED_TRACE(block);
         cursor.SetToBegin();
         const TRecords read = InBlocks(cursor, block);
