@@ -655,8 +655,27 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // the cache does not hold taken from Runs, whose next run takes at most
   // MoreVisits further records; false when the run's read found the table
   // changed by another user (the record was then read through the cache).
+  // FromRun becomes the number of the record when its bytes came from a
+  // run with the position left as it was, 0 otherwise. Into (null: none):
+  // where such a record's RecordSize bytes go instead of the current
+  // record. REQUIRES for Into: the cursor computes no field, and the
+  // current record's buffer holds RecordSize bytes. Pending (null: none):
+  // bytes the current record has not taken yet; they are copied into it
+  // (and Pending cleared) before anything else reads it.
   bool StepWithinLeaf();
-  bool RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits);
+  // The key StepWithinLeaf would step to and its record's number; false
+  // when it would not step.
+  bool NextKeyWithinLeaf(std::int32_t& Key, std::int32_t& Number) const;
+  // StepWithinLeaf and the read of RefreshCurrentRecordFromRun in one, for
+  // a record the run read last holds and the cache does not: the step is
+  // made and the record's bytes in the run answered (Number: its number),
+  // as TRecordRunReader::TakeBytesForCursor hands them over. Null, with the
+  // cursor as it was, in every other case. REQUIRES: the file is not
+  // enciphered.
+  const std::uint8_t* StepWithinRun(TRecordRunReader& Runs, std::int32_t& Number);
+  bool RefreshCurrentRecordFromRun(TRecordRunReader& Runs, std::int32_t MoreVisits,
+                                   std::int32_t& FromRun, std::uint8_t* Into,
+                                   const std::uint8_t*& Pending);
   void CheckParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize);
   void PutParamRecord(const std::uint8_t* ParamRecordBuffer, std::int32_t ParamRecordSize,
                       std::uint8_t* RecordBuffer);
@@ -849,7 +868,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   // the record reached lies past Target or before it, remembers that the
   // position lies between Target's neighbours (FGapSide).
   void MarkGapFrom(const std::uint8_t* Target);
-  void VerifyCurrentRecord(std::uint8_t Direction);
+  // Moves on from the current record when the cursor does not show it.
+  // CurrentNotShown: the caller found the current record not shown, with
+  // the cursor past neither end (Direction 0 or 1): the first check,
+  // whose RecordPassesRangeAndFilters the caller made, is not made again.
+  void VerifyCurrentRecord(std::uint8_t Direction, bool CurrentNotShown = false);
   std::uint16_t GetCurrentRecord(std::uint8_t* RecordBuffer, bool LockIt);
   std::uint16_t GetNextRecord(std::uint8_t* RecordBuffer);
   std::uint16_t GetPriorRecord(std::uint8_t* RecordBuffer);

@@ -282,7 +282,7 @@ void TDataCursor::RefreshCurrentRecord(std::uint8_t Direction) {
   CalculateExpressionFields(target);
 }
 
-void TDataCursor::VerifyCurrentRecord(std::uint8_t Direction) {
+void TDataCursor::VerifyCurrentRecord(std::uint8_t Direction, bool CurrentNotShown) {
   auto shown = [this] {
     const std::int32_t number = IsPhysicalNavigation()
                                     ? FCurRecordNumber
@@ -311,8 +311,10 @@ void TDataCursor::VerifyCurrentRecord(std::uint8_t Direction) {
       skip(1, 1);
     }
   } else {
+    bool checked = CurrentNotShown;
     while (!FEOF) {
-      if (shown()) return;
+      if (!checked && shown()) return;
+      checked = false;
       skip(1, Direction);
     }
     while (!FBOF) {

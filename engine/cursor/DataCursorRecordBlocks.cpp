@@ -263,17 +263,88 @@ std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_
     TRecordRunReader runs(*FDataTable->DataFile(), this);
     const std::size_t recordSize = static_cast<std::size_t>(FRecordSize);
     const std::int32_t asked = NumRecords;
-    return ReadSlotsForward(
-        1, NumRecords,
+    // The loop of ReadSlotsForward, where a record a step within the leaf
+    // reaches and a run gives goes straight into its slot (nothing is
+    // worked out from its bytes, no computed field): the current record
+    // takes it only before anything else reads the current record
+    // (Pending: the slot that holds it until then) or when the cursor does
+    // not show it.
+    const bool intoSlots = !HasExpressionFields() && FCurrentRecord->BufferSize() >= FRecordSize;
+    // Whether a record the run read last holds is taken with its step in
+    // one (StepWithinRun): its bytes are all the run's, as
+    // RefreshCurrentRecordFromRun copies them.
+    const TDataFile& file = *FDataTable->DataFile();
+    const bool withinRuns = intoSlots && !file.Encrypted() && FRecordSize <= file.IOBlockSize() &&
+                            FRecordSize <= file.BufferSize();
+    const std::uint8_t* pending = nullptr;
+    const auto catchUp = [&] {
+      if (pending == nullptr) return;
+      std::memcpy(FCurrentRecord->Buffer(), pending, recordSize);
+      pending = nullptr;
+    };
+    std::uint16_t result = 0;
+    std::int32_t filled = 0;
+    try {
+      for (std::int32_t slot = 1; slot <= asked; ++slot) {
+        std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * recordSize;
+        std::int32_t fromRun = 0;
+        std::uint8_t* into = nullptr;
+        bool more = true;
         // The first step of a block goes through MoveBy.
-        [&](std::int32_t Slot) { return Slot > 1 && StepWithinLeaf(); },
-        [&](std::int32_t Slot) { return RefreshCurrentRecordFromRun(runs, asked - Slot); },
-        [&](std::int32_t Slot, bool AtEnd) {
-          std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(Slot - 1) * recordSize;
-          if (AtEnd) std::memset(record, 0, recordSize);
-          else std::memcpy(record, CurrentRecordBuffer(), recordSize);
-          return !AtEnd;
-        });
+        const std::uint8_t* inRun = slot > 1 && withinRuns ? StepWithinRun(runs, fromRun) : nullptr;
+        if (inRun != nullptr) {
+          into = record;
+          std::memcpy(into, inRun, recordSize);
+        } else {
+          const bool withinLeaf = slot > 1 && StepWithinLeaf();
+          if (!withinLeaf) {
+            catchUp();
+            if (FBOF) MoveToFirst();
+            else if (!FEOF) MoveBy(1);
+          }
+          into = withinLeaf && intoSlots ? record : nullptr;
+          more = RefreshCurrentRecordFromRun(runs, asked - slot, fromRun, into, pending);
+        }
+        if (fromRun == 0) into = nullptr;
+        // A record from a run stands where the step left the cursor, under
+        // the key of record fromRun: it is checked as VerifyCurrentRecord
+        // checks the record under the position, without finding its number
+        // again, and only one the cursor does not show goes through it.
+        if (fromRun != 0 && !FEOF) {
+          if (RecordPassesRangeAndFilters(fromRun, into != nullptr ? into : FCurrentRecord->Buffer())) {
+            if (into != nullptr) pending = into;
+          } else {
+            if (into != nullptr) {
+              pending = into;
+              catchUp();
+            }
+            into = nullptr;
+            VerifyCurrentRecord(1, true);
+          }
+        } else {
+          if (into != nullptr) {
+            pending = into;
+            catchUp();
+          }
+          into = nullptr;
+          VerifyCurrentRecord(1);
+        }
+        if (FEOF) {
+          std::memset(record, 0, recordSize);
+          result = TARVEL_EOF;
+          break;
+        }
+        if (into == nullptr) std::memcpy(record, FCurrentRecord->Buffer(), recordSize);
+        filled = slot;
+        if (!more) break;
+      }
+    } catch (...) {
+      catchUp();
+      throw;
+    }
+    catchUp();
+    NumRecords = filled;
+    return result;
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/base/ErrorCodes.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/DataCursor_testutil.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
 #include "engine/database/DataTable_testutil.h"
@@ -46,6 +47,13 @@ TRecords InBlocks(TDataCursor& Cursor, std::int32_t Block) {
     const std::uint16_t result = Cursor.ReadNextRecords(count, block.data());
     EXPECT_TRUE(result == 0 ? count == Block : result == TARVEL_EOF && count < Block)
         << "result " << result << ", " << count << " of " << Block;
+    // A full block leaves the cursor on its last record, as the reads of
+    // one record at a time leave it.
+    if (result == 0 && count > 0) {
+      const std::uint8_t* last = block.data() + static_cast<std::size_t>(count - 1) * size;
+      EXPECT_EQ(std::memcmp(Cursor.CurrentRecordBuffer(), last, size), 0)
+          << "the current record after a block of " << Block;
+    }
     for (std::int32_t i = 0; i < count; ++i)
       records.emplace_back(block.begin() + static_cast<std::ptrdiff_t>(i * size),
                            block.begin() + static_cast<std::ptrdiff_t>((i + 1) * size));
@@ -126,7 +134,7 @@ TEST(DataCursorRecordRuns, BlocksHoldTheRecordsReadOneByOne) {
       }
       const TRecords expected = OneByOne(cursor);
       ASSERT_GT(expected.size(), 100u);
-      for (const std::int32_t block : {1, 7, 5000}) {
+      for (const std::int32_t block : {1, 2, 3, 7, 5000}) {
         SCOPED_TRACE(block);
         cursor.SetToBegin();
         const TRecords read = InBlocks(cursor, block);
@@ -138,6 +146,45 @@ TEST(DataCursorRecordRuns, BlocksHoldTheRecordsReadOneByOne) {
       if (filter != nullptr) cursor.DropFilter(filter, false);
     }
   }
+}
+
+// An enciphered table, read in blocks by another session that has never
+// read its records: the records come deciphered, as one at a time.
+TEST(DataCursorRecordRuns, EncipheredRecordsComeDeciphered) {
+  testutil::TTableFolder folder;
+  testutil::TSessionOnFolder writerSession(folder);
+  const std::string password = "secreto";
+  testutil::CreateEveryTypeTable(writerSession.Directory(), "Every", password);
+  TDataCursor writer(&writerSession.Directory(), false);
+  writer.SetTableName("Every");
+  writer.OpenCursor(false, false);
+  for (std::int32_t k = 1; k <= 300; ++k)
+    testutil::WriteRecord(writer, [&](std::uint8_t* Record) {
+      const std::string name = "name " + std::to_string(k * 7);
+      writer.PutField(testutil::fName, Record, name.c_str(), false, false);
+      writer.PutField(testutil::fNumber, Record, &k, false, false);
+    });
+  writer.CloseCursor(true);
+
+  testutil::TSessionOnFolder readerSession(folder);
+  readerSession.Session().AddPassword(password);
+  TDataCursor reader(&readerSession.Directory(), false);
+  reader.SetTableName("Every");
+  reader.SetSourceTable(true);  // physical order: the records were written without keys
+  reader.OpenCursor(false, false);
+  reader.SetToBegin();
+  // In blocks first, so that no record is in the reader's cache yet.
+  const TRecords read = InBlocks(reader, 64);
+  const TRecords expected = OneByOne(reader);
+  ASSERT_EQ(expected.size(), 300u);
+  ASSERT_EQ(read.size(), expected.size());
+  for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], expected[i]) << "record " << i;
+  std::int32_t number = 0;
+  bool blank = true;
+  reader.GetField(testutil::fNumber, read[299].data(), &number, blank);
+  EXPECT_FALSE(blank);
+  EXPECT_EQ(number, 300);
+  reader.CloseCursor(true);
 }
 
 // Another session deletes, changes and appends records past the first

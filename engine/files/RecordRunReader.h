@@ -112,6 +112,9 @@ class TRecordRunReader {
   // them.
   static void CopyRecord(const TRecord& Record, std::uint8_t* Target, std::int32_t Size);
 
+  // Whether the run read last holds record Number (a Take of it reads
+  // no run).
+  bool Holds(std::int32_t Number) const { return Number >= FFirst && Number < FFirst + FCount; }
   // True when the last Take read a run and found that another user
   // changed the table (the cache was then freed and nothing read).
   bool Changed() const { return FChanged; }

@@ -378,17 +378,24 @@ class TResultRows {
   // The next row into Row; false after the last.
   bool Next() {
     if (FBlockRecords == 0) return FResult.GetNextRecord(FRow.data()) == 0;
+    const std::uint8_t* read = NextInBlock();
+    if (read == nullptr) return false;
+    std::memcpy(FRow.data(), read, FRecordSize);
+    return true;
+  }
+
+  // As Next for rows that come a block at a time, the row left where its
+  // block holds it, valid until the next call; null after the last.
+  // REQUIRES: ReadsBlocks().
+  const std::uint8_t* NextInBlock() {
     if (FAt == FFilled) {
-      if (FEnd) return false;
+      if (FEnd) return nullptr;
       FFilled = FBlockRecords;
       FEnd = FResult.ReadNextRecords(FFilled, FBlock.data()) != 0;
       FAt = 0;
-      if (FFilled <= 0) return false;
+      if (FFilled <= 0) return nullptr;
     }
-    std::memcpy(FRow.data(), FBlock.data() + static_cast<std::size_t>(FAt) * FRecordSize,
-                FRecordSize);
-    ++FAt;
-    return true;
+    return FBlock.data() + static_cast<std::size_t>(FAt++) * FRecordSize;
   }
 
  private:
@@ -753,12 +760,12 @@ bool TDataQuery::ExecuteInsertSelect() {
   for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
     direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
   std::vector<const TFieldDefinition*> targets(FUpdateFields.size(), nullptr);
-  std::vector<bool> copied(FUpdateFields.size(), false);
-  // The target record of the current row, into Record.
-  auto fill = [&](std::uint8_t* Record) {
+  std::vector<std::uint8_t> copied(FUpdateFields.size(), 0);
+  // The target record of the row Row (the result's record), into Record.
+  auto fill = [&](const std::uint8_t* Row, std::uint8_t* Record) {
     for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
       if (const TFieldDefinition* column = direct[i]) {
-        const std::uint8_t* stored = row.data() + column->Offset;
+        const std::uint8_t* stored = Row + column->Offset;
         // The target's field, found at its first row.
         if (targets[i] == nullptr) {
           targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
@@ -771,7 +778,10 @@ bool TDataQuery::ExecuteInsertSelect() {
           const std::size_t size = targets[i]->DataSize;
           if (stored[0] != 0) {
             *flag = 1;
-            std::memcpy(flag + 1, stored + 1, size);
+            // The common widths as fixed-size copies, which need no call.
+            if (size == 4) std::memcpy(flag + 1, stored + 1, 4);
+            else if (size == 8) std::memcpy(flag + 1, stored + 1, 8);
+            else std::memcpy(flag + 1, stored + 1, size);
           } else {
             *flag = 0;
             std::memset(flag + 1, 0, size);
@@ -807,7 +817,10 @@ bool TDataQuery::ExecuteInsertSelect() {
       std::exception_ptr failure;
       while (count < kHashBatch) {
         if (count > 0 && (!rows.HasReadRow() || progress.ReportsNext())) break;
-        if (!rows.Next()) {
+        // Every value is a column of the row: the row is read where its
+        // block holds it.
+        const std::uint8_t* read = rows.NextInBlock();
+        if (read == nullptr) {
           more = false;
           break;
         }
@@ -815,11 +828,11 @@ bool TDataQuery::ExecuteInsertSelect() {
           aborted = true;
           break;
         }
-        if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
+        if (TDataCursor::GetRecordStatus(read) == 1) continue;
         std::uint8_t* record = built.data() + count * size;
         cursor.InitRecord(record);
         try {
-          fill(record);
+          fill(read, record);
         } catch (...) {
           // The rows before it go in first, as they would have.
           failure = std::current_exception();
@@ -866,7 +879,7 @@ bool TDataQuery::ExecuteInsertSelect() {
       if (TDataCursor::GetRecordStatus(row.data()) == 1) continue;
       cursor.InitRecord(buffer);
       try {
-        fill(buffer);
+        fill(row.data(), buffer);
         cursor.AppendRecord(buffer, refreshEachRow, true, false, false, false);
         appended = true;
       } catch (...) {
