@@ -142,13 +142,15 @@ std::int64_t TStatementMemory::Limit() {
 }
 
 TExpToken::TExpToken() {
-  CountStatementBytes(TokenThread(), sizeof(TExpToken));
-  AllocateValueBuffer(513);
+  TTokenThread& thread = TokenThread();
+  CountStatementBytes(thread, sizeof(TExpToken));
+  AllocateValueBufferOf(&thread, 513);
 }
 
 TExpToken::TExpToken(TExpTokenType Type, std::int32_t ValueSize) : FTokenType(Type) {
-  CountStatementBytes(TokenThread(), sizeof(TExpToken));
-  AllocateValueBuffer(ValueSize);
+  TTokenThread& thread = TokenThread();
+  CountStatementBytes(thread, sizeof(TExpToken));
+  AllocateValueBufferOf(&thread, ValueSize);
 }
 
 TExpToken::~TExpToken() {
@@ -157,8 +159,10 @@ TExpToken::~TExpToken() {
   thread.Give(FValue, FValueBufferSize);
 }
 
-void TExpToken::AllocateValueBuffer(std::int32_t Size) {
-  TTokenThread& thread = TokenThread();
+void TExpToken::AllocateValueBuffer(std::int32_t Size) { AllocateValueBufferOf(&TokenThread(), Size); }
+
+void TExpToken::AllocateValueBufferOf(void* Thread, std::int32_t Size) {
+  TTokenThread& thread = *static_cast<TTokenThread*>(Thread);
   if (Size == 0) {
     std::uint8_t* block = FValue;
     FValue = nullptr;

@@ -132,6 +132,14 @@ class TExpToken {
       FDataSize = Value;
       return;
     }
+    // A constant's smallest buffer serves any value that fits it (a parsed
+    // number, a short string) as the rule would size it again.
+    if (Value > 0 && Value <= kMinConstValueBufferSize &&
+        FValueBufferSize == kMinConstValueBufferSize && FValue != nullptr &&
+        (FTokenType == etCONST || FTokenType == etTUPLE)) {
+      FDataSize = Value;
+      return;
+    }
     SetDataSizeSizing(Value);
   }
   // SetDataSize beyond its inline case.
@@ -228,6 +236,11 @@ class TExpToken {
   std::uint8_t FDataType = 0;
   std::uint8_t FSubType = 0;
   std::uint8_t FDataDecimals = 0;
+
+ private:
+  // AllocateValueBuffer with the calling thread's token state (ExpToken.cpp)
+  // already looked up: a new token reaches it once.
+  void AllocateValueBufferOf(void* Thread, std::int32_t Size);
 };
 
 // Predicates used to choose indexes.

@@ -111,6 +111,45 @@ TEST(ExpTokenTest, DataSizeFollowsTheBufferRule) {
   EXPECT_EQ(t.FValueBufferSize, 1024);
 }
 
+// A constant's buffer is its value's size, at least the smallest constant
+// buffer: a value that fits that smallest buffer keeps it (and its bytes),
+// one beyond it gets exactly its size, and a larger buffer shrinks back.
+TEST(ExpTokenTest, ConstantDataSizeFollowsTheBufferRule) {
+  struct TCase {
+    TExpTokenType Type;
+    std::int32_t MadeFor;  // the value size the token is made for
+    std::int32_t Size;     // then set
+    std::int32_t Buffer;   // the buffer after it
+    bool SameBlock;        // the value kept in place
+  };
+  const TCase cases[] = {
+      {etCONST, kMinConstValueBufferSize, 1, kMinConstValueBufferSize, true},
+      {etCONST, kMinConstValueBufferSize, 4, kMinConstValueBufferSize, true},
+      {etCONST, kMinConstValueBufferSize, kMinConstValueBufferSize, kMinConstValueBufferSize,
+       true},
+      {etCONST, kMinConstValueBufferSize, kMinConstValueBufferSize + 1,
+       kMinConstValueBufferSize + 1, false},
+      {etCONST, 100, 4, kMinConstValueBufferSize, false},
+      {etCONST, 100, 100, 100, true},
+      {etTUPLE, kMinConstValueBufferSize, 8, kMinConstValueBufferSize, true},
+      {etTUPLE, 64, 8, kMinConstValueBufferSize, false},
+      {etFIELD, kMinConstValueBufferSize, 8, kMinValueBufferSize, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int{c.Type} << " made for " << c.MadeFor << ", size "
+                                      << c.Size);
+    TExpToken t(c.Type, c.MadeFor);
+    const std::uint8_t* before = t.FValue;
+    t.FValue[0] = 0x5A;
+    t.SetDataSize(c.Size);
+    EXPECT_EQ(t.DataSize(), c.Size);
+    EXPECT_EQ(t.FValueBufferSize, c.Buffer);
+    ASSERT_NE(t.FValue, nullptr);
+    EXPECT_EQ(t.FValue[0], 0x5A);
+    if (c.SameBlock) EXPECT_EQ(t.FValue, before);
+  }
+}
+
 TEST(ExpTokenTest, CopyIsShallowAndSkipsPositions) {
   TExpToken left, right, arg, src;
   src.FTokenType = etBINARY;

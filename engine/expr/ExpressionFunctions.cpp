@@ -279,7 +279,7 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
     }
     case tkInteger:
     case tkDecimal: {
-      const std::string text = TokenLiteralString();
+      const std::string_view text = ViewBetween(FTokenPtr, FPtr);
       const char* first = text.data();
       const char* last = first + text.size();
       MarkSaveToken();
@@ -292,7 +292,7 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
         SetValue(token.get(), dtInteger, &i32, 4);
       else if (FToken == tkInteger && whole(std::from_chars(first, last, i64)))
         SetValue(token.get(), dtLargeInt, &i64, 8);
-      else if (TryAnsiStrToFloat(text, f))
+      else if (TryAnsiStrToFloat(std::string(text), f))
         SetValue(token.get(), dtFloat, &f, 8);
       else
         ExpectedExpressionError("numeric expression", false);

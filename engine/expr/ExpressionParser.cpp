@@ -79,6 +79,9 @@ bool ParserStackIsShort() {
   return floor != 0 && here > floor && here - floor < kParserStackReserve;
 }
 
+// The most memory a renewed parser keeps for its next text.
+constexpr std::size_t kKeptTextCapacity = 64 * 1024;
+
 // Keeps the nesting depth of whole expressions.
 class TDepthGuard {
  public:
@@ -96,6 +99,21 @@ class TDepthGuard {
 TExpressionParser::TExpressionParser(TExpObject* Owner) : FOwner(Owner) { ClearExpression(); }
 
 TExpressionParser::~TExpressionParser() = default;
+
+void TExpressionParser::Renew(TExpObject* Owner) {
+  FOwner = Owner;
+  FErrorCode = TARVEL_INVALIDFILTER;
+  FErrorDBName.clear();
+  FErrorTableName.clear();
+  FErrorContext.clear();
+  FObjectContext = nullptr;
+  // The text of a long script is not kept for statements of a few lines.
+  if (FExpression.capacity() > kKeptTextCapacity) std::string().swap(FExpression);
+  ClearExpression();
+  FCurSaveTokenLine = 0;
+  FColumnOffset = 0;
+  FDepth = 0;
+}
 
 void TExpressionParser::ClearExpression() {
   FExpression.assign(1, '\0');

@@ -70,6 +70,10 @@ class TExpressionParser {
   TExpressionParser(const TExpressionParser&) = delete;
   TExpressionParser& operator=(const TExpressionParser&) = delete;
 
+  // Back to the state of a parser just made for Owner; the memory its
+  // texts hold is kept for the next ones.
+  void Renew(TExpObject* Owner);
+
   // ---- text ----------------------------------------------------------------
   void ClearExpression();
   // Copies the text up to its first zero byte and resets the scan. The caller

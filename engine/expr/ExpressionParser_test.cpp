@@ -233,6 +233,44 @@ TEST_F(ExpressionParserTest, OffsetsAtTheEndsOfTheRangeStayThere) {
   }
 }
 
+// A renewed parser is as a new one for its new owner, whatever the text,
+// offsets, marks, settings and error of its previous use.
+TEST_F(ExpressionParserTest, RenewedParserIsAsANewOne) {
+  FParser.FErrorDBName = "db";
+  FakeStatement context;
+  FParser.FObjectContext = &context;
+  EXPECT_NE(Fail("(a +\r\n  (b * ", kNone).Code, 0);
+  FParser.SetExpression("x = y\r\n AND z", 7, 12);
+  for (int i = 0; i < 4; ++i) FParser.NextToken();
+  FParser.MarkSaveToken();
+  FParser.MarkStatement();
+
+  FakeStatement statement;
+  TExpObject* const newOwner = &statement;
+  FParser.Renew(newOwner);
+  const TExpressionParser fresh(newOwner);
+  EXPECT_EQ(FParser.FOwner, newOwner);
+  EXPECT_EQ(FParser.FErrorCode, fresh.FErrorCode);
+  EXPECT_EQ(FParser.FErrorDBName, "");
+  EXPECT_EQ(FParser.FErrorTableName, "");
+  EXPECT_EQ(FParser.FErrorContext, "");
+  EXPECT_EQ(FParser.FObjectContext, nullptr);
+  EXPECT_EQ(FParser.Expression(), fresh.Expression());
+  EXPECT_EQ(FParser.Token(), fresh.Token());
+  EXPECT_EQ(FParser.StatementMark(), fresh.StatementMark());
+  EXPECT_EQ(FParser.CurLine(), fresh.CurLine());
+  EXPECT_EQ(FParser.CurColumn(), fresh.CurColumn());
+  EXPECT_EQ(FParser.CurSaveTokenLine(), fresh.CurSaveTokenLine());
+  EXPECT_EQ(FParser.CurSaveTokenColumn(), fresh.CurSaveTokenColumn());
+
+  // And it parses as a new one does.
+  TExpressionParser other(newOwner);
+  other.SetExpression("(a + 1) * b", 1, 1);
+  other.NextToken();
+  const Tree expected(other.ParseExpression1(kNone), TreeDeleter{&other});
+  EXPECT_EQ(Render("(a + 1) * b", kNone), RenderTree(expected.get()));
+}
+
 TEST_F(ExpressionParserTest, NewTokenTakesSavedPosition) {
   Tree t = Parse("a = b", kNone);
   EXPECT_EQ(t->FTokenLiteral, "=");

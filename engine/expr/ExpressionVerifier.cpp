@@ -99,6 +99,20 @@ bool ConvertTextConstant(TExpToken* T, const std::string& Text, std::uint8_t Typ
 
 TExpressionVerifier::TExpressionVerifier(void* Owner) : FOwner(Owner) {}
 
+void TExpressionVerifier::Renew(void* Owner) {
+  FOwner = Owner;
+  FErrorCode = TARVEL_INVALIDFILTER;
+  FErrorDBName.clear();
+  FErrorTableName.clear();
+  FErrorContext.clear();
+  FFieldClientData = nullptr;
+  FFieldCallback = nullptr;
+  FSourceTableCallback = nullptr;
+  FTransformBooleans = false;
+  FAllowUnknownTypes = false;
+  FDepth = 0;
+}
+
 void TExpressionVerifier::SetFieldCallback(void* ClientData, pVerifyFieldCallback FieldCallback) {
   FFieldClientData = ClientData;
   FFieldCallback = FieldCallback;

@@ -53,6 +53,10 @@ class TExpressionVerifier {
   TExpressionVerifier(const TExpressionVerifier&) = delete;
   TExpressionVerifier& operator=(const TExpressionVerifier&) = delete;
 
+  // Back to the state of a verifier just made for Owner; the memory its
+  // texts hold is kept for the next ones.
+  void Renew(void* Owner);
+
   void SetFieldCallback(void* ClientData, pVerifyFieldCallback FieldCallback);
 
   // Verifies the whole tree in place. The root may be rewritten in place by

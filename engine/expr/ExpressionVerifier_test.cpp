@@ -454,6 +454,35 @@ TEST(ExpressionVerifier, FieldsWithoutCallbackAreLeftAlone) {
   EXPECT_EQ(T->FLeftExpToken->FDataType, dtUnknown);
 }
 
+// A renewed verifier is as a new one: the settings and the field callback
+// of its previous use are gone.
+TEST(ExpressionVerifier, RenewedVerifierIsAsANewOne) {
+  TExpressionVerifier V(nullptr);
+  V.FErrorCode = TARVEL_SQLPARSE;
+  V.FErrorDBName = "db";
+  V.FErrorTableName = "Orders";
+  V.FErrorContext = "filter expression";
+  V.SetFieldCallback(&V, &LookUpField);
+  TTree Bound = Parse("Qty + 1");
+  V.VerifyExpression(Bound.get(), false, false);
+  EXPECT_NE(Bound->FLeftExpToken->FDataType, dtUnknown);
+
+  int Owner = 0;
+  V.Renew(&Owner);
+  const TExpressionVerifier Fresh(&Owner);
+  EXPECT_EQ(V.FOwner, &Owner);
+  EXPECT_EQ(V.FErrorCode, Fresh.FErrorCode);
+  EXPECT_EQ(V.FErrorDBName, "");
+  EXPECT_EQ(V.FErrorTableName, "");
+  EXPECT_EQ(V.FErrorContext, "");
+  EXPECT_EQ(V.FFieldClientData, nullptr);
+  EXPECT_EQ(V.FFieldCallback, nullptr);
+  EXPECT_EQ(V.FSourceTableCallback, nullptr);
+  TTree Unbound = Parse("Qty + 1");
+  V.VerifyExpression(Unbound.get(), false, true);
+  EXPECT_EQ(Unbound->FLeftExpToken->FDataType, dtUnknown);
+}
+
 TEST(ExpressionVerifier, DescribeTokenTypes) {
   EXPECT_EQ(DescribeTokenTypes({etFIELD, etCONST}), "column name, or constant value");
   EXPECT_EQ(DescribeTokenTypes({etUNARY, etBINARY, etFUNC}),

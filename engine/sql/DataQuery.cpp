@@ -1,5 +1,7 @@
 #include "engine/sql/DataQuery.h"
 
+#include <array>
+
 #include "engine/base/DataEngine.h"
 #include "engine/base/TextRoutines.h"
 #include "engine/database/DataDirectory.h"
@@ -131,9 +133,14 @@ void TDataQuery::FreeFieldDefinitions() {
 }
 
 void TDataQuery::FreeIndexDefinitions() {
-  for (auto& definition : FIndexDefinitions) {
-    delete definition;
-    definition = nullptr;
+  // Only the table statements make index definitions: the slots of every
+  // other statement are all empty, seen at once.
+  static constexpr std::array<TIndexDefinition*, kQueryIndexSlots> kNoDefinitions{};
+  if (FIndexDefinitions != kNoDefinitions) {
+    for (auto& definition : FIndexDefinitions) {
+      delete definition;
+      definition = nullptr;
+    }
   }
   FIndexCount = 0;
 }

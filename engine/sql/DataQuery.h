@@ -403,7 +403,9 @@ class TDataQuery : public TDataQueryServices, public TSubSelectQueryServices {
   // MaxValue, the width of the field it goes to, or is 0 and NonZero); the
   // token is consumed.
   std::int32_t ParseInteger(std::int64_t MaxValue = INT32_MAX, bool NonZero = false);
-  void SetContext(std::string Context) const;
+  // The error context of the parser and verifier: the statement's leading
+  // keywords in capitals, then " SQL statement".
+  void SetContext(const std::string& Keywords) const;
 
   void ParseSelect();
   void ParseSelectColumn(TResultField& Field);

@@ -35,6 +35,21 @@ TEST(InsertTarget, LeftBetweenTheInsertsOfATransactionOnly) {
   EXPECT_EQ(db.TableRows("t"), (TRows{{"1"}, {"2"}, {"3"}, {"4"}}));
 }
 
+// The row memory an INSERT leaves with the cursor serves the next one's
+// row, which starts blank: nothing of the row before reaches the columns
+// the next INSERT does not name.
+TEST(InsertTarget, TheNextRowStartsBlank) {
+  TSqlTestDatabase db(true);
+  RunAll(db,
+         "CREATE TABLE t (a INTEGER, b VARCHAR(30), c INTEGER);"
+         "START TRANSACTION; INSERT INTO t VALUES (1, 'a text longer than a few', 7)");
+  ASSERT_TRUE(db.Directory().HasLeftover());
+  RunAll(db, "INSERT INTO t (a) VALUES (2); INSERT INTO t (c, b) VALUES (9, 'x'); COMMIT");
+  EXPECT_EQ(db.TableRows("t"), (TRows{{"1", "a text longer than a few", "7"},
+                                      {"2", "NULL", "NULL"},
+                                      {"NULL", "x", "9"}}));
+}
+
 // A table outside a transaction restricted to other tables is closed
 // after each INSERT, as before: nothing holds it past the statement.
 TEST(InsertTarget, NotLeftForATableOutsideTheTransaction) {

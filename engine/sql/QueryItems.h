@@ -30,6 +30,7 @@ class TDataQuery;
 class TDataDirectory;
 class TDataCursor;
 class TSourceTable;
+class TLeftInsertTarget;
 
 // The folder a table name's path part names in a local session (Path ends
 // in "\", "/" already turned into "\"): a relative path is taken under
@@ -546,6 +547,10 @@ class TSourceTable final : public TSourceTableServices {
   // The typed join whose target this table is (set when the joins are
   // settled); its condition is tested on each candidate row.
   TJoin* FJoinedBy = nullptr;
+  // Owned: the holder this INSERT target's cursor was taken from
+  // (TakeLeftCursor), its cursor and row memory taken, to leave them in
+  // again at the end of the statement instead of making a new one.
+  TLeftInsertTarget* FLeftHolder = nullptr;
 };
 
 // A list of correlation names, sorted and searched without regard to case

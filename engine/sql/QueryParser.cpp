@@ -31,12 +31,6 @@ const TParseOptions kHavingOptions{pmAllowAggregates, pmAllowExtPredicates,
                                    pmAllowTableQualifier};
 const TParseOptions kItemOptions{pmAllowTableQualifier};
 
-std::string UpperText(const std::string& Text) {
-  std::string r = Text;
-  for (char& c : r) c = ExpUpperChar(c);
-  return r;
-}
-
 // The integer value of a verified integer constant token.
 std::int64_t IntegerConstantValue(const TExpToken* Token) {
   if (Token->FValue == nullptr) return 0;
@@ -110,9 +104,14 @@ std::int32_t TDataQuery::ParseInteger(std::int64_t MaxValue, bool NonZero) {
   return value;
 }
 
-void TDataQuery::SetContext(std::string Context) const {
-  Verifier().FErrorContext = Context;
-  Parser().FErrorContext = std::move(Context);
+void TDataQuery::SetContext(const std::string& Keywords) const {
+  // Written over the parser's text: its memory serves statement after
+  // statement (TQueryStatement keeps the parser), as does the verifier's.
+  std::string& context = Parser().FErrorContext;
+  context.assign(Keywords);
+  for (char& c : context) c = ExpUpperChar(c);
+  context += " SQL statement";
+  Verifier().FErrorContext = context;
 }
 
 // ---- dispatcher ---------------------------------------------------------------------------
@@ -208,9 +207,7 @@ void TDataQuery::ParseQuery(TDataQuery* CallingQuery) {
   }
   FStatementStart = p.StatementMark();
   Next();
-  std::string context = UpperText(p.ExpressionAsString());
-  context += " SQL statement";
-  SetContext(std::move(context));
+  SetContext(p.ExpressionAsString());
 
   switch (FQueryType) {
     case qtSelect: ParseSelect(); break;

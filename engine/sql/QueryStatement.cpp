@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "engine/base/DataEngine.h"
 #include "engine/base/DataTypes.h"
@@ -17,13 +18,60 @@
 
 namespace tarvel {
 
+namespace {
+
+// The parser and verifier of the local statement a thread released last,
+// kept for its next statement: renewed, they serve it as new ones would,
+// and the texts they hold (the statement's text, the database name, the
+// error context) reuse their memory instead of allocating it again for
+// every statement. Constant-initialised and trivially destructible, so that
+// one thread-local look-up reaches them; a releaser made when the thread
+// first keeps them frees them when it ends, and past that nothing is kept.
+struct TSpareTools {
+  TExpressionParser* Parser;
+  TExpressionVerifier* Verifier;
+  unsigned char State;  // 0: no releaser yet, 1: releaser made, 2: thread ended
+};
+
+[[gnu::noinline]] TSpareTools& SpareTools() {
+  constinit thread_local TSpareTools tools{};
+  return tools;
+}
+
+struct TSpareToolsReleaser {
+  ~TSpareToolsReleaser() {
+    TSpareTools& tools = SpareTools();
+    tools.State = 2;
+    delete std::exchange(tools.Parser, nullptr);
+    delete std::exchange(tools.Verifier, nullptr);
+  }
+};
+
+[[gnu::noinline]] void MakeSpareToolsReleaser(TSpareTools& Tools) {
+  thread_local TSpareToolsReleaser releaser;
+  Tools.State = 1;
+}
+
+}  // namespace
+
 TQueryStatement::TQueryStatement(TDataDirectory* Owner) : FDataDirectory(Owner) {
   if (IsRemote()) {
     RemoteCreate();
   } else {
     FDataQuery = std::make_unique<TDataQuery>(this);
-    FExpressionParser = std::make_unique<TExpressionParser>(this);
-    FExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
+    TSpareTools& tools = SpareTools();
+    if (tools.Parser != nullptr) {
+      FExpressionParser.reset(std::exchange(tools.Parser, nullptr));
+      FExpressionParser->Renew(this);
+    } else {
+      FExpressionParser = std::make_unique<TExpressionParser>(this);
+    }
+    if (tools.Verifier != nullptr) {
+      FExpressionVerifier.reset(std::exchange(tools.Verifier, nullptr));
+      FExpressionVerifier->Renew(this);
+    } else {
+      FExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
+    }
   }
   FDataDirectory->AddQueryStatement(this);
 }
@@ -47,6 +95,15 @@ void TQueryStatement::Reset() {
   }
   FDataQuery.reset();
   FConstantParameters.clear();
+  // The parser and verifier are kept for this thread's next statement when
+  // it keeps none yet.
+  TSpareTools& tools = SpareTools();
+  if (tools.State != 2 && tools.Parser == nullptr && tools.Verifier == nullptr &&
+      FExpressionParser && FExpressionVerifier) {
+    if (tools.State == 0) MakeSpareToolsReleaser(tools);
+    tools.Parser = FExpressionParser.release();
+    tools.Verifier = FExpressionVerifier.release();
+  }
   FExpressionParser.reset();
   FExpressionVerifier.reset();
   FPlan.clear();

@@ -327,6 +327,69 @@ TEST(StatementScripts, SplitAtStatementEnds) {
             (std::vector<std::string>{"SELECT ';' FROM [a;b]", "-- c;d\nCOMMIT", "/* x; */"}));
 }
 
+// The parser and verifier a released statement leaves to its thread serve
+// the next statement as new ones: nothing of the earlier statement (its
+// text, offsets, error, table name, field binding) reaches the later one's
+// errors, and two statements alive at once never share them.
+TEST(StatementTools, AReleasedStatementsToolsServeTheNextAsNewOnes) {
+  TSqlTestDatabase db(true);
+  db.RunScript("CREATE TABLE t (a INTEGER, b VARCHAR(10));\n");
+  struct TFailure {
+    std::string Message, DatabaseName, TableName;
+    std::int32_t Line = 0, Column = 0;
+  };
+  const auto prepare = [&](TQueryStatement& Statement, const std::string& Sql,
+                           std::int32_t Line, std::int32_t Column) {
+    TFailure f;
+    try {
+      Statement.PrepareStatement(Sql, Line, Column);
+    } catch (const ETarvelEngineError& e) {
+      f = {e.ErrorMessage, e.ErrorDatabaseName, e.ErrorTableName, e.ErrorLine, e.ErrorColumn};
+    }
+    return f;
+  };
+  const TExpressionParser* kept = nullptr;
+  const TExpressionVerifier* keptVerifier = nullptr;
+  TFailure first;
+  {
+    TQueryStatement s(&db.Directory());
+    first = prepare(s, "UPDATE t SET a = b +\r\n   (SELECT", 5, 9);
+    EXPECT_NE(first.Message, "");
+    kept = s.ExpressionParser();
+    keptVerifier = s.ExpressionVerifier();
+  }
+  TQueryStatement next(&db.Directory());
+  EXPECT_EQ(next.ExpressionParser(), kept);
+  EXPECT_EQ(next.ExpressionVerifier(), keptVerifier);
+  {
+    // Alive together: the second has tools of its own.
+    TQueryStatement other(&db.Directory());
+    EXPECT_NE(other.ExpressionParser(), next.ExpressionParser());
+    EXPECT_NE(other.ExpressionVerifier(), next.ExpressionVerifier());
+  }
+  const TFailure parse = prepare(next, "SELECT a FRM t", 1, 1);
+  EXPECT_EQ(parse.Message, "Expected FROM but instead found t in SELECT SQL statement");
+  EXPECT_EQ(parse.DatabaseName, first.DatabaseName);
+  EXPECT_EQ(parse.TableName, "");
+  EXPECT_EQ(parse.Line, 1);
+  EXPECT_EQ(parse.Column, 14);
+
+  TQueryStatement checked(&db.Directory());
+  const TFailure check = prepare(checked, "INSERT INTO t VALUES (1, 2, 3)", 1, 1);
+  EXPECT_EQ(check.Message,
+            "The number of columns must match match the number of values in INSERT SQL "
+            "statement");
+  EXPECT_EQ(check.Line, 1);
+  EXPECT_EQ(check.Column, 15);
+
+  TQueryStatement good(&db.Directory());
+  EXPECT_EQ(prepare(good, "INSERT INTO t VALUES (1, 'one')", 1, 1).Message, "");
+  TDataCursor* result = nullptr;
+  std::string plan;
+  good.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
+  EXPECT_EQ(good.RowsAffected(), 1);
+}
+
 TEST(StatementRegistration, TheDirectoryResetsAndFreesItsStatements) {
   TSqlTestDatabase db;
   auto s = std::make_unique<TQueryStatement>(&db.Directory());

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/base/DataEngine.h"
@@ -71,26 +72,6 @@ void CloseSourceCursor(TDataCursor* Cursor) {
   delete Cursor;
 }
 
-// The open cursor of an INSERT's target, left to its directory between two
-// statements of the directory's transaction (TDataDirectory::
-// KeepForNextStatement). Freed, it closes the cursor as the statement would
-// have.
-class TLeftInsertTarget final : public TStatementLeftover {
- public:
-  TLeftInsertTarget(TDataCursor* Cursor, const std::string& TableName, bool Exclusive)
-      : FCursor(Cursor), FTableName(TableName), FExclusive(Exclusive) {}
-  ~TLeftInsertTarget() override {
-    if (FCursor != nullptr) CloseSourceCursor(FCursor);
-  }
-  TLeftInsertTarget(const TLeftInsertTarget&) = delete;
-  TLeftInsertTarget& operator=(const TLeftInsertTarget&) = delete;
-
-  TDataCursor* FCursor;
-  // How the cursor was opened: the name given to it and EXCLUSIVE.
-  std::string FTableName;
-  bool FExclusive;
-};
-
 // A source table's cursor that may be left to its directory: that of a
 // local session's statement (a server's statements check their rights at
 // each open), whose table is in the directory's transaction, which holds
@@ -104,16 +85,43 @@ bool MayLeaveCursor(const TDataDirectory* Directory, const TDataCursor& Cursor) 
 
 }  // namespace
 
+// The open cursor of an INSERT's target, left to its directory between two
+// statements of the directory's transaction (TDataDirectory::
+// KeepForNextStatement), with the memory of the target's row buffer for the
+// next INSERT's. Freed, it closes the cursor as the statement would have.
+class TLeftInsertTarget final : public TStatementLeftover {
+ public:
+  TLeftInsertTarget() = default;
+  ~TLeftInsertTarget() override {
+    if (FCursor != nullptr) CloseSourceCursor(FCursor);
+  }
+  TLeftInsertTarget(const TLeftInsertTarget&) = delete;
+  TLeftInsertTarget& operator=(const TLeftInsertTarget&) = delete;
+
+  TDataCursor* FCursor = nullptr;
+  // How the cursor was opened: the name given to it and EXCLUSIVE.
+  std::string FTableName;
+  bool FExclusive = false;
+  std::vector<std::uint8_t> FRecordBuffer;
+};
+
 // ---- TSourceTable: object and opening --------------------------------------------------------
 
 TSourceTable::~TSourceTable() {
+  // The holder of a cursor taken from the directory serves to leave it
+  // again; one not needed for that closes nothing (its cursor was taken).
+  std::unique_ptr<TLeftInsertTarget> holder(std::exchange(FLeftHolder, nullptr));
   FreeExpTokens(FJoinScanTokens);
   while (!FJoins.empty()) FJoins.pop_back();
   if (FDataCursor != nullptr) {
     if (FLeaveCursor && MayLeaveCursor(FDataDirectory, *FDataCursor)) {
+      if (!holder) holder = std::make_unique<TLeftInsertTarget>();
+      holder->FCursor = FDataCursor;
+      holder->FTableName = FTableName;
+      holder->FExclusive = FExclusive;
+      holder->FRecordBuffer.swap(FCurRecordBuffer);
       // A failure to leave it closes it, as below.
-      FDataDirectory->KeepForNextStatement(
-          std::make_unique<TLeftInsertTarget>(FDataCursor, FTableName, FExclusive));
+      FDataDirectory->KeepForNextStatement(std::move(holder));
     } else {
       CloseSourceCursor(FDataCursor);
     }
@@ -171,13 +179,19 @@ bool TSourceTable::TakeLeftCursor(bool WantLive) {
   // Whatever else was left is freed here: only one INSERT's cursor is left
   // at a time.
   std::unique_ptr<TStatementLeftover> leftover = FDataDirectory->TakeLeftover();
-  auto* left = dynamic_cast<TLeftInsertTarget*>(leftover.get());
+  // The holder class is final: its exact type tells it.
+  auto* left = leftover != nullptr && typeid(*leftover) == typeid(TLeftInsertTarget)
+                   ? static_cast<TLeftInsertTarget*>(leftover.get())
+                   : nullptr;
   if (left == nullptr || !WantLive || left->FTableName != FTableName ||
       left->FExclusive != FExclusive || !MayLeaveCursor(FDataDirectory, *left->FCursor))
     return false;
   FDataCursor = std::exchange(left->FCursor, nullptr);
   FRecordSize = 0;
+  FCurRecordBuffer.swap(left->FRecordBuffer);
   FCurRecordBuffer.clear();
+  delete FLeftHolder;
+  FLeftHolder = static_cast<TLeftInsertTarget*>(leftover.release());
   return true;
 }
 
