@@ -28,7 +28,7 @@
 #include "platform/data/Fields.h"
 #include "platform/os/PathText.h"
 #include "platform/ui/ApplicationObject.h"
-#include "platform/ui/TestSupport.h"
+#include "platform/ui/TestWindows.h"
 
 namespace {
 

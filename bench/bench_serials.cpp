@@ -28,7 +28,7 @@
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ListControls.h"
 #include "platform/ui/SearchList.h"
-#include "platform/ui/TestSupport.h"
+#include "platform/ui/TestWindows.h"
 #include "platform/ui/Timer.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "platform/os/PathText.h"
 #include "platform/ui/ApplicationObject.h"
 #include "platform/ui/ListControls.h"
-#include "platform/ui/TestSupport.h"
+#include "platform/ui/TestWindows.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #
 # A layer that draws windows says QT: its sources go through Qt's moc (its
 # tests start Qt on the offscreen platform themselves, see
-# platform/ui/TestSupport.h). Every other layer is a logic layer; tarvel_check_logic_layers() (called once all layers exist)
+# platform/ui/TestWindows.h). Every other layer is a logic layer; tarvel_check_logic_layers() (called once all layers exist)
 # stops the configuration when one of them reaches Qt's GUI libraries,
 # directly or through another library.
 

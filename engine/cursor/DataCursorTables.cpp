@@ -101,9 +101,12 @@ std::vector<std::uint8_t> ResultInput(std::int32_t LocaleID, std::uint16_t UserM
   std::vector<std::uint8_t> bytes;
   bytes.reserve(64 + Password.size() + Description.size() +
                 FieldCount * sizeof(TFieldDefinition) + indexes * sizeof(TIndexDefinition));
+  // Each part is appended by growing the bytes and copying into them.
   auto put = [&](const void* Data, std::size_t Size) {
-    const auto* from = static_cast<const std::uint8_t*>(Data);
-    bytes.insert(bytes.end(), from, from + Size);
+    if (Size == 0) return;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + Size);
+    std::memcpy(bytes.data() + at, Data, Size);
   };
   auto putText = [&](const std::string& Text) {
     const std::uint64_t size = Text.size();

@@ -53,9 +53,12 @@ void RecoverCreateMarks(const std::string& Folder, const std::vector<std::string
 constexpr char kMagic[4] = {'T', 'S', 'W', 'J'};
 constexpr std::uint32_t kMaxEntries = 16;
 
+// Appends Size bytes: the buffer grows by them and they are copied in.
 void PutBytes(std::vector<std::uint8_t>& Out, const void* Data, std::size_t Size) {
-  const auto* bytes = static_cast<const std::uint8_t*>(Data);
-  Out.insert(Out.end(), bytes, bytes + Size);
+  if (Size == 0) return;
+  const std::size_t at = Out.size();
+  Out.resize(at + Size);
+  std::memcpy(Out.data() + at, Data, Size);
 }
 
 template <typename T>

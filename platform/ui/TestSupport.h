@@ -1,15 +1,9 @@
 #pragma once
-// What tests of windows need beyond the answers of ModalRun.h and the test
-// clock of Timer.h: the application object on the offscreen platform,
-// controls found by name, and a picture of a window saved for people to
-// look at.
+// What tests of windows need to act as a user: the mouse and keyboard
+// helpers, on Qt's test library, over the finder and the application of
+// TestWindows.h. Only tests and their helpers include it: the windows
+// library does not link Qt's test library.
 
-#include <QString>
-#include <QStringList>
-// Qt's test library is there only in a build with the tests: the library's
-// own unit (TestSupport.cpp) is also compiled without it, and the helpers
-// that drive the mouse and the keyboard are left out there.
-#if __has_include(<QTest>)
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -17,38 +11,11 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#define TARVEL_HAS_QTEST 1
-#endif
-#include <QWidget>
-#include <ostream>
-#include <stdexcept>
 
-// GoogleTest prints Qt texts as text in its failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* out) {
-  *out << '{' << list.join(QStringLiteral(" | ")).toStdString() << '}';
-}
+#include "platform/ui/TestWindows.h"
 
 namespace tarvel::ui::testing {
 
-// Creates the QApplication once (offscreen unless QT_QPA_PLATFORM says
-// otherwise), in Spanish as the program runs (InstallSpanishLocale), and
-// turns strict modal runs on. Safe to call repeatedly.
-void EnsureApplication();
-
-// The control named Name inside Root (Root itself when it has the name).
-// Throws std::runtime_error naming the control when there is none of the
-// wanted class.
-QWidget* FindControl(QWidget& root, const QString& name);
-template <class T>
-T* Find(QWidget& root, const QString& name) {
-  QWidget* w = FindControl(root, name);
-  if (auto* t = qobject_cast<T*>(w)) return t;
-  throw std::runtime_error("control " + name.toStdString() + " is not a " +
-                           T::staticMetaObject.className());
-}
-
-#ifdef TARVEL_HAS_QTEST
 // A left click in the middle of the control named Name inside Root, as a
 // user gives it (a disabled or hidden control ignores it).
 inline void ClickControl(QWidget& root, const QString& name) {
@@ -118,13 +85,5 @@ inline bool ChoosePopupEntry(QWidget& control, const QString& caption, QPoint at
   }
   return chosen;
 }
-#endif
-
-// Saves a PNG of Window as "<Name>.png" in the folder "screens" of the
-// current folder (the test build folder); returns the file's path.
-QString SaveWindowPicture(QWidget& window, const QString& name);
-
-// Processes pending events (posted calls, deferred frees).
-void ProcessEvents();
 
 }  // namespace tarvel::ui::testing

@@ -24,7 +24,7 @@ struct TDemoLine {
   Currency Price = 0;  // sales: unit price; others: unit cost
   bool Serials = false;
   bool Detailed = false;
-  std::string Lot;
+  std::string Lot{};  // empty: the line names no lot
 };
 
 struct TDemoDocument {

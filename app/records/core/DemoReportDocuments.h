@@ -21,18 +21,21 @@ namespace tarvel::records {
 // The exchange factor of every demo document, and the amount of one unit.
 inline constexpr Currency kDemoReportUnit = 10000;
 
+// Built by designated initialisers naming the members a document sets;
+// every member has its own initialiser, so the others stay empty or at
+// their default.
 struct TDemoReportDocument {
   int Kind = 0, Status = 1;
-  std::string Document;
+  std::string Document{};
   int Day = 14;  // of June 2010
   int User = 1;
-  std::string Party;  // the client or the supplier
+  std::string Party{};  // the client or the supplier
   // Sales only: the station, series, batch, zone, seller and hour.
-  std::string Station, Series, Batch, Zone, Seller;
+  std::string Station{}, Series{}, Batch{}, Zone{}, Seller{};
   int Hour = 9;  // 0..23
-  std::string Item;
+  std::string Item{};
   Currency Total = 0, Balance = 0, Base1 = 0, Tax1 = 0;
-  std::vector<TPaymentEntry> Payments;  // none: no FTI_FORMADEPAGO
+  std::vector<TPaymentEntry> Payments{};  // none: no FTI_FORMADEPAGO
 };
 
 // A payment of Amount (in currency units: whole units times

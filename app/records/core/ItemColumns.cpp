@@ -24,11 +24,6 @@ Currency Level(const std::uint8_t* Record, int L, std::size_t Field) {
   return shell::GetCurrency(Record + shell::RegCostos::Level(L), Field);
 }
 
-std::string StripColon(std::string Text) {
-  if (!Text.empty() && Text.back() == ':') Text.pop_back();
-  return Text;
-}
-
 }  // namespace
 
 char LayoutChar(const std::string& Layout, int Position) {

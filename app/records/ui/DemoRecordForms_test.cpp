@@ -88,7 +88,7 @@ TEST_F(DemoRecordFormsTest, EveryFieldOfEachDemoFormIsInsideItsWindowAndEditable
     form->BuildForm();
     form->Show();
     form->activateWindow();
-    QTest::qWaitForWindowActive(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(form->frameGeometry()))
         << form->width() << "x" << form->height() << " at " << form->x() << "," << form->y() << " on "

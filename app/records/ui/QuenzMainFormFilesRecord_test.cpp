@@ -191,7 +191,7 @@ class RecordCycleTest : public shell::testing::DemoCompanyFixture {
   void Show() {
     form->Show();
     form->activateWindow();
-    QTest::qWaitForWindowActive(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
   void Click(int Number) {
     TToolButton* b = form->ToolButtonByTag(Number);

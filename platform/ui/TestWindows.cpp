@@ -1,4 +1,4 @@
-#include "platform/ui/TestSupport.h"
+#include "platform/ui/TestWindows.h"
 
 #include <QApplication>
 #include <QDir>
