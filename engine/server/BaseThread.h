@@ -91,6 +91,11 @@ class TBaseThread : public TConnectionHandler {
   // freed (any thread). The resident size is read at most once a second:
   // the first call after that long reads it, the others return at once.
   static void ReturnFreeMemoryIfMuch();
+  // Sets the allocator of a process that serves (the server host program)
+  // so that freed memory stays for reuse until ReturnFreeMemoryIfMuch gives
+  // it back, instead of going back with each large free. Once, before the
+  // listeners start.
+  static void KeepFreedMemoryForReuse();
   // How many times it read the resident size (for tests).
   static std::uint64_t ResidentReads();
 
