@@ -122,7 +122,27 @@ void TFrameWriter::PackValues(std::initializer_list<std::span<const std::uint8_t
   std::uint8_t* out = FBuffer.data() + FPackPos;
   for (const auto& value : Values) {
     PutInt32(out, static_cast<std::int32_t>(value.size()));
-    if (!value.empty()) std::memcpy(out + 4, value.data(), value.size());
+    // The fixed-size values that make up most of what is packed together
+    // (a cursor's information, once per record of a read-ahead reply) are
+    // copied inline, not through a call to the library's copy.
+    switch (value.size()) {
+      case 0:
+        break;
+      case 1:
+        out[4] = value[0];
+        break;
+      case 2:
+        std::memcpy(out + 4, value.data(), 2);
+        break;
+      case 4:
+        std::memcpy(out + 4, value.data(), 4);
+        break;
+      case 8:
+        std::memcpy(out + 4, value.data(), 8);
+        break;
+      default:
+        std::memcpy(out + 4, value.data(), value.size());
+    }
     out += 4 + value.size();
   }
   FBodySize += static_cast<std::int32_t>(end - FPackPos);

@@ -130,7 +130,8 @@ TEST(RemoteFrameTest, FramesAreBuiltByteForByte) {
 // the room a value in place did not use; a value past its room raises.
 TEST(RemoteFrameTest, ValuesPackedTogetherOrInPlaceGiveTheSameFrame) {
   const Bytes big(70000, 'q');  // grows the buffer past one chunk
-  const std::vector<Bytes> values{{1, 2, 3, 4}, {}, {9}, big, {5, 6, 7, 8, 9, 10, 11, 12}};
+  const std::vector<Bytes> values{{1, 2, 3, 4}, {}, {9}, big, {5, 6, 7, 8, 9, 10, 11, 12}, {7, 8},
+                                  {1, 2, 3}};
   TFrameOptions options;
   options.Code = 250;
   auto finish = [&](TFrameWriter& Writer) {
@@ -146,7 +147,7 @@ TEST(RemoteFrameTest, ValuesPackedTogetherOrInPlaceGiveTheSameFrame) {
   together.BeginPack();
   together.Pack(values[0].data(), 4);
   together.PackValues({values[1], values[2], values[3]});
-  together.PackValues({values[4]});
+  together.PackValues({values[4], values[5], values[6]});
   EXPECT_EQ(finish(together), expected);
 
   TFrameWriter inPlace;
