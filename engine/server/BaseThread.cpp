@@ -122,15 +122,15 @@ void TBaseThread::KeepFreedMemoryForReuse() {
   // By default the allocator gives a thread heap's free top back to the
   // system once it passes twice the largest block freed so far, and maps and
   // unmaps each block above that size. A connection that reads 1 MB BLOBs
-  // one after another frees a few MB with each (the BLOB's buffer, the
+  // one after another frees about 3 MB with each (the BLOB's buffer, the
   // reply kept for a resend): each time the pages went back and every
   // reply's buffers faulted in again page by page, which cost more than the
-  // reply's own copies and sends. Blocks up to the largest size the thread
-  // heaps take (32 MB) now come from the heaps, and their free tops go back
-  // only past kTrimThreshold, the size ReleaseHeap itself waits for; the
-  // rest goes back through ReturnFreeMemoryIfMuch.
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(kTrimThreshold));
+  // reply's own copies and sends. Blocks of up to kReusedBlockSize now come
+  // from the heaps, and a free top goes back once it passes twice that; a
+  // large statement's memory still goes back when it is freed.
+  constexpr int kReusedBlockSize = 4 << 20;
+  ::mallopt(M_MMAP_THRESHOLD, kReusedBlockSize);
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kReusedBlockSize);
 #endif
 }
 
