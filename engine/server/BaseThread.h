@@ -92,9 +92,9 @@ class TBaseThread : public TConnectionHandler {
   // the first call after that long reads it, the others return at once.
   static void ReturnFreeMemoryIfMuch();
   // Sets the allocator of a process that serves (the server host program)
-  // so that freed memory stays for reuse until ReturnFreeMemoryIfMuch gives
-  // it back, instead of going back with each large free. Once, before the
-  // listeners start.
+  // so that the blocks of a reply of a few MB, freed, stay for the next
+  // reply instead of going back to the system with each free. Once, before
+  // the listeners start.
   static void KeepFreedMemoryForReuse();
   // How many times it read the resident size (for tests).
   static std::uint64_t ResidentReads();
