@@ -589,7 +589,16 @@ TReceiveResult TRemoteDataSession::ReceivePacket() {
         DoReceiveProgress(0, 0);
         return;
       }
-      if (total == 0) total = static_cast<std::int32_t>(FReader.Buffer().size());
+      // The first report after the wait comes with the signature and the
+      // size in the buffer: the frame's total is its size field (bytes 16
+      // to 19), not the bytes the buffer holds so far.
+      if (total == 0) {
+        const std::vector<std::uint8_t>& bytes = FReader.Buffer();
+        if (bytes.size() < 20) return;
+        std::uint32_t size = 0;
+        for (int i = 0; i < 4; ++i) size |= std::uint32_t{bytes[16 + i]} << (8 * i);
+        total = static_cast<std::int32_t>(size);
+      }
       if (total <= 0) return;
       const std::int64_t percent = std::int64_t{got} * 100 / total;
       if (percent >= lastPercent + ProgressPercent() && percent < 100) {

@@ -416,6 +416,54 @@ TEST_F(RemoteSessionTest, ASlowBodyAfterATimelyStartIsReceived) {
   EXPECT_EQ(r->GetRemoteServerName(), std::string(100000, 'r'));
 }
 
+// The receive progress of a large reply runs from 0 to 100 through the
+// steps between, each percent counted against the whole frame's size (the
+// size field of its header), not against the bytes in at the first report.
+TEST_F(RemoteSessionTest, ReceiveProgressStepsThroughALargeReply) {
+  const std::string blob(3 * 1024 * 1024 + 5, 'b');
+  std::atomic<std::size_t> frameSize{0};
+  StartPeer({[&blob, &frameSize](TPeerLink& l) {
+    AnswerConnect(l);
+    AnswerLogin(l);
+    l.Read();
+    const auto reply = l.BuildReply(0, {blob});
+    frameSize = reply.size();
+    l.SendRaw(reply);
+    l.Read();
+  }});
+  TRemoteDataSession* r = LoggedIn();
+  using TReport = std::pair<std::int32_t, std::uint16_t>;
+  std::vector<TReport> reports;
+  r->SetReceiveCallback(&reports, [](TClientData Data, std::int32_t Bytes, std::uint16_t Percent) {
+    static_cast<std::vector<TReport>*>(Data)->emplace_back(Bytes, Percent);
+    return true;
+  });
+  EXPECT_EQ(r->GetRemoteServerName(), blob);
+  r->SetReceiveCallback(nullptr, nullptr);
+
+  const auto total = static_cast<std::int64_t>(frameSize.load());
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), TReport(0, 0));
+  EXPECT_EQ(reports.back(), TReport(static_cast<std::int32_t>(total), 100));
+  const std::uint16_t step = r->ProgressPercent();
+  ASSERT_GT(step, 0);
+  ASSERT_LT(step, 50);
+  // The body comes in reads of at most 64 KiB (2 percent of the frame):
+  // a report follows each step of the percent within one read's worth.
+  const std::int64_t readPercent = std::int64_t{65536} * 100 / total + 1;
+  TReport last = reports.front();
+  for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
+    const TReport& p = reports[i];
+    EXPECT_GT(p.first, last.first) << i;
+    EXPECT_LT(p.first, total) << i;
+    EXPECT_EQ(p.second, std::int64_t{p.first} * 100 / total) << i;
+    EXPECT_GE(p.second, last.second + step) << i;
+    EXPECT_LE(p.second, last.second + step + readPercent) << i;
+    last = p;
+  }
+  EXPECT_GE(last.second + step + readPercent, 100);
+}
+
 // A large reply's buffer stays while requests keep coming (it is not made
 // again for each), and goes back to one 64 KiB step, with the request's,
 // once the session has had no request for the idle time.
