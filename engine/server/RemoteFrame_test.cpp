@@ -523,6 +523,17 @@ TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
       EXPECT_EQ(buffer, frames[i]) << "step " << step << " frame " << i;
     }
   }
+  // One buffer for all of them, as a connection keeps it: each frame is
+  // exactly what came, also after a larger one.
+  for (const std::int32_t step : {65536, 4096}) {
+    TMemoryChannel channel(all, step);
+    Bytes buffer;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete)
+          << "step " << step << " frame " << i;
+      EXPECT_EQ(buffer, frames[i]) << "step " << step << " frame " << i;
+    }
+  }
   for (const std::int32_t wholeFrame : {0, 5000}) {
     receive.WholeFrameMilliseconds = wholeFrame;
     for (const std::int32_t body : {4, 100, 3000, 60000}) {
