@@ -789,6 +789,18 @@ std::int32_t TRemoteDataSession::ReceiveBufferSize() const {
   return FHaveReply ? FReader.Header().TotalSize : 0;
 }
 
+// The buffer given in exchange keeps its size: the next reply is received
+// over its old bytes, not into storage that has to be zero-filled first.
+bool TRemoteDataSession::TakeReceiveBuffer(std::vector<std::uint8_t>& Into) {
+  if (!FHaveReply) return false;
+  const auto size = static_cast<std::size_t>(FReader.Header().TotalSize);
+  if (size > FReader.Buffer().size()) return false;
+  FHaveReply = false;
+  Into.swap(FReader.Buffer());
+  Into.resize(size);
+  return true;
+}
+
 // ---- pinging ---------------------------------------------------------------------------------
 
 void TRemoteDataSession::SetPing(bool Value) {

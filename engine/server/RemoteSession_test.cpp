@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -462,6 +463,55 @@ TEST_F(RemoteSessionTest, ReceiveProgressStepsThroughALargeReply) {
     last = p;
   }
   EXPECT_GE(last.second + step + readPercent, 100);
+}
+
+// A reply handed over from the session is the whole reply as received (its
+// header and values, no padding), stays as it was while the session
+// receives the next replies into the storage it got in exchange, and is
+// gone from the session.
+TEST_F(RemoteSessionTest, AReplyHandedOverStaysWhileTheNextOnesComeIn) {
+  auto served = std::make_shared<int>(0);
+  StartPeer({LoggedInThenServe([served](const TRecordedRequest& q, std::uint16_t&,
+                                        std::vector<std::string>& v) {
+    if (q.Code == 30) return false;
+    const int n = (*served)++;
+    v = {std::string(n == 0 ? 5000 : 9000, static_cast<char>('a' + n)), I32(n)};
+    return true;
+  })});
+  TRemoteDataSession* r = LoggedIn();
+  auto request = [&] {
+    r->StartRemoteRequest();
+    r->SetRequestCode(REQUEST_GETSERVERNAME);
+    r->BeginPack();
+    r->EndPack();
+    r->SendReceive();
+  };
+  request();
+  const std::int32_t size = r->ReceiveBufferSize();
+  const std::vector<std::uint8_t> reply(r->GetReceiveBuffer(), r->GetReceiveBuffer() + size);
+  std::vector<std::uint8_t> taken;
+  ASSERT_TRUE(r->TakeReceiveBuffer(taken));
+  EXPECT_EQ(taken, reply);
+  EXPECT_EQ(r->GetReceiveBuffer(), nullptr);
+  EXPECT_EQ(r->RemainingReplySize(), 0);
+  std::vector<std::uint8_t> again;
+  EXPECT_FALSE(r->TakeReceiveBuffer(again));
+  EXPECT_THROW(r->SkipUnpack(), ETarvelEngineError);
+  r->EndRemoteRequest();
+
+  // The next replies, larger and then handed over in turn.
+  for (int i = 1; i <= 2; ++i) {
+    request();
+    std::string text;
+    r->UnpackString(text);
+    EXPECT_EQ(text, std::string(9000, static_cast<char>('a' + i)));
+    EXPECT_EQ(taken, reply) << i;
+    std::vector<std::uint8_t> next;
+    ASSERT_TRUE(r->TakeReceiveBuffer(next));
+    EXPECT_EQ(next.size(), static_cast<std::size_t>(27 + 4 + 9000 + 4 + 4));
+    r->EndRemoteRequest();
+  }
+  r->Logout();
 }
 
 // A large reply's buffer stays while requests keep coming (it is not made
