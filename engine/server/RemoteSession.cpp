@@ -798,6 +798,10 @@ bool TRemoteDataSession::TakeReceiveBuffer(std::vector<std::uint8_t>& Into) {
   FHaveReply = false;
   Into.swap(FReader.Buffer());
   Into.resize(size);
+  // Storage an earlier, much larger reply grew (a BLOB's) is not handed on
+  // whole: the taker keeps it as long as it keeps the reply, beyond the
+  // reach of the session's trim of idle buffers.
+  if (Into.capacity() > 2 * size + static_cast<std::size_t>(kFrameChunkSize)) Into.shrink_to_fit();
   return true;
 }
 

@@ -475,7 +475,8 @@ TEST_F(RemoteSessionTest, AReplyHandedOverStaysWhileTheNextOnesComeIn) {
                                         std::vector<std::string>& v) {
     if (q.Code == 30) return false;
     const int n = (*served)++;
-    v = {std::string(n == 0 ? 5000 : 9000, static_cast<char>('a' + n)), I32(n)};
+    const std::size_t sizes[] = {1000000, 5000};
+    v = {std::string(n < 2 ? sizes[n] : 9000, static_cast<char>('a' + n)), I32(n)};
     return true;
   })});
   TRemoteDataSession* r = LoggedIn();
@@ -486,12 +487,17 @@ TEST_F(RemoteSessionTest, AReplyHandedOverStaysWhileTheNextOnesComeIn) {
     r->EndPack();
     r->SendReceive();
   };
+  // A large reply first, left with the session: the storage it grew is
+  // not handed on with the small reply that follows.
+  request();
+  r->EndRemoteRequest();
   request();
   const std::int32_t size = r->ReceiveBufferSize();
   const std::vector<std::uint8_t> reply(r->GetReceiveBuffer(), r->GetReceiveBuffer() + size);
   std::vector<std::uint8_t> taken;
   ASSERT_TRUE(r->TakeReceiveBuffer(taken));
   EXPECT_EQ(taken, reply);
+  EXPECT_LE(taken.capacity(), std::size_t{2 * 5100 + 65536});
   EXPECT_EQ(r->GetReceiveBuffer(), nullptr);
   EXPECT_EQ(r->RemainingReplySize(), 0);
   std::vector<std::uint8_t> again;
@@ -500,7 +506,7 @@ TEST_F(RemoteSessionTest, AReplyHandedOverStaysWhileTheNextOnesComeIn) {
   r->EndRemoteRequest();
 
   // The next replies, larger and then handed over in turn.
-  for (int i = 1; i <= 2; ++i) {
+  for (int i = 2; i <= 3; ++i) {
     request();
     std::string text;
     r->UnpackString(text);
