@@ -832,6 +832,14 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
   std::int32_t RecordNumber();
   std::int32_t PhysicalRecordNumber();
   std::int32_t RecordCount();
+  // The three above together, the session asked only once whether the
+  // cursor is remote (a server packs them for every record it reads ahead).
+  struct TPositionNumbers {
+    std::int32_t RecordNumber = 0;
+    std::int32_t PhysicalRecordNumber = 0;
+    std::int32_t RecordCount = 0;
+  };
+  TPositionNumbers PositionNumbers();
   std::int32_t TotalRecordCount() const;
   void SetTotalRecordCount(std::int32_t Value);
   void IncRecordCount();
@@ -1474,6 +1482,11 @@ class TDataCursor : public TSafeObject, public TDirectoryClient, public TDataCur
                                      const std::string& Message = {}) const;
 
  private:
+  // RecordCount, RecordNumber and PhysicalRecordNumber of a local cursor
+  // (Count: its LocalRecordCount).
+  std::int32_t LocalRecordCount() const;
+  std::int32_t LocalRecordNumber(std::int32_t Count) const;
+  std::int32_t LocalPhysicalRecordNumber(std::int32_t Count) const;
   // The restart of a walk at a sibling page without keys (GetRightPage,
   // GetLeftPage): 8965 when no fetch refused since the walk's descent.
   void RestartAtEmptySibling(bool& Restart);

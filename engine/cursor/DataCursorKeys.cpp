@@ -331,26 +331,45 @@ bool TDataCursor::PriorKey(TPage*& Page, std::int32_t& SequenceNumber, bool& Mov
 
 // ---- positions and counts ----------------------------------------------------------------
 
-std::int32_t TDataCursor::RecordNumber() {
-  if (IsRemote()) return FSequenceNumber;
-  if (RecordCount() == 0) return 0;
+// The numbers of a local cursor, from its own state.
+std::int32_t TDataCursor::LocalRecordCount() const {
+  if (FFiltersInEffect) return FFilterRecordCount;
+  if (FBeginSequenceNumber <= 0 || FEndSequenceNumber <= 0) return 0;
+  return FEndSequenceNumber - FBeginSequenceNumber + 1;
+}
+
+std::int32_t TDataCursor::LocalRecordNumber(std::int32_t Count) const {
+  if (Count == 0) return 0;
   return FSequenceNumber > 0 ? FSequenceNumber - FBeginSequenceNumber + 1 : 0;
 }
 
-std::int32_t TDataCursor::PhysicalRecordNumber() {
-  if (IsRemote()) return FCurRecordNumber;
-  if (RecordCount() == 0) return 0;
+std::int32_t TDataCursor::LocalPhysicalRecordNumber(std::int32_t Count) const {
+  if (Count == 0) return 0;
   if (IsPhysicalNavigation()) return FCurRecordNumber;
   if (!FCurrentPage || FCurrentPage->NumberOfKeys() == 0) return 0;
   if (FCurKeyCounter < 1 || FCurKeyCounter > FCurrentPage->NumberOfKeys()) return 0;
   return FCurrentPage->GetRecordNumber(FCurKeyCounter);
 }
 
+std::int32_t TDataCursor::RecordNumber() {
+  if (IsRemote()) return FSequenceNumber;
+  return LocalRecordNumber(LocalRecordCount());
+}
+
+std::int32_t TDataCursor::PhysicalRecordNumber() {
+  if (IsRemote()) return FCurRecordNumber;
+  return LocalPhysicalRecordNumber(LocalRecordCount());
+}
+
 std::int32_t TDataCursor::RecordCount() {
   if (IsRemote()) return FRecordCount;
-  if (FFiltersInEffect) return FFilterRecordCount;
-  if (FBeginSequenceNumber <= 0 || FEndSequenceNumber <= 0) return 0;
-  return FEndSequenceNumber - FBeginSequenceNumber + 1;
+  return LocalRecordCount();
+}
+
+TDataCursor::TPositionNumbers TDataCursor::PositionNumbers() {
+  if (IsRemote()) return {FSequenceNumber, FCurRecordNumber, FRecordCount};
+  const std::int32_t count = LocalRecordCount();
+  return {LocalRecordNumber(count), LocalPhysicalRecordNumber(count), count};
 }
 
 std::int32_t TDataCursor::TotalRecordCount() const { return FDataTable->RecordCount(); }

@@ -404,11 +404,21 @@ void TDataCursor::UnpackCursorInfo() {
 
 void TDataCursor::CopyReplyToLocalBuffer() {
   TDataSession* session = DataSession();
-  const std::uint8_t* reply = session->GetReceiveBuffer();
-  const std::int32_t size = session->ReceiveBufferSize();
-  if (reply == nullptr || size < kReplyHeaderSize) RaiseDamagedReply();
-  FLocalReceiveBuffer.assign(reply, reply + size);
-  std::memcpy(FLocalReplyHeader.data(), reply, kReplyHeaderSize);
+  // The session's reply becomes the local copy without copying its bytes
+  // where the session can hand it over.
+  if (session->TakeReceiveBuffer(FLocalReceiveBuffer)) {
+    if (FLocalReceiveBuffer.size() < static_cast<std::size_t>(kReplyHeaderSize)) {
+      FLocalReceiveBuffer.clear();
+      FLocalUnpackPos = 0;
+      RaiseDamagedReply();
+    }
+  } else {
+    const std::uint8_t* reply = session->GetReceiveBuffer();
+    const std::int32_t size = session->ReceiveBufferSize();
+    if (reply == nullptr || size < kReplyHeaderSize) RaiseDamagedReply();
+    FLocalReceiveBuffer.assign(reply, reply + size);
+  }
+  std::memcpy(FLocalReplyHeader.data(), FLocalReceiveBuffer.data(), kReplyHeaderSize);
   FLocalUnpackPos = kReplyHeaderSize;
 }
 

@@ -324,6 +324,15 @@ class TDataSession {
   // count; valid until the next request. None without a connection.
   virtual const std::uint8_t* GetReceiveBuffer() const { return nullptr; }
   virtual std::int32_t ReceiveBufferSize() const { return 0; }
+  // Hands the last reply over to Into (its bytes as GetReceiveBuffer and
+  // ReceiveBufferSize answer them): the two buffers are exchanged, so that
+  // the session receives its next reply into Into's old storage; the reply
+  // is gone from the session afterwards. False (nothing exchanged) when the
+  // session has no reply to hand over: the caller copies it instead.
+  virtual bool TakeReceiveBuffer(std::vector<std::uint8_t>& Into) {
+    (void)Into;
+    return false;
+  }
   // Bytes of the last reply not read yet (lengths included).
   virtual std::int32_t RemainingReplySize() const { return 0; }
   // Keeps the packed request (see TKeptRequest); null without a connection.

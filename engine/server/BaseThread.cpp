@@ -117,6 +117,23 @@ std::atomic<std::uint64_t> gResidentReads{0};
 
 }  // namespace
 
+void TBaseThread::KeepFreedMemoryForReuse() {
+#if !defined(TARVEL_SERVER_UNDER_ADDRESS_SANITIZER)
+  // By default the allocator gives a thread heap's free top back to the
+  // system once it passes twice the largest block freed so far, and maps and
+  // unmaps each block above that size. A connection that reads 1 MB BLOBs
+  // one after another frees about 3 MB with each (the BLOB's buffer, the
+  // reply kept for a resend): each time the pages went back and every
+  // reply's buffers faulted in again page by page, which cost more than the
+  // reply's own copies and sends. Blocks of up to kReusedBlockSize now come
+  // from the heaps, and a free top goes back once it passes twice that; a
+  // large statement's memory still goes back when it is freed.
+  constexpr int kReusedBlockSize = 4 << 20;
+  ::mallopt(M_MMAP_THRESHOLD, kReusedBlockSize);
+  ::mallopt(M_TRIM_THRESHOLD, 2 * kReusedBlockSize);
+#endif
+}
+
 void TBaseThread::ReturnFreeMemoryIfMuch() {
   // Due once an interval has passed since the last reading (or return); of
   // the threads that find it due, the one that moves the mark reads.

@@ -91,6 +91,11 @@ class TBaseThread : public TConnectionHandler {
   // freed (any thread). The resident size is read at most once a second:
   // the first call after that long reads it, the others return at once.
   static void ReturnFreeMemoryIfMuch();
+  // Sets the allocator of a process that serves (the server host program)
+  // so that the blocks of a reply of a few MB, freed, stay for the next
+  // reply instead of going back to the system with each free. Once, before
+  // the listeners start.
+  static void KeepFreedMemoryForReuse();
   // How many times it read the resident size (for tests).
   static std::uint64_t ResidentReads();
 

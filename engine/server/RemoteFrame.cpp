@@ -122,7 +122,27 @@ void TFrameWriter::PackValues(std::initializer_list<std::span<const std::uint8_t
   std::uint8_t* out = FBuffer.data() + FPackPos;
   for (const auto& value : Values) {
     PutInt32(out, static_cast<std::int32_t>(value.size()));
-    if (!value.empty()) std::memcpy(out + 4, value.data(), value.size());
+    // The fixed-size values that make up most of what is packed together
+    // (a cursor's information, once per record of a read-ahead reply) are
+    // copied inline, not through a call to the library's copy.
+    switch (value.size()) {
+      case 0:
+        break;
+      case 1:
+        out[4] = value[0];
+        break;
+      case 2:
+        std::memcpy(out + 4, value.data(), 2);
+        break;
+      case 4:
+        std::memcpy(out + 4, value.data(), 4);
+        break;
+      case 8:
+        std::memcpy(out + 4, value.data(), 8);
+        break;
+      default:
+        std::memcpy(out + 4, value.data(), value.size());
+    }
     out += 4 + value.size();
   }
   FBodySize += static_cast<std::int32_t>(end - FPackPos);
@@ -586,8 +606,12 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
 
   // The buffer grows with the bytes as they come, never ahead to the size
   // the header declares: a peer that declares much and sends little makes
-  // the receiver hold no more than it sent.
-  Buffer.assign(head, head + 20);
+  // the receiver hold no more than it sent (besides what the buffer held).
+  // The frame is written over the buffer's old bytes, which are not looked
+  // at, and the buffer is cut to the frame's size once it is in: a reply as
+  // large as the last one takes no zero-filling of its storage first.
+  if (Buffer.size() < 20) Buffer.resize(20);
+  std::memcpy(Buffer.data(), head, 20);
   std::int32_t got = 20;
   report(got);
   while (got < total) {
@@ -600,17 +624,15 @@ TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Optio
       wait = std::min(left, 1000);
     }
     const std::int32_t want = std::min(total - got, kFrameChunkSize);
-    Buffer.resize(static_cast<std::size_t>(got) + static_cast<std::size_t>(want));
+    const std::size_t room = static_cast<std::size_t>(got) + static_cast<std::size_t>(want);
+    if (Buffer.size() < room) Buffer.resize(room);
     const std::int64_t n = Channel.ReadReceivedWithin(Buffer.data() + got, want, wait);
-    if (n == TFrameChannel::kNothingInTime) {
-      Buffer.resize(static_cast<std::size_t>(got));
-      continue;
-    }
+    if (n == TFrameChannel::kNothingInTime) continue;
     if (n <= 0) return TReceiveResult::Failure;
     got += static_cast<std::int32_t>(n);
-    Buffer.resize(static_cast<std::size_t>(got));
     report(got);
   }
+  Buffer.resize(static_cast<std::size_t>(total));
   return TReceiveResult::Complete;
 }
 

@@ -328,7 +328,8 @@ const TMD5Digest& DefaultSignatureDigest();
 // WholeFrameMilliseconds only the waits for the signature and the size are
 // timed and a slow body is waited for as long as the connection stays open. A foreign signature, a short read, a
 // total size below 32, not a multiple of 8 or above MaxFrameSize, or a
-// connection closed early is a failure.
+// connection closed early is a failure. The frame is written over what
+// Buffer held; after a failure or a time-out its bytes mean nothing.
 TReceiveResult ReceiveFrame(TFrameChannel& Channel, const TReceiveOptions& Options,
                             std::vector<std::uint8_t>& Buffer);
 

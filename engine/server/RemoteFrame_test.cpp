@@ -130,7 +130,8 @@ TEST(RemoteFrameTest, FramesAreBuiltByteForByte) {
 // the room a value in place did not use; a value past its room raises.
 TEST(RemoteFrameTest, ValuesPackedTogetherOrInPlaceGiveTheSameFrame) {
   const Bytes big(70000, 'q');  // grows the buffer past one chunk
-  const std::vector<Bytes> values{{1, 2, 3, 4}, {}, {9}, big, {5, 6, 7, 8, 9, 10, 11, 12}};
+  const std::vector<Bytes> values{{1, 2, 3, 4}, {}, {9}, big, {5, 6, 7, 8, 9, 10, 11, 12}, {7, 8},
+                                  {1, 2, 3}};
   TFrameOptions options;
   options.Code = 250;
   auto finish = [&](TFrameWriter& Writer) {
@@ -146,7 +147,7 @@ TEST(RemoteFrameTest, ValuesPackedTogetherOrInPlaceGiveTheSameFrame) {
   together.BeginPack();
   together.Pack(values[0].data(), 4);
   together.PackValues({values[1], values[2], values[3]});
-  together.PackValues({values[4]});
+  together.PackValues({values[4], values[5], values[6]});
   EXPECT_EQ(finish(together), expected);
 
   TFrameWriter inPlace;
@@ -517,6 +518,17 @@ TEST(RemoteFrameTest, FramesBackToBackAreReceivedInOrder) {
     TMemoryChannel channel(all, step);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       Bytes buffer;
+      ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete)
+          << "step " << step << " frame " << i;
+      EXPECT_EQ(buffer, frames[i]) << "step " << step << " frame " << i;
+    }
+  }
+  // One buffer for all of them, as a connection keeps it: each frame is
+  // exactly what came, also after a larger one.
+  for (const std::int32_t step : {65536, 4096}) {
+    TMemoryChannel channel(all, step);
+    Bytes buffer;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
       ASSERT_EQ(ReceiveFrame(channel, receive, buffer), TReceiveResult::Complete)
           << "step " << step << " frame " << i;
       EXPECT_EQ(buffer, frames[i]) << "step " << step << " frame " << i;

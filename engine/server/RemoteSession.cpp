@@ -589,7 +589,16 @@ TReceiveResult TRemoteDataSession::ReceivePacket() {
         DoReceiveProgress(0, 0);
         return;
       }
-      if (total == 0) total = static_cast<std::int32_t>(FReader.Buffer().size());
+      // The first report after the wait comes with the signature and the
+      // size in the buffer: the frame's total is its size field (bytes 16
+      // to 19), not the bytes the buffer holds so far.
+      if (total == 0) {
+        const std::vector<std::uint8_t>& bytes = FReader.Buffer();
+        if (bytes.size() < 20) return;
+        std::uint32_t size = 0;
+        for (int i = 0; i < 4; ++i) size |= std::uint32_t{bytes[16 + i]} << (8 * i);
+        total = static_cast<std::int32_t>(size);
+      }
       if (total <= 0) return;
       const std::int64_t percent = std::int64_t{got} * 100 / total;
       if (percent >= lastPercent + ProgressPercent() && percent < 100) {
@@ -778,6 +787,22 @@ const std::uint8_t* TRemoteDataSession::GetReceiveBuffer() const {
 
 std::int32_t TRemoteDataSession::ReceiveBufferSize() const {
   return FHaveReply ? FReader.Header().TotalSize : 0;
+}
+
+// The buffer given in exchange keeps its size: the next reply is received
+// over its old bytes, not into storage that has to be zero-filled first.
+bool TRemoteDataSession::TakeReceiveBuffer(std::vector<std::uint8_t>& Into) {
+  if (!FHaveReply) return false;
+  const auto size = static_cast<std::size_t>(FReader.Header().TotalSize);
+  if (size > FReader.Buffer().size()) return false;
+  FHaveReply = false;
+  Into.swap(FReader.Buffer());
+  Into.resize(size);
+  // Storage an earlier, much larger reply grew (a BLOB's) is not handed on
+  // whole: the taker keeps it as long as it keeps the reply, beyond the
+  // reach of the session's trim of idle buffers.
+  if (Into.capacity() > 2 * size + static_cast<std::size_t>(kFrameChunkSize)) Into.shrink_to_fit();
+  return true;
 }
 
 // ---- pinging ---------------------------------------------------------------------------------

@@ -196,6 +196,7 @@ class TRemoteDataSession : public TDataSession {
   void UnpackException() override;
   const std::uint8_t* GetReceiveBuffer() const override;
   std::int32_t ReceiveBufferSize() const override;
+  bool TakeReceiveBuffer(std::vector<std::uint8_t>& Into) override;
   std::array<std::uint8_t, kRequestHeaderSize> LastRequestHeader() const override;
   void GetRemoteLocation(std::string& Text) const override;
   // The request and reply buffers. Between requests they stay as large as

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -414,6 +415,109 @@ TEST_F(RemoteSessionTest, ASlowBodyAfterATimelyStartIsReceived) {
   TRemoteDataSession* r = LoggedIn();
   r->SetTimeOut(1);
   EXPECT_EQ(r->GetRemoteServerName(), std::string(100000, 'r'));
+}
+
+// The receive progress of a large reply runs from 0 to 100 through the
+// steps between, each percent counted against the whole frame's size (the
+// size field of its header), not against the bytes in at the first report.
+TEST_F(RemoteSessionTest, ReceiveProgressStepsThroughALargeReply) {
+  const std::string blob(3 * 1024 * 1024 + 5, 'b');
+  std::atomic<std::size_t> frameSize{0};
+  StartPeer({[&blob, &frameSize](TPeerLink& l) {
+    AnswerConnect(l);
+    AnswerLogin(l);
+    l.Read();
+    const auto reply = l.BuildReply(0, {blob});
+    frameSize = reply.size();
+    l.SendRaw(reply);
+    l.Read();
+  }});
+  TRemoteDataSession* r = LoggedIn();
+  using TReport = std::pair<std::int32_t, std::uint16_t>;
+  std::vector<TReport> reports;
+  r->SetReceiveCallback(&reports, [](TClientData Data, std::int32_t Bytes, std::uint16_t Percent) {
+    static_cast<std::vector<TReport>*>(Data)->emplace_back(Bytes, Percent);
+    return true;
+  });
+  EXPECT_EQ(r->GetRemoteServerName(), blob);
+  r->SetReceiveCallback(nullptr, nullptr);
+
+  const auto total = static_cast<std::int64_t>(frameSize.load());
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front(), TReport(0, 0));
+  EXPECT_EQ(reports.back(), TReport(static_cast<std::int32_t>(total), 100));
+  const std::uint16_t step = r->ProgressPercent();
+  ASSERT_GT(step, 0);
+  ASSERT_LT(step, 50);
+  // The body comes in reads of at most 64 KiB (2 percent of the frame):
+  // a report follows each step of the percent within one read's worth.
+  const std::int64_t readPercent = std::int64_t{65536} * 100 / total + 1;
+  TReport last = reports.front();
+  for (std::size_t i = 1; i + 1 < reports.size(); ++i) {
+    const TReport& p = reports[i];
+    EXPECT_GT(p.first, last.first) << i;
+    EXPECT_LT(p.first, total) << i;
+    EXPECT_EQ(p.second, std::int64_t{p.first} * 100 / total) << i;
+    EXPECT_GE(p.second, last.second + step) << i;
+    EXPECT_LE(p.second, last.second + step + readPercent) << i;
+    last = p;
+  }
+  EXPECT_GE(last.second + step + readPercent, 100);
+}
+
+// A reply handed over from the session is the whole reply as received (its
+// header and values, no padding), stays as it was while the session
+// receives the next replies into the storage it got in exchange, and is
+// gone from the session.
+TEST_F(RemoteSessionTest, AReplyHandedOverStaysWhileTheNextOnesComeIn) {
+  auto served = std::make_shared<int>(0);
+  StartPeer({LoggedInThenServe([served](const TRecordedRequest& q, std::uint16_t&,
+                                        std::vector<std::string>& v) {
+    if (q.Code == 30) return false;
+    const int n = (*served)++;
+    const std::size_t sizes[] = {1000000, 5000};
+    v = {std::string(n < 2 ? sizes[n] : 9000, static_cast<char>('a' + n)), I32(n)};
+    return true;
+  })});
+  TRemoteDataSession* r = LoggedIn();
+  auto request = [&] {
+    r->StartRemoteRequest();
+    r->SetRequestCode(REQUEST_GETSERVERNAME);
+    r->BeginPack();
+    r->EndPack();
+    r->SendReceive();
+  };
+  // A large reply first, left with the session: the storage it grew is
+  // not handed on with the small reply that follows.
+  request();
+  r->EndRemoteRequest();
+  request();
+  const std::int32_t size = r->ReceiveBufferSize();
+  const std::vector<std::uint8_t> reply(r->GetReceiveBuffer(), r->GetReceiveBuffer() + size);
+  std::vector<std::uint8_t> taken;
+  ASSERT_TRUE(r->TakeReceiveBuffer(taken));
+  EXPECT_EQ(taken, reply);
+  EXPECT_LE(taken.capacity(), std::size_t{2 * 5100 + 65536});
+  EXPECT_EQ(r->GetReceiveBuffer(), nullptr);
+  EXPECT_EQ(r->RemainingReplySize(), 0);
+  std::vector<std::uint8_t> again;
+  EXPECT_FALSE(r->TakeReceiveBuffer(again));
+  EXPECT_THROW(r->SkipUnpack(), ETarvelEngineError);
+  r->EndRemoteRequest();
+
+  // The next replies, larger and then handed over in turn.
+  for (int i = 2; i <= 3; ++i) {
+    request();
+    std::string text;
+    r->UnpackString(text);
+    EXPECT_EQ(text, std::string(9000, static_cast<char>('a' + i)));
+    EXPECT_EQ(taken, reply) << i;
+    std::vector<std::uint8_t> next;
+    ASSERT_TRUE(r->TakeReceiveBuffer(next));
+    EXPECT_EQ(next.size(), static_cast<std::size_t>(27 + 4 + 9000 + 4 + 4));
+    r->EndRemoteRequest();
+  }
+  r->Logout();
 }
 
 // A large reply's buffer stays while requests keep coming (it is not made

@@ -357,9 +357,7 @@ void TServerThread::ReadRecords(bool Forward) {
   for (std::int32_t i = 0; i < recordsToRead; ++i) {
     const std::uint16_t result =
         Forward ? cursor->GetNextRecord(record.data()) : cursor->GetPriorRecord(record.data());
-    PackFixed(result);
-    PackCursorInfo(cursor);
-    Pack(record.data(), cursor->RecordSize());
+    PackReadRecord(cursor, result, {record.data(), static_cast<std::size_t>(cursor->RecordSize())});
     if (result != 0) break;
   }
   EndPack();

@@ -130,29 +130,52 @@ std::span<const std::uint8_t> ValueBytes(const T& Value) {
   return {reinterpret_cast<const std::uint8_t*>(&Value), sizeof Value};
 }
 
+// The cursor information, packed for every record of a read-ahead: the
+// values are taken in their order and go into the reply together; only the
+// bookmark's own bytes are cleared, not the room for the largest.
+struct TCursorInfoValues {
+  explicit TCursorInfoValues(TDataCursor* Cursor)
+      : Numbers(Cursor->PositionNumbers()),
+        RecordsUsed(Cursor->PhysicalRecordsUsed()),
+        LastAutoInc(Cursor->LastAutoIncID()),
+        LastUpdated(Cursor->LastUpdated()),
+        TotalRecords(Cursor->TotalRecordCount()),
+        BookmarkSize(Cursor->BookmarkSize()) {
+    std::memset(Bookmark.data(), 0, BookmarkSize);
+    Cursor->GetBookmark(Bookmark.data());
+    AtBOF = Cursor->IsBOF() ? 1 : 0;
+    AtEOF = Cursor->IsEOF() ? 1 : 0;
+  }
+  const TDataCursor::TPositionNumbers Numbers;
+  const std::int32_t RecordsUsed;
+  const std::int32_t LastAutoInc;
+  const double LastUpdated;
+  const std::int32_t TotalRecords;
+  const std::uint16_t BookmarkSize;
+  std::array<std::uint8_t, kMaxBookmarkBufferSize> Bookmark;
+  std::uint8_t AtBOF = 0;
+  std::uint8_t AtEOF = 0;
+  std::span<const std::uint8_t> BookmarkBytes() const { return {Bookmark.data(), BookmarkSize}; }
+};
+
 }  // namespace
 
-// Packed for every record of a read-ahead: the values are taken in their
-// order and go into the reply together; only the bookmark's own bytes are
-// cleared, not the room for the largest.
 void TServerThread::PackCursorInfo(TDataCursor* Cursor) {
-  const std::int32_t recordNumber = Cursor->RecordNumber();
-  const std::int32_t physicalNumber = Cursor->PhysicalRecordNumber();
-  const std::int32_t recordCount = Cursor->RecordCount();
-  const std::int32_t recordsUsed = Cursor->PhysicalRecordsUsed();
-  const std::int32_t lastAutoInc = Cursor->LastAutoIncID();
-  const double lastUpdated = Cursor->LastUpdated();
-  const std::int32_t totalRecords = Cursor->TotalRecordCount();
-  std::array<std::uint8_t, kMaxBookmarkBufferSize> bookmark;
-  const std::uint16_t bookmarkSize = Cursor->BookmarkSize();
-  std::memset(bookmark.data(), 0, bookmarkSize);
-  Cursor->GetBookmark(bookmark.data());
-  const std::uint8_t bof = Cursor->IsBOF() ? 1 : 0;
-  const std::uint8_t eof = Cursor->IsEOF() ? 1 : 0;
-  PackValues({ValueBytes(recordNumber), ValueBytes(physicalNumber), ValueBytes(recordCount),
-              ValueBytes(recordsUsed), ValueBytes(lastAutoInc), ValueBytes(lastUpdated),
-              ValueBytes(totalRecords), {bookmark.data(), bookmarkSize}, ValueBytes(bof),
-              ValueBytes(eof)});
+  const TCursorInfoValues v(Cursor);
+  PackValues({ValueBytes(v.Numbers.RecordNumber), ValueBytes(v.Numbers.PhysicalRecordNumber),
+              ValueBytes(v.Numbers.RecordCount), ValueBytes(v.RecordsUsed),
+              ValueBytes(v.LastAutoInc), ValueBytes(v.LastUpdated), ValueBytes(v.TotalRecords),
+              v.BookmarkBytes(), ValueBytes(v.AtBOF), ValueBytes(v.AtEOF)});
+}
+
+void TServerThread::PackReadRecord(TDataCursor* Cursor, std::uint16_t Result,
+                                   std::span<const std::uint8_t> Record) {
+  const TCursorInfoValues v(Cursor);
+  PackValues({ValueBytes(Result), ValueBytes(v.Numbers.RecordNumber),
+              ValueBytes(v.Numbers.PhysicalRecordNumber), ValueBytes(v.Numbers.RecordCount),
+              ValueBytes(v.RecordsUsed), ValueBytes(v.LastAutoInc), ValueBytes(v.LastUpdated),
+              ValueBytes(v.TotalRecords), v.BookmarkBytes(), ValueBytes(v.AtBOF),
+              ValueBytes(v.AtEOF), Record});
 }
 
 std::string TServerThread::PasswordForClient(const std::string& Password) const {

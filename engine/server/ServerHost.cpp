@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/base/DataEngine.h"
+#include "engine/server/BaseThread.h"
 #include "platform/os/DateTimeFormat.h"
 
 namespace tarvel {
@@ -227,6 +228,7 @@ void TServerLogKeeper::Install() {
 
 int RunServerHost(const TServerHostSettings& Settings, TServerLogKeeper& Log,
                   const std::function<void()>& WaitForStop, std::string& Error) {
+  TBaseThread::KeepFreedMemoryForReuse();
   TDataEngine& engine = GetDataEngine();
   engine.IsServer = true;
   Log.Install();

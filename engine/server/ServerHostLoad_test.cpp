@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +98,79 @@ TEST(ServerHostLoad, ResidentMemoryComesBackAfterLargeStatements) {
     EXPECT_LT(resident[i] - before, (peak[i] - before) / 2)
         << "run " << i << ": " << resident[i] << " kB resident, " << before << " kB before, "
         << peak[i] << " kB at the peak";
+}
+
+// The host's minor page faults so far (field 10 of /proc/<pid>/stat); -1
+// when they cannot be read.
+std::int64_t HostPageFaults(pid_t Pid) {
+  std::ifstream file("/proc/" + std::to_string(Pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The fields after the program name, which ends at the last ')'.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // state, ppid, pgrp, session, tty_nr, tpgid, flags, then minflt.
+  for (int i = 0; i < 8; ++i)
+    if (!(fields >> field)) return -1;
+  return std::stoll(field);
+}
+
+// A BLOB of 1 MB read again and again: the host's buffers for it (the BLOB
+// loaded, the reply and the copy kept for a resend) take memory that the
+// previous read freed. Given back to the system after each read, they fault
+// in again page by page, three times the BLOB's 256 pages a read; kept for
+// reuse, a read faults in almost nothing. (The address sanitizer's allocator
+// maps and unmaps blocks this size whatever the host asks of it.)
+TEST(ServerHostLoad, ReadingLargeBlobsAgainFaultsInNoNewMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's allocator";
+#endif
+#endif
+  constexpr std::int32_t kBlobBytes = 1 << 20;
+  constexpr std::int64_t kPages = kBlobBytes / 4096;
+  TTestServerHost host;
+  TKindSession session(TSessionKind::Remote, &host);
+  HostLoadRun(&session.Directory(), "CREATE TABLE b (a INTEGER, d BLOB)");
+  TDataCursor cursor(&session.Directory(), false);
+  cursor.SetTableName("b");
+  cursor.OpenCursor(false, false);
+  const std::uint16_t blob = cursor.GetPhysicalFieldNumber("d");
+  ASSERT_GT(blob, 0);
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(cursor.RecordSize()));
+  std::vector<std::uint8_t> bytes(kBlobBytes);
+  for (std::int32_t i = 0; i < kBlobBytes; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7);
+  cursor.InitRecord(record.data());
+  std::int32_t size = 0;
+  cursor.OpenBlob(blob, record.data(), 2, false, true, size, false);
+  cursor.PutBlob(blob, record.data(), 0, bytes.data(), kBlobBytes, false);
+  cursor.AppendRecord(record.data(), false, true, false, false, false);
+
+  cursor.CloseCursor(false);
+  cursor.OpenCursor(false, false);
+  auto readOnce = [&] {
+    cursor.SetToBegin();
+    ASSERT_EQ(cursor.GetNextRecord(record.data()), 0);
+    std::int32_t length = 0;
+    cursor.OpenBlob(blob, record.data(), 1, false, true, length, false);
+    ASSERT_EQ(length, kBlobBytes);
+    std::vector<std::uint8_t> read(kBlobBytes);
+    std::int32_t got = 0;
+    cursor.GetBlob(blob, record.data(), 0, read.data(), length, got, false);
+    cursor.FreeBlob(blob, record.data(), false, true);
+    ASSERT_EQ(read, bytes);
+  };
+  // The first reads make the buffers.
+  for (int i = 0; i < 3; ++i) readOnce();
+  constexpr int kReads = 10;
+  const std::int64_t before = HostPageFaults(host.Pid());
+  ASSERT_GE(before, 0);
+  for (int i = 0; i < kReads; ++i) readOnce();
+  const std::int64_t faults = HostPageFaults(host.Pid()) - before;
+  EXPECT_LT(faults, kReads * kPages / 4) << faults << " page faults in " << kReads << " reads";
 }
 
 // Administrators registering databases at the same moment, each on a

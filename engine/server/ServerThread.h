@@ -331,6 +331,10 @@ class TServerThread : public TBaseThread {
   // position block says.
   TDataCursor* PositionedCursor();
   void PackCursorInfo(TDataCursor* Cursor);
+  // One record of a read: Result, the cursor information and the record's
+  // bytes, packed as PackFixed, PackCursorInfo and Pack would pack them.
+  void PackReadRecord(TDataCursor* Cursor, std::uint16_t Result,
+                      std::span<const std::uint8_t> Record);
   void PackStaticTableInfo(TDataCursor* Cursor);
   void PackResultSetInfo(std::uint32_t CursorHandle, TDataCursor* Cursor);
   void PackResultSetFields(TDataCursor* Cursor);
