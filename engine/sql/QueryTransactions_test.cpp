@@ -305,6 +305,82 @@ INSTANTIATE_TEST_SUITE_P(
                       [](int K) { return K == 701 ? 700 : K; }}),
     [](const ::testing::TestParamInfo<TRunIndexCase>& Info) { return Info.param.Name; });
 
+// Whether VERIFY TABLE Table logs nothing but its start and end.
+bool VerifiesClean(TSqlTestDatabase& Db, const std::string& Table) {
+  const auto verify = RunAll(Db, "VERIFY TABLE " + Table);
+  if (verify.size() != 1) return false;
+  for (const std::string& line : verify[0].Log) {
+    if (line.find(" started at ") == std::string::npos &&
+        line.find(" completed at ") == std::string::npos) {
+      ADD_FAILURE() << line;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A run of appends through a cursor that looks for others' changes only
+// where it locks a record, while another cursor of the session changed
+// the table: the run's first record takes the slot of a row deleted in the
+// transaction (its lock already held), the second that of a row deleted
+// before it, whose lock the append takes and which finds the change. The
+// cursor then works out its range again and finds its record in the
+// primary index, whose last leaf the run holds; the appends go on after
+// it, and the index verifies clean.
+TEST(AppendRunMeetsAChange, FoundByARecordLock) {
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE n (v INTEGER, k INTEGER, PRIMARY KEY (v));";
+  for (int v = 1; v <= 300; ++v)
+    script += "INSERT INTO n VALUES (" + std::to_string(v) + ", " + std::to_string(v) + ");";
+  // Enough keys for leaves under a root of their own.
+  for (const int more : {300, 600, 1200})
+    script += "INSERT INTO n SELECT v + " + std::to_string(more) + ", k FROM n;";
+  script += "DELETE FROM n WHERE v = 3";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  for (const auto& r : db.RunScript("START TRANSACTION")) ASSERT_EQ(r.Error, "") << r.Statement;
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("n");
+  cursor.OpenCursor(false, false);
+  const auto size = static_cast<std::size_t>(cursor.RecordSize()) + 1;
+  std::vector<std::uint8_t> buffer(size, 0);
+  {
+    std::vector<std::uint8_t> low(size, 0), high(size, 0);
+    cursor.InitRecord(low.data());
+    cursor.InitRecord(high.data());
+    const std::int32_t from = 2001, to = 99999;
+    cursor.PutField(1, low.data(), &from, false, false);
+    cursor.PutField(1, high.data(), &to, false, false);
+    cursor.SetRange(false, low.data(), 1, high.data(), 1);
+  }
+  cursor.SetToEnd();
+  ASSERT_EQ(cursor.GetPriorRecord(buffer.data()), 0);
+  for (const auto& r : db.RunScript("DELETE FROM n WHERE v = 5")) ASSERT_EQ(r.Error, "") << r.Statement;
+  constexpr int kAppended = 4;
+  std::vector<std::vector<std::uint8_t>> records(kAppended, std::vector<std::uint8_t>(size, 0));
+  std::vector<const std::uint8_t*> pointers;
+  for (int i = 0; i < kAppended; ++i) {
+    cursor.InitRecord(records[i].data());
+    const std::int32_t v = 10000 + i;
+    cursor.PutField(1, records[i].data(), &v, false, false);
+    cursor.PutField(2, records[i].data(), &v, false, false);
+    pointers.push_back(records[i].data());
+  }
+  cursor.SetNoCursorChangeDetection(true);
+  std::size_t appended = 0;
+  cursor.AppendRecords(buffer.data(), pointers.data(), pointers.size(), nullptr, appended);
+  cursor.SetNoCursorChangeDetection(false);
+  EXPECT_EQ(appended, static_cast<std::size_t>(kAppended));
+  // The range as the change found it, with the run's first record.
+  EXPECT_EQ(cursor.BeginSequenceNumber(), 1999);
+  EXPECT_EQ(cursor.EndSequenceNumber(), 2399);
+  cursor.CloseCursor(false);
+  for (const auto& r : db.RunScript("COMMIT")) ASSERT_EQ(r.Error, "") << r.Statement;
+  const auto rows = db.TableRows("n");
+  ASSERT_EQ(rows.size(), 2402u);
+  EXPECT_EQ(rows.back(), (std::vector<std::string>{"10003", "10003"}));
+  EXPECT_TRUE(VerifiesClean(db, "n"));
+}
+
 // Statements of one transaction on table t (a INTEGER), and the rows it
 // holds after COMMIT. An exclusive statement takes no record locks, so the
 // records it appends leave a gap among those the other INSERTs lock.
