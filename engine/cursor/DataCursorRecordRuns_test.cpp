@@ -151,9 +151,10 @@ TEST(DataCursorRecordRuns, BlocksHoldTheRecordsReadOneByOne) {
 
 // A filter whose answer the program changes after the cursor built its
 // bitmap: the records it now turns away are found only when the block
-// reaches them, in the middle of a leaf's run. Each such record lies just
-// before a block's last record, and the cursor's current record after
-// each block is that last record, whatever it read on the way.
+// reaches them, in the middle of a leaf's run. Each such record is the one
+// a block reaches at its last slot, which the record after it then takes;
+// the cursor's current record after each block is that last record,
+// whatever it read on the way.
 struct TTurnedAway {
   std::set<std::int32_t> Ids;
 };
