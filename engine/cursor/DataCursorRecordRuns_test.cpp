@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,65 @@ TEST(DataCursorRecordRuns, BlocksHoldTheRecordsReadOneByOne) {
       if (filter != nullptr) cursor.DropFilter(filter, false);
     }
   }
+}
+
+// A filter whose answer the program changes after the cursor built its
+// bitmap: the records it now turns away are found only when the block
+// reaches them, in the middle of a leaf's run. Each such record is the one
+// a block reaches at its last slot, which the record after it then takes;
+// the cursor's current record after each block is that last record,
+// whatever it read on the way.
+struct TTurnedAway {
+  std::set<std::int32_t> Ids;
+};
+
+bool NotTurnedAway(TClientData ClientData, std::int32_t, std::uint8_t* RecordBuffer,
+                   std::int32_t) {
+  const auto& turned = *static_cast<const TTurnedAway*>(ClientData);
+  return turned.Ids.count(TDataCursor::GetRecordID(RecordBuffer)) == 0;
+}
+
+TEST(DataCursorRecordRuns, RecordsTurnedAwayWithinABlockLeaveTheLastOneCurrent) {
+  const std::int32_t block = 10;
+  // Shared: the records the cursor wrote do not all stay in its cache, so
+  // that the blocks read most of them in runs.
+  TItemsTable table(testutil::GenerateItems(400, 11), 1024, false);
+  TDataCursor& cursor = table.Cursor();
+  testutil::UseIndex(cursor, kPrimaryIndexPos);
+  TTurnedAway turned;
+  TFilter* filter = nullptr;
+  cursor.AddFilter(&turned, "", nullptr, false, &NotTurnedAway, false, false, false, false,
+                   filter);
+  cursor.ActivateFilter(filter);
+  // Built with every record shown. From now on the record that the k-th
+  // block (k = 2, 3, ...) reaches at its last slot is turned away: the
+  // blocks before it took (k - 1) * block records and passed over k - 2,
+  // so it is record k * (block + 1) - 2, and the one after it takes the
+  // last slot.
+  for (std::int32_t k = 2; k <= 30; ++k) turned.Ids.insert(k * (block + 1) - 2);
+  const std::size_t size = static_cast<std::size_t>(cursor.RecordSize());
+  std::vector<std::uint8_t> records(static_cast<std::size_t>(block) * size);
+  std::vector<std::uint8_t> current(size);
+  std::vector<std::int32_t> read;
+  cursor.SetToBegin();
+  for (;;) {
+    std::int32_t count = block;
+    const std::uint16_t result = cursor.ReadNextRecords(count, records.data());
+    for (std::int32_t i = 0; i < count; ++i)
+      read.push_back(TDataCursor::GetRecordID(records.data() + static_cast<std::size_t>(i) * size));
+    if (result != 0) break;
+    ASSERT_EQ(count, block);
+    ASSERT_EQ(cursor.GetCurrentRecord(current.data(), false), 0);
+    const std::uint8_t* last = records.data() + static_cast<std::size_t>(block - 1) * size;
+    ASSERT_EQ(TDataCursor::GetRecordID(current.data()), TDataCursor::GetRecordID(last))
+        << "after the block ending at record " << read.size();
+    ASSERT_EQ(std::memcmp(current.data(), last, size), 0);
+  }
+  std::vector<std::int32_t> expected;
+  for (std::int32_t id = 1; id <= 400; ++id)
+    if (turned.Ids.count(id) == 0) expected.push_back(id);
+  EXPECT_EQ(read, expected);
+  cursor.DropFilter(filter, false);
 }
 
 // An enciphered table, read in blocks by another session that has never
