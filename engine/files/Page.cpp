@@ -176,6 +176,12 @@ void TPage::DeleteKey(std::int32_t& KeyCounter) {
   SetIsDirty(true);
 }
 
+std::int32_t TPage::GetRecordNumber(std::int32_t KeyCounter) const {
+  if (FHeader.NumberOfKeys == 0) return 0;
+  CheckCounter(KeyCounter);
+  return LoadInt32(Slot(KeyCounter) + FKeySize);
+}
+
 void TPage::SetRecordNumber(std::int32_t KeyCounter, std::int32_t Value) {
   if (FHeader.NumberOfKeys == 0) return;
   CheckCounter(KeyCounter);

@@ -50,7 +50,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/files/Buffer.h"
 #include "engine/files/IndexFormat.h"
@@ -140,14 +139,8 @@ class TPage : public TBuffer {
   // KeyCounter is clamped to the new NumberOfKeys.
   void DeleteKey(std::int32_t& KeyCounter);
   // The row or page number; 0 from an empty page. Setting on an empty page
-  // does nothing. (Inline: every step of a walk over an index reads it.)
-  std::int32_t GetRecordNumber(std::int32_t KeyCounter) const {
-    if (FHeader.NumberOfKeys == 0) return 0;
-    CheckCounter(KeyCounter);
-    std::int32_t number;
-    std::memcpy(&number, Slot(KeyCounter) + FKeySize, sizeof(number));
-    return number;
-  }
+  // does nothing.
+  std::int32_t GetRecordNumber(std::int32_t KeyCounter) const;
   void SetRecordNumber(std::int32_t KeyCounter, std::int32_t Value);
   // 1 on a leaf, 0 on an empty page, else the stored count.
   std::int32_t GetLowerKeyCount(std::int32_t KeyCounter) const;
