@@ -553,10 +553,10 @@ TEST_F(DocumentVoidingTest, AWriteTheFileSystemRefusesLeavesBothFoldersAsTheyWer
   const int d = CashInvoice();
   PrepareVoidArchive();
   const std::string before = DumpVoidTables();
-  // Writes refused along the voiding, the last one near its commit (it makes
-  // 42 writes today, the last ones after the commit; the check below says
-  // when the voiding becomes shorter).
-  constexpr int kVoidFailPoints[] = {1, 4, 12, 24, 36};
+  // Writes refused along the voiding, the last one its last write before
+  // the commit is whole (it makes 36 writes today, the last three after the
+  // commit; the check below says when the voiding becomes shorter).
+  constexpr int kVoidFailPoints[] = {1, 4, 12, 24, 33};
   for (int failAt : kVoidFailPoints) {
     SCOPED_TRACE("write " + std::to_string(failAt) + " refused");
     {
