@@ -121,6 +121,26 @@ double ClockMilliseconds(bool CpuTime) {
 
 bool IsQuery(const TStatement& Statement) { return Statement.Ours.rfind("SELECT ", 0) == 0; }
 
+// Runs a workload's timed statements, summing their results. A function of
+// its own, kept out of line, so that an instruction count can be limited to
+// it (valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*RunTimedStatements*').
+[[gnu::noinline]] void RunTimedStatements(TEngineAdapter& Engine, const TWorkload& Workload,
+                                          bool Show, TWorkloadChecksum& Results) {
+  const bool ours = std::string(Engine.Name()) == "ours";
+  for (std::size_t i = 0; i < Workload.Timed.size(); ++i) {
+    const TStatement& s = Workload.Timed[i];
+    TStatementChecksum rows;
+    std::string trace;
+    if (Show && i < 3) rows.SetTrace(&trace);
+    const std::int64_t changed = Engine.Execute(ours ? s.Ours : s.Theirs, rows);
+    Results.Add(i, rows, s.ChangesData, changed);
+    if (Show && i < 3)
+      std::printf("%s: %s\n%s(%lld changed)\n", Engine.Name(), (ours ? s.Ours : s.Theirs).c_str(),
+                  trace.c_str(), static_cast<long long>(changed));
+  }
+}
+
 std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>& Workloads,
                            const std::vector<bool>& Selected, const std::filesystem::path& Folder,
                            TProfilerSwitch& Profiler) {
@@ -146,17 +166,7 @@ std::vector<TRun> RunChain(TEngineAdapter& Engine, const std::vector<TWorkload>&
       Profiler.Set(static_cast<int>(n + 1), true);
       const bool cpu = EnvText("TARVEL_SQL_BENCH_CLOCK", "") == "cpu";
       const double start = ClockMilliseconds(cpu);
-      for (std::size_t i = 0; i < w.Timed.size(); ++i) {
-        const TStatement& s = w.Timed[i];
-        TStatementChecksum rows;
-        std::string trace;
-        if (show == n + 1 && i < 3) rows.SetTrace(&trace);
-        const std::int64_t changed = Engine.Execute(ours ? s.Ours : s.Theirs, rows);
-        results.Add(i, rows, s.ChangesData, changed);
-        if (show == n + 1 && i < 3)
-          std::printf("%s: %s\n%s(%lld changed)\n", Engine.Name(), (ours ? s.Ours : s.Theirs).c_str(),
-                      trace.c_str(), static_cast<long long>(changed));
-      }
+      RunTimedStatements(Engine, w, show == n + 1, results);
       const double stop = ClockMilliseconds(cpu);
       Profiler.Set(static_cast<int>(n + 1), false);
       run.Milliseconds = stop - start;
