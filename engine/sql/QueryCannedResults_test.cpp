@@ -512,6 +512,55 @@ TEST(CannedGroupedRows, UnionMatchesGroupsByTheirFinishedRows) {
   EXPECT_EQ(rows, (TRows{{"1", "1"}, {"2", "2"}, {"3", "2"}, {"4", "3"}}));
 }
 
+// The rows of a UNION's other query go into the result column by column:
+// a value of the column's own type and size as it is, one of another type
+// converted, one of another size widened, a NULL left blank. Each row
+// counts once, also when the first query repeats a row of its own.
+TEST(CannedSetOperations, UnionRowsTakeTheFirstQuerysColumns) {
+  TSqlTestDatabase db(true);
+  TSqlTestDatabase privateFolder(true);
+  db.Session().SetPrivateDirectory(privateFolder.PathText());
+  const auto setup = db.RunScript(
+      "CREATE TABLE V (Id INTEGER, I INTEGER, S SMALLINT, L LARGEINT, F FLOAT, M MONEY);\n"
+      "INSERT INTO V VALUES (1, 7, -3, 5000000000, 2.5, 1.25);\n"
+      "INSERT INTO V VALUES (2, NULL, NULL, NULL, NULL, NULL);\n"
+      "INSERT INTO V VALUES (3, -40000, 12, -6, -0.5, 3);\n"
+      "INSERT INTO V VALUES (4, 7, -3, 5000000000, 2.5, 1.25);\n");
+  for (const auto& step : setup) ASSERT_EQ(step.Error, "") << step.Statement;
+  struct TCase {
+    const char* Sql;
+    TRows Expected;  // sorted
+  };
+  const TCase cases[] = {
+      // One type and size on both sides: the values, NULLs and the
+      // repeated row of the first query once.
+      {"SELECT I, L, F FROM V UNION SELECT I, L, F FROM V WHERE Id = 3",
+       {{"-40000", "-6", "-0.5"}, {"7", "5000000000", "2.5"}, {"NULL", "NULL", "NULL"}}},
+      {"SELECT I, L FROM V WHERE Id = 1 UNION SELECT I, L FROM V WHERE Id >= 2",
+       {{"-40000", "-6"}, {"7", "5000000000"}, {"NULL", "NULL"}}},
+      // A LARGEINT into a FLOAT, both of eight bytes; a FLOAT into a MONEY.
+      {"SELECT F FROM V WHERE Id = 3 UNION SELECT L FROM V WHERE Id <= 3",
+       {{"-0.5"}, {"-6"}, {"5000000000"}, {"NULL"}}},
+      {"SELECT M FROM V WHERE Id = 3 UNION SELECT F FROM V",
+       {{"-0.5"}, {"2.5"}, {"3"}, {"NULL"}}},
+      // A SMALLINT into an INTEGER, and an INTEGER into a LARGEINT: the
+      // narrower value's bytes alone, then the next column of its row.
+      {"SELECT I, Id FROM V WHERE Id = 3 UNION SELECT S, Id FROM V",
+       {{"-3", "1"}, {"-3", "4"}, {"-40000", "3"}, {"12", "3"}, {"NULL", "2"}}},
+      {"SELECT L, Id FROM V WHERE Id = 1 UNION SELECT I, Id FROM V",
+       {{"-40000", "3"}, {"5000000000", "1"}, {"7", "1"}, {"7", "4"}, {"NULL", "2"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    const auto results = db.RunScript(c.Sql);
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_EQ(results[0].Error, "");
+    TRows rows = results[0].Rows;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, c.Expected);
+  }
+}
+
 // Under a locale, texts that differ in their bytes may compare equal
 // (accents do not count in modern Spanish): they are one group, whose row
 // keeps the text of its first row.

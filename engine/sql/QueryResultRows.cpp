@@ -28,6 +28,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/base/DataTypes.h"
@@ -510,8 +511,9 @@ class TResultGenerator {
   // A UNION of few rows, its duplicates found by their digests in memory
   // instead of through "Merge"; false (nothing done) when the rows are
   // too many or the rows stored so far hold a duplicate, which the index
-  // build removes.
-  bool MergeUnionInMemory(TDataQuery& Merge);
+  // build removes. With StoredDigests, FStoredDigests are those of the
+  // rows stored so far when they are as many as the rows.
+  bool MergeUnionInMemory(TDataQuery& Merge, bool StoredDigests);
   // The visible columns of the other query's result and the columns of
   // this result they go to, paired in order (looked up once per merge).
   struct TMergeColumn {
@@ -519,8 +521,18 @@ class TResultGenerator {
     std::uint16_t To;
     const TFieldDefinition* FromDefinition;
     const TFieldDefinition* ToDefinition;
+    // The stored value goes over as its flag and bytes (StoresBytesAsRead).
+    bool CopiesBytes;
   };
   std::vector<TMergeColumn> MergeColumns(TDataQuery& Merge);
+  // Whether a value of From (a column of Source's rows) goes into To (one
+  // of this result's) by copying its flag and bytes: both of one type and
+  // size, stored as its bytes as they are (not a string, trimmed and cased,
+  // nor a boolean, made 0 or 1, nor a BLOB), neither a system field, and
+  // this result without computed fields (which each stored value works out
+  // again).
+  bool StoresBytesAsRead(const TDataCursor& Source, const TFieldDefinition& From,
+                         const TFieldDefinition& To) const;
   void CopyMergeRow(TDataQuery& Merge, const std::vector<TMergeColumn>& Columns,
                     std::uint8_t* Source, std::uint8_t* Row);
   void SetMark(std::uint8_t* Row, bool Value);
@@ -536,6 +548,12 @@ class TResultGenerator {
   std::vector<TIntegerFold> FIntegerFolds;
   std::vector<std::uint8_t> FRow, FOther;
   std::vector<std::uint8_t> FValueBuffer;
+  // The digests of the rows GenerateResult stored, in the order stored,
+  // kept while it fills an empty result ahead of a UNION: the first UNION
+  // matched in memory takes them instead of reading those rows back. They
+  // serve only while the result holds as many rows as were stored.
+  std::vector<TMD5Digest> FStoredDigests;
+  bool FKeepStoredDigests = false;
   // Values folded into a row, kept from row to row; FCompared: the
   // scratch result of MIN's and MAX's comparisons.
   TExpToken FValue, FCurrent, FCompared;
@@ -1364,6 +1382,12 @@ bool TResultGenerator::GenerateResult() {
   const bool useTop =
       q.FTopRows >= 0 && q.FMergeQueries.empty() && !q.FOrderByExistingIndex && !leading;
   if (useTop) FCursor.SetIndexPos(0);
+  // A UNION follows: the digests of the rows as they are stored, when the
+  // result starts empty and nothing but these appends fills it.
+  FStoredDigests.clear();
+  FKeepStoredDigests = !useTop && !leading && !q.FMergeQueries.empty() &&
+                       q.FMergeQueries.front()->FMergeType == mtUnion && !FCursor.IsRemote() &&
+                       FCursor.TotalRecordCount() == 0;
   FCursor.SetSuppressRecordIDs(keepIds);
   TDataCursor& source = *driver->FDataCursor;
   const std::int32_t leadingLength = leading ? source.KeyLengthOfFields(1) : 0;
@@ -1387,8 +1411,20 @@ bool TResultGenerator::GenerateResult() {
     BuildRow(FRow.data(), true);
     if (keepIds)
       TDataCursor::PutRecordID(TDataCursor::GetRecordID(driver->FCurRecordBuffer.data()), FRow.data());
-    if (useTop) InsertTopRow(FRow.data());
-    else Append(FRow.data(), true);
+    if (useTop) {
+      InsertTopRow(FRow.data());
+    } else {
+      Append(FRow.data(), true);
+      if (FKeepStoredDigests) {
+        // The cursor's current record is the row as stored, digest and all.
+        const std::uint8_t* kept = FCursor.CurrentRecordBuffer();
+        const std::int32_t number = TDataCursor::GetRecordNo(FRow.data());
+        if (number != 0 && TDataCursor::GetRecordNo(kept) == number)
+          FStoredDigests.push_back(TDataCursor::GetRecordHash(kept));
+        else
+          FKeepStoredDigests = false;
+      }
+    }
     ++stored;
     return true;
   });
@@ -1839,9 +1875,23 @@ std::vector<TResultGenerator::TMergeColumn> TResultGenerator::MergeColumns(TData
     const TFieldDefinition* fromDefinition = source.GetFieldDefinition(from);
     const TFieldDefinition* toDefinition = FCursor.GetFieldDefinition(to);
     if (fromDefinition == nullptr || toDefinition == nullptr) continue;
-    columns.push_back({from, to, fromDefinition, toDefinition});
+    columns.push_back({from, to, fromDefinition, toDefinition,
+                       StoresBytesAsRead(source, *fromDefinition, *toDefinition)});
   }
   return columns;
+}
+
+bool TResultGenerator::StoresBytesAsRead(const TDataCursor& Source, const TFieldDefinition& From,
+                                         const TFieldDefinition& To) const {
+  const auto fits = [](const TFieldDefinition& Field, std::int32_t RecordSize) {
+    return Field.FieldNum != kRecordIDFieldNum && Field.FieldNum != kRecordHashFieldNum &&
+           Field.Offset >= kRecordHeaderSize &&
+           static_cast<std::int64_t>(Field.Offset) + 1 + Field.DataSize <= RecordSize;
+  };
+  return From.DataType == To.DataType && From.DataSize == To.DataSize &&
+         To.DataType != dtString && To.DataType != dtBoolean && To.DataType != dtBlob &&
+         To.ExpressionField == 0 && !FCursor.HasExpressionFields() &&
+         fits(From, Source.RecordSize()) && fits(To, static_cast<std::int32_t>(FRecordSize));
 }
 
 void TResultGenerator::CopyMergeRow(TDataQuery& Merge, const std::vector<TMergeColumn>& Columns,
@@ -1851,6 +1901,16 @@ void TResultGenerator::CopyMergeRow(TDataQuery& Merge, const std::vector<TMergeC
   FCursor.InitRecord(Row);
   std::vector<std::uint8_t>& value = FValueBuffer;
   for (const TMergeColumn& column : Columns) {
+    if (column.CopiesBytes) {
+      // What reading the value and storing it writes: the flag and the
+      // bytes; a blank value leaves the column blank.
+      const std::uint8_t* stored = Source + column.FromDefinition->Offset;
+      if (stored[0] == 0) continue;
+      std::uint8_t* flag = Row + column.ToDefinition->Offset;
+      *flag = 1;
+      std::memcpy(flag + 1, stored + 1, column.ToDefinition->DataSize);
+      continue;
+    }
     const std::uint16_t from = column.From;
     const std::uint16_t to = column.To;
     const TFieldDefinition* fromDefinition = column.FromDefinition;
@@ -1905,20 +1965,26 @@ struct TDigestHash {
   }
 };
 
-bool TResultGenerator::MergeUnionInMemory(TDataQuery& Merge) {
+bool TResultGenerator::MergeUnionInMemory(TDataQuery& Merge, bool StoredDigests) {
   TDataCursor& source = *Merge.FResultTable;
   if (static_cast<std::int64_t>(FCursor.TotalRecordCount()) + source.TotalRecordCount() >
       kMemoryUnionRows)
     return false;
   std::unordered_set<TMD5Digest, TDigestHash> digests;
-  std::uint8_t* other = FOther.data();
-  // The rows stored so far, in the primary index: its keys know every
-  // append, as a physical reading's record bitmap need not.
-  FCursor.SetIndexPos(0);
-  ToBegin();
-  while (FCursor.GetNextRecord(other) == 0) {
-    if (TDataCursor::GetRecordStatus(other) != kRecordInUse) continue;
-    if (!digests.insert(TDataCursor::GetRecordHash(other)).second) return false;
+  if (StoredDigests && static_cast<std::int64_t>(FCursor.TotalRecordCount()) ==
+                          static_cast<std::int64_t>(FStoredDigests.size())) {
+    for (const TMD5Digest& digest : FStoredDigests)
+      if (!digests.insert(digest).second) return false;
+  } else {
+    std::uint8_t* other = FOther.data();
+    // The rows stored so far, in the primary index: its keys know every
+    // append, as a physical reading's record bitmap need not.
+    FCursor.SetIndexPos(0);
+    ToBegin();
+    while (FCursor.GetNextRecord(other) == 0) {
+      if (TDataCursor::GetRecordStatus(other) != kRecordInUse) continue;
+      if (!digests.insert(TDataCursor::GetRecordHash(other)).second) return false;
+    }
   }
   std::vector<std::uint8_t> sourceRow(source.RecordSize(), 0);
   source.InternalSetIndexPos(kNoIndexPos);
@@ -1937,7 +2003,10 @@ bool TResultGenerator::MergeUnionInMemory(TDataQuery& Merge) {
 
 void TResultGenerator::MergeQuery(TDataQuery& Merge, bool NextIsIntersect) {
   const TMergeType type = Merge.FMergeType;
-  if (type == mtUnion && MergeUnionInMemory(Merge)) return;
+  // The digests GenerateResult kept are those of the rows before the first
+  // merge only.
+  const bool storedDigests = std::exchange(FKeepStoredDigests, false);
+  if (type == mtUnion && MergeUnionInMemory(Merge, storedDigests)) return;
   const bool intersect = type == mtIntersect || type == mtIntersectAll;
   const bool indexed = type != mtUnionAll;
   if (indexed) {
