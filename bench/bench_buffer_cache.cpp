@@ -76,8 +76,8 @@ class TBenchFile : public TBufferedFile {
                               std::int32_t NumBytes) override {
     return static_cast<std::int32_t>(pread(FFd, Buffer, NumBytes, Position));
   }
-  void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
-                       std::int32_t NumBytes) override {
+  void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer, std::int32_t NumBytes,
+                       TTransferBytes*) override {
     if (pwrite(FFd, Buffer, NumBytes, Position) != NumBytes)
       GetDataEngine().RaiseError(TARVEL_WRITEERR, "bench");
   }

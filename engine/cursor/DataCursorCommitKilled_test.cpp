@@ -729,7 +729,9 @@ TEST(CommitKilled, AReaderInEveryGapOfMakingTheJournalLeavesTheCommitItsJournal)
 // transaction, after its first commit or after its second, and never an
 // older state at a later kill; a reader between the commits reads the
 // first commit's values; a journal left behind by a kill keeps no writer
-// from committing.
+// from committing. The second commit appends too: its journal's original
+// sizes, and the look for unused space at its first append, are the sizes
+// the first commit left known.
 class TKeptJournalCommits {
  public:
   explicit TKeptJournalCommits(const TTableFolder& Folder) : FFolder(Folder) {
@@ -739,6 +741,7 @@ class TKeptJournalCommits {
     for (std::int32_t value : {300, 100, 101, 102}) FStates[1].insert(value);
     FStates[2] = FStates[1];
     FStates[2].erase(1);
+    FStates[2].insert(103);
     TSessionOnFolder maker(Folder);
     CreateEditsTable(maker.Directory(), kTable);
     auto cursor = OpenEdits(maker.Directory(), kTable);
@@ -774,6 +777,7 @@ class TKeptJournalCommits {
         if (Self.Receive() != 'g') return 3;
         if (!ReadAt(*cursor, 1, record, false)) return 4;
         cursor->DeleteRecord(record.data(), false);
+        AppendValue(*cursor, 103);
         session.Directory().CommitTransaction(false, true, false);
       } catch (const ETarvelEngineError& e) {
         std::fprintf(stderr, "transaction: %d %s\n", int(e.ErrorCode), e.what());

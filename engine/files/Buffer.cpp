@@ -71,12 +71,15 @@ void TBuffer::Read(const std::uint8_t* ReadBuffer) {
 }
 
 void TBuffer::Write(std::uint8_t* WriteBuffer) {
-  const std::int32_t bytes = TransferSize();
+  // TransferSize bytes, the file's block size asked once (a flush writes
+  // every queued block through here).
+  const std::int32_t unit = FBufferedFile != nullptr ? FBufferedFile->IOBlockSize() : 0;
+  std::int32_t bytes = BufferSize();
+  if (FBufferedFile != nullptr) bytes = std::min(bytes, unit);
+  bytes = std::max(bytes, 0);
   if (bytes > 0) std::memcpy(WriteBuffer, FBuffer.data(), bytes);
   // The rest of the block: zeros.
-  const std::int32_t unit = FBufferedFile != nullptr ? FBufferedFile->IOBlockSize() : 0;
-  const std::int32_t copied = std::max(bytes, 0);
-  if (unit > copied) std::memset(WriteBuffer + copied, 0, static_cast<std::size_t>(unit - copied));
+  if (unit > bytes) std::memset(WriteBuffer + bytes, 0, static_cast<std::size_t>(unit - bytes));
   FWriteFlag = false;
   FIsDirty = false;
 }

@@ -65,16 +65,19 @@ TBufferedFile::~TBufferedFile() {
 void TBufferedFile::OpenFile() {
   if (IsOpen()) return;
   FReadsThisOpen = 0;
+  FKnownSizeOnDisk = -1;
   TEngineFile::OpenFile();
 }
 
 void TBufferedFile::CreateFile() {
   FReadsThisOpen = 0;
+  FKnownSizeOnDisk = -1;
   TEngineFile::CreateFile();
 }
 
 void TBufferedFile::CloseFile() {
   if (IsOpen()) FreeBuffers();
+  FKnownSizeOnDisk = -1;
   TEngineFile::CloseFile();
 }
 
@@ -84,6 +87,10 @@ std::string TBufferedFile::TableName() const {
 
 std::string TBufferedFile::ProperDataDirectoryName() const {
   return FDataTable != nullptr ? FDataTable->ProperDataDirectoryName() : std::string();
+}
+
+std::int64_t TBufferedFile::SizeOnDisk() {
+  return FKnownSizeOnDisk >= 0 ? FKnownSizeOnDisk : GetSize();
 }
 
 std::int64_t TBufferedFile::FileSize() const {
@@ -178,7 +185,7 @@ std::int32_t TBufferedFile::ReadFileBlocks(std::int64_t Position, std::uint8_t* 
 }
 
 void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
-                                    std::int32_t NumBytes) {
+                                    std::int32_t NumBytes, TTransferBytes* Run) {
   // Blocks written another way than from their buffers (a commit's
   // spilled blocks, a journal putting back what it saved) may differ from
   // copies kept from runs.
@@ -186,9 +193,10 @@ void TBufferedFile::WriteFileBlocks(std::int64_t Position, const std::uint8_t* B
   if (FJournal != nullptr) {
     // A run FlushBuffers assembled goes to the journal as it stands, not
     // copied (FlushBuffers assembles its next run in a new buffer).
-    FJournal->CaptureWrite(this, Position, Buffer, NumBytes, FRunToHandOver);
+    FJournal->CaptureWrite(this, Position, Buffer, NumBytes, Run);
     return;
   }
+  FKnownSizeOnDisk = -1;
   TEngineFileSection section(*this);
   Seek(Position, 0);
   Write(Buffer, NumBytes);
@@ -209,6 +217,7 @@ void TBufferedFile::TruncateFileAt(std::int64_t Position) {
     FJournal->CaptureTruncate(this, Position);
     return;
   }
+  FKnownSizeOnDisk = -1;
   TEngineFileSection section(*this);
   Seek(Position, 0);
   Truncate();
@@ -797,31 +806,34 @@ bool TBufferedFile::FlushBuffers() {
   std::size_t next = 0;  // first entry not yet written
   try {
     if (!queue.empty() && s <= 0) Corrupt();
+    // The window of a read in progress (none outside one).
+    const std::int64_t readFrom = FReadSize > 0 ? FReadFilePos : 0;
+    const std::int64_t readTo = FReadSize > 0 ? FReadFilePos + FReadSize : 0;
     while (next < queue.size()) {
+      // The run of adjacent blocks from next; every buffer of it is looked
+      // at before any is written.
+      if (queue[next]->UseCount() > 0) Corrupt();
       std::size_t end = next + 1;
       while (end < queue.size() &&
              static_cast<std::int64_t>(end - next) < maxRunBlocks &&
-             static_cast<std::int64_t>(queue[end]->Number()) == static_cast<std::int64_t>(queue[end - 1]->Number()) + 1)
+             static_cast<std::int64_t>(queue[end]->Number()) == static_cast<std::int64_t>(queue[end - 1]->Number()) + 1) {
+        if (queue[end]->UseCount() > 0) Corrupt();
         ++end;
-      for (std::size_t i = next; i < end; ++i)
-        if (queue[i]->UseCount() > 0) Corrupt();
+      }
 
       const std::int32_t runBytes = static_cast<std::int32_t>((end - next) * s);
       // Each buffer writes its block whole (TBuffer::Write).
       FWriteBuffer.resize(static_cast<std::size_t>(runBytes));
       const std::int64_t runPos = BlockPosition(queue[next]->Number());
-      for (std::size_t i = next; i < end; ++i) {
+      std::uint8_t* to = FWriteBuffer.data();
+      for (std::size_t i = next; i < end; ++i, to += s) {
         const std::int64_t pos = runPos + static_cast<std::int64_t>(i - next) * s;
-        if (FReadSize > 0 && pos >= FReadFilePos && pos < FReadFilePos + FReadSize)
-          queue[i]->SetReadFlag(true);
-        queue[i]->Write(FWriteBuffer.data() + (i - next) * s);
+        if (pos >= readFrom && pos < readTo) queue[i]->SetReadFlag(true);
+        queue[i]->Write(to);
       }
       try {
-        FRunToHandOver = &FWriteBuffer;
-        WriteFileBlocks(runPos, FWriteBuffer.data(), runBytes);
-        FRunToHandOver = nullptr;
+        WriteFileBlocks(runPos, FWriteBuffer.data(), runBytes, &FWriteBuffer);
       } catch (...) {
-        FRunToHandOver = nullptr;
         // The run's bytes are not on disk: the buffers stay dirty.
         for (std::size_t i = next; i < end; ++i) {
           queue[i]->SetIsDirty(true);
@@ -863,7 +875,7 @@ bool TBufferedFile::FlushBuffers() {
 bool TBufferedFile::CutUnusedSpace() {
   if (!IsOpen() || ReadOnly()) return false;
   const std::int64_t end = FileSize();
-  const std::int64_t size = GetSize();
+  const std::int64_t size = SizeOnDisk();
   if (size <= end) return false;
   if (FDataTable != nullptr) {
     FDataTable->DoLog(nullptr, "Unused space of " + std::to_string(size - end) +
@@ -897,6 +909,7 @@ bool TBufferedFile::NoteUnusedSpace(TDataCursor* DataCursor, bool VerifyOnly,
 void TBufferedFile::FreeBuffers() {
   FBlocksAhead.clear();
   FCheckedAppend = -1;
+  FKnownSizeOnDisk = -1;
   FFileEndBlock = 0;
   ClearSpill();
   ForgetKeptBlocks();

@@ -236,6 +236,17 @@ class TBufferedFile : public TEngineFile {
   // and clear it.
   TCommitJournal* Journal() const { return FJournal; }
   void SetJournal(TCommitJournal* Value) { FJournal = Value; }
+  // The file's size on disk as a commit that keeps its transaction open
+  // left it, or -1: the transaction's trans locks keep every other writer
+  // away until it ends, so the next commit (the original size its journal
+  // needs) and the first append after it (CutUnusedSpace) need not ask the
+  // file. The journal sets it at the end of such a commit and forgets it
+  // at the start of every commit; a write or cut made without a journal, a
+  // freed cache and a close forget it too.
+  std::int64_t KnownSizeOnDisk() const { return FKnownSizeOnDisk; }
+  void SetKnownSizeOnDisk(std::int64_t Value) { FKnownSizeOnDisk = Value; }
+  // KnownSizeOnDisk where known, else the file's size (GetSize).
+  std::int64_t SizeOnDisk();
   // Whether ReadFileBlocks may take bytes from the file's shared view (true
   // unless set): a reader of a few scattered ranges once per commit (the
   // journal's before-images) reads them, which costs less than faulting
@@ -478,8 +489,12 @@ class TBufferedFile : public TEngineFile {
   virtual std::int32_t ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
                                       std::int32_t NumBytes);
   // Writes NumBytes at Position; anything less raises TARVEL_WRITEERR.
+  // Run: the buffer that holds the bytes when they are all of it (a run
+  // FlushBuffers assembled), or null: a journal that captures the write
+  // may keep Run's bytes instead of a copy, and leaves Run empty (see
+  // TCommitJournal::CaptureWrite).
   virtual void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
-                               std::int32_t NumBytes);
+                               std::int32_t NumBytes, TTransferBytes* Run = nullptr);
   // Sets the end of the file at Position.
   virtual void TruncateFileAt(std::int64_t Position);
 
@@ -590,10 +605,6 @@ class TBufferedFile : public TEngineFile {
   std::int32_t FReadSize = 0;             // bytes of the read in progress
   std::int64_t FReadFilePos = 0;          // its position (0 outside a read)
   TTransferBytes FWriteBuffer;  // a run assembled for one write
-  // FWriteBuffer while FlushBuffers writes a run of it: a journal that
-  // captures the write may keep its bytes instead of a copy (see
-  // TCommitJournal::CaptureWrite).
-  TTransferBytes* FRunToHandOver = nullptr;
   // ReadFileBlocks calls since the file was opened or created (counted up
   // to kReadsBeforeViews).
   std::int32_t FReadsThisOpen = 0;
@@ -623,6 +634,7 @@ class TBufferedFile : public TEngineFile {
   // whenever the file may have grown (a write, a flush, a freed cache).
   std::int32_t FFileEndBlock = 0;
   TCommitJournal* FJournal = nullptr;  // not owned
+  std::int64_t FKnownSizeOnDisk = -1;
   static inline std::int64_t FSpillBudget = kSpillBudgetBytes;
 
   // The spill: file (opened at the first spill), by block number slot + 1

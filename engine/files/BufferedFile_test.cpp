@@ -137,8 +137,8 @@ class TTestFile : public TGeometryFile {
     }
     return static_cast<std::int32_t>(available);
   }
-  void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer,
-                       std::int32_t NumBytes) override {
+  void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer, std::int32_t NumBytes,
+                       TTransferBytes*) override {
     if (FFailWrites > 0) {
       --FFailWrites;
       GetDataEngine().RaiseError(TARVEL_WRITEERR, TableName());

@@ -287,7 +287,7 @@ void TCommitJournal::CaptureWrite(TBufferedFile* File, std::int64_t Position,
   TFileEntry* entry = EntryOf(File);
   if (entry == nullptr || NumBytes <= 0) return;
   if (!entry->SizeKnown) {
-    entry->OriginalSize = File->GetSize();
+    entry->OriginalSize = File->SizeOnDisk();
     entry->SizeKnown = true;
   }
   if (!entry->Cut && Position + NumBytes > entry->OriginalSize) {
@@ -395,7 +395,7 @@ void TCommitJournal::CaptureTruncate(TBufferedFile* File, std::int64_t Position)
   TFileEntry* entry = EntryOf(File);
   if (entry == nullptr) return;
   if (!entry->SizeKnown) {
-    entry->OriginalSize = File->GetSize();
+    entry->OriginalSize = File->SizeOnDisk();
     entry->SizeKnown = true;
   }
   entry->Cut = true;
@@ -782,6 +782,10 @@ bool TKeptJournal::Reclaim(const std::vector<std::string>& Names) {
 
 void TCommitJournal::Commit(const std::string& ErrorName, TKeptJournal* Kept, bool Keep) {
   Detach();
+  // A size known from an earlier commit holds only until this one writes;
+  // it is known again below when this one is done and keeps its
+  // transaction.
+  for (TFileEntry& entry : FFiles) entry.File->SetKnownSizeOnDisk(-1);
   if (Empty()) {
     FFiles.clear();
     return;
@@ -905,6 +909,19 @@ void TCommitJournal::Commit(const std::string& ErrorName, TKeptJournal* Kept, bo
   // names go in any case: the commit is done.
   // Kept, it stays under its names, released: readers meanwhile find a
   // journal that changed nothing, and the next commit holds it again.
+  // Kept, the transaction goes on holding its tables: each file's size as
+  // this commit left it stays known to it until the next commit (appends
+  // made at once are no longer among the operations: such a file's size
+  // is left to be asked).
+  if (Keep) {
+    for (TFileEntry& entry : FFiles) {
+      if (!entry.SizeKnown || entry.DirectAppends) continue;
+      std::int64_t size = entry.OriginalSize;
+      for (const TOperation& op : entry.Operations)
+        size = op.Truncate ? op.Position : std::max(size, op.Position + op.Length);
+      entry.File->SetKnownSizeOnDisk(size);
+    }
+  }
   const std::uint32_t writing = 0;
   const bool marked = journal.Write(&writing, sizeof(writing), kStateOffset) == sizeof(writing);
   if (!marked) journal.SetSize(0);

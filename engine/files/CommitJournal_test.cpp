@@ -432,6 +432,102 @@ TEST_F(CommitJournalTest, TheDataHeaderGoesToTheFileFirstAndOnlyThen) {
   Data().CloseFile();
 }
 
+// Counts the size look-ups (fstat) of one file (by its inode).
+struct TSizeLookUps : os::TFileSystem {
+  ino_t Inode = 0;
+  int Count = 0;
+  int FStat(int fd, struct stat* st) override {
+    const int result = os::DefaultFileSystem().FStat(fd, st);
+    if (result == 0 && st->st_ino == Inode) ++Count;
+    return result;
+  }
+};
+
+// A commit that keeps its transaction leaves the size of each file it wrote
+// known, as the file has it on disk (its appends, and a cut of unused space
+// past the end that its first append made, counted), so that the next
+// commit and its first append ask the file nothing; every commit forgets it
+// at its start, also for a file it does not write, and only a kept one
+// knows it again. A commit whose appends went to the file at once leaves
+// it to be asked.
+TEST_F(CommitJournalTest, AKeptCommitLeavesTheSizeOnDiskKnownToTheNextCommitOnly) {
+  struct TCase {
+    const char* Name;
+    bool Keep;
+    bool DirectAppends;
+    std::size_t UnusedBytes;  // past the end before the commit
+  };
+  const TCase cases[] = {
+      {"kept", true, false, 0},
+      {"kept, unused space cut first", true, false, 1000},
+      {"not kept", false, false, 0},
+      {"kept, appends made at once", true, true, 0},
+  };
+  struct stat st {};
+  ASSERT_EQ(::stat(DataPath().c_str(), &st), 0);
+  TSizeLookUps lookUps;
+  lookUps.Inode = st.st_ino;
+  struct TRestore {
+    ~TRestore() { os::SetFileSystem(nullptr); }
+  } restore;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PutOld();
+    if (c.UnusedBytes > 0)
+      testutil::WriteFileBytes(DataPath(), static_cast<std::int64_t>(Old.size()),
+                               std::vector<std::uint8_t>(c.UnusedBytes, 0x77));
+    Data().OpenFile();
+    Data().InitializeBuffers();
+    Data().ReadHeader();
+    TKeptJournal kept;
+    {
+      TCommitJournal journal;
+      if (c.DirectAppends) journal.SetMaxHeldAppendBytes(0);
+      journal.Join(&Data(), DataPath(), JournalPath(), true);
+      Fill(2, 2, 0x22, false);
+      Fill(Data().GetNextFreeRecordNumber(), 4, 0x44);
+      Fill(Data().GetNextFreeRecordNumber(), 5, 0x55);
+      Data().FlushBuffers();
+      Data().WriteHeader(false);
+      journal.Commit("customer", &kept, c.Keep);
+    }
+    const std::vector<std::uint8_t> first = testutil::ReadFileBytes(DataPath());
+    EXPECT_EQ(first.size(), Old.size() + 2 * (RecordsOf(Old).size() / 3));
+    const bool known = c.Keep && !c.DirectAppends;
+    EXPECT_EQ(Data().KnownSizeOnDisk(), known ? static_cast<std::int64_t>(first.size()) : -1);
+    // The next commit: one more record, its first append and its journal
+    // ask the file's size only when it is not known.
+    lookUps.Count = 0;
+    os::SetFileSystem(&lookUps);
+    {
+      TCommitJournal journal;
+      journal.Join(&Data(), DataPath(), JournalPath(), true);
+      Fill(Data().GetNextFreeRecordNumber(), 6, 0x66);
+      Data().FlushBuffers();
+      Data().WriteHeader(false);
+      journal.Commit("customer", &kept, c.Keep);
+    }
+    os::SetFileSystem(nullptr);
+    EXPECT_EQ(lookUps.Count == 0, known) << lookUps.Count << " size look-ups";
+    const std::vector<std::uint8_t> second = testutil::ReadFileBytes(DataPath());
+    EXPECT_EQ(second.size(), first.size() + RecordsOf(Old).size() / 3);
+    // This one held its appends.
+    EXPECT_EQ(Data().KnownSizeOnDisk(), c.Keep ? static_cast<std::int64_t>(second.size()) : -1);
+    // A commit that writes nothing to the file forgets its size all the
+    // same when it does not keep its transaction.
+    {
+      TCommitJournal journal;
+      journal.Join(&Data(), DataPath(), JournalPath(), true);
+      journal.Commit("customer", &kept, false);
+    }
+    EXPECT_EQ(Data().KnownSizeOnDisk(), -1);
+    kept.Drop();
+    Data().FreeBuffers();
+    Data().CloseFile();
+    EXPECT_FALSE(os::FileExists(JournalPath()));
+  }
+}
+
 // A joined range longer than the longest write goes to the file in pieces
 // of that length, each with the rewrites that reach into it laid over its
 // before-image (a rewrite across a piece's border lands in both), and a

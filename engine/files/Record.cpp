@@ -88,7 +88,7 @@ void TRecord::Read(const std::uint8_t* ReadBuffer) {
 
 void TRecord::Write(std::uint8_t* WriteBuffer) {
   TBuffer::Write(WriteBuffer);
-  TDataFile* file = DataFile();
+  auto* file = static_cast<TDataFile*>(BufferedFile());
   if (file->Encrypted()) file->Owner()->Encrypt(WriteBuffer, file->IOBlockSize());
 }
 
