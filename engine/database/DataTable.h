@@ -744,12 +744,13 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   std::int32_t FAppendedLast = 0;
   std::int32_t FDeferredAppendFirst = 0;
   // The number after the last that KeepAppendedRecordLock joined to the
-  // deferred run (0: the last call joined none, or the number after lies
-  // beyond the lock range), and whether it took the table read lock. A call
-  // that continues the caller's run with this number finds the table
-  // locks, the transaction and the session as that call found them: only
-  // the new number's own lock bits are checked again.
+  // deferred run (0: the last call joined none, or it lies beyond the lock
+  // range), the lock range it was checked against, and whether it took the table read lock. A call that
+  // continues the caller's run with this number finds the table locks, the
+  // transaction and the session as that call found them: only the new
+  // number's own lock bits are checked again.
   std::int32_t FKeptAppendNext = 0;
+  std::int32_t FKeptAppendLimit = 0;
   bool FKeptAppendReads = false;
   // Record locks taken in the transaction since escalating them was last
   // tried (see RecordLockEscalation), and whether it was tried.

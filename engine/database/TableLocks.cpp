@@ -122,17 +122,21 @@ bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& Changes
   // The number right after the one the call before joined: the record
   // before is the last appended, with its transaction bit set, as
   // DefersAppendedLock asks, and the session and the table are the same
-  // remote or not. A lock bit of the new number itself takes the full way.
+  // remote or not. A lock bit of the new number itself takes the full way;
+  // a number beyond a bitmap's count has no bit there.
   if (ContinuesRun && RecordToLock == FKeptAppendNext && !FTableLock && !FTransactionTableLock &&
       FInTransaction && RecordToLock == FAppendedLast + 1 &&
-      RecordToLock == PhysicalRecordsUsed() + 1 && !CheckForRecordLock(RecordToLock) &&
-      !CheckForTransactionRecordLock(RecordToLock)) {
+      RecordToLock == PhysicalRecordsUsed() + 1 &&
+      (RecordToLock > FRecordLocks.BitCount() || !CheckForRecordLock(RecordToLock)) &&
+      (RecordToLock > FTransactionRecordLocks.BitCount() ||
+       !CheckForTransactionRecordLock(RecordToLock))) {
     if (FKeptAppendReads) ChangesFound = ReadLockTable();
     if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
     FAppendedLast = RecordToLock;
-    GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
+    if (RecordToLock > FTransactionRecordLocks.BitCount())
+      GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
     FTransactionRecordLocks.SetBit(RecordToLock);
-    FKeptAppendNext = RecordToLock < GetDataEngine().RecordLockRange ? RecordToLock + 1 : 0;
+    FKeptAppendNext = RecordToLock < FKeptAppendLimit ? RecordToLock + 1 : 0;
     return true;
   }
   FKeptAppendNext = 0;
@@ -154,7 +158,8 @@ bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& Changes
   FAppendedLast = RecordToLock;
   GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
   FTransactionRecordLocks.SetBit(RecordToLock);
-  FKeptAppendNext = RecordToLock < GetDataEngine().RecordLockRange ? RecordToLock + 1 : 0;
+  FKeptAppendLimit = GetDataEngine().RecordLockRange;
+  FKeptAppendNext = RecordToLock < FKeptAppendLimit ? RecordToLock + 1 : 0;
   FKeptAppendReads = reads;
   return true;
 }
