@@ -353,13 +353,17 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
                                bool SkipKeyChecks, bool SkipAutoInc, bool CopyRecordNo,
                                const TMD5Digest* RecordHash) {
   CheckNotReadOnly();
-  if (!IsRemote()) {
+  const bool remote = IsRemote();
+  // A later append of a run follows the run's earlier ones with nothing
+  // else in between: the buffers keep the sizes those gave them.
+  const bool laterInRun = FAppendRun == TAppendRun::Later;
+  if (!remote && !laterInRun) {
     Sized(*FCurrentRecord, FRecordSize);
     Sized(*FLastRecord, FRecordSize);
     Sized(*FScratchRecord, FRecordSize);
     Sized(*FHashRecord, std::max<std::int32_t>(FRecordSize, PhysicalRecordSize()));
   }
-  if (IsRemote()) {
+  if (remote) {
     StartRemoteRequest();
     try {
       CheckForConnection();
@@ -514,12 +518,20 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
     TKeyBuffer FKey;
     std::int32_t FKeySize = 0;
   };
+  TDataEngine& engine = GetDataEngine();
   for (;;) {
+    // Whether a trigger was handed the old-record buffer, which it may
+    // have written to.
+    bool triggered = false;
     try {
-      Blank(*FLastRecord, FRecordSize);
-      if (!FSuppressTriggers)
-        GetDataEngine().Trigger(0, DataSession(), FDataDirectory, this, -1, RecordBuffer,
-                                FLastRecord->Buffer());
+      // The append before in the run left the buffer blank (and a failed
+      // one ends the run).
+      if (!laterInRun) Blank(*FLastRecord, FRecordSize);
+      if (!FSuppressTriggers && engine.FTrigger) {
+        triggered = true;
+        engine.Trigger(0, DataSession(), FDataDirectory, this, -1, RecordBuffer,
+                       FLastRecord->Buffer());
+      }
       const bool inTransaction = InTransaction();
       const TAppendSteps steps = AppendStepsOf(inTransaction);
       if (!inTransaction) WriteLockTable();
@@ -544,7 +556,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         bool kept = false;
         bool changed = false;
         if (steps.KeepLock) {
-          kept = FDataTable->KeepAppendedRecordLock(number, changed);
+          kept = FDataTable->KeepAppendedRecordLock(number, changed, laterInRun);
         }
         if (kept && changed) {
           EndPrimaryAppendRun();
@@ -566,7 +578,7 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         // auto-increment value went in, and the copy took them all.
         if (SetRecordHash) {
           const bool given = RecordHash != nullptr &&
-                             (FSuppressTriggers || !GetDataEngine().FTrigger) &&
+                             (FSuppressTriggers || !engine.FTrigger) &&
                              (!FHasAutoIncFields || SkipAutoInc) &&
                              PhysicalRecordSize() <= FRecordSize;
           PutRecordHash(given ? *RecordHash : CalcRecordHash(scratch), scratch);
@@ -655,10 +667,15 @@ void TDataCursor::AppendRecord(std::uint8_t* RecordBuffer, bool RefreshFilter, b
         throw;
       }
       finish();
-      if (!FSuppressTriggers)
-        GetDataEngine().Trigger(1, DataSession(), FDataDirectory, this, number, RecordBuffer,
-                                FLastRecord->Buffer());
-      Blank(*FLastRecord, FRecordSize);
+      if (!FSuppressTriggers && engine.FTrigger) {
+        triggered = true;
+        engine.Trigger(1, DataSession(), FDataDirectory, this, number, RecordBuffer,
+                       FLastRecord->Buffer());
+      }
+      // Untouched by triggers, the blank buffer holds nothing but the
+      // record number put in above.
+      if (triggered) Blank(*FLastRecord, FRecordSize);
+      else PutRecordNo(0, FLastRecord->Buffer());
       return;
     } catch (const EAbort&) {
       throw;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -181,6 +182,68 @@ TEST_F(EditingErrors, ErrorCallbackAnswers) {
     EXPECT_EQ(log.Triggers, c.Triggers);
     GetDataEngine().SetTriggerCallback(nullptr, nullptr);
     EXPECT_EQ(Records(), c.Records);
+  }
+}
+
+// What the triggers of appends find in the old-record buffer, and what a
+// trigger writing there leaves behind.
+struct TOldRecordLog {
+  // Trigger type whose call fills the buffer with 0xA5 (-1: none).
+  int Scribbles = -1;
+  // The record number each call found in the buffer, and whether the rest
+  // of it was blank.
+  std::vector<std::int32_t> Numbers;
+  std::vector<bool> RestBlank;
+  std::int32_t Size = 0;
+};
+
+bool LookAtOldRecord(TClientData Data, std::uint8_t TriggerType, TDataSession*, TDataDirectory*,
+                     TDataCursor* Cursor, std::int32_t, void*, void* OldRecordBuffer) {
+  auto& log = *static_cast<TOldRecordLog*>(Data);
+  auto* old = static_cast<std::uint8_t*>(OldRecordBuffer);
+  log.Numbers.push_back(Cursor->GetRecordNo(old));
+  bool blank = old[0] == 0;
+  for (std::int32_t i = 5; i < log.Size; ++i) blank = blank && old[i] == 0;
+  log.RestBlank.push_back(blank);
+  if (TriggerType == log.Scribbles) std::memset(old, 0xA5, static_cast<std::size_t>(log.Size));
+  return true;
+}
+
+TEST_F(EditingErrors, TriggersFindTheOldRecordBlankButForTheNumber) {
+  struct TCase {
+    int Scribbles;
+    std::vector<bool> RestBlank;
+  };
+  // What the before-insert trigger writes the after-insert trigger of the
+  // same append finds (but for the number); the next append starts blank.
+  const TCase cases[] = {
+      {-1, {true, true, true, true}},
+      {0, {true, false, true, false}},
+      {1, {true, true, true, true}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Scribbles);
+    Cursor.CloseCursor(false);
+    SetUp();
+    TOldRecordLog log;
+    log.Scribbles = c.Scribbles;
+    log.Size = Cursor.RecordSize();
+    GetDataEngine().SetTriggerCallback(&log, &LookAtOldRecord);
+    for (const char* name : {"ann", "bea"}) {
+      std::vector<std::uint8_t> record = NewRecord(name, "C");
+      Cursor.AppendRecord(record.data(), true, true, false, false, false);
+    }
+    GetDataEngine().SetTriggerCallback(nullptr, nullptr);
+    // Before the insertion no number; after it, the new record's.
+    EXPECT_EQ(log.Numbers, (std::vector<std::int32_t>{0, 1, 0, 2}));
+    EXPECT_EQ(log.RestBlank, c.RestBlank);
+    // The append leaves it blank, and so does one without triggers after.
+    const std::uint8_t* last = Cursor.LastRecord()->Buffer();
+    EXPECT_EQ(std::count(last, last + log.Size, 0), log.Size);
+    std::vector<std::uint8_t> record = NewRecord("cid", "C");
+    Cursor.AppendRecord(record.data(), true, true, false, false, false);
+    last = Cursor.LastRecord()->Buffer();
+    EXPECT_EQ(std::count(last, last + log.Size, 0), log.Size);
   }
 }
 

@@ -501,8 +501,11 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // joins the run and the transaction's locks. True when done (a change
   // that the table read lock found sets ChangesFound); false, with nothing
   // done, wherever the pair would take a lock from the operating system or
-  // raise: the caller then takes that way.
-  bool KeepAppendedRecordLock(std::int32_t RecordToLock, bool& ChangesFound);
+  // raise: the caller then takes that way. ContinuesRun: the caller's
+  // append before, of the same run, called this last, and nothing ran
+  // since (see FKeptAppendNext).
+  bool KeepAppendedRecordLock(std::int32_t RecordToLock, bool& ChangesFound,
+                              bool ContinuesRun = false);
   // Raises 10241 while this object holds the table lock or any record
   // lock, or when the lock is not obtained after the retries.
   bool LockTable();
@@ -740,6 +743,15 @@ class TDataTable : public TDirectoryTable, public TTableFileOwner {
   // append that does not continue the run takes the run's locks first.
   std::int32_t FAppendedLast = 0;
   std::int32_t FDeferredAppendFirst = 0;
+  // The number after the last that KeepAppendedRecordLock joined to the
+  // deferred run (0: the last call joined none, or it lies beyond the lock
+  // range), the lock range it was checked against, and whether it took the table read lock. A call that
+  // continues the caller's run with this number finds the table locks, the
+  // transaction and the session as that call found them: only the new
+  // number's own lock bits are checked again.
+  std::int32_t FKeptAppendNext = 0;
+  std::int32_t FKeptAppendLimit = 0;
+  bool FKeptAppendReads = false;
   // Record locks taken in the transaction since escalating them was last
   // tried (see RecordLockEscalation), and whether it was tried.
   std::int32_t FLocksTowardEscalation = 0;

@@ -116,8 +116,30 @@ bool TDataTable::LockRecord(std::int32_t RecordToLock) {
   return result;
 }
 
-bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& ChangesFound) {
+bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& ChangesFound,
+                                        bool ContinuesRun) {
   ChangesFound = false;
+  // The number right after the one the call before joined: the record
+  // before is the last appended, with its transaction bit set, as
+  // DefersAppendedLock asks, and the session and the table are the same
+  // remote or not. A lock bit of the new number itself takes the full way;
+  // a number beyond a bitmap's count has no bit there.
+  if (ContinuesRun && RecordToLock == FKeptAppendNext && !FTableLock && !FTransactionTableLock &&
+      FInTransaction && RecordToLock == FAppendedLast + 1 &&
+      RecordToLock == PhysicalRecordsUsed() + 1 &&
+      (RecordToLock > FRecordLocks.BitCount() || !CheckForRecordLock(RecordToLock)) &&
+      (RecordToLock > FTransactionRecordLocks.BitCount() ||
+       !CheckForTransactionRecordLock(RecordToLock))) {
+    if (FKeptAppendReads) ChangesFound = ReadLockTable();
+    if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
+    FAppendedLast = RecordToLock;
+    if (RecordToLock > FTransactionRecordLocks.BitCount())
+      GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
+    FTransactionRecordLocks.SetBit(RecordToLock);
+    FKeptAppendNext = RecordToLock < FKeptAppendLimit ? RecordToLock + 1 : 0;
+    return true;
+  }
+  FKeptAppendNext = 0;
   // The table lock covers the record: neither call does anything.
   if (FTableLock || FTransactionTableLock) return true;
   if (!FInTransaction || IsRemote()) return false;
@@ -130,11 +152,15 @@ bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& Changes
   if (CheckForTransactionRecordLock(RecordToLock)) return true;
   if (!DefersAppendedLock(RecordToLock)) return false;
   const TDataSession* session = DataSession();
-  if (session == nullptr || !session->StrictChangeDetection()) ChangesFound = ReadLockTable();
+  const bool reads = session == nullptr || !session->StrictChangeDetection();
+  if (reads) ChangesFound = ReadLockTable();
   if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
   FAppendedLast = RecordToLock;
   GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
   FTransactionRecordLocks.SetBit(RecordToLock);
+  FKeptAppendLimit = GetDataEngine().RecordLockRange;
+  FKeptAppendNext = RecordToLock < FKeptAppendLimit ? RecordToLock + 1 : 0;
+  FKeptAppendReads = reads;
   return true;
 }
 

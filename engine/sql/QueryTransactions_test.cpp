@@ -381,6 +381,96 @@ TEST(AppendRunMeetsAChange, FoundByARecordLock) {
   EXPECT_TRUE(VerifiesClean(db, "n"));
 }
 
+// Whether another process may lock record Number of Table now: 1 when it
+// can, 0 when refused.
+int RecordLockableByAnotherProcess(TSqlTestDatabase& Db, const std::string& Table,
+                                   std::int32_t Number) {
+  TChild child([&](TChild& Self) {
+    if (Self.Receive() != 'a') return 200;
+    TSqlTestDatabase other(Db);
+    other.Session().SetLockRetries(0);
+    TDataCursor cursor(&other.Directory(), false);
+    cursor.SetTableName(Table);
+    cursor.OpenCursor(false, false);
+    try {
+      cursor.LockRecord(Number);
+    } catch (const ETarvelEngineError& e) {
+      return e.ErrorCode == TARVEL_RECLOCKFAILED ? 0 : 201;
+    }
+    cursor.UnlockRecord(Number, false);
+    return 1;
+  });
+  child.Send('a');
+  return child.Wait();
+}
+
+// A record number beyond the end that the transaction's cursor locked (and
+// perhaps released) before a run of appends reaches it, and what the run
+// meets there.
+struct TRunMeetsALockCase {
+  const char* Name;
+  bool Released;
+  // Records the run appends before it stops.
+  std::size_t Appended;
+  TEngineErrorCode Error;
+  // Whether another process may lock the run's second record (its first
+  // kept lock) afterwards, in the transaction.
+  int SecondLockable;
+};
+
+class AppendRunMeetsALock : public ::testing::TestWithParam<TRunMeetsALockCase> {};
+
+// Table n holds records 1 to 5; the run appends 6 to 9 and meets record 8.
+// A lock held on it refuses the append there. One released earlier in the
+// transaction is kept as it is, and the record after it no longer joins
+// the run whose locks wait: their locks are taken then, and another
+// process finds the run's records locked before the commit.
+TEST_P(AppendRunMeetsALock, AsOneAtATime) {
+  const TRunMeetsALockCase& c = GetParam();
+  TSqlTestDatabase db(true);
+  std::string script = "CREATE TABLE n (a INTEGER);";
+  for (int a = 1; a <= 5; ++a) script += "INSERT INTO n VALUES (" + std::to_string(a) + ");";
+  script += "START TRANSACTION";
+  for (const auto& r : db.RunScript(script)) ASSERT_EQ(r.Error, "") << r.Statement;
+  TDataCursor cursor(&db.Directory(), false);
+  cursor.SetTableName("n");
+  cursor.OpenCursor(false, false);
+  cursor.LockRecord(8);
+  if (c.Released) cursor.UnlockRecord(8, false);
+  const auto size = static_cast<std::size_t>(cursor.RecordSize()) + 1;
+  std::vector<std::uint8_t> buffer(size, 0);
+  constexpr int kAppended = 4;
+  std::vector<std::vector<std::uint8_t>> records(kAppended, std::vector<std::uint8_t>(size, 0));
+  std::vector<const std::uint8_t*> pointers;
+  for (int i = 0; i < kAppended; ++i) {
+    cursor.InitRecord(records[i].data());
+    const std::int32_t a = 100 + i;
+    cursor.PutField(1, records[i].data(), &a, false, false);
+    pointers.push_back(records[i].data());
+  }
+  std::size_t appended = 0;
+  TEngineErrorCode error = 0;
+  try {
+    cursor.AppendRecords(buffer.data(), pointers.data(), pointers.size(), nullptr, appended);
+  } catch (const ETarvelEngineError& e) {
+    error = e.ErrorCode;
+  }
+  EXPECT_EQ(appended, c.Appended);
+  EXPECT_EQ(error, c.Error);
+  EXPECT_EQ(RecordLockableByAnotherProcess(db, "n", 7), c.SecondLockable);
+  if (!c.Released) cursor.UnlockRecord(8, false);
+  cursor.CloseCursor(false);
+  for (const auto& r : db.RunScript("COMMIT")) ASSERT_EQ(r.Error, "") << r.Statement;
+  EXPECT_EQ(db.TableRows("n").size(), 5 + c.Appended);
+  EXPECT_TRUE(VerifiesClean(db, "n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, AppendRunMeetsALock,
+    ::testing::Values(TRunMeetsALockCase{"Held", false, 2, TARVEL_RECLOCKFAILED, 1},
+                      TRunMeetsALockCase{"Released", true, 4, 0, 0}),
+    [](const ::testing::TestParamInfo<TRunMeetsALockCase>& Info) { return Info.param.Name; });
+
 // Statements of one transaction on table t (a INTEGER), and the rows it
 // holds after COMMIT. An exclusive statement takes no record locks, so the
 // records it appends leave a gap among those the other INSERTs lock.
