@@ -145,6 +145,10 @@ struct TOps {
     const __m128i v = _mm_set1_epi32(static_cast<int>(W));
     return {v, v};
   }
+  static V LoadConstant(const std::uint32_t (&W)[kLanes]) {
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(W)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(W + 4))};
+  }
   static V Add(V X, V Y) { return {_mm_add_epi32(X.L, Y.L), _mm_add_epi32(X.H, Y.H)}; }
   static V Sub(V X, V Y) { return {_mm_sub_epi32(X.L, Y.L), _mm_sub_epi32(X.H, Y.H)}; }
   static V And(V X, V Y) { return {_mm_and_si128(X.L, Y.L), _mm_and_si128(X.H, Y.H)}; }
@@ -195,6 +199,9 @@ struct TOps {
   static constexpr bool kTernary = false;
 
   static V Splat(std::uint32_t W) { return _mm_set1_epi32(static_cast<int>(W)); }
+  static V LoadConstant(const std::uint32_t (&W)[kLanes]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(W));
+  }
   static V Add(V X, V Y) { return _mm_add_epi32(X, Y); }
   static V Sub(V X, V Y) { return _mm_sub_epi32(X, Y); }
   static V And(V X, V Y) { return _mm_and_si128(X, Y); }
@@ -263,6 +270,9 @@ __attribute__((target("avx2"))) inline __m128i EndRowShuffled(const std::uint8_t
   using V = __m256i;                                                                           \
   static constexpr std::size_t kLanes = 8;                                                     \
   TARGET static V Splat(std::uint32_t W) { return _mm256_set1_epi32(static_cast<int>(W)); }   \
+  TARGET static V LoadConstant(const std::uint32_t (&W)[kLanes]) {                             \
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(W));                             \
+  }                                                                                            \
   TARGET static V Add(V X, V Y) { return _mm256_add_epi32(X, Y); }                             \
   TARGET static V Sub(V X, V Y) { return _mm256_sub_epi32(X, Y); }                             \
   TARGET static V And(V X, V Y) { return _mm256_and_si256(X, Y); }                             \
