@@ -149,6 +149,9 @@ struct TOps {
     return {_mm_load_si128(reinterpret_cast<const __m128i*>(W)),
             _mm_load_si128(reinterpret_cast<const __m128i*>(W + 4))};
   }
+  // An empty instruction that takes and gives X: the compiler cannot split
+  // the sum that made it.
+  static void KeepWhole(V& X) { asm("" : "+x"(X.L), "+x"(X.H)); }
   static V Add(V X, V Y) { return {_mm_add_epi32(X.L, Y.L), _mm_add_epi32(X.H, Y.H)}; }
   static V Sub(V X, V Y) { return {_mm_sub_epi32(X.L, Y.L), _mm_sub_epi32(X.H, Y.H)}; }
   static V And(V X, V Y) { return {_mm_and_si128(X.L, Y.L), _mm_and_si128(X.H, Y.H)}; }
@@ -202,6 +205,7 @@ struct TOps {
   static V LoadConstant(const std::uint32_t (&W)[kLanes]) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(W));
   }
+  static void KeepWhole(V& X) { asm("" : "+x"(X)); }
   static V Add(V X, V Y) { return _mm_add_epi32(X, Y); }
   static V Sub(V X, V Y) { return _mm_sub_epi32(X, Y); }
   static V And(V X, V Y) { return _mm_and_si128(X, Y); }
@@ -273,6 +277,7 @@ __attribute__((target("avx2"))) inline __m128i EndRowShuffled(const std::uint8_t
   TARGET static V LoadConstant(const std::uint32_t (&W)[kLanes]) {                             \
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(W));                             \
   }                                                                                            \
+  TARGET static void KeepWhole(V& X) { asm("" : "+v"(X)); }                                   \
   TARGET static V Add(V X, V Y) { return _mm256_add_epi32(X, Y); }                             \
   TARGET static V Sub(V X, V Y) { return _mm256_sub_epi32(X, Y); }                             \
   TARGET static V And(V X, V Y) { return _mm256_and_si256(X, Y); }                             \
