@@ -390,10 +390,33 @@ void MD5Final(TMD5Digest& Digest, TMD5Context& Context) {
 }
 
 void MD5Buffer(const void* Data, std::size_t Count, TMD5Digest& Digest) {
-  TMD5Context context;
-  MD5Init(context);
-  MD5Update(context, Data, Count);
-  MD5Final(Digest, context);
+  // What MD5Init, MD5Update and MD5Final do, without the context: the whole
+  // blocks straight from Data, then the last bytes, the padding and the bit
+  // count (modulo 2^64) in one block, or two when fewer than 9 bytes of the
+  // last are free.
+  std::uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  const auto* in = static_cast<const std::uint8_t*>(Data);
+  const std::size_t whole = Count / 64, rest = Count % 64;
+  for (std::size_t n = 0; n < whole; ++n) Transform(state, in + 64 * n);
+  std::uint8_t last[128] = {};
+  if (rest > 0) std::memcpy(last, in + 64 * whole, rest);
+  last[rest] = 0x80;
+  const std::size_t end = rest < 56 ? 64 : 128;
+  const std::uint64_t bits = static_cast<std::uint64_t>(Count) << 3;
+  StoreLE32(last + end - 8, static_cast<std::uint32_t>(bits));
+  StoreLE32(last + end - 4, static_cast<std::uint32_t>(bits >> 32));
+  Transform(state, last);
+  if (end == 128) Transform(state, last + 64);
+  Digest.A = state[0];
+  Digest.B = state[1];
+  Digest.C = state[2];
+  Digest.D = state[3];
+  // The message's last bytes (a password's, say) do not stay on the stack,
+  // as MD5Final's zeroed context does not keep them either; the empty
+  // instruction that may read the block keeps the compiler from dropping
+  // the clearing.
+  std::memset(last, 0, sizeof(last));
+  asm volatile("" : : "r"(last) : "memory");
 }
 
 bool MD5LanePathAvailable(TMD5LanePath Path) {
