@@ -245,7 +245,7 @@ void DigestSse2(const std::uint8_t* const* Messages, std::size_t Count, std::siz
 }
 #endif  // __SSE2__
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TARVEL_MD5_LANES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TARVEL_MD5_WIDE 1
 
 // The pshufb controls and the 0x80 of EndRowShuffled: reading 16 bytes at
