@@ -1,12 +1,15 @@
 // MD5 as RFC 1321 defines it: 64-byte blocks, four rounds of 16 steps.
 
 #include "engine/base/MD5.h"
+#include "engine/base/MD5Lanes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -95,144 +98,248 @@ void Transform(std::uint32_t (&State)[4], const std::uint8_t* Block) {
   State[3] += d;
 }
 
-#if defined(__SSE2__)
-// ---- several messages side by side -------------------------------------------------------
-//
-// Lane k of each 128-bit vector holds the word of message k: a group of four
-// messages takes each step at once. Groups groups interleave their steps, so
-// that one group's step fills the time another's waits for its previous
-// result.
-
-template <int S>
-inline __m128i RotateLeftLanes(__m128i x) {
-  return _mm_or_si128(_mm_slli_epi32(x, S), _mm_srli_epi32(x, 32 - S));
-}
+// ---- several messages side by side ---------------------------------------------------------
 
 // The message word step i adds (RFC 1321's X[k] of the step).
 constexpr int WordOfStep(int i) {
   return i < 16 ? i : i < 32 ? (5 * i + 1) % 16 : i < 48 ? (3 * i + 5) % 16 : (7 * i) % 16;
 }
 
-template <int Groups>
-struct TLaneState {
-  __m128i A[Groups], B[Groups], C[Groups], D[Groups];
+#if defined(__SSE2__)
+#define TARVEL_MD5_LANES 1
+
+// The 16 bytes from End - Ragged to End (1 <= Ragged <= 15, the message's
+// last bytes) followed by 0x80 and zeroes, as the first row of the padding.
+// When the message has 16 bytes or more (CanReadBack) they are the last 16
+// bytes of the message shifted down; otherwise they are copied.
+inline __m128i EndRowShifted(const std::uint8_t* End, std::size_t Ragged, bool CanReadBack) {
+  if (!CanReadBack) {
+    std::uint8_t row[16] = {};
+    std::memcpy(row, End - Ragged, Ragged);
+    row[Ragged] = 0x80;
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+  }
+  std::uint64_t low, high;
+  std::memcpy(&low, End - 16, 8);
+  std::memcpy(&high, End - 8, 8);
+  unsigned __int128 bytes = (static_cast<unsigned __int128>(high) << 64) | low;
+  bytes >>= 8 * (16 - Ragged);
+  bytes |= static_cast<unsigned __int128>(0x80) << (8 * Ragged);
+  return _mm_set_epi64x(static_cast<long long>(bytes >> 64), static_cast<long long>(bytes));
+}
+
+namespace sse2 {
+#define TARVEL_MD5_TARGET
+
+// Eight lanes as two groups of four SSE2 words, each operation done on both
+// groups one after the other: one group's step fills the time the other's
+// waits for its previous result.
+struct TOps {
+  struct V {
+    __m128i L, H;
+  };
+  static constexpr std::size_t kLanes = 8;
+  static constexpr bool kTernary = false;
+
+  static V Splat(std::uint32_t W) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(W));
+    return {v, v};
+  }
+  static V LoadConstant(const std::uint32_t (&W)[kLanes]) {
+    return {_mm_load_si128(reinterpret_cast<const __m128i*>(W)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(W + 4))};
+  }
+  // An empty instruction that takes and gives X: the compiler cannot split
+  // the sum that made it.
+  static void KeepWhole(V& X) { asm("" : "+x"(X.L), "+x"(X.H)); }
+  static V Add(V X, V Y) { return {_mm_add_epi32(X.L, Y.L), _mm_add_epi32(X.H, Y.H)}; }
+  static V Sub(V X, V Y) { return {_mm_sub_epi32(X.L, Y.L), _mm_sub_epi32(X.H, Y.H)}; }
+  static V And(V X, V Y) { return {_mm_and_si128(X.L, Y.L), _mm_and_si128(X.H, Y.H)}; }
+  // ~X & Y.
+  static V AndNot(V X, V Y) { return {_mm_andnot_si128(X.L, Y.L), _mm_andnot_si128(X.H, Y.H)}; }
+  static V Xor(V X, V Y) { return {_mm_xor_si128(X.L, Y.L), _mm_xor_si128(X.H, Y.H)}; }
+  template <int S>
+  static V RotateLeft(V X) {
+    return {_mm_or_si128(_mm_slli_epi32(X.L, S), _mm_srli_epi32(X.L, 32 - S)),
+            _mm_or_si128(_mm_slli_epi32(X.H, S), _mm_srli_epi32(X.H, 32 - S))};
+  }
+  template <int Table>
+  static V Ternary(V, V, V);
+  static V UnpackLo32(V X, V Y) {
+    return {_mm_unpacklo_epi32(X.L, Y.L), _mm_unpacklo_epi32(X.H, Y.H)};
+  }
+  static V UnpackHi32(V X, V Y) {
+    return {_mm_unpackhi_epi32(X.L, Y.L), _mm_unpackhi_epi32(X.H, Y.H)};
+  }
+  static V UnpackLo64(V X, V Y) {
+    return {_mm_unpacklo_epi64(X.L, Y.L), _mm_unpacklo_epi64(X.H, Y.H)};
+  }
+  static V UnpackHi64(V X, V Y) {
+    return {_mm_unpackhi_epi64(X.L, Y.L), _mm_unpackhi_epi64(X.H, Y.H)};
+  }
+  // Row k (16 bytes of lane k) in the first group, row k + 4 in the second.
+  static V FromRows(const __m128i (&Rows)[kLanes], std::size_t K) { return {Rows[K], Rows[K + 4]}; }
+  static void ToRows(V X, __m128i (&Rows)[kLanes], std::size_t K) {
+    Rows[K] = X.L;
+    Rows[K + 4] = X.H;
+  }
+  static __m128i EndRow(const std::uint8_t* Row, std::size_t Ragged, bool CanReadBack) {
+    return EndRowShifted(Row + Ragged, Ragged, CanReadBack);
+  }
 };
 
-// Step I of every group. The round functions are the scalar ones: F as
-// d ^ (b & (c ^ d)), G as (b & d) + (c & ~d) (the two never share a set
-// bit), H, and I as c ^ (b | ~d); what does not depend on b is added first.
-template <int I, int Groups>
-inline void LaneStep(TLaneState<Groups>& S, const __m128i (&X)[Groups][16]) {
-  const __m128i t = _mm_set1_epi32(static_cast<int>(kSine[I]));
-  for (int g = 0; g < Groups; ++g) {
-    const __m128i b = S.B[g], c = S.C[g], d = S.D[g];
-    __m128i sum = _mm_add_epi32(S.A[g], _mm_add_epi32(X[g][WordOfStep(I)], t));
-    if constexpr (I < 16) {
-      sum = _mm_add_epi32(sum, _mm_xor_si128(d, _mm_and_si128(b, _mm_xor_si128(c, d))));
-    } else if constexpr (I < 32) {
-      sum = _mm_add_epi32(sum, _mm_andnot_si128(d, c));
-      sum = _mm_add_epi32(sum, _mm_and_si128(b, d));
-    } else if constexpr (I < 48) {
-      sum = _mm_add_epi32(sum, _mm_xor_si128(b, _mm_xor_si128(c, d)));
-    } else {
-      sum = _mm_add_epi32(sum, _mm_xor_si128(c, _mm_or_si128(b, _mm_xor_si128(d, _mm_set1_epi32(-1)))));
-    }
-    S.A[g] = d;
-    S.D[g] = c;
-    S.C[g] = b;
-    S.B[g] = _mm_add_epi32(b, RotateLeftLanes<kShift[I]>(sum));
+#include "engine/base/MD5LaneRounds.inc"
+#undef TARVEL_MD5_TARGET
+}  // namespace sse2
+
+namespace sse2quad {
+#define TARVEL_MD5_TARGET
+
+// Four lanes in one SSE2 register, for runs of two to four messages.
+struct TOps {
+  using V = __m128i;
+  static constexpr std::size_t kLanes = 4;
+  static constexpr bool kTernary = false;
+
+  static V Splat(std::uint32_t W) { return _mm_set1_epi32(static_cast<int>(W)); }
+  static V LoadConstant(const std::uint32_t (&W)[kLanes]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(W));
   }
+  static void KeepWhole(V& X) { asm("" : "+x"(X)); }
+  static V Add(V X, V Y) { return _mm_add_epi32(X, Y); }
+  static V Sub(V X, V Y) { return _mm_sub_epi32(X, Y); }
+  static V And(V X, V Y) { return _mm_and_si128(X, Y); }
+  static V AndNot(V X, V Y) { return _mm_andnot_si128(X, Y); }
+  static V Xor(V X, V Y) { return _mm_xor_si128(X, Y); }
+  template <int S>
+  static V RotateLeft(V X) {
+    return _mm_or_si128(_mm_slli_epi32(X, S), _mm_srli_epi32(X, 32 - S));
+  }
+  template <int Table>
+  static V Ternary(V, V, V);
+  static V UnpackLo32(V X, V Y) { return _mm_unpacklo_epi32(X, Y); }
+  static V UnpackHi32(V X, V Y) { return _mm_unpackhi_epi32(X, Y); }
+  static V UnpackLo64(V X, V Y) { return _mm_unpacklo_epi64(X, Y); }
+  static V UnpackHi64(V X, V Y) { return _mm_unpackhi_epi64(X, Y); }
+  static V FromRows(const __m128i (&Rows)[kLanes], std::size_t K) { return Rows[K]; }
+  static void ToRows(V X, __m128i (&Rows)[kLanes], std::size_t K) { Rows[K] = X; }
+  static __m128i EndRow(const std::uint8_t* Row, std::size_t Ragged, bool CanReadBack) {
+    return EndRowShifted(Row + Ragged, Ragged, CanReadBack);
+  }
+};
+
+#include "engine/base/MD5LaneRounds.inc"
+#undef TARVEL_MD5_TARGET
+}  // namespace sse2quad
+
+void DigestSse2(const std::uint8_t* const* Messages, std::size_t Count, std::size_t Length,
+                TMD5Digest* Digests) {
+  std::size_t i = 0;
+  for (; Count - i >= 8; i += 8) sse2::DigestGroup(Messages + i, 8, Length, Digests + i);
+  // Four or fewer left: one group of four takes them in about the time one
+  // digest takes alone.
+  if (Count - i > 4)
+    sse2::DigestGroup(Messages + i, Count - i, Length, Digests + i);
+  else if (i < Count)
+    sse2quad::DigestGroup(Messages + i, Count - i, Length, Digests + i);
+}
+#endif  // __SSE2__
+
+#if defined(TARVEL_MD5_LANES) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVEL_MD5_WIDE 1
+
+// The pshufb controls and the 0x80 of EndRowShuffled: reading 16 bytes at
+// 16 - Ragged gives, for position i, the byte 16 - Ragged + i of the last
+// 16 (i < Ragged) or zero, and 0x80 at Ragged.
+alignas(32) constexpr std::uint8_t kEndShuffle[32] = {
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+alignas(32) constexpr std::uint8_t kEndMark[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0x80};
+
+// EndRowShifted with one byte shuffle (AVX2 implies SSSE3).
+__attribute__((target("avx2"))) inline __m128i EndRowShuffled(const std::uint8_t* Row,
+                                                               std::size_t Ragged,
+                                                               bool CanReadBack) {
+  if (!CanReadBack) return EndRowShifted(Row + Ragged, Ragged, false);
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row + Ragged - 16));
+  const auto* control = reinterpret_cast<const __m128i*>(kEndShuffle + 16 - Ragged);
+  const auto* mark = reinterpret_cast<const __m128i*>(kEndMark + 16 - Ragged);
+  return _mm_or_si128(_mm_shuffle_epi8(last, _mm_loadu_si128(control)), _mm_loadu_si128(mark));
 }
 
-// One 64-byte block of each lane: Blocks[4 * g + k] is lane k of group g.
-template <int Groups>
-inline void LaneTransform(TLaneState<Groups>& S, const std::uint8_t* const* Blocks) {
-  __m128i X[Groups][16];
-  for (int g = 0; g < Groups; ++g) {
-    for (int q = 0; q < 4; ++q) {
-      // Four words of each of the four lanes, turned into one vector per word.
-      const auto* p0 = reinterpret_cast<const __m128i*>(Blocks[4 * g] + 16 * q);
-      const auto* p1 = reinterpret_cast<const __m128i*>(Blocks[4 * g + 1] + 16 * q);
-      const auto* p2 = reinterpret_cast<const __m128i*>(Blocks[4 * g + 2] + 16 * q);
-      const auto* p3 = reinterpret_cast<const __m128i*>(Blocks[4 * g + 3] + 16 * q);
-      const __m128i r0 = _mm_loadu_si128(p0), r1 = _mm_loadu_si128(p1);
-      const __m128i r2 = _mm_loadu_si128(p2), r3 = _mm_loadu_si128(p3);
-      const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
-      const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
-      X[g][4 * q] = _mm_unpacklo_epi64(low01, low23);
-      X[g][4 * q + 1] = _mm_unpackhi_epi64(low01, low23);
-      X[g][4 * q + 2] = _mm_unpacklo_epi64(high01, high23);
-      X[g][4 * q + 3] = _mm_unpackhi_epi64(high01, high23);
-    }
+// The 256-bit operations the AVX2 and AVX-512 paths share; AVX-512 replaces
+// the round functions and the rotation.
+#define TARVEL_MD5_WIDE_OPS(TARGET)                                                             \
+  using V = __m256i;                                                                           \
+  static constexpr std::size_t kLanes = 8;                                                     \
+  TARGET static V Splat(std::uint32_t W) { return _mm256_set1_epi32(static_cast<int>(W)); }   \
+  TARGET static V LoadConstant(const std::uint32_t (&W)[kLanes]) {                             \
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(W));                             \
+  }                                                                                            \
+  TARGET static void KeepWhole(V& X) { asm("" : "+v"(X)); }                                   \
+  TARGET static V Add(V X, V Y) { return _mm256_add_epi32(X, Y); }                             \
+  TARGET static V Sub(V X, V Y) { return _mm256_sub_epi32(X, Y); }                             \
+  TARGET static V And(V X, V Y) { return _mm256_and_si256(X, Y); }                             \
+  TARGET static V AndNot(V X, V Y) { return _mm256_andnot_si256(X, Y); }                       \
+  TARGET static V Xor(V X, V Y) { return _mm256_xor_si256(X, Y); }                             \
+  TARGET static V UnpackLo32(V X, V Y) { return _mm256_unpacklo_epi32(X, Y); }                 \
+  TARGET static V UnpackHi32(V X, V Y) { return _mm256_unpackhi_epi32(X, Y); }                 \
+  TARGET static V UnpackLo64(V X, V Y) { return _mm256_unpacklo_epi64(X, Y); }                 \
+  TARGET static V UnpackHi64(V X, V Y) { return _mm256_unpackhi_epi64(X, Y); }                 \
+  /* Row k (lane k) in the low half, row k + 4 in the high half. */                            \
+  TARGET static V FromRows(const __m128i (&Rows)[kLanes], std::size_t K) {                     \
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(Rows[K]), Rows[K + 4], 1);           \
+  }                                                                                            \
+  TARGET static void ToRows(V X, __m128i (&Rows)[kLanes], std::size_t K) {                     \
+    Rows[K] = _mm256_castsi256_si128(X);                                                       \
+    Rows[K + 4] = _mm256_extracti128_si256(X, 1);                                              \
+  }                                                                                            \
+  TARGET static __m128i EndRow(const std::uint8_t* Row, std::size_t Ragged, bool CanReadBack) { \
+    return EndRowShuffled(Row, Ragged, CanReadBack);                                           \
   }
-  const TLaneState<Groups> before = S;
-  [&]<int... I>(std::integer_sequence<int, I...>) {
-    (LaneStep<I, Groups>(S, X), ...);
-  }(std::make_integer_sequence<int, 64>{});
-  for (int g = 0; g < Groups; ++g) {
-    S.A[g] = _mm_add_epi32(S.A[g], before.A[g]);
-    S.B[g] = _mm_add_epi32(S.B[g], before.B[g]);
-    S.C[g] = _mm_add_epi32(S.C[g], before.C[g]);
-    S.D[g] = _mm_add_epi32(S.D[g], before.D[g]);
-  }
-}
 
-// The digests of Count (1 to 4 x Groups) messages of Length bytes; lanes
-// beyond Count repeat the last message and are dropped.
-template <int Groups>
-void DigestLanes(const std::uint8_t* const* Messages, std::size_t Count, std::size_t Length,
-                 TMD5Digest* Digests) {
-  constexpr std::size_t kLanes = 4 * Groups;
-  const std::uint8_t* messages[kLanes];
-  for (std::size_t k = 0; k < kLanes; ++k) messages[k] = Messages[std::min(k, Count - 1)];
-  TLaneState<Groups> S;
-  for (int g = 0; g < Groups; ++g) {
-    S.A[g] = _mm_set1_epi32(0x67452301);
-    S.B[g] = _mm_set1_epi32(static_cast<int>(0xefcdab89));
-    S.C[g] = _mm_set1_epi32(static_cast<int>(0x98badcfe));
-    S.D[g] = _mm_set1_epi32(0x10325476);
+namespace avx2 {
+#define TARVEL_MD5_TARGET __attribute__((target("avx2")))
+
+struct TOps {
+  TARVEL_MD5_WIDE_OPS(TARVEL_MD5_TARGET)
+  static constexpr bool kTernary = false;
+  template <int S>
+  TARVEL_MD5_TARGET static V RotateLeft(V X) {
+    return _mm256_or_si256(_mm256_slli_epi32(X, S), _mm256_srli_epi32(X, 32 - S));
   }
-  const std::uint8_t* blocks[kLanes];
-  const std::size_t whole = Length / 64;
-  for (std::size_t n = 0; n < whole; ++n) {
-    for (std::size_t k = 0; k < kLanes; ++k) blocks[k] = messages[k] + 64 * n;
-    LaneTransform<Groups>(S, blocks);
+  template <int Table>
+  static V Ternary(V, V, V);
+};
+
+#include "engine/base/MD5LaneRounds.inc"
+#undef TARVEL_MD5_TARGET
+}  // namespace avx2
+
+namespace avx512 {
+#define TARVEL_MD5_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+
+struct TOps {
+  TARVEL_MD5_WIDE_OPS(TARVEL_MD5_TARGET)
+  static constexpr bool kTernary = true;
+  template <int S>
+  TARVEL_MD5_TARGET static V RotateLeft(V X) {
+    return _mm256_rol_epi32(X, S);
   }
-  // The last bytes, the padding and the bit count (modulo 2^64, low byte
-  // first), as MD5Final adds them: one block, or two when fewer than 9
-  // bytes of the last one are free.
-  const std::size_t rest = Length % 64;
-  const std::size_t tailBlocks = rest < 56 ? 1 : 2;
-  const std::uint64_t bits = static_cast<std::uint64_t>(Length) << 3;
-  std::uint8_t tail[kLanes][128];
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    std::uint8_t* block = tail[k];
-    if (rest > 0) std::memcpy(block, messages[k] + 64 * whole, rest);
-    block[rest] = 0x80;
-    std::memset(block + rest + 1, 0, 64 * tailBlocks - rest - 1 - 8);
-    StoreLE32(block + 64 * tailBlocks - 8, static_cast<std::uint32_t>(bits));
-    StoreLE32(block + 64 * tailBlocks - 4, static_cast<std::uint32_t>(bits >> 32));
+  // The bit function whose truth table is Table (bit 4b + 2c + d).
+  template <int Table>
+  TARVEL_MD5_TARGET static V Ternary(V B, V C, V D) {
+    return _mm256_ternarylogic_epi32(B, C, D, Table);
   }
-  for (std::size_t n = 0; n < tailBlocks; ++n) {
-    for (std::size_t k = 0; k < kLanes; ++k) blocks[k] = tail[k] + 64 * n;
-    LaneTransform<Groups>(S, blocks);
-  }
-  for (int g = 0; g < Groups; ++g) {
-    std::uint32_t a[4], b[4], c[4], d[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), S.A[g]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), S.B[g]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), S.C[g]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), S.D[g]);
-    for (std::size_t k = 0; k < 4 && 4 * g + k < Count; ++k) {
-      TMD5Digest& digest = Digests[4 * g + k];
-      digest.A = a[k];
-      digest.B = b[k];
-      digest.C = c[k];
-      digest.D = d[k];
-    }
-  }
-}
-#endif
+};
+
+#include "engine/base/MD5LaneRounds.inc"
+#undef TARVEL_MD5_TARGET
+}  // namespace avx512
+
+#undef TARVEL_MD5_WIDE_OPS
+#endif  // x86-64
 
 }  // namespace
 
@@ -283,28 +390,101 @@ void MD5Final(TMD5Digest& Digest, TMD5Context& Context) {
 }
 
 void MD5Buffer(const void* Data, std::size_t Count, TMD5Digest& Digest) {
-  TMD5Context context;
-  MD5Init(context);
-  MD5Update(context, Data, Count);
-  MD5Final(Digest, context);
+  // What MD5Init, MD5Update and MD5Final do, without the context: the whole
+  // blocks straight from Data, then the last bytes, the padding and the bit
+  // count (modulo 2^64) in one block, or two when fewer than 9 bytes of the
+  // last are free.
+  std::uint32_t state[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  const auto* in = static_cast<const std::uint8_t*>(Data);
+  const std::size_t whole = Count / 64, rest = Count % 64;
+  for (std::size_t n = 0; n < whole; ++n) Transform(state, in + 64 * n);
+  std::uint8_t last[128] = {};
+  if (rest > 0) std::memcpy(last, in + 64 * whole, rest);
+  last[rest] = 0x80;
+  const std::size_t end = rest < 56 ? 64 : 128;
+  const std::uint64_t bits = static_cast<std::uint64_t>(Count) << 3;
+  StoreLE32(last + end - 8, static_cast<std::uint32_t>(bits));
+  StoreLE32(last + end - 4, static_cast<std::uint32_t>(bits >> 32));
+  Transform(state, last);
+  if (end == 128) Transform(state, last + 64);
+  Digest.A = state[0];
+  Digest.B = state[1];
+  Digest.C = state[2];
+  Digest.D = state[3];
+  // The message's last bytes (a password's, say) do not stay on the stack,
+  // as MD5Final's zeroed context does not keep them either; the empty
+  // instruction that may read the block keeps the compiler from dropping
+  // the clearing.
+  std::memset(last, 0, sizeof(last));
+  asm volatile("" : : "r"(last) : "memory");
 }
+
+bool MD5LanePathAvailable(TMD5LanePath Path) {
+  switch (Path) {
+    case TMD5LanePath::Scalar: return true;
+#if defined(TARVEL_MD5_LANES)
+    case TMD5LanePath::Sse2: return true;
+#endif
+#if defined(TARVEL_MD5_WIDE)
+    case TMD5LanePath::Avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+    case TMD5LanePath::Avx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512vl");
+#endif
+    default: return false;
+  }
+}
+
+TMD5LanePath MD5ChosenLanePath() {
+  for (const TMD5LanePath path : {TMD5LanePath::Avx512, TMD5LanePath::Avx2, TMD5LanePath::Sse2})
+    if (MD5LanePathAvailable(path)) return path;
+  return TMD5LanePath::Scalar;
+}
+
+void MD5BuffersOnPath(TMD5LanePath Path, const std::uint8_t* const* Messages, std::size_t Count,
+                      std::size_t Length, TMD5Digest* Digests) {
+  switch (Path) {
+#if defined(TARVEL_MD5_LANES)
+    case TMD5LanePath::Sse2: return DigestSse2(Messages, Count, Length, Digests);
+#endif
+#if defined(TARVEL_MD5_WIDE)
+    case TMD5LanePath::Avx2: return avx2::DigestAll(Messages, Count, Length, Digests);
+    case TMD5LanePath::Avx512: return avx512::DigestAll(Messages, Count, Length, Digests);
+#endif
+    default:
+      for (std::size_t i = 0; i < Count; ++i) MD5Buffer(Messages[i], Length, Digests[i]);
+  }
+}
+
+namespace {
+
+using TDigestMany = void (*)(const std::uint8_t* const*, std::size_t, std::size_t, TMD5Digest*);
+
+TDigestMany ChooseDigestMany() {
+  switch (MD5ChosenLanePath()) {
+#if defined(TARVEL_MD5_LANES)
+    case TMD5LanePath::Sse2: return DigestSse2;
+#endif
+#if defined(TARVEL_MD5_WIDE)
+    case TMD5LanePath::Avx2: return avx2::DigestAll;
+    case TMD5LanePath::Avx512: return avx512::DigestAll;
+#endif
+    default: return nullptr;
+  }
+}
+
+}  // namespace
 
 void MD5Buffers(const std::uint8_t* const* Messages, std::size_t Count, std::size_t Length,
                 TMD5Digest* Digests) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; Count - i >= 8; i += 8) DigestLanes<2>(Messages + i, 8, Length, Digests + i);
-  // Two or more left: one group of four lanes takes them in about the time
-  // one digest takes alone.
-  if (Count - i >= 5) {
-    DigestLanes<2>(Messages + i, Count - i, Length, Digests + i);
-    i = Count;
-  } else if (Count - i >= 2) {
-    DigestLanes<1>(Messages + i, Count - i, Length, Digests + i);
-    i = Count;
-  }
-#endif
-  for (; i < Count; ++i) MD5Buffer(Messages[i], Length, Digests[i]);
+  static const TDigestMany digestMany = ChooseDigestMany();
+  // A single message goes through the scalar rounds: a lane path would take
+  // as many instructions for it as for a full group.
+  if (Count >= 2 && digestMany != nullptr) return digestMany(Messages, Count, Length, Digests);
+  for (std::size_t i = 0; i < Count; ++i) MD5Buffer(Messages[i], Length, Digests[i]);
 }
 
 void MD5String(const std::string& Text, TMD5Digest& Digest) {

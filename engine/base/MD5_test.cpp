@@ -1,4 +1,5 @@
 #include "engine/base/MD5.h"
+#include "engine/base/MD5Lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,55 @@ TEST(MD5, ManyMessagesAtOnceMatchOneAtATime) {
     }
   }
 }
+
+// Each way of digesting messages side by side, called directly (MD5Buffers
+// takes only the widest one the processor has), gives every message the
+// digest it has alone: every count from one lane to past two full groups,
+// lengths around the 16-byte rows, the padding limit and the block edges,
+// each message different and at its own alignment, in an allocation of its
+// own exact size (the address sanitizer catches a read past either end).
+// A path this processor lacks is skipped, never run.
+class MD5LanePaths : public testing::TestWithParam<TMD5LanePath> {};
+
+TEST_P(MD5LanePaths, EveryCountAndLengthMatchesOneAtATime) {
+  if (!MD5LanePathAvailable(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+  constexpr std::size_t kLengths[] = {0,  1,  2,  15, 16, 17,  31,  47,  48,  55,
+                                      56, 57, 63, 64, 65, 100, 119, 120, 128, 200};
+  for (const std::size_t length : kLengths) {
+    for (std::size_t count = 1; count <= 17; ++count) {
+      std::vector<std::vector<std::uint8_t>> storage(count);
+      std::vector<const std::uint8_t*> messages;
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::size_t offset = m % 4;  // 0, 1, 2 and 3 bytes past an allocation's start
+        storage[m].resize(offset + length);
+        for (std::size_t i = 0; i < length; ++i)
+          storage[m][offset + i] = static_cast<std::uint8_t>(i * 31 + m * 17 + length + 1);
+        messages.push_back(storage[m].data() + offset);
+      }
+      std::vector<TMD5Digest> got(count + 1);
+      const TMD5Digest untouched{1, 2, 3, 4};
+      got[count] = untouched;
+      MD5BuffersOnPath(GetParam(), messages.data(), count, length, got.data());
+      for (std::size_t m = 0; m < count; ++m) {
+        TMD5Digest expected;
+        MD5Buffer(messages[m], length, expected);
+        ASSERT_EQ(MD5Print(got[m]), MD5Print(expected))
+            << "length " << length << " count " << count << " message " << m;
+      }
+      ASSERT_EQ(got[count], untouched) << "length " << length << " count " << count;
+    }
+  }
+}
+
+std::string LanePathName(const testing::TestParamInfo<TMD5LanePath>& Info) {
+  constexpr const char* kNames[] = {"Scalar", "Sse2", "Avx2", "Avx512"};
+  return kNames[static_cast<int>(Info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(MD5, MD5LanePaths,
+                         testing::Values(TMD5LanePath::Scalar, TMD5LanePath::Sse2,
+                                         TMD5LanePath::Avx2, TMD5LanePath::Avx512),
+                         LanePathName);
 
 }  // namespace
 }  // namespace tarvel
