@@ -800,6 +800,33 @@ bool TBufferedFile::FlushBuffers() {
   FWriteBuffers.clear();
   FStaleQueued = 0;
 
+  // Written and clean: queue[0 .. Written) back among the buffers that may
+  // become victims. Moving each to the head of the other chain, in the
+  // order written, leaves them there last written first. Where the queued
+  // chain holds exactly those buffers in that order (every queued buffer
+  // written, in the order put back and touched in no other since: a run of
+  // appends), the whole chain goes there at once, in the same order,
+  // instead of one unlink and link a buffer.
+  auto rechainWritten = [this, &queue](std::size_t Written) {
+    TBuffer* b = FLastQueued;
+    std::size_t i = 0;
+    while (i < Written && b == queue[i]) {
+      b = b->PrevBuffer();
+      ++i;
+    }
+    if (Written == 0 || i != Written || b != nullptr) {
+      for (std::size_t k = 0; k < Written; ++k) Rechain(queue[k]);
+      return;
+    }
+    for (TBuffer* q = FFirstQueued; q != nullptr; q = q->NextBuffer()) q->SetInQueuedChain(false);
+    FLastQueued->SetNextBuffer(FFirstBuffer);
+    if (FFirstBuffer != nullptr) FFirstBuffer->SetPrevBuffer(FLastQueued);
+    else FLastBuffer = FLastQueued;
+    FFirstBuffer = FFirstQueued;
+    FFirstQueued = nullptr;
+    FLastQueued = nullptr;
+  };
+
   const std::int32_t s = IOBlockSize();
   const std::int64_t maxRunBlocks = s > 0 ? std::max<std::int64_t>(kMaxRunBytes / s, 1) : 1;
   bool wrote = false;
@@ -841,20 +868,22 @@ bool TBufferedFile::FlushBuffers() {
         }
         throw;
       }
-      // Written and clean: back among the buffers that may become victims.
-      for (std::size_t i = next; i < end; ++i) Rechain(queue[i]);
       if (FDataTable != nullptr) FDataTable->SetWrittenTo(true);
       ++FWrites;
       wrote = true;
       next = end;
     }
   } catch (...) {
+    // The runs written before the failure are clean: back among the
+    // buffers that may become victims.
+    rechainWritten(next);
     // Keep every buffer that was not written queued for the next flush.
     for (std::size_t i = next; i < queue.size(); ++i)
       if (queue[i]->WriteFlag()) FWriteBuffers.push_back(queue[i]);
     TrimTransferBuffer(FWriteBuffer);
     throw;
   }
+  rechainWritten(queue.size());
   TrimTransferBuffer(FWriteBuffer);
   // The spilled changes go with the others: this is the commit's (or the
   // exclusive table's) flush; nothing flushes to make room while changes

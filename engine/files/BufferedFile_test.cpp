@@ -125,6 +125,7 @@ class TTestFile : public TGeometryFile {
   std::map<std::int64_t, std::uint8_t> FDisk;
   std::int64_t FDiskSize = kHeader;
   int FFailWrites = 0;  // the next N writes fail
+  int FPassWrites = 0;  // ... after this many more succeed
 
  protected:
   std::int32_t ReadFileBlocks(std::int64_t Position, std::uint8_t* Buffer,
@@ -139,7 +140,9 @@ class TTestFile : public TGeometryFile {
   }
   void WriteFileBlocks(std::int64_t Position, const std::uint8_t* Buffer, std::int32_t NumBytes,
                        TTransferBytes*) override {
-    if (FFailWrites > 0) {
+    if (FPassWrites > 0) {
+      --FPassWrites;
+    } else if (FFailWrites > 0) {
       --FFailWrites;
       GetDataEngine().RaiseError(TARVEL_WRITEERR, TableName());
     }
@@ -388,6 +391,62 @@ INSTANTIATE_TEST_SUITE_P(
         TFlushCase{"LongRunAndSingles", {2, 3, 4, 5, 10, 12}, false, {{2, 4}, {10, 1}, {12, 1}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A flush puts the buffers it wrote at the head of the chain of the clean
+// ones, last written first, before those already there; a queued buffer it
+// did not write (held, in exclusive mode) stays in the queued chain. That
+// holds however the queued chain came to be ordered: put back in block
+// order (appends), touched again after it was queued, or written in block
+// order by an exclusive flush.
+struct TFlushChainCase {
+  const char* Name;
+  bool Exclusive;
+  // In order: n > 0 changes block n (put back dirty), n < 0 reads block -n
+  // and puts it back.
+  std::vector<std::int32_t> Steps;
+  std::int32_t Held;  // a block held through the flush (0: none)
+  std::vector<std::int32_t> Clean;   // the chain of the others afterwards
+  std::vector<std::int32_t> Queued;  // the queued chain afterwards
+  friend void PrintTo(const TFlushChainCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class BufferedFileFlushChain : public BufferedFileTest,
+                               public ::testing::WithParamInterface<TFlushChainCase> {};
+
+TEST_P(BufferedFileFlushChain, WrittenBuffersGoToTheHeadLastWrittenFirst) {
+  const TFlushChainCase& c = GetParam();
+  MakeBlocks(20);
+  file.FBufferCount = 20;
+  file.InitializeBuffers();
+  file.SetExclusive(c.Exclusive);
+  for (std::int32_t n : c.Steps) {
+    if (n > 0) Change(n, static_cast<std::uint8_t>(0x40 + n));
+    else file.PutBuffer(Get(-n));
+  }
+  TBuffer* held = c.Held != 0 ? Get(c.Held) : nullptr;
+  EXPECT_TRUE(file.FlushBuffers());
+  auto chainOf = [](TBuffer* first) {
+    std::vector<std::int32_t> numbers;
+    for (TBuffer* b = first; b != nullptr; b = b->NextBuffer()) numbers.push_back(b->Number());
+    return numbers;
+  };
+  EXPECT_EQ(chainOf(file.FirstBuffer()), c.Clean);
+  EXPECT_EQ(chainOf(file.FirstQueuedBuffer()), c.Queued);
+  EXPECT_TRUE(file.CheckInvariants());
+  for (std::int32_t n : c.Steps)
+    if (n > 0 && n != c.Held) EXPECT_EQ(file.DiskBlock(n), Filled(static_cast<std::uint8_t>(0x40 + n)));
+  if (held != nullptr) file.PutBuffer(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, BufferedFileFlushChain,
+    ::testing::Values(
+        TFlushChainCase{"AppendsInOrder", false, {-9, 1, 2, 3, 4}, 0, {4, 3, 2, 1, 9}, {}},
+        TFlushChainCase{"QueuedBufferTouchedAgain", false, {-9, 1, 2, 3, -1}, 0, {3, 2, 1, 9}, {}},
+        TFlushChainCase{"ExclusiveWritesInBlockOrder", true, {-9, 3, 1, 2}, 0, {3, 2, 1, 9}, {}},
+        TFlushChainCase{"ExclusiveLeavesAHeldBufferQueued", true, {-9, 1, 2, 3}, 3, {2, 1, 9}, {3}},
+        TFlushChainCase{"ExclusiveHeldInTheMiddle", true, {1, 2, 3}, 2, {3, 1}, {2}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // A free-standing buffer taken up again is a new buffer of its owner; one
 // whose memory is no longer of the owner's buffer size is not taken up.
 TEST_F(BufferedFileTest, RenewedBufferIsANewBuffer) {
@@ -470,6 +529,33 @@ TEST_F(BufferedFileTest, FailedWriteKeepsTheBuffersDirtyAndQueued) {
   EXPECT_TRUE(file.FlushBuffers());
   EXPECT_EQ(file.DiskBlock(2), Filled(0x22));
   EXPECT_EQ(file.DiskBlock(7), Filled(0x77));
+}
+
+// A write failing after earlier runs of the flush were written: those are
+// clean and back in the chain of the others, last written first; the
+// failed run stays dirty and queued.
+TEST_F(BufferedFileTest, FailedLaterRunLeavesTheWrittenRunsClean) {
+  MakeBlocks(10);
+  file.PutBuffer(Get(9));
+  Change(2, 0x22);
+  Change(3, 0x33);
+  Change(7, 0x77);
+  file.FPassWrites = 1;
+  file.FFailWrites = 1;
+  EXPECT_EQ(ErrorOf([&] { file.FlushBuffers(); }), TARVEL_WRITEERR);
+  EXPECT_EQ(file.DiskBlock(3), Filled(0x33));
+  std::vector<std::int32_t> clean;
+  for (TBuffer* b = file.FirstBuffer(); b != nullptr; b = b->NextBuffer()) clean.push_back(b->Number());
+  EXPECT_EQ(clean, (std::vector<std::int32_t>{3, 2, 9}));
+  ASSERT_NE(file.FirstQueuedBuffer(), nullptr);
+  EXPECT_EQ(file.FirstQueuedBuffer()->Number(), 7);
+  EXPECT_EQ(file.FirstQueuedBuffer()->NextBuffer(), nullptr);
+  EXPECT_TRUE(file.FindBuffer(7)->IsDirty());
+  EXPECT_EQ(file.WriteQueueCount(), 1);
+  EXPECT_TRUE(file.CheckInvariants());
+  EXPECT_TRUE(file.FlushBuffers());
+  EXPECT_EQ(file.DiskBlock(7), Filled(0x77));
+  EXPECT_TRUE(file.CheckInvariants());
 }
 
 TEST_F(BufferedFileTest, FlushOfABufferInUseRaisesAndKeepsItQueued) {
