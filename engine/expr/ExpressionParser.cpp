@@ -2,6 +2,7 @@
 #include "engine/expr/StatementMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,7 +27,35 @@ bool IsLetter(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || (b >= 128 && b <= 254);
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool ParserIsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '!' || c == '$' || c == '@'; }
+
+// The characters a word goes on with: letters, digits, "!", "$" and "@".
+constexpr auto kIdentChars = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    table[static_cast<std::size_t>(b)] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                                         b == '_' || (b >= 128 && b <= 254) ||
+                                         (b >= '0' && b <= '9') || b == '!' || b == '$' ||
+                                         b == '@';
+  return table;
+}();
+bool ParserIsIdentChar(char c) { return kIdentChars[static_cast<unsigned char>(c)]; }
+
+// The characters that stop the reading of a quoted token delimited by
+// Quote: the quote itself and the ends of the text and of the line.
+template <char Quote>
+constexpr auto kQuotedStops = [] {
+  std::array<bool, 256> table{};
+  table[0] = table['\r'] = table['\n'] = true;
+  table[static_cast<unsigned char>(Quote)] = true;
+  return table;
+}();
+
+// A character as ExpUpperChar gives it, without a call for ASCII.
+char FoldedChar(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
+  if (static_cast<unsigned char>(c) < 128) return c;
+  return ExpUpperChar(c);
+}
 bool IsBlank(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 1 && b <= 32;
@@ -208,77 +237,93 @@ void TExpressionParser::SkipBlanksAndComments() {
 
 std::uint8_t TExpressionParser::NextToken() {
   FLastPtr = FPtr;
-  SkipBlanksAndComments();
-  FTokenPtr = FPtr;
-  const char c = Char(FPtr);
+  // Plain spaces between tokens are passed here; line breaks, other blanks
+  // and comments by SkipBlanksAndComments.
+  const char* text = FExpression.data();
+  std::int32_t pos = FPtr;
+  while (text[pos] == ' ') ++pos;
+  FPtr = pos;
+  if (IsBlank(text[pos]) || text[pos] == '-' || text[pos] == '/') {
+    SkipBlanksAndComments();
+    pos = FPtr;
+  }
+  FTokenPtr = pos;
+  // The token is read from a local position, stored once it ends (or
+  // before an error reports it).
+  const char c = text[pos];
   if (c == '\0') {
     FToken = tkEndOfText;
   } else if (IsLetter(c)) {
-    ++FPtr;
-    while (ParserIsIdentChar(Char(FPtr))) ++FPtr;
+    ++pos;
+    while (ParserIsIdentChar(text[pos])) ++pos;
     FToken = tkIdentifier;
   } else if (c == '#') {
-    ++FPtr;
-    while (IsDigit(Char(FPtr))) ++FPtr;
+    ++pos;
+    while (IsDigit(text[pos])) ++pos;
     FToken = tkCharCode;
   } else if (c == '\'' || c == '"') {
-    ++FPtr;
+    ++pos;
+    const auto& stops = c == '\'' ? kQuotedStops<'\''> : kQuotedStops<'"'>;
     for (;;) {
-      const char d = Char(FPtr);
+      while (!stops[static_cast<unsigned char>(text[pos])]) ++pos;
+      const char d = text[pos];
       if (d == '\0' || d == '\r' || d == '\n') {
-        if (FPtr - 1 > FTokenPtr) --FPtr;  // the character before that end
+        if (pos - 1 > FTokenPtr) --pos;  // the character before that end
+        FPtr = pos;
         FToken = (c == '\'') ? tkString : tkQuotedName;
         ExpectedTokenError(c);
       }
-      ++FPtr;
+      ++pos;
       if (d == c) {
-        if (Char(FPtr) != c) break;
-        ++FPtr;  // a doubled quote stands for one
+        if (text[pos] != c) break;
+        ++pos;  // a doubled quote stands for one
       }
     }
-    FStringPtr = FPtr;
+    FStringPtr = pos;
     FToken = (c == '\'') ? tkString : tkQuotedName;
   } else if (c == '[') {
-    ++FPtr;
-    while (Char(FPtr) != ']' && Char(FPtr) != '\0') ++FPtr;
-    if (Char(FPtr) == '\0') {
-      if (FPtr - 1 > FTokenPtr) --FPtr;
+    ++pos;
+    while (text[pos] != ']' && text[pos] != '\0') ++pos;
+    if (text[pos] == '\0') {
+      if (pos - 1 > FTokenPtr) --pos;
+      FPtr = pos;
       FToken = tkBracketedName;
       ExpectedTokenError(']');
     }
-    ++FPtr;
-    FStringPtr = FPtr;
+    ++pos;
+    FStringPtr = pos;
     FToken = tkBracketedName;
   } else if (IsDigit(c)) {
     FToken = tkInteger;
-    while (IsDigit(Char(FPtr))) ++FPtr;
+    while (IsDigit(text[pos])) ++pos;
     for (;;) {
-      const char d = Char(FPtr);
-      const char prev = Char(FPtr - 1);
+      const char d = text[pos];
+      const char prev = text[pos - 1];
       if (IsDigit(d) || d == '.' || d == 'E' || d == 'e' ||
           ((d == '+' || d == '-') && (prev == 'E' || prev == 'e'))) {
-        ++FPtr;
+        ++pos;
         FToken = tkDecimal;
       } else {
         break;
       }
     }
-  } else if (c == '.' && IsDigit(Char(FPtr + 1))) {
-    ++FPtr;
+  } else if (c == '.' && IsDigit(text[pos + 1])) {
+    ++pos;
     for (;;) {
-      const char d = Char(FPtr);
-      const char prev = Char(FPtr - 1);
+      const char d = text[pos];
+      const char prev = text[pos - 1];
       if (IsDigit(d) || d == 'E' || d == 'e' ||
           ((d == '+' || d == '-') && (prev == 'E' || prev == 'e')))
-        ++FPtr;
+        ++pos;
       else
         break;
     }
     FToken = tkDecimal;
   } else {
-    ++FPtr;
+    ++pos;
     FToken = static_cast<std::uint8_t>(c);
   }
+  FPtr = pos;
   return FToken;
 }
 
@@ -307,10 +352,19 @@ bool TExpressionParser::TokenIsSymbol() const {
 bool TExpressionParser::TokenIsString() const { return FToken == tkString; }
 
 bool TExpressionParser::CheckTokenSymbol(const char* Value) const {
-  return FToken == tkIdentifier &&
-         ExpSameText(std::string_view(FExpression).substr(static_cast<std::size_t>(FTokenPtr),
-                                                          static_cast<std::size_t>(FPtr - FTokenPtr)),
-                     Value);
+  if (FToken != tkIdentifier) return false;
+  // Compared as ExpSameText compares, without measuring Value first: most
+  // words asked about differ from the token at their first character. A
+  // token's characters are never zero, so Value ending first is a
+  // difference.
+  const char* token = FExpression.data() + FTokenPtr;
+  const std::int32_t length = FPtr - FTokenPtr;
+  for (std::int32_t i = 0; i < length; ++i) {
+    const char v = Value[i];
+    if (token[i] == v) continue;
+    if (v == '\0' || FoldedChar(token[i]) != FoldedChar(v)) return false;
+  }
+  return Value[length] == '\0';
 }
 
 bool TExpressionParser::CheckTokenString(const char* Value) const {

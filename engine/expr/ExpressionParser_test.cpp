@@ -155,6 +155,9 @@ TEST_F(ExpressionParserTest, TokenizerCodesAndPositions) {
       {"a/**/--\n/* x */b", "1:a@1:1 1:b@2:8"},
       {"x\xFFy", "1:x@1:1 255:\xFF@1:2 1:y@1:3"},
       {"<>=?|", "60:<@1:1 62:>@1:2 61:=@1:3 63:?@1:4 124:|@1:5"},
+      {"'a''' \"\"\"\" 'x\xE9''y'  '\"' \"'\"",
+       "3:'a'''@1:1 4:\"\"\"\"@1:7 3:'x\xE9''y'@1:12 3:'\"'@1:21 4:\"'\"@1:25"},
+      {"\t a\x01\x1F b \x7F", "1:a@1:3 1:b@1:7 127:\x7F@1:9"},
   };
   for (const auto& c : cases) {
     FParser.SetExpression(c.text, 1, 1);
@@ -184,6 +187,32 @@ TEST_F(ExpressionParserTest, TokenValuesAndTests) {
   EXPECT_TRUE(FParser.CheckTokenSymbol("SELECT"));
   EXPECT_EQ(FParser.NextToken(), 0);
   EXPECT_EQ(FParser.NextToken(), 0);  // stays at the end
+}
+
+// A word is a keyword asked about when it is a bare word equal to it with
+// letters of either case (Latin-1 and the Windows letters of the
+// character set included), nothing more and nothing less.
+TEST_F(ExpressionParserTest, KeywordTestsIgnoreCaseOnly) {
+  struct Case {
+    const char* Text;
+    const char* Word;
+    bool Same;
+  };
+  const Case cases[] = {
+      {"insert", "INSERT", true},     {"INSERT", "insert", true},
+      {"Into", "INTO", true},         {"INTOX", "INTO", false},
+      {"INT", "INTO", false},         {"INTO", "", false},
+      {"a\xF1o", "A\xD1O", true},     {"A\xD1O", "a\xF1o", true},
+      {"a\xF1o", "ANO", false},       {"\xFE\xE0", "\xDE\xC0", true},
+      {"\x9A\x9C\x9E", "\x8A\x8C\x8E", true}, {"a\xF7", "A\xD7", false},
+      {"a_1$", "A_1$", true},         {"a_1$", "A_1", false},
+      {"z", "Z", true},               {"z", "[", false},
+  };
+  for (const Case& c : cases) {
+    FParser.SetExpression(c.Text, 1, 1);
+    FParser.NextToken();
+    EXPECT_EQ(FParser.CheckTokenSymbol(c.Word), c.Same) << c.Text << " " << c.Word;
+  }
 }
 
 TEST_F(ExpressionParserTest, OffsetsAndMarks) {
@@ -356,6 +385,11 @@ TEST_F(ExpressionParserTest, Literals) {
       {"''''''", "''''"},
       {"#65", "'A'"},
       {"#0065", "'A'"},
+      {"0", "0"},
+      {"000000012", "12"},
+      {"999999999", "999999999"},
+      {"1000000000", "1000000000"},
+      {"0000000000012", "12"},
       {"2147483647", "2147483647"},
       {"2147483648", "2147483648L"},
       {"9223372036854775807", "9223372036854775807L"},
