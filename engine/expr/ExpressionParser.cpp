@@ -50,12 +50,22 @@ constexpr auto kQuotedStops = [] {
   return table;
 }();
 
-// A character as ExpUpperChar gives it, without a call for ASCII.
-char FoldedChar(char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 32);
-  if (static_cast<unsigned char>(c) < 128) return c;
-  return ExpUpperChar(c);
-}
+// Each character as ExpUpperChar gives it (ExpText.cpp; the tests compare
+// the two for every character), looked up without a call.
+constexpr auto kUpperChars = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    int upper = b;
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) upper = b - 32;
+    if (b == 0x9A) upper = 0x8A;
+    if (b == 0x9C) upper = 0x8C;
+    if (b == 0x9E) upper = 0x8E;
+    if (b == 0xFF) upper = 0x9F;
+    table[static_cast<std::size_t>(b)] = static_cast<char>(upper);
+  }
+  return table;
+}();
+char FoldedChar(char c) { return kUpperChars[static_cast<unsigned char>(c)]; }
 bool IsBlank(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 1 && b <= 32;
@@ -79,7 +89,13 @@ std::string Undouble(std::string_view s, const char* Quotes) {
 // The lowest address this thread's stack may use (0 when unknown), looked
 // up once per thread.
 std::uintptr_t ParserStackFloor() {
-  thread_local const std::uintptr_t floor = [] {
+  // Constant-initialised: one thread-local look-up without a guard test.
+  struct TFloor {
+    std::uintptr_t Low;
+    bool Known;
+  };
+  constinit thread_local TFloor floor{};
+  if (!floor.Known) {
     std::uintptr_t low = 0;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
@@ -89,9 +105,9 @@ std::uintptr_t ParserStackFloor() {
         low = reinterpret_cast<std::uintptr_t>(address);
       pthread_attr_destroy(&attributes);
     }
-    return low;
-  }();
-  return floor;
+    floor = {low, true};
+  }
+  return floor.Low;
 }
 
 // Stack a nesting level must leave free below itself: room for the levels

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/expr/ExpText.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionParser_testutil.h"
 #include "engine/expr/QueryServices.h"
@@ -212,6 +213,19 @@ TEST_F(ExpressionParserTest, KeywordTestsIgnoreCaseOnly) {
     FParser.SetExpression(c.Text, 1, 1);
     FParser.NextToken();
     EXPECT_EQ(FParser.CheckTokenSymbol(c.Word), c.Same) << c.Text << " " << c.Word;
+  }
+  // Every one-letter word against every one-character keyword: the same
+  // when the two upper-case alike.
+  for (int b = 1; b < 256; ++b) {
+    const char text[] = {'x', static_cast<char>(b), '\0'};
+    FParser.SetExpression(text, 1, 1);
+    if (FParser.NextToken() != tkIdentifier || FParser.TokenLiteralString() != text) continue;
+    for (int w = 1; w < 256; ++w) {
+      const char word[] = {'X', static_cast<char>(w), '\0'};
+      ASSERT_EQ(FParser.CheckTokenSymbol(word),
+                ExpUpperChar(static_cast<char>(b)) == ExpUpperChar(static_cast<char>(w)))
+          << b << " " << w;
+    }
   }
 }
 
