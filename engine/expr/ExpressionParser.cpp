@@ -414,8 +414,12 @@ std::string TExpressionParser::StatementAsString() const {
 
 std::string TExpressionParser::ExpressionAsString() const {
   const std::string_view s = ViewBetween(FExpressionPtr, FLastPtr);
-  if (s.find('\n') == std::string_view::npos && s.find('\r') == std::string_view::npos)
-    return std::string(s);
+  // A short text (most items of a list) is looked through at once; a
+  // longer one is searched for each break.
+  const bool plain =
+      s.size() <= 16 ? std::none_of(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; })
+                     : s.find('\n') == std::string_view::npos && s.find('\r') == std::string_view::npos;
+  if (plain) return std::string(s);
   std::string r;
   r.reserve(s.size());
   std::size_t from = 0;

@@ -229,6 +229,31 @@ TEST_F(ExpressionParserTest, KeywordTestsIgnoreCaseOnly) {
   }
 }
 
+// The text of an expression leaves out its line breaks, in a short text
+// and in a long one alike.
+TEST_F(ExpressionParserTest, ExpressionTextLeavesOutLineBreaks) {
+  struct Case {
+    const char* Text;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"a\nb", "ab"},
+      {"abc + d", "abc + d"},
+      {"a +\r\n\r\n 'x'", "a + 'x'"},
+      {"abcdefgh + ijklmnop", "abcdefgh + ijklmnop"},
+      {"abcdefgh +\r ijklmnop\n - q", "abcdefgh + ijklmnop - q"},
+      {"'a very long string literal' + b", "'a very long string literal' + b"},
+  };
+  for (const Case& c : cases) {
+    FParser.SetExpression(c.Text, 1, 1);
+    FParser.NextToken();
+    FParser.MarkExpression();
+    while (FParser.NextToken() != 0) {
+    }
+    EXPECT_EQ(FParser.ExpressionAsString(), c.Expected) << c.Text;
+  }
+}
+
 TEST_F(ExpressionParserTest, OffsetsAndMarks) {
   // Line and column offsets place a statement inside a larger script; the
   // column offset applies to the first line only.
