@@ -159,6 +159,11 @@ TEST_F(ExpressionParserTest, TokenizerCodesAndPositions) {
       {"'a''' \"\"\"\" 'x\xE9''y'  '\"' \"'\"",
        "3:'a'''@1:1 4:\"\"\"\"@1:7 3:'x\xE9''y'@1:12 3:'\"'@1:21 4:\"'\"@1:25"},
       {"\t a\x01\x1F b \x7F", "1:a@1:3 1:b@1:7 127:\x7F@1:9"},
+      {"'abcdefghijklmnopqrstuvwxyz' x", "3:'abcdefghijklmnopqrstuvwxyz'@1:1 1:x@1:30"},
+      {"'abcdefghij''klmnop''' \"abcdefghijk\"\"lmn\" y",
+       "3:'abcdefghij''klmnop'''@1:1 4:\"abcdefghijk\"\"lmn\"@1:24 1:y@1:43"},
+      {"'abcdefghij\"klmn' \"abcdefghij'klmn\"",
+       "3:'abcdefghij\"klmn'@1:1 4:\"abcdefghij'klmn\"@1:19"},
   };
   for (const auto& c : cases) {
     FParser.SetExpression(c.text, 1, 1);
@@ -708,6 +713,11 @@ TEST_F(ExpressionParserTest, ErrorMessagesAndPositions) {
       {kNone, "a = \"abc", "Expected \" but instead found \"ab", 1, 5},
       {kNone, "'abc\r\n'", "Expected ' but instead found 'ab", 1, 1},
       {kNone, "[abc", "Expected ] but instead found [ab", 1, 1},
+      {kNone, "'abcdefghijklmnop", "Expected ' but instead found 'abcdefghijklmno", 1, 1},
+      {kNone, "x + 'abcdefghijkl\r\nmnop'", "Expected ' but instead found 'abcdefghijk", 1, 5},
+      {kNone, "\"abcdefghij\"\"kl\nm\"", "Expected \" but instead found \"abcdefghij\"\"k", 1, 1},
+      {kNone, "'abcdefghij''klmnopq", "Expected ' but instead found 'abcdefghij''klmnop", 1, 1},
+      {kNone, "'abcdefghijkl\rmn'", "Expected ' but instead found 'abcdefghijk", 1, 1},
       {kNone, "a AND", "Missing expression", 1, 6},
       {kNone, "a = ", "Missing expression", 1, 5},
       {kNone, "a = 1 AND\n  b =", "Missing expression", 2, 6},
