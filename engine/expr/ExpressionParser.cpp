@@ -50,17 +50,6 @@ constexpr auto kQuotedStops = [] {
   return table;
 }();
 
-// The first position from From on (the text's closing zero at End past
-// From) that holds Quote, a line break or that zero.
-std::int32_t NextQuotedStop(const char* Text, std::int32_t From, std::int32_t End, char Quote) {
-  const char* from = Text + From;
-  auto stop = static_cast<std::size_t>(End - From);
-  if (const void* q = std::memchr(from, Quote, stop)) stop = static_cast<const char*>(q) - from;
-  if (const void* r = std::memchr(from, '\r', stop)) stop = static_cast<const char*>(r) - from;
-  if (const void* n = std::memchr(from, '\n', stop)) stop = static_cast<const char*>(n) - from;
-  return From + static_cast<std::int32_t>(stop);
-}
-
 // Each character as ExpUpperChar gives it (ExpText.cpp; the tests compare
 // the two for every character), looked up without a call.
 constexpr auto kUpperChars = [] {
@@ -292,11 +281,7 @@ std::uint8_t TExpressionParser::NextToken() {
     ++pos;
     const auto& stops = c == '\'' ? kQuotedStops<'\''> : kQuotedStops<'"'>;
     for (;;) {
-      // A quoted text is read character by character for its first few;
-      // past them the rest is searched at once.
-      const std::int32_t quick = pos + 8;
-      while (pos < quick && !stops[static_cast<unsigned char>(text[pos])]) ++pos;
-      if (!stops[static_cast<unsigned char>(text[pos])]) pos = NextQuotedStop(text, pos, FSize - 1, c);
+      while (!stops[static_cast<unsigned char>(text[pos])]) ++pos;
       const char d = text[pos];
       if (d == '\0' || d == '\r' || d == '\n') {
         if (pos - 1 > FTokenPtr) --pos;  // the character before that end
