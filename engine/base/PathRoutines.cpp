@@ -2,6 +2,9 @@
 
 #include "engine/base/TextRoutines.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tarvel {
 
 const std::string& PathDelimiterText() {
@@ -108,24 +111,37 @@ bool IsPathName(const std::string& Name) {
 bool IsMemoryDatabase(const std::string& Name) { return IsMemoryName(StripBackslashes(Name)); }
 
 bool IsMemoryName(const std::string& Name) {
-  // A statement asks about its directory's name and its tables' folder.
+  // A statement asks about its directory's name and its tables' folder:
+  // each thread keeps its last answers. Plain bytes without a destructor,
+  // constant-initialised: a statement run by another thread-local object's
+  // end, after this thread's objects have ended, still finds them sound.
   struct TAnswer {
-    std::string Name;
-    bool Known = false;
-    bool Memory = false;
+    std::uint8_t Length;
+    bool Memory;
+    char Name[62];
   };
   constexpr std::size_t kKept = 4;
-  thread_local TAnswer answers[kKept];
-  thread_local std::size_t next = 0;
-  for (const TAnswer& answer : answers)
-    if (answer.Known && answer.Name == Name) return answer.Memory;
-  const bool memory = CompareTextInsensitive(Name, "Memory") == 0;
-  TAnswer& kept = answers[next];
-  next = (next + 1) % kKept;
-  kept.Name = Name;
-  kept.Known = true;
-  kept.Memory = memory;
-  return memory;
+  struct TAnswers {
+    TAnswer Kept[kKept];
+    std::uint8_t Count;
+    std::uint8_t Next;
+  };
+  const auto memory = [&] { return CompareTextInsensitive(Name, "Memory") == 0; };
+  if (Name.size() > sizeof(TAnswer::Name)) return memory();
+  constinit thread_local TAnswers answers{};
+  for (std::size_t i = 0; i < answers.Count; ++i) {
+    const TAnswer& answer = answers.Kept[i];
+    if (answer.Length == Name.size() && std::memcmp(answer.Name, Name.data(), Name.size()) == 0)
+      return answer.Memory;
+  }
+  const bool answer = memory();
+  TAnswer& kept = answers.Kept[answers.Next];
+  answers.Next = static_cast<std::uint8_t>((answers.Next + 1) % kKept);
+  if (answers.Count < kKept) ++answers.Count;
+  kept.Length = static_cast<std::uint8_t>(Name.size());
+  std::memcpy(kept.Name, Name.data(), Name.size());
+  kept.Memory = answer;
+  return answer;
 }
 
 std::string ExtractTableName(const std::string& Name, const std::string& Ext) {

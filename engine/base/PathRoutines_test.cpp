@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/base/TextRoutines.h"
 
@@ -62,13 +66,42 @@ TEST(PathTexts, NameKinds) {
 // IsMemoryName keeps its last answers: asked in turn about more names than
 // it keeps, again and again, it answers each as the comparison does.
 TEST(PathTexts, MemoryNameAnswersStayRightWhenNamesTakeTurns) {
-  const char* const names[] = {"Memory", "C:\\Datos", "Mem0ry", "MEMORY", "Memory2", "memor",
-                               "",       "memory",      "Bench",  "Xemory", "\\memory\\"};
+  // Long names too: one as long as an answer keeps, two longer ones, and
+  // two long ones that differ in their last character only.
+  const std::string names[] = {"Memory", "C:\\Datos", "Mem0ry", "MEMORY", "Memory2", "memor",
+                               "",       "memory",      "Bench",  "Xemory", "\\memory\\",
+                               std::string(62, 'm'),    std::string(63, 'm'),
+                               std::string(61, 'x') + "a", std::string(61, 'x') + "b",
+                               std::string(200, 'M')};
   for (int round = 0; round < 3; ++round)
     for (std::size_t n = 1; n <= std::size(names); ++n)
       for (std::size_t i = 0; i < n; ++i)
         EXPECT_EQ(IsMemoryName(names[i]), CompareTextInsensitive(names[i], "Memory") == 0)
             << names[i] << " in a turn of " << n;
+}
+
+// Names asked about again when the thread's objects have ended (by the
+// end of a thread-local object made before the answers were kept) are
+// answered from memory that is still sound.
+TEST(PathTexts, MemoryNameAnsweredAtTheThreadsEnd) {
+  struct TAtThreadEnd {
+    std::function<void()> Run;
+    ~TAtThreadEnd() {
+      if (Run) Run();
+    }
+  };
+  std::vector<bool> answers;
+  std::thread([&] {
+    thread_local TAtThreadEnd atEnd;
+    const std::string folder = "C:\\Datos\\Empresa001\\Ejercicio2026";
+    answers.push_back(IsMemoryName("Memory"));
+    answers.push_back(IsMemoryName(folder));
+    atEnd.Run = [&answers, folder] {
+      answers.push_back(IsMemoryName("Memory"));
+      answers.push_back(IsMemoryName(folder));
+    };
+  }).join();
+  EXPECT_EQ(answers, (std::vector<bool>{true, false, true, false}));
 }
 
 }  // namespace

@@ -18,9 +18,13 @@ static_assert(std::char_traits<char>::length(TDataEngine::kDefaultSignature) == 
 // objects built during static initialisation find it ready; it is never
 // destroyed, so objects freed during static destruction still find it.
 // Each live address maps to the serial its object was given.
+// The entry of the object that left last is kept for the next one: objects
+// made and freed in turn (a statement for each SQL text) do not allocate
+// and free an entry each.
 struct TSafeObjectRegistry {
   std::mutex Lock;
   std::unordered_map<const void*, std::uint64_t> Live;
+  std::unordered_map<const void*, std::uint64_t>::node_type Spare;
   std::uint64_t LastSerial = 0;
 };
 
@@ -36,7 +40,21 @@ TSafeObject::TSafeObject() {
   std::memcpy(&FSignature[1], TDataEngine::kDefaultSignature, kSignatureLength);
   TSafeObjectRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.Lock);
-  registry.Live[static_cast<const void*>(this)] = ++registry.LastSerial;
+  const void* key = static_cast<const void*>(this);
+  const std::uint64_t serial = ++registry.LastSerial;
+  if (!registry.Spare.empty()) {
+    registry.Spare.key() = key;
+    registry.Spare.mapped() = serial;
+    // An address still entered (an object that never left) takes the new
+    // serial, as the assignment below gives it.
+    auto result = registry.Live.insert(std::move(registry.Spare));
+    if (!result.inserted) {
+      result.position->second = serial;
+      registry.Spare = std::move(result.node);
+    }
+    return;
+  }
+  registry.Live[key] = serial;
 }
 
 TSafeObject::~TSafeObject() { InvalidateObject(); }
@@ -45,7 +63,8 @@ void TSafeObject::InvalidateObject() {
   TSafeObjectRegistry& registry = Registry();
   std::lock_guard<std::mutex> guard(registry.Lock);
   FSignature[0] = 0;
-  registry.Live.erase(static_cast<const void*>(this));
+  auto node = registry.Live.extract(static_cast<const void*>(this));
+  if (!node.empty() && registry.Spare.empty()) registry.Spare = std::move(node);
 }
 
 bool TSafeObject::IsObject(const TSafeObject* Object) {

@@ -1,6 +1,9 @@
 #include "engine/base/SafeObject.h"
+#include "engine/base/SafeObjectSerial.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include <cstring>
 #include <memory>
@@ -59,6 +62,40 @@ TEST(SafeObject, AddressReusedByANewObjectIsValidAgain) {
   auto* second = new (storage) TTestObject;
   EXPECT_TRUE(TSafeObject::IsObject(static_cast<const void*>(storage)));
   second->~TTestObject();
+}
+
+// Objects made and freed in turn (each entry reused for the next): each
+// new one is valid with a serial of its own, larger than the last; a freed
+// one is refused and has none; one made over an object that never left
+// takes the new serial and leaves with its end.
+TEST(SafeObject, ObjectsMadeAndFreedInTurnTakeNewSerials) {
+  alignas(TTestObject) unsigned char first[sizeof(TTestObject)];
+  alignas(TTestObject) unsigned char second[sizeof(TTestObject)];
+  std::uint64_t last = 0;
+  for (int round = 0; round < 4; ++round) {
+    unsigned char* storage = round % 2 == 0 ? first : second;
+    auto* object = new (storage) TTestObject;
+    const std::uint64_t serial = SafeObjectSerial(object);
+    EXPECT_GT(serial, last);
+    last = serial;
+    EXPECT_TRUE(TSafeObject::IsObject(static_cast<const void*>(storage)));
+    object->~TTestObject();
+    EXPECT_FALSE(TSafeObject::IsObject(static_cast<const void*>(storage)));
+    EXPECT_EQ(SafeObjectSerial(storage), 0u);
+  }
+  auto* held = new (first) TTestObject;
+  const std::uint64_t heldSerial = SafeObjectSerial(held);
+  (new (second) TTestObject)->~TTestObject();  // an entry left to reuse
+  auto* again = new (first) TTestObject;  // over the one that never left
+  EXPECT_GT(SafeObjectSerial(again), heldSerial);
+  EXPECT_TRUE(TSafeObject::IsObject(again));
+  auto* other = new (second) TTestObject;
+  EXPECT_GT(SafeObjectSerial(other), SafeObjectSerial(again));
+  again->~TTestObject();
+  EXPECT_FALSE(TSafeObject::IsObject(static_cast<const void*>(first)));
+  EXPECT_TRUE(TSafeObject::IsObject(other));
+  other->~TTestObject();
+  EXPECT_FALSE(TSafeObject::IsObject(static_cast<const void*>(second)));
 }
 
 TEST(SafeObject, ChecksFromManyThreadsWhileObjectsComeAndGo) {

@@ -288,7 +288,13 @@ TExpToken* TExpressionParser::ParseExpression8(TParseOptions ParseOptions) {
       std::int64_t i64;
       double f;
       auto whole = [&](std::from_chars_result r) { return r.ec == std::errc() && r.ptr == last; };
-      if (FToken == tkInteger && whole(std::from_chars(first, last, i32)))
+      // An integer of up to nine digits (the token holds digits only) is
+      // an INTEGER whatever its digits: summed here at once.
+      if (FToken == tkInteger && text.size() <= 9) {
+        i32 = 0;
+        for (const char d : text) i32 = i32 * 10 + (d - '0');
+        SetValue(token.get(), dtInteger, &i32, 4);
+      } else if (FToken == tkInteger && whole(std::from_chars(first, last, i32)))
         SetValue(token.get(), dtInteger, &i32, 4);
       else if (FToken == tkInteger && whole(std::from_chars(first, last, i64)))
         SetValue(token.get(), dtLargeInt, &i64, 8);

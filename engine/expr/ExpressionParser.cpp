@@ -2,6 +2,7 @@
 #include "engine/expr/StatementMemory.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,7 +27,45 @@ bool IsLetter(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || (b >= 128 && b <= 254);
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool ParserIsIdentChar(char c) { return IsLetter(c) || IsDigit(c) || c == '!' || c == '$' || c == '@'; }
+
+// The characters a word goes on with: letters, digits, "!", "$" and "@".
+constexpr auto kIdentChars = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b)
+    table[static_cast<std::size_t>(b)] = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                                         b == '_' || (b >= 128 && b <= 254) ||
+                                         (b >= '0' && b <= '9') || b == '!' || b == '$' ||
+                                         b == '@';
+  return table;
+}();
+bool ParserIsIdentChar(char c) { return kIdentChars[static_cast<unsigned char>(c)]; }
+
+// The characters that stop the reading of a quoted token delimited by
+// Quote: the quote itself and the ends of the text and of the line.
+template <char Quote>
+constexpr auto kQuotedStops = [] {
+  std::array<bool, 256> table{};
+  table[0] = table['\r'] = table['\n'] = true;
+  table[static_cast<unsigned char>(Quote)] = true;
+  return table;
+}();
+
+// Each character as ExpUpperChar gives it (ExpText.cpp; the tests compare
+// the two for every character), looked up without a call.
+constexpr auto kUpperChars = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    int upper = b;
+    if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) upper = b - 32;
+    if (b == 0x9A) upper = 0x8A;
+    if (b == 0x9C) upper = 0x8C;
+    if (b == 0x9E) upper = 0x8E;
+    if (b == 0xFF) upper = 0x9F;
+    table[static_cast<std::size_t>(b)] = static_cast<char>(upper);
+  }
+  return table;
+}();
+char FoldedChar(char c) { return kUpperChars[static_cast<unsigned char>(c)]; }
 bool IsBlank(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 1 && b <= 32;
@@ -50,7 +89,13 @@ std::string Undouble(std::string_view s, const char* Quotes) {
 // The lowest address this thread's stack may use (0 when unknown), looked
 // up once per thread.
 std::uintptr_t ParserStackFloor() {
-  thread_local const std::uintptr_t floor = [] {
+  // Constant-initialised: one thread-local look-up without a guard test.
+  struct TFloor {
+    std::uintptr_t Low;
+    bool Known;
+  };
+  constinit thread_local TFloor floor{};
+  if (!floor.Known) {
     std::uintptr_t low = 0;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
@@ -60,9 +105,9 @@ std::uintptr_t ParserStackFloor() {
         low = reinterpret_cast<std::uintptr_t>(address);
       pthread_attr_destroy(&attributes);
     }
-    return low;
-  }();
-  return floor;
+    floor = {low, true};
+  }
+  return floor.Low;
 }
 
 // Stack a nesting level must leave free below itself: room for the levels
@@ -208,77 +253,93 @@ void TExpressionParser::SkipBlanksAndComments() {
 
 std::uint8_t TExpressionParser::NextToken() {
   FLastPtr = FPtr;
-  SkipBlanksAndComments();
-  FTokenPtr = FPtr;
-  const char c = Char(FPtr);
+  // Plain spaces between tokens are passed here; line breaks, other blanks
+  // and comments by SkipBlanksAndComments.
+  const char* text = FExpression.data();
+  std::int32_t pos = FPtr;
+  while (text[pos] == ' ') ++pos;
+  FPtr = pos;
+  if (IsBlank(text[pos]) || text[pos] == '-' || text[pos] == '/') {
+    SkipBlanksAndComments();
+    pos = FPtr;
+  }
+  FTokenPtr = pos;
+  // The token is read from a local position, stored once it ends (or
+  // before an error reports it).
+  const char c = text[pos];
   if (c == '\0') {
     FToken = tkEndOfText;
   } else if (IsLetter(c)) {
-    ++FPtr;
-    while (ParserIsIdentChar(Char(FPtr))) ++FPtr;
+    ++pos;
+    while (ParserIsIdentChar(text[pos])) ++pos;
     FToken = tkIdentifier;
   } else if (c == '#') {
-    ++FPtr;
-    while (IsDigit(Char(FPtr))) ++FPtr;
+    ++pos;
+    while (IsDigit(text[pos])) ++pos;
     FToken = tkCharCode;
   } else if (c == '\'' || c == '"') {
-    ++FPtr;
+    ++pos;
+    const auto& stops = c == '\'' ? kQuotedStops<'\''> : kQuotedStops<'"'>;
     for (;;) {
-      const char d = Char(FPtr);
+      while (!stops[static_cast<unsigned char>(text[pos])]) ++pos;
+      const char d = text[pos];
       if (d == '\0' || d == '\r' || d == '\n') {
-        if (FPtr - 1 > FTokenPtr) --FPtr;  // the character before that end
+        if (pos - 1 > FTokenPtr) --pos;  // the character before that end
+        FPtr = pos;
         FToken = (c == '\'') ? tkString : tkQuotedName;
         ExpectedTokenError(c);
       }
-      ++FPtr;
+      ++pos;
       if (d == c) {
-        if (Char(FPtr) != c) break;
-        ++FPtr;  // a doubled quote stands for one
+        if (text[pos] != c) break;
+        ++pos;  // a doubled quote stands for one
       }
     }
-    FStringPtr = FPtr;
+    FStringPtr = pos;
     FToken = (c == '\'') ? tkString : tkQuotedName;
   } else if (c == '[') {
-    ++FPtr;
-    while (Char(FPtr) != ']' && Char(FPtr) != '\0') ++FPtr;
-    if (Char(FPtr) == '\0') {
-      if (FPtr - 1 > FTokenPtr) --FPtr;
+    ++pos;
+    while (text[pos] != ']' && text[pos] != '\0') ++pos;
+    if (text[pos] == '\0') {
+      if (pos - 1 > FTokenPtr) --pos;
+      FPtr = pos;
       FToken = tkBracketedName;
       ExpectedTokenError(']');
     }
-    ++FPtr;
-    FStringPtr = FPtr;
+    ++pos;
+    FStringPtr = pos;
     FToken = tkBracketedName;
   } else if (IsDigit(c)) {
     FToken = tkInteger;
-    while (IsDigit(Char(FPtr))) ++FPtr;
+    while (IsDigit(text[pos])) ++pos;
     for (;;) {
-      const char d = Char(FPtr);
-      const char prev = Char(FPtr - 1);
+      const char d = text[pos];
+      const char prev = text[pos - 1];
       if (IsDigit(d) || d == '.' || d == 'E' || d == 'e' ||
           ((d == '+' || d == '-') && (prev == 'E' || prev == 'e'))) {
-        ++FPtr;
+        ++pos;
         FToken = tkDecimal;
       } else {
         break;
       }
     }
-  } else if (c == '.' && IsDigit(Char(FPtr + 1))) {
-    ++FPtr;
+  } else if (c == '.' && IsDigit(text[pos + 1])) {
+    ++pos;
     for (;;) {
-      const char d = Char(FPtr);
-      const char prev = Char(FPtr - 1);
+      const char d = text[pos];
+      const char prev = text[pos - 1];
       if (IsDigit(d) || d == 'E' || d == 'e' ||
           ((d == '+' || d == '-') && (prev == 'E' || prev == 'e')))
-        ++FPtr;
+        ++pos;
       else
         break;
     }
     FToken = tkDecimal;
   } else {
-    ++FPtr;
+    ++pos;
     FToken = static_cast<std::uint8_t>(c);
   }
+  FPtr = pos;
   return FToken;
 }
 
@@ -307,10 +368,19 @@ bool TExpressionParser::TokenIsSymbol() const {
 bool TExpressionParser::TokenIsString() const { return FToken == tkString; }
 
 bool TExpressionParser::CheckTokenSymbol(const char* Value) const {
-  return FToken == tkIdentifier &&
-         ExpSameText(std::string_view(FExpression).substr(static_cast<std::size_t>(FTokenPtr),
-                                                          static_cast<std::size_t>(FPtr - FTokenPtr)),
-                     Value);
+  if (FToken != tkIdentifier) return false;
+  // Compared as ExpSameText compares, without measuring Value first: most
+  // words asked about differ from the token at their first character. A
+  // token's characters are never zero, so Value ending first is a
+  // difference.
+  const char* token = FExpression.data() + FTokenPtr;
+  const std::int32_t length = FPtr - FTokenPtr;
+  for (std::int32_t i = 0; i < length; ++i) {
+    const char v = Value[i];
+    if (token[i] == v) continue;
+    if (v == '\0' || FoldedChar(token[i]) != FoldedChar(v)) return false;
+  }
+  return Value[length] == '\0';
 }
 
 bool TExpressionParser::CheckTokenString(const char* Value) const {
@@ -344,8 +414,12 @@ std::string TExpressionParser::StatementAsString() const {
 
 std::string TExpressionParser::ExpressionAsString() const {
   const std::string_view s = ViewBetween(FExpressionPtr, FLastPtr);
-  if (s.find('\n') == std::string_view::npos && s.find('\r') == std::string_view::npos)
-    return std::string(s);
+  // A short text (most items of a list) is looked through at once; a
+  // longer one is searched for each break.
+  const bool plain =
+      s.size() <= 16 ? std::none_of(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; })
+                     : s.find('\n') == std::string_view::npos && s.find('\r') == std::string_view::npos;
+  if (plain) return std::string(s);
   std::string r;
   r.reserve(s.size());
   std::size_t from = 0;

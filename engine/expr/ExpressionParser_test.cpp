@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/expr/ExpText.h"
 #include "engine/expr/ExpTree.h"
 #include "engine/expr/ExpressionParser_testutil.h"
 #include "engine/expr/QueryServices.h"
@@ -155,6 +156,14 @@ TEST_F(ExpressionParserTest, TokenizerCodesAndPositions) {
       {"a/**/--\n/* x */b", "1:a@1:1 1:b@2:8"},
       {"x\xFFy", "1:x@1:1 255:\xFF@1:2 1:y@1:3"},
       {"<>=?|", "60:<@1:1 62:>@1:2 61:=@1:3 63:?@1:4 124:|@1:5"},
+      {"'a''' \"\"\"\" 'x\xE9''y'  '\"' \"'\"",
+       "3:'a'''@1:1 4:\"\"\"\"@1:7 3:'x\xE9''y'@1:12 3:'\"'@1:21 4:\"'\"@1:25"},
+      {"\t a\x01\x1F b \x7F", "1:a@1:3 1:b@1:7 127:\x7F@1:9"},
+      {"'abcdefghijklmnopqrstuvwxyz' x", "3:'abcdefghijklmnopqrstuvwxyz'@1:1 1:x@1:30"},
+      {"'abcdefghij''klmnop''' \"abcdefghijk\"\"lmn\" y",
+       "3:'abcdefghij''klmnop'''@1:1 4:\"abcdefghijk\"\"lmn\"@1:24 1:y@1:43"},
+      {"'abcdefghij\"klmn' \"abcdefghij'klmn\"",
+       "3:'abcdefghij\"klmn'@1:1 4:\"abcdefghij'klmn\"@1:19"},
   };
   for (const auto& c : cases) {
     FParser.SetExpression(c.text, 1, 1);
@@ -184,6 +193,70 @@ TEST_F(ExpressionParserTest, TokenValuesAndTests) {
   EXPECT_TRUE(FParser.CheckTokenSymbol("SELECT"));
   EXPECT_EQ(FParser.NextToken(), 0);
   EXPECT_EQ(FParser.NextToken(), 0);  // stays at the end
+}
+
+// A word is a keyword asked about when it is a bare word equal to it with
+// letters of either case (Latin-1 and the Windows letters of the
+// character set included), nothing more and nothing less.
+TEST_F(ExpressionParserTest, KeywordTestsIgnoreCaseOnly) {
+  struct Case {
+    const char* Text;
+    const char* Word;
+    bool Same;
+  };
+  const Case cases[] = {
+      {"insert", "INSERT", true},     {"INSERT", "insert", true},
+      {"Into", "INTO", true},         {"INTOX", "INTO", false},
+      {"INT", "INTO", false},         {"INTO", "", false},
+      {"a\xF1o", "A\xD1O", true},     {"A\xD1O", "a\xF1o", true},
+      {"a\xF1o", "ANO", false},       {"\xFE\xE0", "\xDE\xC0", true},
+      {"\x9A\x9C\x9E", "\x8A\x8C\x8E", true}, {"a\xF7", "A\xD7", false},
+      {"a_1$", "A_1$", true},         {"a_1$", "A_1", false},
+      {"z", "Z", true},               {"z", "[", false},
+  };
+  for (const Case& c : cases) {
+    FParser.SetExpression(c.Text, 1, 1);
+    FParser.NextToken();
+    EXPECT_EQ(FParser.CheckTokenSymbol(c.Word), c.Same) << c.Text << " " << c.Word;
+  }
+  // Every one-letter word against every one-character keyword: the same
+  // when the two upper-case alike.
+  for (int b = 1; b < 256; ++b) {
+    const char text[] = {'x', static_cast<char>(b), '\0'};
+    FParser.SetExpression(text, 1, 1);
+    if (FParser.NextToken() != tkIdentifier || FParser.TokenLiteralString() != text) continue;
+    for (int w = 1; w < 256; ++w) {
+      const char word[] = {'X', static_cast<char>(w), '\0'};
+      ASSERT_EQ(FParser.CheckTokenSymbol(word),
+                ExpUpperChar(static_cast<char>(b)) == ExpUpperChar(static_cast<char>(w)))
+          << b << " " << w;
+    }
+  }
+}
+
+// The text of an expression leaves out its line breaks, in a short text
+// and in a long one alike.
+TEST_F(ExpressionParserTest, ExpressionTextLeavesOutLineBreaks) {
+  struct Case {
+    const char* Text;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"a\nb", "ab"},
+      {"abc + d", "abc + d"},
+      {"a +\r\n\r\n 'x'", "a + 'x'"},
+      {"abcdefgh + ijklmnop", "abcdefgh + ijklmnop"},
+      {"abcdefgh +\r ijklmnop\n - q", "abcdefgh + ijklmnop - q"},
+      {"'a very long string literal' + b", "'a very long string literal' + b"},
+  };
+  for (const Case& c : cases) {
+    FParser.SetExpression(c.Text, 1, 1);
+    FParser.NextToken();
+    FParser.MarkExpression();
+    while (FParser.NextToken() != 0) {
+    }
+    EXPECT_EQ(FParser.ExpressionAsString(), c.Expected) << c.Text;
+  }
 }
 
 TEST_F(ExpressionParserTest, OffsetsAndMarks) {
@@ -356,6 +429,11 @@ TEST_F(ExpressionParserTest, Literals) {
       {"''''''", "''''"},
       {"#65", "'A'"},
       {"#0065", "'A'"},
+      {"0", "0"},
+      {"000000012", "12"},
+      {"999999999", "999999999"},
+      {"1000000000", "1000000000"},
+      {"0000000000012", "12"},
       {"2147483647", "2147483647"},
       {"2147483648", "2147483648L"},
       {"9223372036854775807", "9223372036854775807L"},
@@ -635,6 +713,11 @@ TEST_F(ExpressionParserTest, ErrorMessagesAndPositions) {
       {kNone, "a = \"abc", "Expected \" but instead found \"ab", 1, 5},
       {kNone, "'abc\r\n'", "Expected ' but instead found 'ab", 1, 1},
       {kNone, "[abc", "Expected ] but instead found [ab", 1, 1},
+      {kNone, "'abcdefghijklmnop", "Expected ' but instead found 'abcdefghijklmno", 1, 1},
+      {kNone, "x + 'abcdefghijkl\r\nmnop'", "Expected ' but instead found 'abcdefghijk", 1, 5},
+      {kNone, "\"abcdefghij\"\"kl\nm\"", "Expected \" but instead found \"abcdefghij\"\"k", 1, 1},
+      {kNone, "'abcdefghij''klmnopq", "Expected ' but instead found 'abcdefghij''klmnop", 1, 1},
+      {kNone, "'abcdefghijkl\rmn'", "Expected ' but instead found 'abcdefghijk", 1, 1},
       {kNone, "a AND", "Missing expression", 1, 6},
       {kNone, "a = ", "Missing expression", 1, 5},
       {kNone, "a = 1 AND\n  b =", "Missing expression", 2, 6},

@@ -24,32 +24,47 @@ namespace {
 // kept for its next statement: renewed, they serve it as new ones would,
 // and the texts they hold (the statement's text, the database name, the
 // error context) reuse their memory instead of allocating it again for
-// every statement. Constant-initialised and trivially destructible, so that
-// one thread-local look-up reaches them; a releaser made when the thread
-// first keeps them frees them when it ends, and past that nothing is kept.
-struct TSpareTools {
-  TExpressionParser* Parser;
-  TExpressionVerifier* Verifier;
-  unsigned char State;  // 0: no releaser yet, 1: releaser made, 2: thread ended
-};
-
-[[gnu::noinline]] TSpareTools& SpareTools() {
-  constinit thread_local TSpareTools tools{};
-  return tools;
-}
-
-struct TSpareToolsReleaser {
-  ~TSpareToolsReleaser() {
-    TSpareTools& tools = SpareTools();
-    tools.State = 2;
-    delete std::exchange(tools.Parser, nullptr);
-    delete std::exchange(tools.Verifier, nullptr);
+// every statement. One object per thread owns both and frees them when the
+// thread ends; a statement released after that (by another thread-local
+// object's end) keeps nothing.
+class TSpareTools {
+ public:
+  constexpr TSpareTools() = default;
+  ~TSpareTools() {
+    delete std::exchange(FParser, nullptr);
+    delete std::exchange(FVerifier, nullptr);
+    FEnded = true;
+    // The marks stay in the thread's storage past this object's end, where
+    // a statement released later reads them: the compiler must not drop
+    // them as stores to an object that ends here.
+    asm volatile("" ::: "memory");
   }
+  TSpareTools(const TSpareTools&) = delete;
+  TSpareTools& operator=(const TSpareTools&) = delete;
+
+  // The kept parser and verifier, taken (null when none is kept).
+  TExpressionParser* TakeParser() { return std::exchange(FParser, nullptr); }
+  TExpressionVerifier* TakeVerifier() { return std::exchange(FVerifier, nullptr); }
+  // Keeps both tools of a released statement, when nothing is kept yet and
+  // the thread has not ended: true when kept (the caller gives them up).
+  bool Keep(TExpressionParser* Parser, TExpressionVerifier* Verifier) {
+    if (FEnded || FParser != nullptr || FVerifier != nullptr) return false;
+    FParser = Parser;
+    FVerifier = Verifier;
+    return true;
+  }
+
+ private:
+  TExpressionParser* FParser = nullptr;
+  TExpressionVerifier* FVerifier = nullptr;
+  bool FEnded = false;
 };
 
-[[gnu::noinline]] void MakeSpareToolsReleaser(TSpareTools& Tools) {
-  thread_local TSpareToolsReleaser releaser;
-  Tools.State = 1;
+// Out of line: inlined, the compiler would look the address up again at
+// every use of it.
+[[gnu::noinline]] TSpareTools& SpareTools() {
+  constinit thread_local TSpareTools tools;
+  return tools;
 }
 
 }  // namespace
@@ -60,14 +75,14 @@ TQueryStatement::TQueryStatement(TDataDirectory* Owner) : FDataDirectory(Owner) 
   } else {
     FDataQuery = std::make_unique<TDataQuery>(this);
     TSpareTools& tools = SpareTools();
-    if (tools.Parser != nullptr) {
-      FExpressionParser.reset(std::exchange(tools.Parser, nullptr));
+    if (TExpressionParser* parser = tools.TakeParser()) {
+      FExpressionParser.reset(parser);
       FExpressionParser->Renew(this);
     } else {
       FExpressionParser = std::make_unique<TExpressionParser>(this);
     }
-    if (tools.Verifier != nullptr) {
-      FExpressionVerifier.reset(std::exchange(tools.Verifier, nullptr));
+    if (TExpressionVerifier* verifier = tools.TakeVerifier()) {
+      FExpressionVerifier.reset(verifier);
       FExpressionVerifier->Renew(this);
     } else {
       FExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
@@ -97,12 +112,10 @@ void TQueryStatement::Reset() {
   FConstantParameters.clear();
   // The parser and verifier are kept for this thread's next statement when
   // it keeps none yet.
-  TSpareTools& tools = SpareTools();
-  if (tools.State != 2 && tools.Parser == nullptr && tools.Verifier == nullptr &&
-      FExpressionParser && FExpressionVerifier) {
-    if (tools.State == 0) MakeSpareToolsReleaser(tools);
-    tools.Parser = FExpressionParser.release();
-    tools.Verifier = FExpressionVerifier.release();
+  if (FExpressionParser && FExpressionVerifier &&
+      SpareTools().Keep(FExpressionParser.get(), FExpressionVerifier.get())) {
+    (void)FExpressionParser.release();
+    (void)FExpressionVerifier.release();
   }
   FExpressionParser.reset();
   FExpressionVerifier.reset();

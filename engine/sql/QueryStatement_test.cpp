@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "engine/base/EngineError.h"
 #include "engine/database/DataDirectory_testutil.h"
@@ -388,6 +391,42 @@ TEST(StatementTools, AReleasedStatementsToolsServeTheNextAsNewOnes) {
   std::string plan;
   good.ExecuteStatement(result, 0, nullptr, nullptr, false, plan);
   EXPECT_EQ(good.RowsAffected(), 1);
+}
+
+// The parser and verifier a thread keeps are freed when the thread ends
+// (the sanitized build's leak check at exit reports them otherwise); a
+// statement made and released after that, by the end of a thread-local
+// object made before them, finds nothing kept (a freed parser would be
+// used again) and keeps nothing (it would never be freed).
+TEST(StatementTools, KeptToolsEndWithTheirThread) {
+  TSqlTestDatabase db(true);
+  db.RunScript("CREATE TABLE t (a INTEGER);\n");
+  std::string errors;
+  const auto parse = [&](const std::string& Sql) {
+    try {
+      TQueryStatement s(&db.Directory());
+      s.ParseStatement(Sql);
+      if (s.StatementType() != qtInsert || s.TableName() != "t") errors += "kind of " + Sql + "\n";
+    } catch (const ETarvelEngineError& e) {
+      errors += e.ErrorMessage + "\n";
+    }
+  };
+  struct TAtThreadEnd {
+    std::function<void()> Run;
+    ~TAtThreadEnd() {
+      if (Run) Run();
+    }
+  };
+  std::thread([&] {
+    thread_local TAtThreadEnd atEnd;
+    parse("INSERT INTO t VALUES (1)");
+    parse("INSERT INTO t VALUES (2)");  // with the first one's tools
+    atEnd.Run = [&] {
+      parse("INSERT INTO t VALUES (3)");
+      parse("INSERT INTO t VALUES (4)");
+    };
+  }).join();
+  EXPECT_EQ(errors, "");
 }
 
 TEST(StatementRegistration, TheDirectoryResetsAndFreesItsStatements) {
