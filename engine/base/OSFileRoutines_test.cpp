@@ -182,7 +182,9 @@ TEST_F(OSFileRoutinesTest, AFileFoundByTheExistenceCheckIsNamedByItsSpellingOfNo
     errno = 0;
     EXPECT_EQ(OSFileReadOnlyFound(asked, found, native), c.Marked);
     EXPECT_EQ(native, c.Expected);
-    if (c.Marked < 0) EXPECT_EQ(errno, ENOENT);
+    if (c.Marked < 0) {
+      EXPECT_EQ(errno, ENOENT);
+    }
     // Without a found path the name is looked up: the same answer.
     native.clear();
     EXPECT_EQ(OSFileReadOnlyFound(asked, std::string(), native), c.Marked);

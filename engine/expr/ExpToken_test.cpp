@@ -146,7 +146,9 @@ TEST(ExpTokenTest, ConstantDataSizeFollowsTheBufferRule) {
     EXPECT_EQ(t.FValueBufferSize, c.Buffer);
     ASSERT_NE(t.FValue, nullptr);
     EXPECT_EQ(t.FValue[0], 0x5A);
-    if (c.SameBlock) EXPECT_EQ(t.FValue, before);
+    if (c.SameBlock) {
+      EXPECT_EQ(t.FValue, before);
+    }
   }
 }
 

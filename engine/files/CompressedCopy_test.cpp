@@ -409,7 +409,9 @@ TEST_F(CompressedCopyTest, ContainedChunkInflatingPastAChunkIsRefused) {
               c.Code);
     container->Seek(ch, 0, 0);
     EXPECT_EQ(CodeOf([&] { Engine.SkipFromHandle(container, ch, total); }), c.Code);
-    if (c.Code == 0) EXPECT_EQ(ReadAll(target, th), Bytes(c.Plain, 0));
+    if (c.Code == 0) {
+      EXPECT_EQ(ReadAll(target, th), Bytes(c.Plain, 0));
+    }
   }
 }
 

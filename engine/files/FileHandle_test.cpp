@@ -355,7 +355,9 @@ TEST(EngineFileOpen, TakesTheFileItsCheckFoundWhileItStillNamesOne) {
       if (between == "folder") std::filesystem::create_directory(first);
       if (between == "removed") std::filesystem::remove(first);
       if (between == "exact") std::ofstream(exact) << "other";
-      if (c.Marked) ASSERT_EQ(::chmod((renamed ? second : first).c_str(), 0444), 0);
+      if (c.Marked) {
+        ASSERT_EQ(::chmod((renamed ? second : first).c_str(), 0444), 0);
+      }
     };
     os::TFileSystem* previous = os::SetFileSystem(&fs);
     TEngineFile file;

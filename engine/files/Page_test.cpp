@@ -247,7 +247,9 @@ TEST_P(PagePackTest, AppendingEntriesOfAPageIsMovingThemOneByOne) {
       byOne->CalculateCompressedSize();
       byBlock->CalculateCompressedSize();
       EXPECT_EQ(byBlock->CompressedSize(), byOne->CompressedSize());
-      if (!byOne->PageDataOverflowed()) EXPECT_EQ(Write(*byBlock), Write(*byOne));
+      if (!byOne->PageDataOverflowed()) {
+        EXPECT_EQ(Write(*byBlock), Write(*byOne));
+      }
     }
   }
   // The source is left as it was.

@@ -43,7 +43,9 @@ TEST(TransferBytes, ResizeKeepsTheBytesBelowBothSizesAcrossGrowth) {
     ASSERT_GE(bytes.capacity(), bytes.size());
     EXPECT_GE(bytes.capacity(), capacity);  // never shrinks
     capacity = bytes.capacity();
-    if (!model.empty()) EXPECT_EQ(std::memcmp(bytes.data(), model.data(), model.size()), 0);
+    if (!model.empty()) {
+      EXPECT_EQ(std::memcmp(bytes.data(), model.data(), model.size()), 0);
+    }
   }
 }
 

@@ -214,7 +214,9 @@ TEST_F(ServerRefusalsTest, RefusedRequestsGetTheirErrorReplies) {
     SCOPED_TRACE(test.Name);
     TRequestClient client(server->Port());
     THandles handles;
-    if (test.Start == TStart::Connected) ASSERT_EQ(client.Connect(), 0);
+    if (test.Start == TStart::Connected) {
+      ASSERT_EQ(client.Connect(), 0);
+    }
     if (test.Start == TStart::Admin) client.Start();
     if (test.Start == TStart::Reader) client.Start("Lector", "Leer1");
     if (test.Start == TStart::Admin || test.Start == TStart::Reader) {
@@ -235,8 +237,9 @@ TEST_F(ServerRefusalsTest, RefusedRequestsGetTheirErrorReplies) {
     EXPECT_EQ(RenderReply(again, client), test.Reply) << "after an error with a context";
     EXPECT_EQ(ErrorsLogged(), test.Logged) << "after an error with a context";
     // The connection still serves its next request.
-    if (test.Start == TStart::Admin || test.Start == TStart::Reader)
+    if (test.Start == TStart::Admin || test.Start == TStart::Reader) {
       EXPECT_EQ(client.Call(REQUEST_GETSERVERNAME, TValues()), 0);
+    }
   }
 }
 

@@ -180,9 +180,9 @@ bool TSourceTable::TakeLeftCursor(bool WantLive) {
   // at a time.
   std::unique_ptr<TStatementLeftover> leftover = FDataDirectory->TakeLeftover();
   // The holder class is final: its exact type tells it.
-  auto* left = leftover != nullptr && typeid(*leftover) == typeid(TLeftInsertTarget)
-                   ? static_cast<TLeftInsertTarget*>(leftover.get())
-                   : nullptr;
+  TStatementLeftover* held = leftover.get();
+  auto* left = held != nullptr && typeid(*held) == typeid(TLeftInsertTarget) ? static_cast<TLeftInsertTarget*>(held)
+                                                                               : nullptr;
   if (left == nullptr || !WantLive || left->FTableName != FTableName ||
       left->FExclusive != FExclusive || !MayLeaveCursor(FDataDirectory, *left->FCursor))
     return false;

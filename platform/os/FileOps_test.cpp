@@ -109,7 +109,9 @@ TEST(FileOps, PathTextAttributesAreThoseOfItsNativePathFromOneStat) {
     TFileAttributes expected;
     errno = 0;
     ASSERT_EQ(GetFileAttributes(native, expected), c.Found);
-    if (!c.Found) ASSERT_EQ(errno, c.Error);
+    if (!c.Found) {
+      ASSERT_EQ(errno, c.Error);
+    }
     TCountedStats counted;
     TFileSystem* previous = SetFileSystem(&counted);
     std::string nativeGiven = "stale";
@@ -120,7 +122,9 @@ TEST(FileOps, PathTextAttributesAreThoseOfItsNativePathFromOneStat) {
     SetFileSystem(previous);
     EXPECT_EQ(nativeGiven, native);
     EXPECT_EQ(found, c.Found);
-    if (!c.Found) EXPECT_EQ(error, c.Error);
+    if (!c.Found) {
+      EXPECT_EQ(error, c.Error);
+    }
     if (found) {
       EXPECT_EQ(a.IsFolder, expected.IsFolder);
       EXPECT_EQ(a.ReadOnly, expected.ReadOnly);

@@ -99,7 +99,9 @@ TEST(NativePath, ReportsTheStatOfThePathAsWritten) {
     int result = 12345;
     EXPECT_EQ(NativePath(c.PathText, st, result), c.Native);
     EXPECT_EQ(result, c.Result);
-    if (c.Result == 0) EXPECT_EQ(static_cast<long long>(st.st_size), c.Size);
+    if (c.Result == 0) {
+      EXPECT_EQ(static_cast<long long>(st.st_size), c.Size);
+    }
   }
 }
 

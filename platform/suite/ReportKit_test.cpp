@@ -111,7 +111,9 @@ TEST_F(ListingReportTest, RowsMadeAsTheyAreWrittenGiveTheHeldRowsReport) {
   ASSERT_FALSE(pdf.isEmpty());
   // The two PDF files could differ only in the print date of the pages'
   // foot (when midnight passed between the two layouts).
-  if (PageTexts(*a) == PageTexts(*b)) EXPECT_EQ(FileBytes(dir / "made.pdf"), pdf);
+  if (PageTexts(*a) == PageTexts(*b)) {
+    EXPECT_EQ(FileBytes(dir / "made.pdf"), pdf);
+  }
 
   for (int format : {efAscii, efExcel, efHtml, efSoloDatos})
     EXPECT_EQ(ExportText(source, format), ExportText(held, format)) << format;

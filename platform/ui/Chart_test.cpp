@@ -91,7 +91,9 @@ TEST_F(ChartTest, OneBarPerPointWhateverTheLabels) {
       for (int i = 0; i < set->count(); ++i) drawn[static_cast<std::size_t>(i)] += set->at(i);
     }
     EXPECT_EQ(drawn, values);
-    if (c.ColorEach) EXPECT_EQ(bars->count(), static_cast<int>(values.size())) << "a set (a colour) per point";
+    if (c.ColorEach) {
+      EXPECT_EQ(bars->count(), static_cast<int>(values.size())) << "a set (a colour) per point";
+    }
     // The line chart of the same points has the same places.
     auto line = Make(TChartSeriesKind::Line, values, c.Labels, false);
     EXPECT_EQ(Categories(*line), c.Labels);

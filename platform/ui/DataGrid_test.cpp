@@ -135,8 +135,9 @@ TEST_F(DataGridTest, ATextCellTakesNoMoreCharactersThanItsField) {
   grid.setCurrentIndex(id);
   testing::ProcessEvents();
   grid.edit(id);
-  if (auto* number = grid.viewport()->findChild<QLineEdit*>())
+  if (auto* number = grid.viewport()->findChild<QLineEdit*>()) {
     EXPECT_EQ(number->maxLength(), QLineEdit().maxLength());
+  }
 }
 
 // A record the dataset cannot put in edit (another user holds it): the keys

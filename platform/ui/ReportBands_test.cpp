@@ -478,7 +478,9 @@ TEST_F(ReportBandsTest, PagesAreKeptPackedAndGiveBackWhatWasLaidOut) {
     EveryKind r(400, kept);
     const double bandTop = MmToPx(7.3);
     r.Rep.Prepare();
-    if (kept < rawBytes) EXPECT_LT(r.Rep.Pages().PackedBytes(), rawBytes * 3 / 4);
+    if (kept < rawBytes) {
+      EXPECT_LT(r.Rep.Pages().PackedBytes(), rawBytes * 3 / 4);
+    }
     const int pages = r.Rep.PageCount();
     ASSERT_GT(pages, 3);
     ASSERT_EQ(r.Rep.Pages().size(), static_cast<std::size_t>(pages));

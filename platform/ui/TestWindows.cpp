@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <cstdlib>
+
+#include <unistd.h>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationObject.h"
@@ -21,6 +25,24 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
   if (GPrevious) GPrevious(type, context, text);
 }
 
+// Qt's raster painting hands parts of its fills and strokes to Qt's global
+// thread pool, whose threads wait 30 s for more work before they end. A
+// program destroys its application object on the way out, and that joins
+// the pool's threads; the tests keep theirs to the end of the process, so
+// the threads were still waiting (or ending on their timeout) while the
+// process exited and the leak checker stopped every thread to scan it.
+// They are joined at exit instead. The pool is taken when the application
+// is made: at exit Qt's own pointer to it may already be gone with the
+// statics made after that, while the pool itself lives on (the application
+// that would free it is never destroyed; were it destroyed, the pool would
+// go with it and the pointer here would be null).
+QPointer<QThreadPool> GPool;
+pid_t GPoolProcess = 0;
+void JoinPoolThreads() {
+  // A child forked from a test has none of the parent's threads to join.
+  if (GPool && ::getpid() == GPoolProcess) GPool->waitForDone();
+}
+
 }  // namespace
 
 void EnsureApplication() {
@@ -31,6 +53,9 @@ void EnsureApplication() {
     static char name[] = "tarvel_tests";
     static char* argv[] = {name, nullptr};
     new TApplication(argc, argv);
+    GPool = QThreadPool::globalInstance();
+    GPoolProcess = ::getpid();
+    std::atexit(JoinPoolThreads);
     // The program runs in Spanish; so do its tests.
     InstallSpanishLocale();
   }

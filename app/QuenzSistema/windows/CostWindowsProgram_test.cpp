@@ -83,7 +83,9 @@ TEST_F(CostWindowsProgramTest, TheCostsActionShowsTheItemsCostsAndTheStockAction
     EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     auto* list = ui::testing::Find<ui::TOwnerDrawList>(w, "ListProductos");
     EXPECT_NE(list, nullptr);
-    if (list != nullptr) EXPECT_EQ(list->Count(), 2);
+    if (list != nullptr) {
+      EXPECT_EQ(list->Count(), 2);
+    }
     EXPECT_EQ(w.windowTitle(), "EXISTENCIA JARABE PARA LA TOS 120 ML");
     ui::testing::SaveWindowPicture(w, "ProgramaExistenciasLotes");
     return ui::mrOk;

@@ -91,7 +91,9 @@ TEST_F(ProgramStatisticsTest, TheStatisticsAreThoseOfTheRowTheCursorIsOn) {
           << stats->windowTitle().toStdString();
       const std::vector<double> values = stats->Values();
       EXPECT_FALSE(values.empty());
-      if (!values.empty()) EXPECT_EQ(values[0], 1.0);
+      if (!values.empty()) {
+        EXPECT_EQ(values[0], 1.0);
+      }
       return ui::mrCancel;
     });
     EXPECT_TRUE(testing::ChooseDetail(*list, 16)) << "no statistics entry";

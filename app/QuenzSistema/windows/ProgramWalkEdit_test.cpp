@@ -12,8 +12,7 @@
 //
 // One shard:  ctest -R 'ProgramWalkEdit/EditShard.Walks/0' -V
 // The windows of some paths only (the walk's paths, one a line):
-//   TARVEL_WALK_ONLY='item:Sistema_MenuClasificacion' ./tarvel_program_windows_tests \
-//     --gtest_filter='ProgramWalkEdit/EditShard.Walks/0'
+//   TARVEL_WALK_ONLY='item:Sistema_MenuClasificacion' ./tarvel_program_windows_tests --gtest_filter='ProgramWalkEdit/EditShard.Walks/0'
 // TARVEL_WALK_KEEP=1 keeps the journal (in the shard's temporary folder).
 
 #include <gtest/gtest.h>

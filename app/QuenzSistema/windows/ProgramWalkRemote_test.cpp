@@ -11,8 +11,8 @@
 // program's session is not the server's.
 //
 // One shard:   ctest -R 'ProgramWalkRemote/RemoteShard.Walks/1' -V
-// One path:    TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' \
-//              ./tarvel_program_windows_tests --gtest_filter='ProgramWalkRemote/RemoteShard.Walks/0'
+// One path (a single shell line):
+//   TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' ./tarvel_program_windows_tests --gtest_filter='ProgramWalkRemote/RemoteShard.Walks/0'
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -9,10 +9,10 @@
 // table of expected messages below.
 //
 // One shard:   ctest -R 'ProgramWalk/Shard.Walks/2' -V
-// One path:    TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' \
-//              ./tarvel_program_windows_tests --gtest_filter='ProgramWalk/Shard.Walks/0'
-//              (the shard then walks that path's window and its actions only;
-//              several paths, one a line)
+// One path (a single shell line):
+//   TARVEL_WALK_ONLY='item:Sistema_MenuUsuarios > button:B_Info' ./tarvel_program_windows_tests --gtest_filter='ProgramWalk/Shard.Walks/0'
+// (the shard then walks that path's window and its actions only; several
+// paths, one a line)
 // The journal of each run stays in the shard's folder under the tests'
 // temporary folder when the shard fails; TARVEL_WALK_KEEP=1 keeps it always.
 // The pictures of the windows go to "screens/ProgramWalk-<class>.png" of

@@ -31,7 +31,9 @@ TEST(ProgramWindows, EveryNamedWindowIsRegisteredWithItsInterfaceOrListedAsNotYe
     const bool registered = shell::IsWindowRegistered(w.ClassName);
     const bool pending = shell::FindPendingWindow(w.ClassName) != nullptr;
     EXPECT_NE(registered, pending) << w.ClassName << (registered ? " is built but still listed" : " is missing");
-    if (registered) EXPECT_TRUE(shell::WindowFulfils(w.ClassName, w.Contract)) << w.ClassName;
+    if (registered) {
+      EXPECT_TRUE(shell::WindowFulfils(w.ClassName, w.Contract)) << w.ClassName;
+    }
   }
   for (const shell::TPendingWindow& w : shell::PendingWindows()) {
     EXPECT_TRUE(named.count(w.ClassName)) << w.ClassName << " is listed but nobody opens it";

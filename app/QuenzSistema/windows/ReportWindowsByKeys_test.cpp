@@ -91,11 +91,15 @@ class ReportWindowsByKeysTest : public testing::ProgramSessionFixture {
   };
   static void RunKeys(QWidget& Window, std::initializer_list<TKeyStep> Steps) {
     for (const TKeyStep& step : Steps) {
-      if (step.TabTo) ASSERT_TRUE(TabTo(Window, step.TabTo)) << step.TabTo->objectName().toStdString();
+      if (step.TabTo) {
+        ASSERT_TRUE(TabTo(Window, step.TabTo)) << step.TabTo->objectName().toStdString();
+      }
       if (!step.Text.isEmpty()) Retype(step.Text);
       if (step.Key != Qt::Key_unknown)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Window, step.Key);
-      if (step.FocusAfter) EXPECT_EQ(QApplication::focusWidget(), step.FocusAfter);
+      if (step.FocusAfter) {
+        EXPECT_EQ(QApplication::focusWidget(), step.FocusAfter);
+      }
     }
   }
   // Tabs to the preview button and presses Space; the preview is saved as

@@ -39,9 +39,11 @@ TEST(PolicySlots, GroupCopyOnDischargesTouchesOnlyTheBasicMasksOfItsGroup) {
     TPolicySlot after(policies, s), was(const_cast<std::vector<std::uint8_t>&>(before), s);
     EXPECT_EQ(after.U32(O::Basic), s <= 2 ? 0x12345678u : was.U32(O::Basic));
     // Everything but the basic mask is as it was.
-    for (int off = 0; off < shell::kPolicySlotSize; ++off)
-      if (off < O::Basic || off >= O::Basic + 4)
+    for (int off = 0; off < shell::kPolicySlotSize; ++off) {
+      if (off < O::Basic || off >= O::Basic + 4) {
         ASSERT_EQ(policies[s * shell::kPolicySlotSize + off], before[s * shell::kPolicySlotSize + off]) << off;
+      }
+    }
   }
 }
 

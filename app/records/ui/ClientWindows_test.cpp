@@ -445,7 +445,9 @@ TEST_F(ClientWindowsTest, AuthorisedPersonsStayWithinTheirClientAndTheirIndex) {
       other.setProperty("tag", 0);
       f.IndexMenuClick(&other);
       EXPECT_EQ(f.Table->IndexName(), "FCA_KEYCLIENTE");
-      if (c.Search == "b") EXPECT_TRUE(ChooseRow(f, "A002"));
+      if (c.Search == "b") {
+        EXPECT_TRUE(ChooseRow(f, "A002"));
+      }
     }, "X");
     if (c.Search == "b") {
       EXPECT_EQ(form->ChosenKey(), "A002");

@@ -108,7 +108,9 @@ TEST_F(ListLayoutCases, TitlesControlsAndToolItemsEqualThoseOfTheWindowsLayout) 
         EXPECT_EQ(read.HasToolItem(tag), window->HasToolItem(tag)) << tag;
         items += read.HasToolItem(tag) ? 1 : 0;
       }
-      if (std::string(c.ClassName) != shell::kCategoriesWindowClass) EXPECT_GT(items, 0);
+      if (std::string(c.ClassName) != shell::kCategoriesWindowClass) {
+        EXPECT_GT(items, 0);
+      }
       dynamic_cast<TQuenzInquiryForm&>(*window).CloseInquiry();
       EXPECT_EQ(c.Config(*this)->Active(), configOpen);
       if (configOpen) c.CloseConfig(*this);

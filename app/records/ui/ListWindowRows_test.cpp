@@ -23,7 +23,9 @@ TEST_F(ListWindowRowsTest, EachRegisteredListWindowIsMadeWithItsOwnRow) {
     EXPECT_TRUE(names.insert(row.ClassName).second) << "one row per class";
     EXPECT_EQ(&ListWindowRow(row.ClassName), &row);
     // Statistics: one title per entry the window hands over.
-    if (!row.Actions.empty()) EXPECT_FALSE(row.StatisticsTitles.empty());
+    if (!row.Actions.empty()) {
+      EXPECT_FALSE(row.StatisticsTitles.empty());
+    }
     // The beneficiaries list is made by its users directly.
     if (std::string(row.ClassName) == kBeneficiariesListClass) continue;
     EXPECT_TRUE(shell::WindowFulfils(row.ClassName, typeid(shell::IInquiryWindow)));

@@ -94,9 +94,11 @@ struct TListWindowRow {
   const char* StatisticsType;
   const char* CodeField;
   // The statistics' column titles; "Estadistica" past the last one.
-  std::vector<const char*> StatisticsTitles;
-  std::vector<TListAction> Actions;
-  std::vector<TListCaption> Captions;
+  // Each list may be left out of a row (empty: no statistics columns, no
+  // detail actions, no captions set by the window).
+  std::vector<const char*> StatisticsTitles{};
+  std::vector<TListAction> Actions{};
+  std::vector<TListCaption> Captions{};
   // The record form kind of "Visualizar Forma" (Tag 1500); none when null.
   const char* RecordKind = nullptr;
   // The text message's origin; negative: the window sends none.

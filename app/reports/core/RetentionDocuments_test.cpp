@@ -52,10 +52,12 @@ class TRecordingSteps : public IRetentionPrintSteps {
   }
 };
 
+// The rows below name their leading fields only; the strings left out are
+// empty.
 struct TMasterRow {
-  std::string Codigo, Descripcion;
+  std::string Codigo{}, Descripcion{};
   bool Status = true;
-  std::string Zona, Vendedor, Cobrador;
+  std::string Zona{}, Vendedor{}, Cobrador{};
   TDateTime Nacimiento = 0;
 };
 struct TRetRow {
@@ -64,7 +66,7 @@ struct TRetRow {
   TDateTime Emision = 0, Libro = 0;
   bool Ordinaria = true;
   std::string Tipo = "1";
-  std::string Vendedor, Autorizado, Clasificacion;
+  std::string Vendedor{}, Autorizado{}, Clasificacion{};
   int Usuario = 0, Moneda = 0;
 };
 

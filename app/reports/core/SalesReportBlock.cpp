@@ -56,7 +56,9 @@ std::string NormalizeHour(const std::string& Text, char Separator) {
   int hours = HourPart(Text, 0, 2), minutes = HourPart(Text, 3, 2);
   if (hours > 12) hours = 12;
   if (minutes >= 60) minutes = 59;
-  char out[8];
+  // Room for any two ints: the parts are two digits each here, but the
+  // compiler cannot see that HourPart never returns a negative number.
+  char out[sizeof "-2147483648:-2147483648"];
   std::snprintf(out, sizeof out, "%02d%c%02d", hours, Separator, minutes);
   return out;
 }

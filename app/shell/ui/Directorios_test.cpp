@@ -125,7 +125,9 @@ TEST_F(DirectoriosTest, RelativeAbsoluteAndMountPointFoldersListEveryLetter) {
     const int current = ui::testing::Find<QListWidget>(*d, "DirectoryListBox1")->currentRow();
     ASSERT_GE(current, 0);
     EXPECT_EQ(folders[current], c.Listed == 1 ? FBase + "/" : whole);
-    if (c.Listed > 0) EXPECT_EQ(current + 1, c.Listed);
+    if (c.Listed > 0) {
+      EXPECT_EQ(current + 1, c.Listed);
+    }
     for (int i = 0; i <= current; ++i) {
       EXPECT_TRUE(QDir(folders[i]).exists()) << folders[i].toStdString();
       // Each item names its folder whole (the drive's item names the drive).

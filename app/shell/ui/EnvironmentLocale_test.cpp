@@ -22,8 +22,9 @@ TEST(EnvironmentLocaleTest, NumbersKeepThePlainFormAndWindowsTheSpanishLocale) {
   ui::testing::EnsureApplication();
   // Qt took the environment's locale for the C library's other parts.
   const char* named = std::getenv("LC_ALL");
-  if (named != nullptr && std::string(named) == "es_ES.UTF-8")
+  if (named != nullptr && std::string(named) == "es_ES.UTF-8") {
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "es_ES.UTF-8") << "the locale could not be loaded";
+  }
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", 1234.5);
