@@ -24,47 +24,32 @@ namespace {
 // kept for its next statement: renewed, they serve it as new ones would,
 // and the texts they hold (the statement's text, the database name, the
 // error context) reuse their memory instead of allocating it again for
-// every statement. One object per thread owns both and frees them when the
-// thread ends; a statement released after that (by another thread-local
-// object's end) keeps nothing.
-class TSpareTools {
- public:
-  constexpr TSpareTools() = default;
-  ~TSpareTools() {
-    delete std::exchange(FParser, nullptr);
-    delete std::exchange(FVerifier, nullptr);
-    FEnded = true;
-    // The marks stay in the thread's storage past this object's end, where
-    // a statement released later reads them: the compiler must not drop
-    // them as stores to an object that ends here.
-    asm volatile("" ::: "memory");
-  }
-  TSpareTools(const TSpareTools&) = delete;
-  TSpareTools& operator=(const TSpareTools&) = delete;
-
-  // The kept parser and verifier, taken (null when none is kept).
-  TExpressionParser* TakeParser() { return std::exchange(FParser, nullptr); }
-  TExpressionVerifier* TakeVerifier() { return std::exchange(FVerifier, nullptr); }
-  // Keeps both tools of a released statement, when nothing is kept yet and
-  // the thread has not ended: true when kept (the caller gives them up).
-  bool Keep(TExpressionParser* Parser, TExpressionVerifier* Verifier) {
-    if (FEnded || FParser != nullptr || FVerifier != nullptr) return false;
-    FParser = Parser;
-    FVerifier = Verifier;
-    return true;
-  }
-
- private:
-  TExpressionParser* FParser = nullptr;
-  TExpressionVerifier* FVerifier = nullptr;
-  bool FEnded = false;
+// every statement. Constant-initialised and trivially destructible, so that
+// one thread-local look-up reaches them; a releaser made when the thread
+// first keeps them frees them when it ends, and past that nothing is kept.
+struct TSpareTools {
+  TExpressionParser* Parser;
+  TExpressionVerifier* Verifier;
+  unsigned char State;  // 0: no releaser yet, 1: releaser made, 2: thread ended
 };
 
-// Out of line: inlined, the compiler would look the address up again at
-// every use of it.
 [[gnu::noinline]] TSpareTools& SpareTools() {
-  constinit thread_local TSpareTools tools;
+  constinit thread_local TSpareTools tools{};
   return tools;
+}
+
+struct TSpareToolsReleaser {
+  ~TSpareToolsReleaser() {
+    TSpareTools& tools = SpareTools();
+    tools.State = 2;
+    delete std::exchange(tools.Parser, nullptr);
+    delete std::exchange(tools.Verifier, nullptr);
+  }
+};
+
+[[gnu::noinline]] void MakeSpareToolsReleaser(TSpareTools& Tools) {
+  thread_local TSpareToolsReleaser releaser;
+  Tools.State = 1;
 }
 
 }  // namespace
@@ -75,14 +60,14 @@ TQueryStatement::TQueryStatement(TDataDirectory* Owner) : FDataDirectory(Owner) 
   } else {
     FDataQuery = std::make_unique<TDataQuery>(this);
     TSpareTools& tools = SpareTools();
-    if (TExpressionParser* parser = tools.TakeParser()) {
-      FExpressionParser.reset(parser);
+    if (tools.Parser != nullptr) {
+      FExpressionParser.reset(std::exchange(tools.Parser, nullptr));
       FExpressionParser->Renew(this);
     } else {
       FExpressionParser = std::make_unique<TExpressionParser>(this);
     }
-    if (TExpressionVerifier* verifier = tools.TakeVerifier()) {
-      FExpressionVerifier.reset(verifier);
+    if (tools.Verifier != nullptr) {
+      FExpressionVerifier.reset(std::exchange(tools.Verifier, nullptr));
       FExpressionVerifier->Renew(this);
     } else {
       FExpressionVerifier = std::make_unique<TExpressionVerifier>(this);
@@ -112,10 +97,12 @@ void TQueryStatement::Reset() {
   FConstantParameters.clear();
   // The parser and verifier are kept for this thread's next statement when
   // it keeps none yet.
-  if (FExpressionParser && FExpressionVerifier &&
-      SpareTools().Keep(FExpressionParser.get(), FExpressionVerifier.get())) {
-    (void)FExpressionParser.release();
-    (void)FExpressionVerifier.release();
+  TSpareTools& tools = SpareTools();
+  if (tools.State != 2 && tools.Parser == nullptr && tools.Verifier == nullptr &&
+      FExpressionParser && FExpressionVerifier) {
+    if (tools.State == 0) MakeSpareToolsReleaser(tools);
+    tools.Parser = FExpressionParser.release();
+    tools.Verifier = FExpressionVerifier.release();
   }
   FExpressionParser.reset();
   FExpressionVerifier.reset();
