@@ -953,8 +953,10 @@ bool TDataQuery::ExecuteInsertSelect() {
           break;
         }
         if (TDataCursor::GetRecordStatus(read) == 1) continue;
+        // Without default values a record starts as all zeros, as
+        // InitRecord leaves it: the batch's records are zeroed in one go
+        // after their appends.
         std::uint8_t* record = built.data() + count * size;
-        cursor.InitRecord(record);
         try {
           fill(read, record);
         } catch (...) {
@@ -993,6 +995,7 @@ bool TDataQuery::ExecuteInsertSelect() {
         std::memcpy(buffer, built.data() + count * size, size);
         std::rethrow_exception(failure);
       }
+      std::memset(built.data(), 0, count * size);
     }
   } else {
     while (rows.Next()) {
