@@ -29,8 +29,10 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/base/ErrorCodes.h"
+#include "engine/cursor/BTreeSearch.h"
 #include "engine/cursor/CursorCalls.h"
 #include "engine/cursor/DataCursor.h"
+#include "engine/cursor/Filter.h"
 #include "engine/files/RecordRunReader.h"
 
 namespace tarvel {
@@ -284,8 +286,57 @@ std::uint16_t TDataCursor::ReadNextRecords(std::int32_t& NumRecords, std::uint8_
     };
     std::uint16_t result = 0;
     std::int32_t filled = 0;
+    // Steps within the leaf onto records the run holds, from slot Slot on,
+    // each taken as a step of the loop below takes it (StepWithinRun, the
+    // record into its slot, RecordPassesRangeAndFilters), while the
+    // conditions those check for every step hold for the whole stretch:
+    // the cursor on a key of its leaf, with no range, filter keys or active
+    // filter, and the file's records counted once (nothing the steps do
+    // changes any of them). A record that is deleted, or that a step
+    // within the run does not reach, is left to the loop. Answers the
+    // first slot left to fill.
+    const auto stepWithinRuns = [&](std::int32_t Slot) {
+      if (IsPhysicalNavigation() || FRangeInEffect || !FFilterKeys.empty() || FGapSide != 0 ||
+          FBOF || FEOF || !FCurrentPage || FCurKeyCounter < 1)
+        return Slot;
+      if (FFiltersInEffect)
+        for (const auto& filter : FFilters)
+          if (filter->IsActive()) return Slot;
+      const std::int32_t used = file.IOBlocksUsed();
+      if (used == 0) return Slot;
+      const TPage& page = *FCurrentPage;
+      const std::int32_t keys = page.NumberOfKeys();
+      const bool stamp = !FCachedUpdates;
+      bool dropped = false;
+      for (; Slot <= asked; ++Slot) {
+        const std::int32_t key = FCurKeyCounter + 1;
+        if (key > keys) break;
+        const std::int32_t number = page.GetRecordNumber(key);
+        if ((FFiltersInEffect && !btree::InBitmap(FFilterBitmap, number)) || number < 1 ||
+            number > used || !runs.Holds(number))
+          break;
+        const std::uint8_t* bytes =
+            runs.TakeBytesForCursor(number, [](std::int32_t&) { return false; }, 0, stamp);
+        if (bytes == nullptr || bytes[0] == kRecordDeleted) break;
+        if (!dropped) {
+          DropRangeWalk();
+          dropped = true;
+        }
+        FCurKeyCounter = key;
+        ++FSequenceNumber;
+        std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(Slot - 1) * recordSize;
+        std::memcpy(record, bytes, recordSize);
+        pending = record;
+        filled = Slot;
+      }
+      return Slot;
+    };
     try {
       for (std::int32_t slot = 1; slot <= asked; ++slot) {
+        if (slot > 1 && withinRuns) {
+          slot = stepWithinRuns(slot);
+          if (slot > asked) break;
+        }
         std::uint8_t* record = RecordsBuffer + static_cast<std::size_t>(slot - 1) * recordSize;
         std::int32_t fromRun = 0;
         std::uint8_t* into = nullptr;

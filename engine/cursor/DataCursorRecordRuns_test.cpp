@@ -17,6 +17,7 @@
 #include "engine/cursor/DataCursor_testutil.h"
 #include "engine/cursor/DataCursorItems_testutil.h"
 #include "engine/cursor/DataCursorKeys_testutil.h"
+#include "engine/cursor/Filter.h"
 #include "engine/database/DataTable_testutil.h"
 #include "engine/files/IndexFormat.h"
 
@@ -147,6 +148,62 @@ TEST(DataCursorRecordRuns, BlocksHoldTheRecordsReadOneByOne) {
       if (filter != nullptr) cursor.DropFilter(filter, false);
     }
   }
+}
+
+// A range of record IDs read in record-ID order, where the records of a
+// leaf lie in the file one after the other: the blocks end where the range
+// ends, also amid a leaf whose following records a run holds.
+TEST(DataCursorRecordRuns, BlocksEndWhereTheRangeEnds) {
+  TItemsTable table(testutil::GenerateItems(1500, 5), 1024, false);
+  TDataCursor& cursor = table.Cursor();
+  testutil::UseIndex(cursor, kPrimaryIndexPos);
+  std::vector<std::uint8_t> begin(cursor.RecordSize() + 1, 0);
+  std::vector<std::uint8_t> end(cursor.RecordSize() + 1, 0);
+  for (const auto& [low, high] : {std::pair{100, 300}, std::pair{1, 37}, std::pair{777, 1401}}) {
+    SCOPED_TRACE(testing::Message() << low << " to " << high);
+    TDataCursor::PutRecordID(low, begin.data());
+    TDataCursor::PutRecordID(high, end.data());
+    cursor.SetRange(false, begin.data(), 1, end.data(), 1);
+    std::vector<std::int32_t> expected;
+    for (std::int32_t id = low; id <= high; ++id) expected.push_back(id);
+    for (const std::int32_t block : {2, 7, 5000}) {
+      SCOPED_TRACE(block);
+      cursor.SetToBegin();
+      std::vector<std::int32_t> read;
+      for (const auto& record : InBlocks(cursor, block))
+        read.push_back(TDataCursor::GetRecordID(record.data()));
+      EXPECT_EQ(read, expected);
+    }
+    cursor.ClearRange();
+  }
+}
+
+// A cursor whose filters stay in effect through their bitmap alone, none
+// of them active (as for a query's result that left physical order for an
+// index without its filters being looked at again): its blocks show the
+// records of the bitmap only, as its steps one at a time do.
+TEST(DataCursorRecordRuns, BlocksShowTheRecordsOfTheFilterBitmap) {
+  TItemsTable table(testutil::GenerateItems(1500, 5), 1024, false);
+  TDataCursor& cursor = table.Cursor();
+  testutil::UseIndex(cursor, kPrimaryIndexPos);
+  TFilter* filter = nullptr;
+  cursor.AddFilter(nullptr, "Grp <> 3", nullptr, true, nullptr, false, true, false, false,
+                   filter);
+  cursor.ActivateFilter(filter);
+  // The filter set aside behind the cursor's back: its bitmap stays.
+  filter->Deactivate();
+  ASSERT_TRUE(cursor.FiltersInEffect());
+  const TRecords expected = OneByOne(cursor);
+  ASSERT_GT(expected.size(), 100u);
+  ASSERT_LT(expected.size(), 1500u);
+  for (const std::int32_t block : {2, 7, 5000}) {
+    SCOPED_TRACE(block);
+    cursor.SetToBegin();
+    const TRecords read = InBlocks(cursor, block);
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], expected[i]) << "record " << i;
+  }
+  cursor.DropFilter(filter, false);
 }
 
 // A filter whose answer the program changes after the cursor built its

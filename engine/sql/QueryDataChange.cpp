@@ -347,6 +347,166 @@ bool CopiesStoredBytes(const TDataCursor& Target, const TFieldDefinition& Column
          Into.FieldNum != kRecordHashFieldNum && !Target.HasExpressionFields();
 }
 
+// The target record of an INSERT ... SELECT row, filled from the result's
+// row (Row) into Record, as InitRecord left it. The first row finds each
+// direct value's target field as it reaches it, so that an error there
+// comes after the values before it, as it always has. From the second row
+// on, the fill follows a plan made once from what the first row found: for
+// each value where it is read and written and how, without looking the
+// fields up again. A value whose bytes are stored as they are is copied
+// with its flag; a text into a plain text column (neither computed nor
+// cased, the target computing no field) is copied up to its end, as
+// storing it does: at most the column's size less one bytes, up to the
+// first zero, trailing blanks dropped unless the column keeps them, zeros
+// after it, the flag set when anything is left; every other value is
+// stored or evaluated as on the first row.
+class TInsertColumns {
+ public:
+  TInsertColumns(TDataQuery& Query, TDataCursor& Target, TResultRowSource& Source,
+                 const std::vector<const TFieldDefinition*>& Direct)
+      : FQuery(Query),
+        FTarget(Target),
+        FSource(Source),
+        FDirect(Direct),
+        FCount(std::min(Query.FUpdateFields.size(), Query.FUpdateValues.size())),
+        FTargets(Direct.size(), nullptr) {}
+
+  void Fill(const std::uint8_t* Row, std::uint8_t* Record) {
+    if (FPlanned) {
+      FillPlanned(Row, Record);
+      return;
+    }
+    FillFirst(Row, Record);
+    MakePlan();
+  }
+
+ private:
+  enum class TKind : std::uint8_t { Bytes4, Bytes8, Bytes, Text, Put, Evaluate };
+  struct TStep {
+    TKind Kind;
+    bool TrimsBlanks;      // Text: trailing blanks dropped
+    std::uint16_t Value;   // the value's position (Put, Evaluate)
+    std::uint32_t From;    // the result column's flag in Row
+    std::uint32_t To;      // the target column's flag in Record
+    std::uint32_t Size;    // the target column's DataSize
+  };
+
+  // The fill of the first row: each direct value's target field found as
+  // the value is reached.
+  void FillFirst(const std::uint8_t* Row, std::uint8_t* Record) {
+    for (std::size_t i = 0; i < FCount; ++i) {
+      if (const TFieldDefinition* column = FDirect[i]) {
+        if (FTargets[i] == nullptr)
+          FTargets[i] = &FTarget.CheckedFieldForPut(FQuery.FUpdateFields[i]->FFieldNum);
+        Put(i, Row + column->Offset, Record);
+        continue;
+      }
+      Evaluate(i, Record);
+    }
+  }
+
+  void Put(std::size_t Value, const std::uint8_t* Stored, std::uint8_t* Record) {
+    FTarget.PutCheckedField(*FTargets[Value], Record, Stored[0] != 0 ? Stored + 1 : nullptr,
+                            false, false);
+  }
+
+  void Evaluate(std::size_t Value, std::uint8_t* Record) {
+    TExpToken* value = FQuery.FUpdateValues[Value]->FExpressionTokens;
+    EvaluateExpTokens(value, nullptr, &FSource, &ReadResultField, FQuery.FLocaleID);
+    StoreValue(FQuery, FTarget, Record, *FQuery.FUpdateFields[Value], *value, "INSERT", false);
+  }
+
+  void MakePlan() {
+    // A column no other value writes, of a record without default values,
+    // is all zeros before its value is written.
+    FZeroed = !FTarget.HasDefaultValues();
+    for (std::size_t i = 0; i < FCount && FZeroed; ++i)
+      for (std::size_t j = i + 1; j < FCount; ++j)
+        if (FQuery.FUpdateFields[i]->FFieldNum == FQuery.FUpdateFields[j]->FFieldNum)
+          FZeroed = false;
+    for (std::size_t i = 0; i < FCount; ++i) {
+      TStep step{TKind::Evaluate, false, static_cast<std::uint16_t>(i), 0, 0, 0};
+      if (const TFieldDefinition* column = FDirect[i]) {
+        const TFieldDefinition& into = *FTargets[i];
+        step.Kind = TKind::Put;
+        step.From = column->Offset;
+        step.To = into.Offset;
+        step.Size = into.DataSize;
+        if (CopiesStoredBytes(FTarget, *column, into))
+          step.Kind = into.DataSize == 4 ? TKind::Bytes4
+                      : into.DataSize == 8 ? TKind::Bytes8 : TKind::Bytes;
+        else if (CopiesText(*column, into))
+          step.Kind = TKind::Text;
+        step.TrimsBlanks = into.SubType != stFixedChar;
+      }
+      FSteps.push_back(step);
+    }
+    FPlanned = true;
+  }
+
+  // Whether storing a text of the result's column Column into Into is a
+  // copy of the text: both texts, Into neither computed, a system field
+  // nor cased, no wider than Column, and the target computing no field.
+  bool CopiesText(const TFieldDefinition& Column, const TFieldDefinition& Into) const {
+    return Column.DataType == dtString && Into.DataType == dtString && Into.DataSize > 0 &&
+           Into.DataSize <= Column.DataSize && Into.CharCase != 1 && Into.CharCase != 2 &&
+           Into.ExpressionField == 0 && Into.FieldNum != kRecordIDFieldNum &&
+           Into.FieldNum != kRecordHashFieldNum && !FTarget.HasExpressionFields();
+  }
+
+  void FillPlanned(const std::uint8_t* Row, std::uint8_t* Record) {
+    for (const TStep& step : FSteps) {
+      const std::uint8_t* stored = Row + step.From;
+      std::uint8_t* flag = Record + step.To;
+      switch (step.Kind) {
+        case TKind::Bytes4:
+        case TKind::Bytes8:
+        case TKind::Bytes:
+          if (stored[0] == 0) {
+            *flag = 0;
+            if (!FZeroed) std::memset(flag + 1, 0, step.Size);
+          } else {
+            *flag = 1;
+            // The common widths as fixed-size copies, which need no call.
+            if (step.Kind == TKind::Bytes4) std::memcpy(flag + 1, stored + 1, 4);
+            else if (step.Kind == TKind::Bytes8) std::memcpy(flag + 1, stored + 1, 8);
+            else std::memcpy(flag + 1, stored + 1, step.Size);
+          }
+          break;
+        case TKind::Text: {
+          std::size_t length = 0;
+          if (stored[0] != 0) {
+            const char* text = reinterpret_cast<const char*>(stored + 1);
+            length = strnlen(text, step.Size - 1);
+            if (step.TrimsBlanks)
+              while (length > 0 && text[length - 1] == ' ') --length;
+            std::memcpy(flag + 1, text, length);
+          }
+          if (!FZeroed) std::memset(flag + 1 + length, 0, step.Size - length);
+          *flag = length > 0 ? 1 : 0;
+          break;
+        }
+        case TKind::Put:
+          Put(step.Value, stored, Record);
+          break;
+        case TKind::Evaluate:
+          Evaluate(step.Value, Record);
+          break;
+      }
+    }
+  }
+
+  TDataQuery& FQuery;
+  TDataCursor& FTarget;
+  TResultRowSource& FSource;
+  const std::vector<const TFieldDefinition*>& FDirect;
+  std::size_t FCount;
+  std::vector<const TFieldDefinition*> FTargets;
+  std::vector<TStep> FSteps;
+  bool FPlanned = false;
+  bool FZeroed = false;
+};
+
 // The rows of an INSERT ... SELECT's result, read from its beginning into
 // Row one at a time (GetNextRecord). A local result whose reading nothing
 // else can interleave with (no engine trigger runs at the appends) is read
@@ -759,44 +919,8 @@ bool TDataQuery::ExecuteInsertSelect() {
   std::vector<const TFieldDefinition*> direct(FUpdateFields.size(), nullptr);
   for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i)
     direct[i] = DirectResultColumn(source, *FUpdateFields[i], FUpdateValues[i]->FExpressionTokens);
-  std::vector<const TFieldDefinition*> targets(FUpdateFields.size(), nullptr);
-  std::vector<std::uint8_t> copied(FUpdateFields.size(), 0);
-  // The target record of the row Row (the result's record), into Record.
-  auto fill = [&](const std::uint8_t* Row, std::uint8_t* Record) {
-    for (std::size_t i = 0; i < FUpdateFields.size() && i < FUpdateValues.size(); ++i) {
-      if (const TFieldDefinition* column = direct[i]) {
-        const std::uint8_t* stored = Row + column->Offset;
-        // The target's field, found at its first row.
-        if (targets[i] == nullptr) {
-          targets[i] = &cursor.CheckedFieldForPut(FUpdateFields[i]->FFieldNum);
-          copied[i] = CopiesStoredBytes(cursor, *column, *targets[i]);
-        }
-        if (copied[i]) {
-          // What storing the value writes: the flag and the value's bytes,
-          // or a blank column.
-          std::uint8_t* flag = Record + targets[i]->Offset;
-          const std::size_t size = targets[i]->DataSize;
-          if (stored[0] != 0) {
-            *flag = 1;
-            // The common widths as fixed-size copies, which need no call.
-            if (size == 4) std::memcpy(flag + 1, stored + 1, 4);
-            else if (size == 8) std::memcpy(flag + 1, stored + 1, 8);
-            else std::memcpy(flag + 1, stored + 1, size);
-          } else {
-            *flag = 0;
-            std::memset(flag + 1, 0, size);
-          }
-          continue;
-        }
-        cursor.PutCheckedField(*targets[i], Record, stored[0] != 0 ? stored + 1 : nullptr, false,
-                               false);
-        continue;
-      }
-      TExpToken* value = FUpdateValues[i]->FExpressionTokens;
-      EvaluateExpTokens(value, nullptr, &source, &ReadResultField, FLocaleID);
-      StoreValue(*this, cursor, Record, *FUpdateFields[i], *value, "INSERT", false);
-    }
-  };
+  TInsertColumns columns(*this, cursor, source, direct);
+  const auto fill = [&](const std::uint8_t* Row, std::uint8_t* Record) { columns.Fill(Row, Record); };
   TResultRows rows(*result, row);
   result->SetToBegin();
   if (HashesAppendsInBatches(cursor, rows, direct, FUpdateValues.size())) {
@@ -829,8 +953,10 @@ bool TDataQuery::ExecuteInsertSelect() {
           break;
         }
         if (TDataCursor::GetRecordStatus(read) == 1) continue;
+        // Without default values a record starts as all zeros, as
+        // InitRecord leaves it: the batch's records are zeroed in one go
+        // after their appends.
         std::uint8_t* record = built.data() + count * size;
-        cursor.InitRecord(record);
         try {
           fill(read, record);
         } catch (...) {
@@ -869,6 +995,7 @@ bool TDataQuery::ExecuteInsertSelect() {
         std::memcpy(buffer, built.data() + count * size, size);
         std::rethrow_exception(failure);
       }
+      std::memset(built.data(), 0, count * size);
     }
   } else {
     while (rows.Next()) {

@@ -778,6 +778,102 @@ TEST(DataChanges, APreparedInsertRunAgainAppendsEachRowOnce) {
   }
 }
 
+// INSERT ... SELECT stores each text of the source as storing that text
+// through the target's cursor does, on every row: cut at the column's size
+// less one and at the first zero, trailing blanks dropped unless the column
+// keeps them, cased where the column asks for it, zeros after it, the flag
+// clear for a NULL or when nothing is left. The bytes a source record
+// holds after a text's end or under a NULL flag are not copied, nor is a
+// default value left behind the text.
+TEST(DataChanges, InsertSelectStoresTextsAsTheCursorStoresThem) {
+  // The bytes of a text column of 12 characters.
+  constexpr std::size_t kWidth = 13;
+  // A text column of the source as its record holds it: the flag, then
+  // the column's bytes.
+  struct TStoredText {
+    std::uint8_t Flag;
+    std::string Bytes;
+  };
+  const std::vector<TStoredText> texts = {
+      {1, "plain"},
+      {1, std::string("abc\0junk junk.", kWidth)},
+      {1, "trailing   "},
+      {1, "    "},
+      {1, "abcdefghijklm"},                        // the whole width, no zero
+      {1, std::string("\0after", 6)},              // empty, something after
+      {0, "under a NULL"},
+      {1, "MiXeD cAsE"},
+      {1, " x "},
+  };
+  const char* const targets[] = {
+      "CREATE TABLE t (v VARCHAR(12), f CHAR(12))",
+      "CREATE TABLE t (v CHAR(12), f VARCHAR(12))",
+      "CREATE TABLE t (v VARCHAR(12) CHARCASE UPPER, f CHAR(12) CHARCASE LOWER)",
+      "CREATE TABLE t (v VARCHAR(5), f CHAR(5))",
+      "CREATE TABLE t (v VARCHAR(12) DEFAULT 'zzzzzzzzzzz', f CHAR(12) DEFAULT 'yyyyyyyyyyy')",
+  };
+  for (const char* create : targets) {
+    SCOPED_TRACE(create);
+    TSqlTestDatabase db(true);
+    for (const auto& r : db.RunScript(std::string("CREATE TABLE s (v VARCHAR(12), f CHAR(12));") +
+                                      create))
+      ASSERT_EQ(r.Error, "") << r.Statement;
+    // Every text in both columns of the source, each pair of them once.
+    std::vector<std::pair<std::size_t, std::size_t>> rows;
+    for (std::size_t a = 0; a < texts.size(); ++a)
+      for (std::size_t b = 0; b < texts.size(); ++b) rows.emplace_back(a, b);
+    {
+      TDataCursor source(&db.Directory(), false);
+      source.SetTableName("s");
+      source.OpenCursor(false, false);
+      std::vector<std::uint8_t> record(static_cast<std::size_t>(source.RecordSize()) + 1, 0);
+      for (const auto& [a, b] : rows) {
+        source.InitRecord(record.data());
+        for (const auto& [field, text] : {std::pair{1, a}, std::pair{2, b}}) {
+          const TFieldDefinition& definition =
+              *source.GetFieldDefinition(static_cast<std::uint16_t>(field));
+          ASSERT_EQ(static_cast<std::size_t>(definition.DataSize), kWidth);
+          record[definition.Offset] = texts[text].Flag;
+          std::memcpy(record.data() + definition.Offset + 1, texts[text].Bytes.data(),
+                      std::min(kWidth, texts[text].Bytes.size()));
+        }
+        source.AppendRecord(record.data(), false, true, false, false, false);
+      }
+      source.CloseCursor(false);
+    }
+    const auto results = db.RunScript("INSERT INTO t SELECT v, f FROM s");
+    ASSERT_EQ(results[0].Error, "");
+    ASSERT_EQ(results[0].RowsAffected, static_cast<std::int32_t>(rows.size()));
+    TDataCursor target(&db.Directory(), false);
+    target.SetTableName("t");
+    target.OpenCursor(false, false);
+    const auto size = static_cast<std::size_t>(target.RecordSize()) + 1;
+    std::vector<std::uint8_t> stored(size, 0);
+    std::vector<std::uint8_t> expected(size, 0);
+    target.SetToBegin();
+    for (const auto& [a, b] : rows) {
+      SCOPED_TRACE(::testing::Message() << "texts " << a << ", " << b);
+      ASSERT_EQ(target.GetNextRecord(stored.data()), 0);
+      target.InitRecord(expected.data());
+      for (const auto& [field, text] : {std::pair{1, a}, std::pair{2, b}}) {
+        std::string bytes = texts[text].Bytes;
+        bytes.resize(kWidth, '\0');
+        target.PutField(static_cast<std::uint16_t>(field), expected.data(),
+                        texts[text].Flag != 0 ? bytes.data() : nullptr, false, false);
+        const TFieldDefinition& definition =
+            *target.GetFieldDefinition(static_cast<std::uint16_t>(field));
+        const auto from = static_cast<std::ptrdiff_t>(definition.Offset);
+        const auto to = from + 1 + static_cast<std::ptrdiff_t>(definition.DataSize);
+        EXPECT_EQ(std::vector<std::uint8_t>(stored.begin() + from, stored.begin() + to),
+                  std::vector<std::uint8_t>(expected.begin() + from, expected.begin() + to))
+            << "column " << field;
+      }
+    }
+    EXPECT_NE(target.GetNextRecord(stored.data()), 0);
+    target.CloseCursor(false);
+  }
+}
+
 // The rows of INSERT ... SELECT whose target records are built a few at a
 // time and hashed side by side: every record carries the hash of its own
 // bytes, rows of texts of every length from empty to the column's width,
