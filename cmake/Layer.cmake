@@ -271,8 +271,15 @@ function(tarvel_comma_locale_test target)
     set_tests_properties(tarvel_comma_locale_setup PROPERTIES FIXTURES_SETUP TarvelCommaLocale)
   endif()
   set(environment "LC_ALL=es_ES.UTF-8;LANG=es_ES.UTF-8;LOCPATH=${locale_dir};TARVEL_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;FONTCONFIG_FILE=${TARVEL_TEST_FONTCONFIG};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/CommaLocaleLeaks.supp:print_suppressions=0")
+  # The leak check at exit is left to the same tests' runs in the default
+  # locale: in these runs (many windows, servers and child processes in one
+  # process) the leak checker's own thread that stops the process crashed
+  # at exit under a loaded machine after every test had passed. Joining Qt's
+  # painting threads before exit did not stop it.
   if(NOT TARVEL_TEST_ASAN_OPTIONS STREQUAL "")
-    list(APPEND environment "ASAN_OPTIONS=${TARVEL_TEST_ASAN_OPTIONS}")
+    list(APPEND environment "ASAN_OPTIONS=${TARVEL_TEST_ASAN_OPTIONS}:detect_leaks=0")
+  else()
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
   endif()
   math(EXPR last "${C_SHARDS} - 1")
   foreach(shard RANGE ${last})
