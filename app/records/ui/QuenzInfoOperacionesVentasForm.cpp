@@ -309,7 +309,7 @@ void TQuenzInfoOperacionesVentasForm::VoidDocument() {
   FSelectedKey = std::to_string(ListItems->currentRow());
   const std::int32_t number = row->InternalNumber;
   LongMoveShown = false;
-  RunDocumentAction([this, number](const std::function<void(int, int)>& progress) {
+  RunDocumentAction([number](const std::function<void(int, int)>& progress) {
     TVoidHooks hooks;
     hooks.Progress = progress;
     hooks.DeliveryNoteTitle = MenuTitle("Menu_NotasdeEntrega", "&Notas de Entrega");
