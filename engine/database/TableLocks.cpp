@@ -124,43 +124,37 @@ bool TDataTable::KeepAppendedRecordLock(std::int32_t RecordToLock, bool& Changes
   // DefersAppendedLock asks, and the session and the table are the same
   // remote or not. A lock bit of the new number itself takes the full way;
   // a number beyond a bitmap's count has no bit there.
-  if (ContinuesRun && RecordToLock == FKeptAppendNext && !FTableLock && !FTransactionTableLock &&
+  const bool continues =
+      ContinuesRun && RecordToLock == FKeptAppendNext && !FTableLock && !FTransactionTableLock &&
       FInTransaction && RecordToLock == FAppendedLast + 1 &&
       RecordToLock == PhysicalRecordsUsed() + 1 &&
       (RecordToLock > FRecordLocks.BitCount() || !CheckForRecordLock(RecordToLock)) &&
       (RecordToLock > FTransactionRecordLocks.BitCount() ||
-       !CheckForTransactionRecordLock(RecordToLock))) {
-    if (FKeptAppendReads) ChangesFound = ReadLockTable();
-    if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
-    FAppendedLast = RecordToLock;
-    if (RecordToLock > FTransactionRecordLocks.BitCount())
-      GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
-    FTransactionRecordLocks.SetBit(RecordToLock);
-    FKeptAppendNext = RecordToLock < FKeptAppendLimit ? RecordToLock + 1 : 0;
-    return true;
-  }
+       !CheckForTransactionRecordLock(RecordToLock));
   FKeptAppendNext = 0;
-  // The table lock covers the record: neither call does anything.
-  if (FTableLock || FTransactionTableLock) return true;
-  if (!FInTransaction || IsRemote()) return false;
-  if (RecordToLock < 1 || RecordToLock > GetDataEngine().RecordLockRange ||
-      CheckForRecordLock(RecordToLock)) {
-    return false;
+  if (!continues) {
+    // The table lock covers the record: neither call does anything.
+    if (FTableLock || FTransactionTableLock) return true;
+    if (!FInTransaction || IsRemote()) return false;
+    if (RecordToLock < 1 || RecordToLock > GetDataEngine().RecordLockRange ||
+        CheckForRecordLock(RecordToLock)) {
+      return false;
+    }
+    // Locked and released earlier in this transaction: the pair leaves the
+    // bits as they are.
+    if (CheckForTransactionRecordLock(RecordToLock)) return true;
+    if (!DefersAppendedLock(RecordToLock)) return false;
+    const TDataSession* session = DataSession();
+    FKeptAppendReads = session == nullptr || !session->StrictChangeDetection();
+    FKeptAppendLimit = GetDataEngine().RecordLockRange;
   }
-  // Locked and released earlier in this transaction: the pair leaves the
-  // bits as they are.
-  if (CheckForTransactionRecordLock(RecordToLock)) return true;
-  if (!DefersAppendedLock(RecordToLock)) return false;
-  const TDataSession* session = DataSession();
-  const bool reads = session == nullptr || !session->StrictChangeDetection();
-  if (reads) ChangesFound = ReadLockTable();
+  if (FKeptAppendReads) ChangesFound = ReadLockTable();
   if (FDeferredAppendFirst == 0) FDeferredAppendFirst = RecordToLock;
   FAppendedLast = RecordToLock;
-  GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
+  if (RecordToLock > FTransactionRecordLocks.BitCount())
+    GrowBitmapFor(FTransactionRecordLocks, RecordToLock);
   FTransactionRecordLocks.SetBit(RecordToLock);
-  FKeptAppendLimit = GetDataEngine().RecordLockRange;
   FKeptAppendNext = RecordToLock < FKeptAppendLimit ? RecordToLock + 1 : 0;
-  FKeptAppendReads = reads;
   return true;
 }
 

@@ -339,12 +339,18 @@ const TFieldDefinition* DirectResultColumn(const TResultRowSource& Source,
 // fields (which every stored value works out again). Storing the value
 // writes those bytes and the flag 1, or blanks the column for a blank
 // value, as PutCheckedField would.
+// Whether storing into Into writes the value as given: Into neither
+// computed nor a system field, and the target without computed fields.
+bool StoresAsGiven(const TDataCursor& Target, const TFieldDefinition& Into) {
+  return Into.ExpressionField == 0 && Into.FieldNum != kRecordIDFieldNum &&
+         Into.FieldNum != kRecordHashFieldNum && !Target.HasExpressionFields();
+}
+
 bool CopiesStoredBytes(const TDataCursor& Target, const TFieldDefinition& Column,
                        const TFieldDefinition& Into) {
   return Column.DataType == Into.DataType && Column.DataSize == Into.DataSize &&
          Into.DataType != dtString && Into.DataType != dtBoolean && Into.DataType != dtBlob &&
-         Into.ExpressionField == 0 && Into.FieldNum != kRecordIDFieldNum &&
-         Into.FieldNum != kRecordHashFieldNum && !Target.HasExpressionFields();
+         StoresAsGiven(Target, Into);
 }
 
 // The target record of an INSERT ... SELECT row, filled from the result's
@@ -450,8 +456,7 @@ class TInsertColumns {
   bool CopiesText(const TFieldDefinition& Column, const TFieldDefinition& Into) const {
     return Column.DataType == dtString && Into.DataType == dtString && Into.DataSize > 0 &&
            Into.DataSize <= Column.DataSize && Into.CharCase != 1 && Into.CharCase != 2 &&
-           Into.ExpressionField == 0 && Into.FieldNum != kRecordIDFieldNum &&
-           Into.FieldNum != kRecordHashFieldNum && !FTarget.HasExpressionFields();
+           StoresAsGiven(FTarget, Into);
   }
 
   void FillPlanned(const std::uint8_t* Row, std::uint8_t* Record) {
