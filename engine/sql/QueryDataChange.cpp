@@ -331,14 +331,6 @@ const TFieldDefinition* DirectResultColumn(const TResultRowSource& Source,
   return definition;
 }
 
-// Whether a column of the result row (Column, from DirectResultColumn)
-// goes into the target's column Into by copying its value's bytes: both of
-// one type stored as its bytes as they are (not a string, trimmed and
-// cased, nor a boolean, made 0 or 1, nor a BLOB) and of one size, Into
-// neither computed nor a system field, and the target without computed
-// fields (which every stored value works out again). Storing the value
-// writes those bytes and the flag 1, or blanks the column for a blank
-// value, as PutCheckedField would.
 // Whether storing into Into writes the value as given: Into neither
 // computed nor a system field, and the target without computed fields.
 bool StoresAsGiven(const TDataCursor& Target, const TFieldDefinition& Into) {
@@ -346,12 +338,16 @@ bool StoresAsGiven(const TDataCursor& Target, const TFieldDefinition& Into) {
          Into.FieldNum != kRecordHashFieldNum && !Target.HasExpressionFields();
 }
 
+}  // namespace
+
 bool CopiesStoredBytes(const TDataCursor& Target, const TFieldDefinition& Column,
                        const TFieldDefinition& Into) {
   return Column.DataType == Into.DataType && Column.DataSize == Into.DataSize &&
          Into.DataType != dtString && Into.DataType != dtBoolean && Into.DataType != dtBlob &&
          StoresAsGiven(Target, Into);
 }
+
+namespace {
 
 // The target record of an INSERT ... SELECT row, filled from the result's
 // row (Row) into Record, as InitRecord left it. The first row finds each

@@ -35,6 +35,15 @@ inline constexpr const char* kMergeIndexName = "Merge";
 // the primary index in result order, "GroupBy" for grouped results of
 // several rows and "Distinct" for DISTINCT.
 void CreateResultTable(TDataQuery& Query);
+// Whether a value of Column (a column of a result's rows) goes into the
+// target's column Into by copying its flag and bytes: both of one type and
+// size, stored as its bytes as they are (not a string, trimmed and cased,
+// nor a boolean, made 0 or 1, nor a BLOB), Into neither computed nor a
+// system field, and the target without computed fields (which every stored
+// value works out again). Storing the value writes those bytes and the
+// flag 1, or blanks the column for a blank value, as PutCheckedField would.
+bool CopiesStoredBytes(const TDataCursor& Target, const TFieldDefinition& Column,
+                       const TFieldDefinition& Into);
 // Fills the emptied canned result table of an executed SELECT: the rows,
 // groups or DISTINCT rows of its source tables, then its set operations
 // and TOP. False when the progress callback aborted (the rows stored so

@@ -1888,10 +1888,8 @@ bool TResultGenerator::StoresBytesAsRead(const TDataCursor& Source, const TField
            Field.Offset >= kRecordHeaderSize &&
            static_cast<std::int64_t>(Field.Offset) + 1 + Field.DataSize <= RecordSize;
   };
-  return From.DataType == To.DataType && From.DataSize == To.DataSize &&
-         To.DataType != dtString && To.DataType != dtBoolean && To.DataType != dtBlob &&
-         To.ExpressionField == 0 && !FCursor.HasExpressionFields() &&
-         fits(From, Source.RecordSize()) && fits(To, static_cast<std::int32_t>(FRecordSize));
+  return CopiesStoredBytes(FCursor, From, To) && fits(From, Source.RecordSize()) &&
+         fits(To, static_cast<std::int32_t>(FRecordSize));
 }
 
 void TResultGenerator::CopyMergeRow(TDataQuery& Merge, const std::vector<TMergeColumn>& Columns,
